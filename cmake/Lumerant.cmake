@@ -1,0 +1,30 @@
+# Shared helpers: every area under src/ is one static library named lumerant_<area>,
+# every area under tests/ one GoogleTest executable named test_<area>.
+
+function(lumerant_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor)
+    if(LUMERANT_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+endfunction()
+
+# lumerant_add_library(<area> [LINKS <targets>...])
+# Compiles every .cpp/.h in the current folder; headers are included by path from src/.
+function(lumerant_add_library area)
+    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(lumerant_${area} STATIC ${sources})
+    target_include_directories(lumerant_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(lumerant_${area} PUBLIC ${ARG_LINKS})
+    lumerant_set_warnings(lumerant_${area})
+endfunction()
+
+# Adds the given sub-folders that exist, so that an area can be created without touching its parent.
+function(lumerant_add_existing_subdirectories)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
