@@ -1,0 +1,28 @@
+#include "model/AppLanguage.h"
+
+namespace lumerant::AppLanguages {
+
+const QList<AppLanguage> &supported()
+{
+    static const QList<AppLanguage> languages{AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en,
+                                              AppLanguage::ja};
+    return languages;
+}
+
+AppLanguage resolve(const QString &selected, const QStringList &preferredSystemLanguages)
+{
+    if (const auto named = fromRawValue<AppLanguage>(selected); named && *named != AppLanguage::system)
+        return *named;
+    const QString first = preferredSystemLanguages.isEmpty()
+                              ? QStringLiteral("en")
+                              : preferredSystemLanguages.first().toLower();
+    if (first.startsWith(QLatin1String("zh")))
+        return AppLanguage::zhHans;
+    if (first.startsWith(QLatin1String("ko")))
+        return AppLanguage::ko;
+    if (first.startsWith(QLatin1String("ja")))
+        return AppLanguage::ja;
+    return AppLanguage::en;
+}
+
+} // namespace lumerant::AppLanguages

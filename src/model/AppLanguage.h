@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "base/RawValueEnum.h"
+
+namespace lumerant {
+
+// The interface language. `system` is only ever a preference; the effective language is one of
+// the four text languages.
+enum class AppLanguage { system, zhHans, ko, en, ja };
+
+template <>
+struct RawValues<AppLanguage>
+{
+    static constexpr std::array cases{
+        std::pair{AppLanguage::system, "system"}, std::pair{AppLanguage::zhHans, "zhHans"},
+        std::pair{AppLanguage::ko, "ko"},         std::pair{AppLanguage::en, "en"},
+        std::pair{AppLanguage::ja, "ja"},
+    };
+};
+
+namespace AppLanguages {
+
+// The four text languages, in table order: zhHans, ko, en, ja.
+const QList<AppLanguage> &supported();
+
+inline QString rawValue(AppLanguage language) { return lumerant::rawValue(language); }
+
+// The effective language for a stored preference: the named text language, or else the first
+// preferred system language by its prefix ("zh", "ko", "ja"), or else English. Only the first
+// preferred language counts.
+AppLanguage resolve(const QString &selected, const QStringList &preferredSystemLanguages);
+
+} // namespace AppLanguages
+} // namespace lumerant
