@@ -1,5 +1,8 @@
 #include "model/AppLanguage.h"
 
+#include "base/Preferences.h"
+#include "model/SystemLanguages.h"
+
 namespace lumerant::AppLanguages {
 
 const QList<AppLanguage> &supported()
@@ -23,6 +26,12 @@ AppLanguage resolve(const QString &selected, const QStringList &preferredSystemL
     if (first.startsWith(QLatin1String("ja")))
         return AppLanguage::ja;
     return AppLanguage::en;
+}
+
+AppLanguage current()
+{
+    const QString selected = Preferences::standard().string(preferenceKey).value_or(QStringLiteral("system"));
+    return resolve(selected, SystemLanguages::preferred());
 }
 
 } // namespace lumerant::AppLanguages

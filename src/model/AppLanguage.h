@@ -34,5 +34,12 @@ inline QString rawValue(AppLanguage language) { return lumerant::rawValue(langua
 // preferred language counts.
 AppLanguage resolve(const QString &selected, const QStringList &preferredSystemLanguages);
 
+// The preference key of the user's choice ("system" or a text language's raw value).
+inline const QString preferenceKey = QStringLiteral("appLanguage");
+
+// The effective language of the stored preference and the system's preferred languages; the one
+// rule behind Localizer::currentLanguage() and the error texts.
+AppLanguage current();
+
 } // namespace AppLanguages
 } // namespace lumerant
