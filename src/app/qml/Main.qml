@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Lumerant
 
 ApplicationWindow {
     id: window
@@ -8,5 +9,5 @@ ApplicationWindow {
     minimumWidth: 980
     minimumHeight: 680
     visible: true
-    title: "Lumerant"
+    title: Localizer.t("app", Localizer.language)
 }

@@ -1,0 +1,184 @@
+#include "localisation/Localizer.h"
+
+#include <algorithm>
+
+#include "base/AppInfo.h"
+#include "base/Preferences.h"
+#include "localisation/LocalizationTable.h"
+#include "model/SystemLanguages.h"
+
+namespace lumerant {
+namespace {
+
+const QString appKey = QStringLiteral("app");
+const QString systemChoice = QStringLiteral("system");
+
+QString storedChoice(const Preferences &preferences)
+{
+    return preferences.string(AppLanguages::preferenceKey).value_or(systemChoice);
+}
+
+// Development builds say so in their title, so that testers never mistake one for a release.
+// The channel is read on every call: tests and the build may change it.
+QString applicationTitle(const QString &text)
+{
+    const auto channel = AppInfo::current().distributionChannel();
+    if (channel == QLatin1String("developer-id") || channel == QLatin1String("ad-hoc"))
+        return text + QStringLiteral(" Dev");
+    return text;
+}
+
+QString plural(int count, const QString &singular, const QString &pluralForm)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : pluralForm);
+}
+
+} // namespace
+
+Localizer::Localizer(Preferences &preferences, const LocalizationTable &table, QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_table(table)
+    , m_notifiedSelected(selected())
+    , m_notifiedLanguage(language())
+{
+    // Also covers changes made by other code through the same preferences store.
+    connect(&m_preferences, &Preferences::changed, this, &Localizer::preferenceChanged);
+}
+
+Localizer::Localizer(QObject *parent)
+    : Localizer(Preferences::standard(), LocalizationTable::shared(), parent)
+{
+}
+
+QString Localizer::selected() const
+{
+    return storedChoice(m_preferences);
+}
+
+void Localizer::setSelected(const QString &selected)
+{
+    if (m_preferences.string(AppLanguages::preferenceKey) == selected)
+        return;
+    // The store's change signal notifies observers once the value is written.
+    m_preferences.setString(AppLanguages::preferenceKey, selected);
+}
+
+AppLanguage Localizer::language() const
+{
+    return AppLanguages::resolve(selected(), SystemLanguages::preferred());
+}
+
+QString Localizer::t(const QString &key) const
+{
+    return lookup(key, language());
+}
+
+QString Localizer::t(const QString &key, const QString &language) const
+{
+    const auto named = fromRawValue<AppLanguage>(language);
+    if (!named || *named == AppLanguage::system)
+        return t(key);
+    return lookup(key, *named);
+}
+
+QString Localizer::generationEstimateSummary(int outputs, int credits) const
+{
+    const AppLanguage current = language();
+    if (current == AppLanguage::en) {
+        return plural(outputs, QStringLiteral("image"), QStringLiteral("images")) + QStringLiteral(" · est. ")
+               + plural(credits, QStringLiteral("credit"), QStringLiteral("credits"));
+    }
+    return tableText(m_table, QStringLiteral("generationEstimateSummary"), current)
+        .replace(QStringLiteral("%1"), QString::number(outputs))
+        .replace(QStringLiteral("%2"), QString::number(credits));
+}
+
+QString Localizer::generationCreditCost(int credits) const
+{
+    const AppLanguage current = language();
+    if (current == AppLanguage::en) {
+        return QStringLiteral("Estimated cost: ") + plural(credits, QStringLiteral("credit"), QStringLiteral("credits"))
+               + QStringLiteral("; only successful images are charged");
+    }
+    return tableText(m_table, QStringLiteral("generationCreditCost"), current)
+        .replace(QStringLiteral("%d"), QString::number(credits));
+}
+
+QString Localizer::queueAdmissionSummary(int requested, int running, int limit) const
+{
+    const int effectiveLimit = std::max(limit, 1);
+    const int runningNow = std::max(running, 0);
+    const int count = std::max(requested, 0);
+    const int startingNow = std::min(count, std::max(effectiveLimit - runningNow, 0));
+    const int waiting = std::max(count - startingNow, 0);
+
+    const QString l = QString::number(effectiveLimit);
+    const QString r = QString::number(runningNow);
+    const QString n = QString::number(startingNow);
+    const QString w = QString::number(waiting);
+    switch (language()) {
+    case AppLanguage::zhHans:
+        return QStringLiteral("并发上限 %1 · 当前运行 %2 · 本次立即 %3，待机 %4").arg(l, r, n, w);
+    case AppLanguage::ko:
+        return QStringLiteral("동시 처리 한도 %1 · 실행 중 %2 · 이번 즉시 %3, 대기 %4").arg(l, r, n, w);
+    case AppLanguage::ja:
+        return QStringLiteral("同時実行上限 %1 · 実行中 %2 · 今回は即時 %3、待機 %4").arg(l, r, n, w);
+    case AppLanguage::en:
+    case AppLanguage::system:
+        break;
+    }
+    // The singular follows the caller's own count, before clamping.
+    const QString images = requested == 1 ? QStringLiteral("image") : QStringLiteral("images");
+    return QStringLiteral("Limit %1 · running %2 · this request %3 now, %4 waiting (%5 %6)")
+        .arg(l, r, n, w, QString::number(count), images);
+}
+
+AppLanguage Localizer::currentLanguage()
+{
+    return AppLanguages::current();
+}
+
+QString Localizer::currentText(const QString &key)
+{
+    const QString text = tableText(key, currentLanguage());
+    return key == appKey ? applicationTitle(text) : text;
+}
+
+QString Localizer::tableText(const QString &key, AppLanguage language)
+{
+    return tableText(LocalizationTable::shared(), key, language);
+}
+
+QString Localizer::tableText(const LocalizationTable &table, const QString &key, AppLanguage language)
+{
+    if (auto text = table.text(key, language))
+        return *text;
+    if (auto english = table.text(key, AppLanguage::en))
+        return *english;
+    return key;
+}
+
+void Localizer::preferenceChanged(const QString &key)
+{
+    if (key != AppLanguages::preferenceKey)
+        return;
+    const QString nowSelected = selected();
+    const AppLanguage nowLanguage = language();
+    const bool selectedDiffers = nowSelected != m_notifiedSelected;
+    const bool languageDiffers = nowLanguage != m_notifiedLanguage;
+    m_notifiedSelected = nowSelected;
+    m_notifiedLanguage = nowLanguage;
+    if (selectedDiffers)
+        Q_EMIT selectedChanged();
+    if (languageDiffers)
+        Q_EMIT languageChanged();
+}
+
+QString Localizer::lookup(const QString &key, AppLanguage language) const
+{
+    const QString text = tableText(m_table, key, language);
+    return key == appKey ? applicationTitle(text) : text;
+}
+
+} // namespace lumerant

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "model/AppLanguage.h"
+
+namespace lumerant {
+
+class LocalizationTable;
+class Preferences;
+
+// The interface language and the lookup of every user-visible text. The application makes one
+// instance and hands it to QML; code without it at hand uses the static currentLanguage() and
+// currentText(), which apply the same rules to the stored preference.
+//
+// QML bindings must read `language` so that they re-evaluate when it changes:
+//     title: Localizer.t("app", Localizer.language)
+class Localizer : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Localizer)
+    Q_PROPERTY(QString selected READ selected WRITE setSelected NOTIFY selectedChanged)
+    Q_PROPERTY(QString language READ languageCode NOTIFY languageChanged)
+
+public:
+    // Keeps the choice in `preferences` under "appLanguage" and reads texts from `table`.
+    explicit Localizer(Preferences &preferences, const LocalizationTable &table, QObject *parent = nullptr);
+    // The standard preferences and the built-in table.
+    explicit Localizer(QObject *parent = nullptr);
+
+    // The stored choice: "system" (also when nothing is stored) or, normally, a language's raw value.
+    QString selected() const;
+    void setSelected(const QString &selected);
+
+    // The effective language, never AppLanguage::system.
+    AppLanguage language() const;
+    QString languageCode() const { return AppLanguages::rawValue(language()); }
+
+    // The key's text in language(), else in English, else the key itself; "app" is the
+    // application title (see currentText()).
+    QString t(const QString &key) const;
+    // For QML: the key's text in the named language (a text language's raw value; anything else
+    // means language()). Pass `language` so that the binding follows it.
+    Q_INVOKABLE QString t(const QString &key, const QString &language) const;
+
+    // "3 images · est. 6 credits"
+    QString generationEstimateSummary(int outputs, int credits) const;
+    // "Estimated cost: 6 credits; only successful images are charged"
+    QString generationCreditCost(int credits) const;
+    // How many of `requested` images start now beside `running` ones under `limit` (at least 1),
+    // and how many wait.
+    QString queueAdmissionSummary(int requested, int running, int limit) const;
+
+    // The effective language of the stored preference.
+    static AppLanguage currentLanguage();
+    // The key's text in currentLanguage(), with the fallbacks of t(); "app" gains " Dev" in the
+    // development distribution channels.
+    static QString currentText(const QString &key);
+    // The key's text in an explicit language with the fallbacks of t() but without the application
+    // title rule.
+    static QString tableText(const QString &key, AppLanguage language);
+    static QString tableText(const LocalizationTable &table, const QString &key, AppLanguage language);
+
+Q_SIGNALS:
+    void selectedChanged();
+    void languageChanged();
+
+private:
+    void preferenceChanged(const QString &key);
+    QString lookup(const QString &key, AppLanguage language) const;
+
+    Preferences &m_preferences;
+    const LocalizationTable &m_table;
+    // What observers were last told, so that a change notifies only when something differs.
+    QString m_notifiedSelected;
+    AppLanguage m_notifiedLanguage;
+};
+
+} // namespace lumerant

@@ -1,0 +1,61 @@
+// Menu titles of the output aspect ratios, read from the built-in table.
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTemporaryDir>
+
+#include "base/Preferences.h"
+#include "localisation/AspectRatioTitles.h"
+#include "localisation/LocalizationTable.h"
+#include "localisation/Localizer.h"
+
+using namespace lumerant;
+
+namespace {
+
+class AspectRatioTitlesTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir m_folder;
+    Preferences m_preferences{QStringLiteral("test.ratios"), m_folder.path()};
+    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+};
+
+TEST_F(AspectRatioTitlesTest, OriginalIsTheUsageTitleAlone)
+{
+    m_localizer.setSelected(QStringLiteral("en"));
+    EXPECT_EQ(ratioText(AspectRatioOption::original), QString());
+    EXPECT_EQ(title(AspectRatioOption::original, m_localizer), QStringLiteral("Original ratio"));
+    EXPECT_EQ(title(AspectRatioOption::original, m_localizer), usageTitle(AspectRatioOption::original, m_localizer));
+}
+
+TEST_F(AspectRatioTitlesTest, OtherRatiosPutTheRatioBeforeTheUsage)
+{
+    m_localizer.setSelected(QStringLiteral("en"));
+    EXPECT_EQ(title(AspectRatioOption::sixteenNine, m_localizer), QStringLiteral("16:9 · Standard widescreen"));
+    EXPECT_EQ(ratioText(AspectRatioOption::nineNineteenFive), QStringLiteral("9:19.5"));
+    m_localizer.setSelected(QStringLiteral("ja"));
+    EXPECT_EQ(title(AspectRatioOption::sixteenNine, m_localizer),
+              QStringLiteral("16:9 · ") + *LocalizationTable::shared().text(QStringLiteral("ratioSixteenNine"),
+                                                                             AppLanguage::ja));
+}
+
+// A mistyped usage key would show the key itself in the menu.
+TEST_F(AspectRatioTitlesTest, EveryRatioHasItsOwnTextAndATableTitle)
+{
+    QSet<QString> ratios;
+    QSet<QString> keys;
+    for (AspectRatioOption option : allCases<AspectRatioOption>()) {
+        SCOPED_TRACE(qPrintable(rawValue(option)));
+        if (option != AspectRatioOption::original)
+            ratios.insert(ratioText(option));
+        keys.insert(usageTitleKey(option));
+        EXPECT_TRUE(LocalizationTable::shared().contains(usageTitleKey(option)));
+    }
+    const int count = int(allCases<AspectRatioOption>().size());
+    EXPECT_EQ(ratios.size(), count - 1);
+    EXPECT_FALSE(ratios.contains(QString()));
+    EXPECT_EQ(keys.size(), count);
+}
+
+} // namespace

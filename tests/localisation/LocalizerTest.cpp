@@ -1,0 +1,309 @@
+// Language choice, lookup fallbacks, the application title and the summaries, and the
+// notifications that let QML bindings follow a change of language.
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "base/AppInfo.h"
+#include "base/Preferences.h"
+#include "localisation/LocalizationTable.h"
+#include "localisation/Localizer.h"
+#include "model/SystemLanguages.h"
+
+using namespace lumerant;
+
+namespace {
+
+const QString languageKey = AppLanguages::preferenceKey;
+
+// A small table with texts for every language, one key known only in English and the summaries'
+// placeholders repeated, so that "every occurrence" is visible.
+LocalizationTable smallTable()
+{
+    const QByteArray source = R"({
+        "app": {"zhHans": "KOVRA 露梅朗", "ko": "KOVRA 루메란트", "en": "KOVRA LUMERANT", "ja": "KOVRA ルメラント"},
+        "greeting": {"zhHans": "你好", "ko": "안녕하세요", "en": "Hello", "ja": "こんにちは"},
+        "englishOnly": {"en": "Only English"},
+        "generationEstimateSummary": {"zhHans": "%1 张（%1）· 约 %2 点", "ko": "%1장 · 약 %2 크레딧",
+                                      "en": "unused", "ja": "%1 枚 · 約 %2 クレジット"},
+        "generationCreditCost": {"zhHans": "预计 %d 点（%d）", "ko": "예상 %d 크레딧",
+                                 "en": "unused", "ja": "予想 %d クレジット"}
+    })";
+    return LocalizationTable::assemble({QJsonDocument::fromJson(source).object()});
+}
+
+AppInfo infoWithChannel(std::optional<QVariant> channel)
+{
+    QVariantMap info;
+    if (channel)
+        info.insert(AppInfo::distributionChannelKey, *channel);
+    return AppInfo(info, false);
+}
+
+class LocalizerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        SystemLanguages::setOverride(QStringList{QStringLiteral("en-US")});
+        Preferences::standard().remove(languageKey);
+    }
+
+    void TearDown() override
+    {
+        SystemLanguages::setOverride(std::nullopt);
+        Preferences::standard().remove(languageKey);
+    }
+
+    QTemporaryDir m_folder;
+    Preferences m_preferences{QStringLiteral("test.localizer"), m_folder.path()};
+    LocalizationTable m_table = smallTable();
+    Localizer m_localizer{m_preferences, m_table};
+    AppInfoOverride m_info{infoWithChannel(std::nullopt)};
+};
+
+struct LanguageRow
+{
+    const char *name;
+    std::optional<QVariant> stored;
+    QStringList system;
+    AppLanguage expected;
+};
+
+TEST_F(LocalizerTest, EffectiveLanguageFollowsChoiceThenFirstSystemLanguage)
+{
+    const QString system = QStringLiteral("system");
+    const LanguageRow rows[] = {
+        {"ja beats the system", QStringLiteral("ja"), {QStringLiteral("zh-Hans-CN")}, AppLanguage::ja},
+        {"zhHans chosen", QStringLiteral("zhHans"), {QStringLiteral("en-US")}, AppLanguage::zhHans},
+        {"fr follows the system", QStringLiteral("fr"), {QStringLiteral("ko-KR")}, AppLanguage::ko},
+        {"empty follows the system", QString(), {QStringLiteral("ko-KR")}, AppLanguage::ko},
+        {"system follows the system", system, {QStringLiteral("ja-JP")}, AppLanguage::ja},
+        {"nothing stored", std::nullopt, {QStringLiteral("ja-JP")}, AppLanguage::ja},
+        {"a number stored", QVariant(3), {QStringLiteral("ko")}, AppLanguage::ko},
+        {"Traditional Chinese first", system, {QStringLiteral("zh-Hant-TW"), QStringLiteral("en-US")},
+         AppLanguage::zhHans},
+        {"only the first entry counts", system, {QStringLiteral("fr-FR"), QStringLiteral("ja-JP")},
+         AppLanguage::en},
+        {"upper-case tag", system, {QStringLiteral("KO-KR")}, AppLanguage::ko},
+        {"empty system list", system, {}, AppLanguage::en},
+    };
+    for (const LanguageRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        SystemLanguages::setOverride(row.system);
+        for (Preferences *preferences : {&m_preferences, &Preferences::standard()}) {
+            if (row.stored)
+                preferences->setValue(languageKey, *row.stored);
+            else
+                preferences->remove(languageKey);
+        }
+        EXPECT_EQ(m_localizer.language(), row.expected);
+        EXPECT_EQ(Localizer::currentLanguage(), row.expected);
+    }
+}
+
+TEST_F(LocalizerTest, SelectedDefaultsToSystemAndIsStoredAsGiven)
+{
+    EXPECT_EQ(m_localizer.selected(), QStringLiteral("system"));
+    m_localizer.setSelected(QStringLiteral("fr"));
+    EXPECT_EQ(m_localizer.selected(), QStringLiteral("fr"));
+    EXPECT_EQ(m_preferences.string(languageKey), QStringLiteral("fr"));
+    // The choice survives a restart because it lives in the preferences document.
+    Preferences reopened(m_preferences.domain(), m_folder.path());
+    EXPECT_EQ(reopened.string(languageKey), QStringLiteral("fr"));
+}
+
+TEST_F(LocalizerTest, LookupFallsBackToEnglishThenToTheKey)
+{
+    for (AppLanguage language : AppLanguages::supported()) {
+        SCOPED_TRACE(qPrintable(AppLanguages::rawValue(language)));
+        m_localizer.setSelected(AppLanguages::rawValue(language));
+        Preferences::standard().setString(languageKey, AppLanguages::rawValue(language));
+
+        EXPECT_EQ(m_localizer.t(QStringLiteral("greeting")), *m_table.text(QStringLiteral("greeting"), language));
+        EXPECT_EQ(m_localizer.t(QStringLiteral("englishOnly")), QStringLiteral("Only English"));
+        EXPECT_EQ(m_localizer.t(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
+        EXPECT_EQ(Localizer::currentText(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
+        EXPECT_EQ(Localizer::tableText(QStringLiteral("noSuchKey"), language), QStringLiteral("noSuchKey"));
+        EXPECT_EQ(Localizer::tableText(m_table, QStringLiteral("englishOnly"), language),
+                  QStringLiteral("Only English"));
+    }
+}
+
+TEST_F(LocalizerTest, QmlLookupTakesAnExplicitLanguageOrElseTheEffectiveOne)
+{
+    m_localizer.setSelected(QStringLiteral("ko"));
+    EXPECT_EQ(m_localizer.t(QStringLiteral("greeting"), QStringLiteral("ja")), QStringLiteral("こんにちは"));
+    EXPECT_EQ(m_localizer.t(QStringLiteral("greeting"), QStringLiteral("system")), QStringLiteral("안녕하세요"));
+    EXPECT_EQ(m_localizer.t(QStringLiteral("greeting"), QStringLiteral("fr")), QStringLiteral("안녕하세요"));
+}
+
+struct ChannelRow
+{
+    const char *name;
+    std::optional<QVariant> channel;
+    bool development;
+};
+
+TEST_F(LocalizerTest, ApplicationTitleMarksDevelopmentChannels)
+{
+    const ChannelRow rows[] = {
+        {"developer-id", QStringLiteral("developer-id"), true},
+        {"ad-hoc", QStringLiteral("ad-hoc"), true},
+        {"store", QStringLiteral("app-store"), false},
+        {"near miss", QStringLiteral("Developer-ID"), false},
+        {"absent", std::nullopt, false},
+        {"not text", QVariant(true), false},
+    };
+    const std::pair<AppLanguage, QString> titles[] = {
+        {AppLanguage::en, QStringLiteral("KOVRA LUMERANT")},
+        {AppLanguage::zhHans, QStringLiteral("KOVRA 露梅朗")},
+    };
+    for (const ChannelRow &row : rows) {
+        // Installed after the Localizer exists: the channel is read on every lookup.
+        AppInfoOverride info(infoWithChannel(row.channel));
+        for (const auto &[language, title] : titles) {
+            SCOPED_TRACE(std::string(row.name) + " " + qPrintable(AppLanguages::rawValue(language)));
+            m_localizer.setSelected(AppLanguages::rawValue(language));
+            Preferences::standard().setString(languageKey, AppLanguages::rawValue(language));
+            const QString expected = row.development ? title + QStringLiteral(" Dev") : title;
+
+            EXPECT_EQ(m_localizer.t(QStringLiteral("app")), expected);
+            EXPECT_EQ(Localizer::currentText(QStringLiteral("app")), expected);
+            // The notification body's reader never marks the title, and no other key is marked.
+            EXPECT_EQ(Localizer::tableText(QStringLiteral("app"), language), title);
+            EXPECT_FALSE(m_localizer.t(QStringLiteral("greeting")).endsWith(QStringLiteral(" Dev")));
+        }
+    }
+}
+
+TEST_F(LocalizerTest, EnglishSummariesAreBuiltInCode)
+{
+    m_localizer.setSelected(QStringLiteral("en"));
+    EXPECT_EQ(m_localizer.generationEstimateSummary(3, 6), QStringLiteral("3 images · est. 6 credits"));
+    EXPECT_EQ(m_localizer.generationEstimateSummary(1, 1), QStringLiteral("1 image · est. 1 credit"));
+    EXPECT_EQ(m_localizer.generationEstimateSummary(0, 0), QStringLiteral("0 images · est. 0 credits"));
+    EXPECT_EQ(m_localizer.generationCreditCost(1),
+              QStringLiteral("Estimated cost: 1 credit; only successful images are charged"));
+    EXPECT_EQ(m_localizer.generationCreditCost(12),
+              QStringLiteral("Estimated cost: 12 credits; only successful images are charged"));
+}
+
+TEST_F(LocalizerTest, OtherLanguagesFillEveryPlaceholderOfTheTableText)
+{
+    const std::tuple<QString, QString, QString> rows[] = {
+        {QStringLiteral("zhHans"), QStringLiteral("3 张（3）· 约 6 点"), QStringLiteral("预计 6 点（6）")},
+        {QStringLiteral("ko"), QStringLiteral("3장 · 약 6 크레딧"), QStringLiteral("예상 6 크레딧")},
+        {QStringLiteral("ja"), QStringLiteral("3 枚 · 約 6 クレジット"), QStringLiteral("予想 6 クレジット")},
+    };
+    for (const auto &[language, estimate, cost] : rows) {
+        SCOPED_TRACE(qPrintable(language));
+        m_localizer.setSelected(language);
+        EXPECT_EQ(m_localizer.generationEstimateSummary(3, 6), estimate);
+        EXPECT_EQ(m_localizer.generationCreditCost(6), cost);
+    }
+}
+
+struct AdmissionRow
+{
+    const char *language;
+    int requested;
+    int running;
+    int limit;
+    const char *expected;
+};
+
+TEST_F(LocalizerTest, QueueAdmissionSummaryInEveryLanguage)
+{
+    const AdmissionRow rows[] = {
+        {"en", 5, 2, 3, "Limit 3 · running 2 · this request 1 now, 4 waiting (5 images)"},
+        {"en", 1, 4, 3, "Limit 3 · running 4 · this request 0 now, 1 waiting (1 image)"},
+        {"en", 2, 0, 0, "Limit 1 · running 0 · this request 1 now, 1 waiting (2 images)"},
+        {"en", 2, 0, -4, "Limit 1 · running 0 · this request 1 now, 1 waiting (2 images)"},
+        {"en", 2, 0, 3, "Limit 3 · running 0 · this request 2 now, 0 waiting (2 images)"},
+        {"en", -3, -1, 2, "Limit 2 · running 0 · this request 0 now, 0 waiting (0 images)"},
+        {"zhHans", 5, 2, 3, "并发上限 3 · 当前运行 2 · 本次立即 1，待机 4"},
+        {"ko", 5, 2, 3, "동시 처리 한도 3 · 실행 중 2 · 이번 즉시 1, 대기 4"},
+        {"ja", 5, 2, 3, "同時実行上限 3 · 実行中 2 · 今回は即時 1、待機 4"},
+        {"ja", 1, 0, 0, "同時実行上限 1 · 実行中 0 · 今回は即時 1、待機 0"},
+    };
+    for (const AdmissionRow &row : rows) {
+        SCOPED_TRACE(row.expected);
+        m_localizer.setSelected(QString::fromUtf8(row.language));
+        EXPECT_EQ(m_localizer.queueAdmissionSummary(row.requested, row.running, row.limit),
+                  QString::fromUtf8(row.expected));
+    }
+}
+
+TEST_F(LocalizerTest, ChangingTheChoiceNotifiesAfterItIsStored)
+{
+    QSignalSpy selectedSpy(&m_localizer, &Localizer::selectedChanged);
+    QSignalSpy languageSpy(&m_localizer, &Localizer::languageChanged);
+    std::optional<QString> storedWhenNotified;
+    QObject::connect(&m_localizer, &Localizer::languageChanged, &m_localizer,
+            [&] { storedWhenNotified = m_preferences.string(languageKey); });
+
+    m_localizer.setSelected(QStringLiteral("ja"));
+    EXPECT_EQ(selectedSpy.count(), 1);
+    EXPECT_EQ(languageSpy.count(), 1);
+    EXPECT_EQ(storedWhenNotified, QStringLiteral("ja"));
+    EXPECT_EQ(m_localizer.languageCode(), QStringLiteral("ja"));
+
+    // The same choice again changes nothing.
+    m_localizer.setSelected(QStringLiteral("ja"));
+    EXPECT_EQ(selectedSpy.count(), 1);
+    EXPECT_EQ(languageSpy.count(), 1);
+
+    // "en" and "system" on an English system are different choices with the same language.
+    m_localizer.setSelected(QStringLiteral("en"));
+    m_localizer.setSelected(QStringLiteral("system"));
+    EXPECT_EQ(selectedSpy.count(), 3);
+    EXPECT_EQ(languageSpy.count(), 2);
+}
+
+TEST_F(LocalizerTest, ChangesMadeThroughThePreferencesStoreNotifyToo)
+{
+    QSignalSpy selectedSpy(&m_localizer, &Localizer::selectedChanged);
+    QSignalSpy languageSpy(&m_localizer, &Localizer::languageChanged);
+
+    m_preferences.setString(languageKey, QStringLiteral("ko"));
+    EXPECT_EQ(selectedSpy.count(), 1);
+    EXPECT_EQ(languageSpy.count(), 1);
+    EXPECT_EQ(m_localizer.language(), AppLanguage::ko);
+
+    m_preferences.setString(QStringLiteral("someOtherKey"), QStringLiteral("ja"));
+    m_preferences.remove(languageKey);
+    EXPECT_EQ(selectedSpy.count(), 2);
+    EXPECT_EQ(languageSpy.count(), 2);
+    EXPECT_EQ(m_localizer.selected(), QStringLiteral("system"));
+    EXPECT_EQ(m_localizer.language(), AppLanguage::en);
+}
+
+TEST_F(LocalizerTest, QmlBindingFollowsTheLanguage)
+{
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("Localizer"), &m_localizer);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        QtObject { property string title: Localizer.t("app", Localizer.language) }
+    )", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << qPrintable(component.errorString());
+
+    EXPECT_EQ(object->property("title").toString(), QStringLiteral("KOVRA LUMERANT"));
+    m_localizer.setSelected(QStringLiteral("ja"));
+    EXPECT_EQ(object->property("title").toString(), QStringLiteral("KOVRA ルメラント"));
+    m_preferences.setString(languageKey, QStringLiteral("zhHans"));
+    EXPECT_EQ(object->property("title").toString(), QStringLiteral("KOVRA 露梅朗"));
+}
+
+} // namespace
