@@ -1,0 +1,10 @@
+#include "model/CommerceWorkflow.h"
+
+namespace lumerant::CommercePlatforms {
+
+QString titleKey(CommercePlatform platform)
+{
+    return QStringLiteral("platform_") + rawValue(platform);
+}
+
+} // namespace lumerant::CommercePlatforms

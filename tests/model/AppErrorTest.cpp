@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+#include <QSet>
+
+#include "base/Preferences.h"
+#include "model/AppError.h"
+#include "model/SystemLanguages.h"
+
+using namespace lumerant;
+
+namespace {
+
+QString reason(int status, const char *code, const char *message)
+{
+    return readableAPIReason(status, QString::fromUtf8(code), QString::fromUtf8(message), AppLanguage::en);
+}
+
+const char *const row12 = "The provider timed out before confirming this generation; try again later";
+const char *const row20 = "Your credits are used up; try again later or contact support";
+const char *const row21 = "The prompt or image triggered a content-safety rule; revise it and try again";
+const char *const row22 = "The current account, project, or region is not permitted to use this feature";
+const char *const row23 = "The uploaded image or request exceeds the size limit";
+const char *const row24 = "A generation setting, image format, or prompt could not be processed";
+const char *const row25 = "The AI service is temporarily unavailable; try again later";
+
+} // namespace
+
+TEST(AppError, FixedTextsInEveryLanguage)
+{
+    struct Row { std::function<AppError()> make; AppLanguage language; const char *expected; };
+    const Row rows[] = {
+        {AppError::signInRequired, AppLanguage::en, "Sign in to your KOVRA account before generating images"},
+        {AppError::signInRequired, AppLanguage::system, "Sign in to your KOVRA account before generating images"},
+        {AppError::signInRequired, AppLanguage::zhHans, "请先登录 KOVRA 账户后再生成图片"},
+        {AppError::invalidImage, AppLanguage::ko, "이미지가 잘못되었거나 손상되었거나 읽을 수 없습니다"},
+        {AppError::imageTooLarge, AppLanguage::ja, "入力画像が大きすぎます（1枚50MB、合計100MBまで）"},
+        {AppError::appVerificationFailed, AppLanguage::en,
+         "This app installation could not be verified temporarily. Check the network and try again; update the "
+         "app if it continues."},
+        {AppError::unsafeOutputLocation, AppLanguage::zhHans, "输出位置位于废纸篓或不可安全写入的位置，请重新选择正常文件夹"},
+        {AppError::outputUnavailable, AppLanguage::ja, "出力フォルダを利用できないか、アクセス権が失効しました"},
+        {AppError::invalidResponse, AppLanguage::ko, "AI 서비스 응답이 올바르지 않습니다"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(row.make().localizedDescription(row.language), QString::fromUtf8(row.expected)) << row.expected;
+}
+
+TEST(AppError, EveryCaseHasADistinctTextPerLanguage)
+{
+    const AppError errors[] = {
+        AppError::api(404, {}, {}),       AppError::rateLimited({}, 1),     AppError::network({}),
+        AppError::signInRequired(),       AppError::dataConsentRequired(), AppError::appVerificationFailed(),
+        AppError::invalidImage(),         AppError::imageTooLarge(),        AppError::responseTooLarge(),
+        AppError::invalidResponse(),      AppError::outputUnavailable(),    AppError::unsafeOutputLocation(),
+    };
+    for (const AppError &error : errors) {
+        QSet<QString> texts;
+        for (const AppLanguage language : AppLanguages::supported())
+            texts.insert(error.localizedDescription(language));
+        EXPECT_EQ(texts.size(), 4) << static_cast<int>(error.kind());
+        EXPECT_FALSE(texts.contains(QString()));
+        EXPECT_EQ(error.localizedDescription(AppLanguage::system), error.localizedDescription(AppLanguage::en));
+    }
+}
+
+TEST(AppError, ApiTextAppendsTheReasonWithTheLanguagesSeparator)
+{
+    const AppError timeout = AppError::api(400, QStringLiteral("provider_timeout"), QString());
+    EXPECT_EQ(timeout.localizedDescription(AppLanguage::en),
+              "AI service request failed (code 400) The provider timed out before confirming this generation; try "
+              "again later");
+    EXPECT_EQ(timeout.localizedDescription(AppLanguage::ko),
+              QString::fromUtf8("AI 서비스 요청에 실패했습니다 (코드 400) · 공급자 응답 시간이 초과되었습니다. 서비스가 이번 "
+                                "생성 결과를 확인하지 못했습니다. 잠시 후 다시 시도하세요"));
+    EXPECT_EQ(timeout.localizedDescription(AppLanguage::zhHans),
+              QString::fromUtf8("AI 服务请求失败（错误码 400）：供应商响应超时，服务未确认本次生成结果，请稍后重试"));
+    EXPECT_EQ(timeout.localizedDescription(AppLanguage::ja),
+              QString::fromUtf8("AIサービスへのリクエストに失敗しました（コード 400）：プロバイダーの応答がタイムアウトし、"
+                                "今回の生成結果を確認できませんでした。後でもう一度お試しください"));
+
+    // No reason: the base text ends with the status.
+    EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::en),
+              "AI service request failed (code 404)");
+    EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::zhHans),
+              QString::fromUtf8("AI 服务请求失败（错误码 404）"));
+}
+
+TEST(AppError, ApiReasonTestsRunInOrder)
+{
+    struct Row { int status; const char *code; const char *message; const char *expected; };
+    const Row rows[] = {
+        {200, "client_update_required", "", "Update to the latest version for the best service"},
+        {200, "service_rate_limited", "", "The service is busy; wait for capacity and try again shortly"},
+        {200, "provider_rejected_request", "",
+         "The AI provider returned an uncategorized error; try again later and contact support if it persists"},
+        {200, "result_recovery_unavailable", "",
+         "The safety or result-recovery service is temporarily unavailable. No credit was used; try again later"},
+        {401, "invalid_app_attestation", "",
+         "This app installation could not be verified; update the app and try again"},
+        // Codes are exact: capitals or spaces match nothing.
+        {400, "PROVIDER_TIMEOUT", "", row24},
+        {400, " provider_timeout", "", row24},
+        // A listed code wins over message words and status.
+        {500, "provider_timeout", "quota exceeded", row12},
+        {401, "account_disabled", "", "Your sign-in session expired; sign in again"},
+        {401, "", "Error: INVALID_TOKEN", "Your sign-in session expired; sign in again"},
+        // The credit words come before the content list and words.
+        {400, "", "policy quota", row20},
+        {400, "content_rejected", "hard limit reached", row20},
+        {400, "content_rejected", "", row21},
+        {400, "", "Moderation blocked", row21},
+        {400, "", "hard  limit", row24},
+        {403, "", "", row22},
+        {400, "", "Unsupported Country", row22},
+        {413, "", "", row23},
+        {400, "", "Maximum upload SIZE", row23},
+        {400, "", "maximum", row24},
+        {400, "", "size", row24},
+        {404, "", "file too large", row23},
+        {429, "unlisted", "slow down", ""},
+        {401, "", "", ""},
+        {404, "", "", ""},
+        {499, "", "", ""},
+        {500, "", "", row25},
+        {503, "", "", row25},
+        {600, "", "", row25},
+        {0, "", "", ""},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(reason(row.status, row.code, row.message), QString::fromUtf8(row.expected))
+            << row.status << " " << row.code << " " << row.message;
+    }
+}
+
+TEST(AppError, ApiReasonsInOtherLanguages)
+{
+    EXPECT_EQ(readableAPIReason(500, {}, {}, AppLanguage::zhHans), QString::fromUtf8("AI 服务暂时异常，请稍后重试"));
+    EXPECT_EQ(readableAPIReason(403, {}, {}, AppLanguage::ko),
+              QString::fromUtf8("현재 계정, 프로젝트 또는 지역에는 이 기능을 사용할 권한이 없습니다"));
+    EXPECT_EQ(readableAPIReason(400, QStringLiteral("cost_breaker_open"), {}, AppLanguage::ja),
+              QString::fromUtf8("サーバーのコスト安全保護が一時的に作動しています。個人の利用枠ではありません。"
+                                "しばらくしてから再試行してください"));
+    EXPECT_EQ(readableAPIReason(400, {}, {}, AppLanguage::system), row24);
+}
+
+TEST(AppError, RateLimitedTextRoundsTheDelayUp)
+{
+    struct Row { double delay; const char *seconds; };
+    const Row rows[] = {
+        {1.0, "1"},
+        {1.0000001, "2"},
+        {2.5, "3"},
+        {15.0, "15"},
+        // Outside what the backend client produces: written as the nearest bound.
+        {0.2, "1"},
+        {-4.0, "1"},
+        {std::numeric_limits<double>::quiet_NaN(), "1"},
+        {std::numeric_limits<double>::infinity(), "9223372036854775807"},
+        {1e300, "9223372036854775807"},
+    };
+    for (const Row &row : rows) {
+        const AppError error = AppError::rateLimited(QStringLiteral("backend says slow down"), row.delay);
+        EXPECT_EQ(error.localizedDescription(AppLanguage::en),
+                  QStringLiteral("The service is busy; retrying automatically in %1s").arg(QLatin1String(row.seconds)))
+            << row.delay;
+    }
+    const AppError error = AppError::rateLimited(QStringLiteral("ignored"), 2.5);
+    EXPECT_EQ(error.localizedDescription(AppLanguage::zhHans), QString::fromUtf8("请求较多，将在 3 秒后自动重试"));
+    EXPECT_EQ(error.localizedDescription(AppLanguage::ko), QString::fromUtf8("요청이 많아 3초 후 자동으로 다시 시도합니다"));
+    EXPECT_EQ(error.localizedDescription(AppLanguage::ja),
+              QString::fromUtf8("サービスが混雑しています。3秒後に自動で再試行します"));
+}
+
+TEST(AppError, NetworkTextNamesTheFirstMatchingReason)
+{
+    struct Row { const char *message; AppLanguage language; const char *expected; };
+    const Row rows[] = {
+        {"The request timed out.", AppLanguage::ja,
+         "ネットワーク接続に失敗しました。接続を確認して再試行してください：接続がタイムアウトしました"},
+        {"", AppLanguage::en,
+         "Network connection failed. Check your connection and try again. No valid network response was received"},
+        {"The Internet connection appears to be OFFLINE.", AppLanguage::zhHans,
+         "网络连接失败，请检查网络后重试：设备当前似乎没有联网"},
+        {"The network connection was lost.", AppLanguage::ko,
+         "네트워크 연결에 실패했습니다. 연결을 확인한 후 다시 시도하세요 · 전송 중 네트워크 연결이 끊어졌습니다"},
+        {"A server with the specified hostname could not be found.", AppLanguage::en,
+         "Network connection failed. Check your connection and try again. The image generation service could not be "
+         "reached"},
+        // Earlier rows win: a timeout while resolving the host is a timeout.
+        {"DNS lookup timeout", AppLanguage::en,
+         "Network connection failed. Check your connection and try again. The connection timed out"},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(AppError::network(QString::fromUtf8(row.message)).localizedDescription(row.language),
+                  QString::fromUtf8(row.expected))
+            << row.message;
+    }
+}
+
+class AppErrorRuntimeLanguage : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        Preferences::standard().remove(AppLanguages::preferenceKey);
+        SystemLanguages::setOverride(std::nullopt);
+    }
+
+    static void use(const char *selected, QStringList system)
+    {
+        Preferences::standard().setString(AppLanguages::preferenceKey, QString::fromLatin1(selected));
+        SystemLanguages::setOverride(std::move(system));
+    }
+};
+
+TEST_F(AppErrorRuntimeLanguage, ErrorDescriptionFollowsTheLanguageAtTheMomentItIsRead)
+{
+    const AppError error = AppError::invalidResponse();
+    use("system", {QStringLiteral("ko-KR")});
+    EXPECT_EQ(error.errorDescription(), QString::fromUtf8("AI 서비스 응답이 올바르지 않습니다"));
+    use("system", {QStringLiteral("pt-BR"), QStringLiteral("ja-JP")});
+    EXPECT_EQ(error.errorDescription(), "The AI service returned an invalid response");
+    use("ja", {QStringLiteral("ko-KR")});
+    EXPECT_EQ(error.errorDescription(), QString::fromUtf8("AIサービスから無効な応答が返されました"));
+    use("klingon", {QStringLiteral("zh-Hant-TW")});
+    EXPECT_EQ(error.errorDescription(), QString::fromUtf8("AI 服务返回了无效响应"));
+}

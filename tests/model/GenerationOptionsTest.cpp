@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <set>
+
+#include <QMetaEnum>
+
+#include "model/CommerceWorkflow.h"
+#include "model/GenerationOptions.h"
+
+using namespace lumerant;
+
+namespace {
+
+// Checks that the raw values round-trip, are distinct, and equal the case names (as the meta-object
+// spells them) except for the listed cases, so a typo in either table shows.
+template <typename E>
+void expectRawValues(qsizetype count, const std::map<E, QString> &differingFromName = {})
+{
+    const QMetaEnum meta = QMetaEnum::fromType<E>();
+    const QList<E> &cases = allCases<E>();
+    EXPECT_EQ(cases.size(), count) << meta.name();
+    EXPECT_EQ(meta.keyCount(), count) << meta.name();
+    std::set<QString> seen;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const E value = cases.at(i);
+        EXPECT_EQ(static_cast<int>(value), i) << meta.name() << ": cases out of declaration order";
+        const QString raw = rawValue(value);
+        const auto special = differingFromName.find(value);
+        const QString expected = special != differingFromName.end()
+                                     ? special->second
+                                     : QString::fromLatin1(meta.valueToKey(static_cast<int>(value)));
+        EXPECT_EQ(raw, expected) << meta.name();
+        EXPECT_EQ(fromRawValue<E>(raw), value) << meta.name() << " " << raw.toStdString();
+        EXPECT_TRUE(seen.insert(raw).second) << meta.name() << " repeats " << raw.toStdString();
+    }
+}
+
+} // namespace
+
+TEST(GenerationOptions, RawValuesRoundTripInDeclarationOrder)
+{
+    expectRawValues<LumerantWorkflow>(3);
+    expectRawValues<GenerationMode>(7);
+    expectRawValues<ImageProvider>(3, {{ImageProvider::openAI, "openai"}, {ImageProvider::animeAPI, "animeapi"}});
+    expectRawValues<ImageModelChoice>(7, {
+                                             {ImageModelChoice::openAIImage2, "gpt-image-2"},
+                                             {ImageModelChoice::grokImagineImage20, "grok-imagine-image-2.0"},
+                                             {ImageModelChoice::grokImagineImage, "grok-imagine-image"},
+                                             {ImageModelChoice::ultraMax, "ultra-max"},
+                                         });
+    expectRawValues<AspectRatioOption>(10);
+    expectRawValues<ImageOutputQuality>(3);
+    expectRawValues<ImageOutputFormat>(2);
+    expectRawValues<ProductModelVariationProfile>(4);
+    expectRawValues<JobStatus>(5);
+    expectRawValues<PromptSubjectKind>(2, {{PromptSubjectKind::knownCharacter, "known_character"},
+                                           {PromptSubjectKind::originalAnime, "original_anime"}});
+    expectRawValues<PromptSubjectSelectionKind>(3, {{PromptSubjectSelectionKind::explicit_, "explicit"}});
+    expectRawValues<CommercePlatform>(7);
+    expectRawValues<SuiteShot>(6);
+}
+
+TEST(GenerationOptions, ParsingIsExact)
+{
+    EXPECT_EQ(fromRawValue<ImageModelChoice>(u"automatic"), ImageModelChoice::automatic);
+    EXPECT_EQ(fromRawValue<ImageModelChoice>(u"ultra-max"), ImageModelChoice::ultraMax);
+    EXPECT_EQ(fromRawValue<ImageModelChoice>(u"ultraMax"), std::nullopt);
+    EXPECT_EQ(fromRawValue<ImageModelChoice>(u"openAIImage2"), std::nullopt);
+    EXPECT_EQ(fromRawValue<ImageProvider>(u"openai"), ImageProvider::openAI);
+    EXPECT_EQ(fromRawValue<ImageProvider>(u"openAI"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AspectRatioOption>(u"square"), AspectRatioOption::square);
+    EXPECT_EQ(fromRawValue<AspectRatioOption>(u"Square"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AspectRatioOption>(u" square"), std::nullopt);
+    EXPECT_EQ(fromRawValue<AspectRatioOption>(u""), std::nullopt);
+    EXPECT_EQ(fromRawValue<PromptSubjectKind>(u"knownCharacter"), std::nullopt);
+    EXPECT_EQ(fromRawValue<PromptSubjectSelectionKind>(u"explicit"), PromptSubjectSelectionKind::explicit_);
+    EXPECT_EQ(fromRawValue<PromptSubjectSelectionKind>(u"explicit_"), std::nullopt);
+}
+
+TEST(GenerationOptions, SelectableModesLeaveOutAnimeAndFree)
+{
+    EXPECT_EQ(GenerationModes::selectableCases(),
+              QList<GenerationMode>({GenerationMode::background, GenerationMode::model,
+                                     GenerationMode::modelAndBackground, GenerationMode::studio,
+                                     GenerationMode::lingerie}));
+}
+
+TEST(GenerationOptions, ServerValueIsTheRawValueExceptForAutomatic)
+{
+    EXPECT_EQ(ImageModelChoices::serverValue(ImageModelChoice::automatic), std::nullopt);
+    for (const ImageModelChoice choice : allCases<ImageModelChoice>()) {
+        if (choice != ImageModelChoice::automatic) {
+            EXPECT_EQ(ImageModelChoices::serverValue(choice), rawValue(choice));
+        }
+    }
+}
+
+TEST(GenerationOptions, AspectRatioShapesAndRequestSizes)
+{
+    struct Row { AspectRatioOption ratio; std::optional<double> target; const char *size; };
+    const Row rows[] = {
+        {AspectRatioOption::original, std::nullopt, "1024x1024"},
+        {AspectRatioOption::square, 1.0, "1024x1024"},
+        {AspectRatioOption::threeFour, 0.75, "1024x1536"},
+        {AspectRatioOption::fourFive, 0.8, "1024x1536"},
+        {AspectRatioOption::sixteenNine, 16.0 / 9.0, "1536x1024"},
+        {AspectRatioOption::sixteenTen, 1.6, "1536x1024"},
+        {AspectRatioOption::twentyOneNine, 7.0 / 3.0, "1536x1024"},
+        {AspectRatioOption::nineSixteen, 0.5625, "1024x1536"},
+        {AspectRatioOption::nineNineteenFive, 9.0 / 19.5, "1024x1536"},
+        {AspectRatioOption::nineTwenty, 0.45, "1024x1536"},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(allCases<AspectRatioOption>().size()));
+    for (const Row &row : rows) {
+        const std::string name = rawValue(row.ratio).toStdString();
+        EXPECT_EQ(AspectRatios::targetRatio(row.ratio), row.target) << name;
+        EXPECT_EQ(AspectRatios::generationApiSize(row.ratio), QLatin1String(row.size)) << name;
+    }
+}
+
+TEST(VariationProfiles, TitleKeyNamesTheProfile)
+{
+    EXPECT_EQ(VariationProfiles::titleKey(ProductModelVariationProfile::automatic), "variationProfile_automatic");
+    EXPECT_EQ(VariationProfiles::titleKey(ProductModelVariationProfile::dynamic), "variationProfile_dynamic");
+}
+
+TEST(VariationProfiles, VariantIndexFollowsTheProfileTable)
+{
+    using P = ProductModelVariationProfile;
+    struct Row { P profile; int count; std::array<int, 10> expected; };
+    const Row rows[] = {
+        {P::catalog, 4, {0, 0, 1, 2, 2, 3, 1, 1, 0, 3}},
+        {P::automatic, 3, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0}},
+        {P::automatic, 10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {P::catalog, 10, {4, 0, 5, 2, 6, 3, 9, 1, 8, 7}},
+        {P::lifestyle, 10, {0, 2, 3, 6, 7, 9, 5, 8, 1, 4}},
+        {P::dynamic, 10, {1, 8, 5, 3, 4, 6, 0, 7, 2, 9}},
+        // More variants than table positions: the table value itself, never beyond 9.
+        {P::dynamic, 25, {1, 8, 5, 3, 4, 6, 0, 7, 2, 9}},
+        {P::lifestyle, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {P::catalog, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {P::dynamic, -2, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Row &row : rows) {
+        for (int item = 0; item < 10; ++item) {
+            const std::string label = rawValue(row.profile).toStdString() + " count " + std::to_string(row.count)
+                                      + " item " + std::to_string(item);
+            EXPECT_EQ(VariationProfiles::variantIndex(row.profile, item, row.count), row.expected[item]) << label;
+            // The sequence repeats every ten outputs.
+            EXPECT_EQ(VariationProfiles::variantIndex(row.profile, item + 10, row.count), row.expected[item]) << label;
+        }
+    }
+}
+
+TEST(VariationProfiles, NegativeAndExtremeItems)
+{
+    using P = ProductModelVariationProfile;
+    for (const P profile : allCases<P>()) {
+        EXPECT_EQ(VariationProfiles::variantIndex(profile, -3, 4), VariationProfiles::variantIndex(profile, 0, 4));
+        EXPECT_EQ(VariationProfiles::variantIndex(profile, INT_MIN, 4), VariationProfiles::variantIndex(profile, 0, 4));
+        EXPECT_EQ(VariationProfiles::variantIndex(profile, INT_MAX, 10), VariationProfiles::variantIndex(profile, 7, 10));
+        EXPECT_EQ(VariationProfiles::variantIndex(profile, 5, INT_MIN), 0);
+    }
+}
