@@ -1,0 +1,68 @@
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "base/CoroutineSupport.h"
+
+namespace lumerant {
+
+// Blocking work (file reads and writes, folder scans, image decoding, hashing, keychain calls) runs
+// on a thread pool and is awaited, so the GUI thread never blocks:
+//
+//     const auto read = [path] { return readAll(path); };            // a statement of its own
+//     const std::optional<QByteArray> bytes = co_await runInBackground(read);
+//     if (!self || runID != self->m_runID) co_return;                 // staleness check after the wait
+//
+// Rules and guarantees:
+// - `fn` is copied and the copy runs once, on a pool thread; the awaiting coroutine resumes on the
+//   thread that awaited (the GUI thread) through its event loop, never on the pool thread.
+// - `fn` captures by value and touches no GUI-thread object: it gets copies and returns a plain
+//   value. Failures are returned as values (an optional or a result type with an error code).
+//   Exceptions are not used in this code base: one escaping `fn` ends the program (std::terminate)
+//   instead of being lost in a task nobody reads.
+// - The work is detached: dropping the task or cancelling the awaiting coroutine does not stop it;
+//   it runs to its end and its result is discarded. Work that should stop early polls a
+//   CancelToken's isCancelled(), which is safe from the pool thread.
+// - BackgroundPriority::Utility (the default) runs on a pool of QThread::LowPriority threads,
+//   UserInitiated (for work the user is waiting on, such as restoring the session) on a pool of
+//   normal-priority threads. Each pool has as many threads as the machine has cores and lives
+//   until the program ends. (On Linux's default scheduler the two priorities weigh the same; the
+//   pools still keep user-initiated work from queueing behind a long scan.)
+//
+// GCC 12 destroys a lambda written inside a co_await expression twice (a double release of every
+// captured QPointer, shared pointer or string). Passing a lambda with such captures as a temporary
+// is therefore refused at compile time: write the lambda in a statement of its own and pass it by
+// name, as above.
+enum class BackgroundPriority { Utility, UserInitiated };
+
+QThreadPool &backgroundPool(BackgroundPriority priority);
+
+namespace detail {
+
+template<typename F>
+QCoro::Task<std::invoke_result_t<F &>> runOnPool(F fn, BackgroundPriority priority)
+{
+    using Result = std::invoke_result_t<F &>;
+    static_assert(!std::is_reference_v<Result>, "background work returns values, not references");
+    auto work = [fn = std::move(fn)]() mutable noexcept -> Result { return fn(); };
+    co_return co_await QtConcurrent::run(&backgroundPool(priority), std::move(work));
+}
+
+} // namespace detail
+
+template<typename F>
+auto runInBackground(F &&fn, BackgroundPriority priority = BackgroundPriority::Utility)
+{
+    static_assert(detail::safeToPassInCoAwait<F>,
+                  "GCC 12 destroys a lambda temporary in a co_await expression twice: "
+                  "write the lambda in its own statement and pass it by name");
+    return detail::runOnPool(std::decay_t<F>(fn), priority);
+}
+
+} // namespace lumerant

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <QThread>
+
+#include "base/Background.h"
+
+using namespace lumerant;
+
+namespace {
+
+struct Observed
+{
+    QThread *workThread = nullptr;
+    QThread::Priority workPriority = QThread::InheritPriority;
+    QThread *resumeThread = nullptr;
+    int value = 0;
+};
+
+QCoro::Task<Observed> observe(BackgroundPriority priority)
+{
+    Observed observed;
+    struct Work
+    {
+        QThread *thread;
+        QThread::Priority priority;
+    };
+    const auto look = [] { return Work{QThread::currentThread(), QThread::currentThread()->priority()}; };
+    const Work work = co_await runInBackground(look, priority);
+    observed.workThread = work.thread;
+    observed.workPriority = work.priority;
+    observed.resumeThread = QThread::currentThread();
+    co_return observed;
+}
+
+QCoro::Task<int> sumInBackground(int count)
+{
+    auto done = std::make_shared<std::atomic<int>>(0);
+    const auto add = [done, count] {
+        for (int i = 1; i <= count; ++i)
+            done->fetch_add(i);
+    };
+    co_await runInBackground(add);
+    co_return done->load();
+}
+
+} // namespace
+
+TEST(Background, RunsOnAPoolThreadOfItsPriorityAndResumesOnTheGuiThread)
+{
+    struct Row
+    {
+        BackgroundPriority priority;
+        QThread::Priority threadPriority;
+    };
+    const Row rows[] = {
+        {BackgroundPriority::Utility, QThread::LowPriority},
+        {BackgroundPriority::UserInitiated, QThread::NormalPriority},
+    };
+    QThread *const gui = QThread::currentThread();
+    for (const Row &row : rows) {
+        const Observed observed = QCoro::waitFor(observe(row.priority));
+        EXPECT_NE(observed.workThread, nullptr);
+        EXPECT_NE(observed.workThread, gui);
+        EXPECT_EQ(observed.workPriority, row.threadPriority);
+        EXPECT_EQ(observed.resumeThread, gui);
+    }
+}
+
+TEST(Background, VoidWorkCompletesBeforeTheAwaitReturns)
+{
+    EXPECT_EQ(QCoro::waitFor(sumInBackground(100)), 5050);
+}
