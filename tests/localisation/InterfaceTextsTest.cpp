@@ -1,0 +1,189 @@
+// The consent and legal documents as assembled from their shared paragraphs, the store edition of
+// the terms, and the substitution of the credit balance.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "localisation/LocalizationTable.h"
+#include "localisation/TextAssembly.h"
+
+using namespace lumerant;
+
+namespace {
+
+// The texts as written, before assembly; the shared paragraphs and sentences exist only here.
+const QJsonObject &source()
+{
+    static const QJsonObject object = [] {
+        QFile file(QStringLiteral(":/lumerant/texts/interface.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonObject();
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    return object;
+}
+
+QString sourceText(const QString &key, AppLanguage language)
+{
+    return source().value(key).toObject().value(AppLanguages::rawValue(language)).toString();
+}
+
+QString text(const QString &key, AppLanguage language)
+{
+    return LocalizationTable::shared().text(key, language).value_or(QString());
+}
+
+QString recoveryCache(AppLanguage language)
+{
+    return sourceText(QStringLiteral("@recoveryCacheParagraph"), language);
+}
+
+QString serverHistory(AppLanguage language)
+{
+    return sourceText(QStringLiteral("@serverHistoryParagraph"), language);
+}
+
+// How each language words the server history's 30-day retention.
+QString thirtyDays(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::zhHans:
+        return QStringLiteral("30 天");
+    case AppLanguage::ko:
+        return QStringLiteral("30일");
+    case AppLanguage::ja:
+        return QStringLiteral("30日");
+    default:
+        return QStringLiteral("30 days");
+    }
+}
+
+class Documents : public testing::TestWithParam<AppLanguage>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, Documents, testing::ValuesIn(AppLanguages::supported()),
+                         [](const auto &row) { return AppLanguages::rawValue(row.param).toStdString(); });
+
+} // namespace
+
+TEST_P(Documents, SharedFragmentsExistButStayOutOfTheTable)
+{
+    const AppLanguage language = GetParam();
+    const QStringList fragments{QStringLiteral("@recoveryCacheParagraph"), QStringLiteral("@serverHistoryParagraph"),
+                                QStringLiteral("@staffCreditSentence"), QStringLiteral("@organizationAccessSentence")};
+    for (const QString &fragment : fragments)
+        ASSERT_FALSE(sourceText(fragment, language).isEmpty()) << qPrintable(fragment);
+    EXPECT_FALSE(LocalizationTable::shared().contains(QStringLiteral("@recoveryCacheParagraph")));
+}
+
+TEST_P(Documents, DisclosureEndsWithRecoveryCacheThenServerHistory)
+{
+    const AppLanguage language = GetParam();
+    const QString disclosure = text(QStringLiteral("aiDataDisclosureMessage"), language);
+    const QString ending =
+        QStringLiteral("\n\n") + recoveryCache(language) + QStringLiteral("\n\n") + serverHistory(language);
+    EXPECT_TRUE(disclosure.endsWith(ending)) << qPrintable(disclosure.right(200));
+    EXPECT_GT(disclosure.size(), ending.size());
+    EXPECT_EQ(disclosure.count(recoveryCache(language)), 1);
+    EXPECT_EQ(disclosure.count(thirtyDays(language)), 1);
+}
+
+// English states the server history in the body of its policies; the other languages append the
+// shared paragraph after the recovery-cache paragraph.
+TEST_P(Documents, PrivacyPoliciesEndWithTheSharedParagraphs)
+{
+    const AppLanguage language = GetParam();
+    for (const QString &key : {QStringLiteral("privacyPolicyMessage"), QStringLiteral("privacyPolicyMessageStore")}) {
+        const QString policy = text(key, language);
+        QString ending = QStringLiteral("\n\n") + recoveryCache(language);
+        if (language != AppLanguage::en)
+            ending += QStringLiteral("\n\n") + serverHistory(language);
+        EXPECT_TRUE(policy.endsWith(ending)) << qPrintable(key) << "\n" << qPrintable(policy.right(200));
+        EXPECT_EQ(policy.count(thirtyDays(language)), 1) << qPrintable(key);
+        EXPECT_EQ(policy.count(recoveryCache(language)), 1) << qPrintable(key);
+        if (language == AppLanguage::en) {
+            EXPECT_FALSE(policy.contains(serverHistory(language))) << qPrintable(key);
+        }
+    }
+}
+
+TEST_P(Documents, StoreTermsNameOrganisationAccessInsteadOfStaffCredits)
+{
+    const AppLanguage language = GetParam();
+    const QString staff = sourceText(QStringLiteral("@staffCreditSentence"), language);
+    const QString organization = sourceText(QStringLiteral("@organizationAccessSentence"), language);
+
+    const QString storeTerms = text(QStringLiteral("termsOfServiceMessageStore"), language);
+    EXPECT_EQ(storeTerms.count(organization), 1);
+    EXPECT_FALSE(storeTerms.contains(staff));
+    QString expected = sourceText(QStringLiteral("termsOfServiceMessageStore"), language);
+    EXPECT_EQ(storeTerms, expected.replace(staff, organization));
+
+    const QString terms = text(QStringLiteral("termsOfServiceMessage"), language);
+    EXPECT_EQ(terms, sourceText(QStringLiteral("termsOfServiceMessage"), language));
+    EXPECT_TRUE(terms.contains(staff));
+    EXPECT_FALSE(terms.contains(organization));
+}
+
+TEST(InterfaceTexts, CreditBalanceSubstitutesItsMarker)
+{
+    const QString marker = QStringLiteral("%d");
+    const QString zero = QStringLiteral("0");
+    EXPECT_EQ(text(QStringLiteral("accountQuotaAvailable"), AppLanguage::en).replace(marker, zero),
+              QStringLiteral("0 credits available"));
+    for (AppLanguage language : AppLanguages::supported()) {
+        const QString balance = text(QStringLiteral("accountQuotaAvailable"), language).replace(marker, zero);
+        EXPECT_TRUE(balance.contains(zero) && !balance.contains(marker))
+            << qPrintable(AppLanguages::rawValue(language));
+        const QString unavailable = text(QStringLiteral("accountQuotaUnavailable"), language);
+        EXPECT_EQ(QString(unavailable).replace(marker, zero), unavailable);
+    }
+}
+
+TEST(TextAssembly, JoiningParagraphsLeavesOutAnEmptySide)
+{
+    EXPECT_EQ(joinParagraphs(QStringLiteral("Body"), QStringLiteral("Tail")), QStringLiteral("Body\n\nTail"));
+    EXPECT_EQ(joinParagraphs(QString(), QStringLiteral("Tail")), QStringLiteral("Tail"));
+    EXPECT_EQ(joinParagraphs(QStringLiteral("Body"), QString()), QStringLiteral("Body"));
+    EXPECT_EQ(joinParagraphs(QString(), QString()), QString());
+
+    LanguageTexts entry{{AppLanguage::en, QStringLiteral("Body")}};
+    appendParagraph(entry, {{AppLanguage::en, QStringLiteral("Tail")}, {AppLanguage::ko, QStringLiteral("꼬리")}},
+                    {AppLanguage::en, AppLanguage::zhHans});
+    EXPECT_EQ(entry, (LanguageTexts{{AppLanguage::en, QStringLiteral("Body\n\nTail")}}));
+}
+
+TEST(TextAssembly, ZipPromptCountsAMissingSideAsEmpty)
+{
+    const LanguageTexts lead{{AppLanguage::en, QStringLiteral("Lead.")},
+                             {AppLanguage::zhHans, QStringLiteral("前文。")}};
+    const LanguageTexts specific{{AppLanguage::en, QStringLiteral("Detail.")},
+                                 {AppLanguage::ko, QStringLiteral("세부.")}};
+    EXPECT_EQ(zipPrompt(lead, specific), (LanguageTexts{{AppLanguage::en, QStringLiteral("Lead. Detail.")},
+                                                        {AppLanguage::zhHans, QStringLiteral("前文。 ")},
+                                                        {AppLanguage::ko, QStringLiteral(" 세부.")},
+                                                        {AppLanguage::ja, QStringLiteral(" ")}}));
+}
+
+TEST(TextAssembly, StoreTermsReplaceEverySentenceAndSkipALanguageWithoutOne)
+{
+    QHash<QString, LanguageTexts> entries{
+        {QStringLiteral("termsOfServiceMessageStore"),
+         {{AppLanguage::en, QStringLiteral("A. Staff rule. B. Staff rule.")},
+          {AppLanguage::ja, QStringLiteral("規約。")}}},
+        {QStringLiteral("@staffCreditSentence"), {{AppLanguage::en, QStringLiteral("Staff rule.")}}},
+        {QStringLiteral("@organizationAccessSentence"),
+         {{AppLanguage::en, QStringLiteral("Org rule.")}, {AppLanguage::ja, QStringLiteral("法人。")}}},
+    };
+    assembleInterfaceTexts(entries);
+    EXPECT_EQ(entries.value(QStringLiteral("termsOfServiceMessageStore")),
+              (LanguageTexts{{AppLanguage::en, QStringLiteral("A. Org rule. B. Org rule.")},
+                             {AppLanguage::ja, QStringLiteral("規約。")}}));
+
+    entries.remove(QStringLiteral("termsOfServiceMessageStore"));
+    assembleInterfaceTexts(entries);
+    EXPECT_FALSE(entries.contains(QStringLiteral("termsOfServiceMessageStore")));
+}
