@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+
+#include <QImage>
+#include <QString>
+
+namespace lumerant {
+
+// Display thumbnails for the views, decoded at their target size on a low-priority background
+// thread with the image's orientation applied. Images that fail the image checks give a null image.
+class ImageThumbnailLoader
+{
+public:
+    ImageThumbnailLoader() = delete;
+
+    // At most maxPixelSize pixels on the longer side (smaller images keep their size); one
+    // device-independent pixel per image pixel. Null when the file is missing or no safe image.
+    static QCoro::Task<QImage> load(QString path, int maxPixelSize);
+    // The blocking work behind load().
+    static QImage loadBlocking(const QString &path, int maxPixelSize);
+};
+
+} // namespace lumerant

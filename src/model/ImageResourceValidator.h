@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include "base/Result.h"
+#include "model/AppError.h"
+
+namespace lumerant {
+
+// An image to be checked or thumbnailed: a file or bytes in memory. Opening it reads nothing;
+// every check opens a fresh reader, and no decoded pixels are kept between calls.
+class ImageSource
+{
+public:
+    static ImageSource file(QString path);
+    static ImageSource data(QByteArray bytes);
+
+    bool isFile() const { return m_isFile; }
+    const QString &path() const { return m_path; }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    friend class ImageResourceValidator;
+    ImageSource() = default;
+
+    bool m_isFile = false;
+    // Set for files that passed the capped check, so that a link planted later is not followed.
+    bool m_refuseLinks = false;
+    QString m_path;
+    QByteArray m_bytes;
+};
+
+// The one gate that images pass before they are decoded, uploaded or compared. Safety is decided
+// from the first image's header alone; nothing here decodes full-size pixels.
+class ImageResourceValidator
+{
+public:
+    ImageResourceValidator() = delete;
+
+    static constexpr qint64 maximumSide = 65'535;
+    static constexpr qint64 maximumPixels = 150'000'000;
+    static constexpr int featurePrintMaximumSide = 2'048;
+
+    // At least one image, whose header declares 1 to 65,535 pixels on each side and at most
+    // 150,000,000 pixels in all.
+    static bool isSafe(const ImageSource &source);
+    // The pixel size the header declares, before any orientation is applied; invalid when unreadable.
+    static QSize headerSize(const ImageSource &source);
+
+    // Bytes received from elsewhere: responseTooLarge over the cap (exactly the cap passes),
+    // invalidImage when they are no safe image.
+    static Result<ImageSource, AppError> source(const QByteArray &data, std::optional<qint64> maximumBytes);
+    // A file: with a cap, only a regular file that is no symbolic link and within the cap. Any
+    // problem gives nothing.
+    static std::optional<ImageSource> source(const QString &path, std::optional<qint64> maximumBytes);
+
+    // The first image, orientation applied, decoded at no more than maxPixelSize on its longer side
+    // (smaller images keep their size); null when it cannot be made. It does not check safety: pass
+    // sources that came through the gate.
+    static QImage thumbnail(const ImageSource &source, int maxPixelSize);
+    static QImage featurePrintThumbnail(const ImageSource &source);
+};
+
+} // namespace lumerant
