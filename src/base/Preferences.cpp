@@ -1,7 +1,5 @@
 #include "base/Preferences.h"
 
-#include <cmath>
-
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -78,10 +76,12 @@ std::optional<qint64> Preferences::integer(const QString &key) const
     const QJsonValue value = m_values.value(key);
     if (!value.isDouble())
         return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number))
+    // toInteger() answers its fallback for a fraction or a number beyond the 64-bit range; two
+    // different fallbacks tell that apart from a stored 0 or 1.
+    const qint64 whole = value.toInteger(0);
+    if (whole != value.toInteger(1))
         return std::nullopt;
-    return value.toInteger();
+    return whole;
 }
 
 std::optional<double> Preferences::real(const QString &key) const

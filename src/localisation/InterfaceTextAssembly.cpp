@@ -8,6 +8,15 @@ const QString disclosureKey = QStringLiteral("aiDataDisclosureMessage");
 const QString privacyKeys[] = {QStringLiteral("privacyPolicyMessage"), QStringLiteral("privacyPolicyMessageStore")};
 const QString storeTermsKey = QStringLiteral("termsOfServiceMessageStore");
 
+// Appends to the document only when the table has it, so that appending never adds a key.
+void appendTo(QHash<QString, LanguageTexts> &entries, const QString &key, const LanguageTexts &paragraph,
+              const QList<AppLanguage> &languages = AppLanguages::supported())
+{
+    const auto document = entries.find(key);
+    if (document != entries.end())
+        appendParagraph(*document, paragraph, languages);
+}
+
 // The documents share two paragraphs, kept once as fragments so every document states them in
 // the same words.
 void appendSharedParagraphs(QHash<QString, LanguageTexts> &entries)
@@ -15,14 +24,14 @@ void appendSharedParagraphs(QHash<QString, LanguageTexts> &entries)
     const LanguageTexts recoveryCache = entries.value(QStringLiteral("@recoveryCacheParagraph"));
     const LanguageTexts serverHistory = entries.value(QStringLiteral("@serverHistoryParagraph"));
 
-    appendParagraph(entries[disclosureKey], recoveryCache);
+    appendTo(entries, disclosureKey, recoveryCache);
     for (const QString &key : privacyKeys)
-        appendParagraph(entries[key], recoveryCache);
+        appendTo(entries, key, recoveryCache);
 
     // The English policies describe the server history in their own body already.
     for (const QString &key : privacyKeys)
-        appendParagraph(entries[key], serverHistory, {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::ja});
-    appendParagraph(entries[disclosureKey], serverHistory);
+        appendTo(entries, key, serverHistory, {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::ja});
+    appendTo(entries, disclosureKey, serverHistory);
 }
 
 // The store edition's terms differ from the direct edition's in one sentence: staff credits become

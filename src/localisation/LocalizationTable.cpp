@@ -30,7 +30,7 @@ LanguageTexts languageTexts(const QJsonObject &object)
 {
     LanguageTexts texts;
     for (AppLanguage language : AppLanguages::supported()) {
-        const QJsonValue value = object.value(AppLanguages::rawValue(language));
+        const QJsonValue value = object.value(rawValue(language));
         if (value.isString())
             texts.insert(language, value.toString());
     }

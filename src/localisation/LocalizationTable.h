@@ -30,10 +30,6 @@ public:
     std::optional<QString> text(const QString &key, AppLanguage language) const;
     bool contains(const QString &key) const { return m_entries.contains(key); }
     QStringList keys() const { return m_entries.keys(); }
-    const LanguageTexts entry(const QString &key) const { return m_entries.value(key); }
-
-    // Used by the assembly steps only.
-    QHash<QString, LanguageTexts> &entries() { return m_entries; }
 
 private:
     QHash<QString, LanguageTexts> m_entries;

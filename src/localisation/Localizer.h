@@ -35,7 +35,7 @@ public:
 
     // The effective language, never AppLanguage::system.
     AppLanguage language() const;
-    QString languageCode() const { return AppLanguages::rawValue(language()); }
+    QString languageCode() const { return rawValue(language()); }
 
     // The key's text in language(), else in English, else the key itself; "app" is the
     // application title (see currentText()).

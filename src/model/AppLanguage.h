@@ -27,8 +27,6 @@ namespace AppLanguages {
 // The four text languages, in table order: zhHans, ko, en, ja.
 const QList<AppLanguage> &supported();
 
-inline QString rawValue(AppLanguage language) { return lumerant::rawValue(language); }
-
 // The effective language for a stored preference: the named text language, or else the first
 // preferred system language by its prefix ("zh", "ko", "ja"), or else English. Only the first
 // preferred language counts.

@@ -47,7 +47,10 @@ QStringList preferred()
 {
     if (installedOverride())
         return *installedOverride();
-    return fromEnvironment(QProcessEnvironment::systemEnvironment());
+    // Read once: a process's locale variables do not change while it runs, and every text lookup
+    // asks for the effective language.
+    static const QStringList fromProcess = fromEnvironment(QProcessEnvironment::systemEnvironment());
+    return fromProcess;
 }
 
 void setOverride(std::optional<QStringList> languages)

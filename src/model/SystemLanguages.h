@@ -12,7 +12,7 @@ namespace lumerant::SystemLanguages {
 // The C and POSIX locales name no language.
 QStringList fromEnvironment(const QProcessEnvironment &environment);
 
-// The list of the running process, or the list a test installed.
+// The list of the running process, read once, or the list a test installed.
 QStringList preferred();
 
 // Replaces preferred() for tests; std::nullopt returns to the environment.

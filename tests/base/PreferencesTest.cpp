@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "base/AppInfo.h"
 #include "base/Preferences.h"
 
 using namespace lumerant;
@@ -61,4 +64,41 @@ TEST(Preferences, UnreadableDocumentReadsAsEmptyAndAnotherDomainStaysSeparate)
     Preferences first(QStringLiteral("one"), folder.path());
     first.setInteger(QStringLiteral("k"), 1);
     EXPECT_FALSE(Preferences(QStringLiteral("two"), folder.path()).contains(QStringLiteral("k")));
+}
+
+TEST(Preferences, NumbersOutsideTheIntegerRangeAreNoIntegers)
+{
+    QTemporaryDir folder;
+    QFile document(folder.filePath(QStringLiteral("edited.json")));
+    ASSERT_TRUE(document.open(QIODevice::WriteOnly));
+    document.write(R"({"huge": 1e300, "tooBig": 9223372036854775808, "largest": 9223372036854775807, "negative": -3})");
+    document.close();
+
+    const Preferences preferences(QStringLiteral("edited"), folder.path());
+    EXPECT_EQ(preferences.integer(QStringLiteral("huge")), std::nullopt);
+    EXPECT_EQ(preferences.integer(QStringLiteral("tooBig")), std::nullopt);
+    EXPECT_EQ(preferences.integer(QStringLiteral("largest")), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(preferences.integer(QStringLiteral("negative")), -3);
+}
+
+TEST(Preferences, FailedWriteIsReported)
+{
+    QTemporaryDir folder;
+    // A file where the domain's folder should be: nothing can be written below it.
+    const QString blocked = folder.filePath(QStringLiteral("blocked"));
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    Preferences preferences(QStringLiteral("domain"), blocked);
+    preferences.setBoolean(QStringLiteral("flag"), true);
+    EXPECT_FALSE(preferences.lastWriteSucceeded());
+    EXPECT_EQ(preferences.boolean(QStringLiteral("flag")), true);
+}
+
+TEST(Preferences, StandardDomainIsTheBundleIdentifier)
+{
+    const Preferences &standard = Preferences::standard();
+    EXPECT_EQ(standard.domain(), AppInfo::current().bundleIdentifier());
+    EXPECT_EQ(standard.filePath(), Preferences::defaultFolder() + QLatin1Char('/') + standard.domain() + ".json");
 }

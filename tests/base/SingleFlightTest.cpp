@@ -29,7 +29,8 @@ struct Backend
 QCoro::Task<int> exchange(Backend *backend, CancelToken token)
 {
     const int number = ++backend->started;
-    if (!co_await backend->clock.sleep(1s, token)) {
+    const bool elapsed = co_await backend->clock.sleep(1s, token);
+    if (!elapsed) {
         ++backend->sawCancel;
         co_return -1;
     }

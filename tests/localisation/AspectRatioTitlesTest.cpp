@@ -40,6 +40,28 @@ TEST_F(AspectRatioTitlesTest, OtherRatiosPutTheRatioBeforeTheUsage)
                                                                              AppLanguage::ja));
 }
 
+TEST_F(AspectRatioTitlesTest, RatioTextsAndUsageKeys)
+{
+    struct Row { AspectRatioOption option; const char *ratio; const char *key; };
+    const Row rows[] = {
+        {AspectRatioOption::original, "", "original"},
+        {AspectRatioOption::square, "1:1", "ratioSquare"},
+        {AspectRatioOption::threeFour, "3:4", "ratioThreeFour"},
+        {AspectRatioOption::fourFive, "4:5", "ratioFourFive"},
+        {AspectRatioOption::sixteenNine, "16:9", "ratioSixteenNine"},
+        {AspectRatioOption::sixteenTen, "16:10", "ratioSixteenTen"},
+        {AspectRatioOption::twentyOneNine, "21:9", "ratioTwentyOneNine"},
+        {AspectRatioOption::nineSixteen, "9:16", "ratioNineSixteen"},
+        {AspectRatioOption::nineNineteenFive, "9:19.5", "ratioNineNineteenFive"},
+        {AspectRatioOption::nineTwenty, "9:20", "ratioNineTwenty"},
+    };
+    ASSERT_EQ(std::size(rows), static_cast<std::size_t>(allCases<AspectRatioOption>().size()));
+    for (const Row &row : rows) {
+        EXPECT_EQ(ratioText(row.option), QLatin1String(row.ratio)) << row.key;
+        EXPECT_EQ(usageTitleKey(row.option), QLatin1String(row.key)) << row.key;
+    }
+}
+
 // A mistyped usage key would show the key itself in the menu.
 TEST_F(AspectRatioTitlesTest, EveryRatioHasItsOwnTextAndATableTitle)
 {

@@ -27,7 +27,7 @@ const QJsonObject &source()
 
 QString sourceText(const QString &key, AppLanguage language)
 {
-    return source().value(key).toObject().value(AppLanguages::rawValue(language)).toString();
+    return source().value(key).toObject().value(rawValue(language)).toString();
 }
 
 QString text(const QString &key, AppLanguage language)
@@ -65,7 +65,7 @@ class Documents : public testing::TestWithParam<AppLanguage>
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, Documents, testing::ValuesIn(AppLanguages::supported()),
-                         [](const auto &row) { return AppLanguages::rawValue(row.param).toStdString(); });
+                         [](const auto &row) { return rawValue(row.param).toStdString(); });
 
 } // namespace
 
@@ -137,7 +137,7 @@ TEST(InterfaceTexts, CreditBalanceSubstitutesItsMarker)
     for (AppLanguage language : AppLanguages::supported()) {
         const QString balance = text(QStringLiteral("accountQuotaAvailable"), language).replace(marker, zero);
         EXPECT_TRUE(balance.contains(zero) && !balance.contains(marker))
-            << qPrintable(AppLanguages::rawValue(language));
+            << qPrintable(rawValue(language));
         const QString unavailable = text(QStringLiteral("accountQuotaUnavailable"), language);
         EXPECT_EQ(QString(unavailable).replace(marker, zero), unavailable);
     }
@@ -186,4 +186,7 @@ TEST(TextAssembly, StoreTermsReplaceEverySentenceAndSkipALanguageWithoutOne)
     entries.remove(QStringLiteral("termsOfServiceMessageStore"));
     assembleInterfaceTexts(entries);
     EXPECT_FALSE(entries.contains(QStringLiteral("termsOfServiceMessageStore")));
+    // Nor do the shared paragraphs bring in documents the table does not have.
+    EXPECT_FALSE(entries.contains(QStringLiteral("aiDataDisclosureMessage")));
+    EXPECT_FALSE(entries.contains(QStringLiteral("privacyPolicyMessage")));
 }

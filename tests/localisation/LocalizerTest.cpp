@@ -124,9 +124,9 @@ TEST_F(LocalizerTest, SelectedDefaultsToSystemAndIsStoredAsGiven)
 TEST_F(LocalizerTest, LookupFallsBackToEnglishThenToTheKey)
 {
     for (AppLanguage language : AppLanguages::supported()) {
-        SCOPED_TRACE(qPrintable(AppLanguages::rawValue(language)));
-        m_localizer.setSelected(AppLanguages::rawValue(language));
-        Preferences::standard().setString(languageKey, AppLanguages::rawValue(language));
+        SCOPED_TRACE(qPrintable(rawValue(language)));
+        m_localizer.setSelected(rawValue(language));
+        Preferences::standard().setString(languageKey, rawValue(language));
 
         EXPECT_EQ(m_localizer.t(QStringLiteral("greeting")), *m_table.text(QStringLiteral("greeting"), language));
         EXPECT_EQ(m_localizer.t(QStringLiteral("englishOnly")), QStringLiteral("Only English"));
@@ -171,9 +171,9 @@ TEST_F(LocalizerTest, ApplicationTitleMarksDevelopmentChannels)
         // Installed after the Localizer exists: the channel is read on every lookup.
         AppInfoOverride info(infoWithChannel(row.channel));
         for (const auto &[language, title] : titles) {
-            SCOPED_TRACE(std::string(row.name) + " " + qPrintable(AppLanguages::rawValue(language)));
-            m_localizer.setSelected(AppLanguages::rawValue(language));
-            Preferences::standard().setString(languageKey, AppLanguages::rawValue(language));
+            SCOPED_TRACE(std::string(row.name) + " " + qPrintable(rawValue(language)));
+            m_localizer.setSelected(rawValue(language));
+            Preferences::standard().setString(languageKey, rawValue(language));
             const QString expected = row.development ? title + QStringLiteral(" Dev") : title;
 
             EXPECT_EQ(m_localizer.t(QStringLiteral("app")), expected);

@@ -69,7 +69,7 @@ TEST(TextTable, EveryKeyHasANonEmptyTextInEveryLanguage)
         for (AppLanguage language : AppLanguages::supported()) {
             const auto text = table().text(key, language);
             EXPECT_TRUE(text && !text->trimmed().isEmpty())
-                << qPrintable(key) << " " << qPrintable(AppLanguages::rawValue(language));
+                << qPrintable(key) << " " << qPrintable(rawValue(language));
         }
         EXPECT_FALSE(table().text(key, AppLanguage::system)) << qPrintable(key);
     }
@@ -81,7 +81,7 @@ TEST(TextTable, EveryLanguageCarriesTheEnglishPlaceholders)
         const QSet<QString> english = placeholders(table().text(key, AppLanguage::en).value_or(QString()));
         for (AppLanguage language : AppLanguages::supported())
             EXPECT_EQ(placeholders(table().text(key, language).value_or(QString())), english)
-                << qPrintable(key) << " " << qPrintable(AppLanguages::rawValue(language));
+                << qPrintable(key) << " " << qPrintable(rawValue(language));
     }
 }
 
@@ -96,6 +96,6 @@ TEST(TextTable, TranslationsDifferFromEnglishExceptNamesAndSymbols)
         const QString english = table().text(key, AppLanguage::en).value_or(QString());
         for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::ja})
             EXPECT_NE(table().text(key, language).value_or(QString()), english)
-                << qPrintable(key) << " " << qPrintable(AppLanguages::rawValue(language));
+                << qPrintable(key) << " " << qPrintable(rawValue(language));
     }
 }

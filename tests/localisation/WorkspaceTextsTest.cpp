@@ -140,7 +140,7 @@ TEST(WorkspaceTexts, TextsOfOneFamilyAreDistinctInEveryLanguage)
                 const QString value = text(key, language);
                 EXPECT_FALSE(seen.contains(value))
                     << family.name << ": " << qPrintable(key) << " repeats \"" << qPrintable(value) << "\" in "
-                    << qPrintable(AppLanguages::rawValue(language));
+                    << qPrintable(rawValue(language));
                 seen.insert(value);
             }
         }
@@ -191,7 +191,7 @@ TEST(WorkspaceTexts, LedSamplePromptsOpenWithTheSharedLead)
             const QString key = QStringLiteral("suggest_%1_prompt").arg(identifier);
             const QJsonObject specific = source.value(QStringLiteral("@suggest_%1_specific").arg(identifier)).toObject();
             for (AppLanguage language : AppLanguages::supported()) {
-                const QString code = AppLanguages::rawValue(language);
+                const QString code = rawValue(language);
                 const QString leadText = lead.value(code).toString();
                 const QString specificText = specific.value(code).toString();
                 EXPECT_FALSE(leadText.isEmpty() || specificText.isEmpty()) << qPrintable(key) << " " << qPrintable(code);
@@ -212,7 +212,7 @@ TEST(WorkspaceTexts, CharacterAndModelSamplesStateTheMinimumAge)
     for (const QString &identifier : identifiers) {
         for (AppLanguage language : AppLanguages::supported())
             EXPECT_TRUE(text(QStringLiteral("suggest_%1_prompt").arg(identifier), language).contains(QLatin1String("25")))
-                << qPrintable(identifier) << " " << qPrintable(AppLanguages::rawValue(language));
+                << qPrintable(identifier) << " " << qPrintable(rawValue(language));
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <QMetaEnum>
 
+#include "base/Json.h"
+#include "model/AppLanguage.h"
 #include "model/CommerceWorkflow.h"
 #include "model/GenerationOptions.h"
 
@@ -77,6 +79,54 @@ TEST(GenerationOptions, ParsingIsExact)
     EXPECT_EQ(fromRawValue<PromptSubjectKind>(u"knownCharacter"), std::nullopt);
     EXPECT_EQ(fromRawValue<PromptSubjectSelectionKind>(u"explicit"), PromptSubjectSelectionKind::explicit_);
     EXPECT_EQ(fromRawValue<PromptSubjectSelectionKind>(u"explicit_"), std::nullopt);
+}
+
+namespace {
+
+// Every case encodes as its raw value and decodes back; anything else fails the decode.
+template <typename E>
+void expectJsonForm()
+{
+    for (const E value : allCases<E>()) {
+        const QJsonValue encoded = encodeJsonValue(value);
+        EXPECT_EQ(encoded, QJsonValue(rawValue(value)));
+        const auto decoded = decodeJsonValue<E>(encoded);
+        ASSERT_TRUE(decoded.ok()) << qPrintable(rawValue(value));
+        EXPECT_EQ(decoded.value(), value);
+    }
+}
+
+} // namespace
+
+TEST(GenerationOptions, JsonFormIsTheRawValueWithNoFallback)
+{
+    expectJsonForm<LumerantWorkflow>();
+    expectJsonForm<GenerationMode>();
+    expectJsonForm<ImageProvider>();
+    expectJsonForm<ImageModelChoice>();
+    expectJsonForm<AspectRatioOption>();
+    expectJsonForm<ImageOutputQuality>();
+    expectJsonForm<ImageOutputFormat>();
+    expectJsonForm<ProductModelVariationProfile>();
+    expectJsonForm<JobStatus>();
+    expectJsonForm<PromptSubjectKind>();
+    expectJsonForm<PromptSubjectSelectionKind>();
+    expectJsonForm<CommercePlatform>();
+    expectJsonForm<SuiteShot>();
+    expectJsonForm<AppLanguage>();
+
+    struct Row { QJsonValue json; JsonError::Code code; };
+    const Row rows[] = {
+        {QJsonValue(QStringLiteral("Square")), JsonError::Code::dataCorrupted},
+        {QJsonValue(QStringLiteral("")), JsonError::Code::dataCorrupted},
+        {QJsonValue(1), JsonError::Code::typeMismatch},
+        {QJsonValue(QJsonValue::Null), JsonError::Code::typeMismatch},
+    };
+    for (const Row &row : rows) {
+        const auto decoded = decodeJsonValue<AspectRatioOption>(row.json);
+        ASSERT_FALSE(decoded.ok()) << qPrintable(row.json.toString());
+        EXPECT_EQ(decoded.error().code, row.code) << qPrintable(decoded.error().description());
+    }
 }
 
 TEST(GenerationOptions, SelectableModesLeaveOutAnimeAndFree)
