@@ -149,7 +149,8 @@ QCoro::Task<std::optional<QUuid>> GenerationRequestCoordinator::acquire(qint64 i
     if (delay > Clock::Duration::zero()) {
         // The reservation stays even when the sleep is cancelled: the start was handed out.
         Clock *clock = &m_clock;
-        if (!co_await clock->sleep(delay, cancel) || !self)
+        const bool elapsed = co_await clock->sleep(delay, cancel);
+        if (!elapsed || !self)
             co_return std::nullopt;
     }
     if (cancel.isCancelled())
