@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "base/Result.h"
+#include "library/PersistenceError.h"
+
+namespace lumerant::AtomicFile {
+
+// The file operations under the data folder's documents. None of them follows a final symbolic
+// link or leaves a partly written file where a reader could see it: data goes into a temporary
+// file in the same folder, is flushed to disk, and only then takes its name, after which the folder
+// itself is flushed so that the new name survives a crash.
+
+// Gives `path` the content `data`, replacing whatever file or link had that name.
+Result<void, FileSystemError> replace(const QString &path, const QByteArray &data);
+// Gives `path` the content `data` only if nothing has that name, not even a dangling link.
+Result<void, FileSystemError> create(const QString &path, const QByteArray &data);
+// Moves a file to a name that is still free; never replaces anything.
+Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to);
+
+enum class ReadFailure { notRegularFile, tooLarge, systemError };
+
+struct ReadError
+{
+    ReadFailure failure;
+    FileSystemError system; // for systemError
+};
+
+// The whole content of a regular file of at most `limit` bytes, opened without following a final
+// symbolic link; checked again on the open file, so a swap after a probe is caught.
+Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit);
+
+} // namespace lumerant::AtomicFile
