@@ -1,0 +1,132 @@
+#include "service/ImageAnswer.h"
+
+#include <cmath>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include "base/Json.h"
+#include "model/ImageResourceValidator.h"
+
+namespace lumerant::ImageAnswer {
+
+namespace {
+
+ServiceError invalidResponse()
+{
+    return ServiceError(AppError::invalidResponse());
+}
+
+// The Base64 text of the one image, or the error.
+Result<QString, ServiceError> imageText(const QByteArray &body)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return ServiceError::other(QStringLiteral("The data couldn't be read because it isn't in the correct format (%1).")
+                                       .arg(parseError.errorString()));
+    if (!document.isObject())
+        return invalidResponse();
+    const QJsonValue data = document.object().value(QStringLiteral("data"));
+    if (!data.isArray() || data.toArray().size() != 1 || !data.toArray().first().isObject())
+        return invalidResponse();
+    const QJsonValue text = data.toArray().first().toObject().value(QStringLiteral("b64_json"));
+    if (!text.isString())
+        return invalidResponse();
+    return text.toString();
+}
+
+} // namespace
+
+int jpegQuality(ImageOutputQuality quality)
+{
+    switch (quality) {
+    case ImageOutputQuality::low:
+        return 80;
+    case ImageOutputQuality::medium:
+        return 92;
+    case ImageOutputQuality::high:
+        return 100;
+    }
+    return 92;
+}
+
+QRect cropRectangle(QSize size, double ratio)
+{
+    const double width = size.width();
+    const double height = size.height();
+    double x = 0, y = 0, w = width, h = height;
+    if (ratio < width / height) {
+        w = ratio * height;
+        x = (width - w) * 0.5;
+    } else if (ratio > width / height) {
+        h = width / ratio;
+        y = (height - h) * 0.5;
+    }
+    const int left = static_cast<int>(std::floor(x));
+    const int top = static_cast<int>(std::floor(y));
+    const int right = static_cast<int>(std::ceil(x + w));
+    const int bottom = static_cast<int>(std::ceil(y + h));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(QRect(QPoint(0, 0), size));
+}
+
+Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRatioOption ratio, ImageOutputFormat format,
+                                                ImageOutputQuality quality)
+{
+    if (body.size() > maximumBodyBytes)
+        return ServiceError(AppError::responseTooLarge());
+    auto text = imageText(body);
+    if (!text)
+        return text.error();
+    if (text.value().size() > maximumBase64Characters)
+        return invalidResponse();
+    std::optional<QByteArray> decoded = JsonForms::parseBytes(text.value());
+    text.value().clear();
+    if (!decoded || decoded->size() > maximumImageBytes)
+        return invalidResponse();
+    if (!ImageResourceValidator::source(*decoded, maximumImageBytes).ok())
+        return invalidResponse();
+
+    QBuffer input(&*decoded);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    reader.setAutoTransform(false);
+    const QByteArray sourceType = reader.format().toLower();
+    QImage image = reader.read();
+    if (image.isNull())
+        return invalidResponse();
+
+    const std::optional<double> target = AspectRatios::targetRatio(ratio);
+    if (!target)
+        return *std::move(decoded);
+
+    const QRect crop = cropRectangle(image.size(), *target);
+    const QByteArray wantedType = format == ImageOutputFormat::png ? QByteArray("png") : QByteArray("jpeg");
+    const bool sameType = sourceType == wantedType || (wantedType == "jpeg" && sourceType == "jpg");
+    if (crop == image.rect() && sameType)
+        return *std::move(decoded);
+    if (crop.isEmpty())
+        return invalidResponse();
+
+    if (crop != image.rect())
+        image = image.copy(crop);
+    if (image.isNull())
+        return invalidResponse();
+    QByteArray encoded;
+    QBuffer output(&encoded);
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, wantedType);
+    if (format == ImageOutputFormat::jpeg)
+        writer.setQuality(jpegQuality(quality));
+    if (!writer.write(image))
+        return invalidResponse();
+    return encoded;
+}
+
+} // namespace lumerant::ImageAnswer

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include "base/CancelToken.h"
+#include "base/Result.h"
+#include "model/AppError.h"
+#include "model/GenerationOptions.h"
+#include "service/HttpTransport.h"
+#include "service/ServiceError.h"
+
+namespace lumerant {
+
+class GenerationRequestCoordinator;
+class LumerantServiceSession;
+
+// The identity of one generation or edit request: a new random request ID and, when it works for
+// a job, the job's ID; both sent as lower-case UUID text.
+struct LumerantImageRequestIdentity
+{
+    QUuid requestID;
+    std::optional<QUuid> imageJobID;
+
+    static LumerantImageRequestIdentity make(std::optional<QUuid> imageJobID);
+    // Sets "X-Request-ID" and, with a job, "X-Image-Job-ID", replacing earlier values.
+    void apply(HttpRequest &request) const;
+
+    bool operator==(const LumerantImageRequestIdentity &) const = default;
+};
+
+// The options every image request shares.
+struct ImageRequestOptions
+{
+    AspectRatioOption ratio = AspectRatioOption::square;
+    ImageOutputQuality quality = ImageOutputQuality::medium;
+    ImageOutputFormat outputFormat = ImageOutputFormat::jpeg;
+    ImageProvider provider = ImageProvider::openAI;
+    // The model's server value; none (or blank) sends none.
+    std::optional<QString> model;
+    std::optional<QUuid> imageJobID;
+    // Run on the GUI thread when the request has passed the admission gate and is about to go on
+    // the wire (again for the retry after a rejected ID token).
+    std::function<void()> onRequestStarted;
+};
+
+// The application's client of its backend: a cheap value (transport, base URL and the shared
+// session, admission gate and consent check); copies share the transport. Every authorised
+// request takes its headers from the session, waits for a permit of the gate, is sent, gives the
+// permit back at once, and its answer is checked: https, the base URL's host, JSON, at most
+// 40,000,000 bytes. A 401 for an expired or invalid ID token is retried once with fresh tokens;
+// a rate-limited answer slows the gate down.
+//
+// Calls run on the GUI thread and may outlive the client (they hold their own copy).
+class LumerantServiceClient
+{
+public:
+    using ConsentCheck = std::function<bool()>;
+
+    static constexpr qsizetype maximumPromptCharacters = 12'000;
+    static constexpr int maximumReferences = 4;
+    // The longest rate-limit delay taken from an answer, so that no reply can park the gate.
+    static constexpr double maximumRateLimitDelaySeconds = 300;
+
+    LumerantServiceClient(QUrl baseURL, std::shared_ptr<HttpTransport> transport, LumerantServiceSession *session,
+                          GenerationRequestCoordinator *coordinator, ConsentCheck consent = standardConsentCheck());
+
+    // A client with its own new transport, the configured base URL and the shared session and gate.
+    static LumerantServiceClient makeDefault();
+    // The AI-data consent as the engine records it in the standard preferences: version 5 with a date.
+    static ConsentCheck standardConsentCheck();
+
+    const QUrl &baseURL() const { return m_baseURL; }
+    // The base URL with path segments appended ("v1/images/edits").
+    QUrl endpoint(const QString &relativePath) const;
+
+    // An image from a prompt alone.
+    QCoro::Task<Result<QByteArray, ServiceError>> generate(QString prompt, ImageRequestOptions options, CancelToken cancel = {}) const;
+    // An image from `image` and up to four of `references` with the prompt. `primaryIsReference`
+    // names the first image a reference rather than a product source on the wire.
+    QCoro::Task<Result<QByteArray, ServiceError>> edit(QString image, QStringList references, QString prompt, bool primaryIsReference,
+                                                       ImageRequestOptions options, CancelToken cancel = {}) const;
+
+    // The authorised-request procedure, for the client's other requests (history listing):
+    // a 2xx answer, or the error (cancellation passes as ServiceError::cancelled).
+    QCoro::Task<Result<HttpResponse, ServiceError>> authorizedResponse(HttpRequest request, qint64 inputImageCount,
+                                                                       std::function<void()> onRequestStarted,
+                                                                       CancelToken cancel = {}) const;
+
+    // The backend's error answer as an AppError (rate limits included, their delay bounded).
+    static AppError apiError(int status, const QByteArray &body, const HttpHeaders &headers);
+    // The answer comes from https on `baseURL`'s host with the media type `expected`.
+    static bool validateResponseType(const HttpResponse &response, const QUrl &baseURL, QByteArrayView expected);
+    // 1 to 12,000 user-visible characters after trimming.
+    static bool isPromptSendable(const QString &prompt);
+    // The "size" of an edit request: "auto" for `original`, else the generation size.
+    static QString editSize(AspectRatioOption ratio);
+
+private:
+    static QCoro::Task<Result<QByteArray, ServiceError>> runGenerate(LumerantServiceClient client, QString prompt,
+                                                                     ImageRequestOptions options, CancelToken cancel);
+    static QCoro::Task<Result<QByteArray, ServiceError>> runEdit(LumerantServiceClient client, QStringList images, QString prompt,
+                                                                 bool primaryIsReference, ImageRequestOptions options,
+                                                                 CancelToken cancel);
+    static QCoro::Task<Result<HttpResponse, ServiceError>> runAuthorized(LumerantServiceClient client, HttpRequest request,
+                                                                         qint64 inputImageCount,
+                                                                         std::function<void()> onRequestStarted, CancelToken cancel);
+    // Sends an image request and turns its answer into the final image bytes; AppErrors only.
+    static QCoro::Task<Result<QByteArray, ServiceError>> sendImageRequest(LumerantServiceClient client, HttpRequest request,
+                                                                          qint64 inputImageCount, ImageRequestOptions options,
+                                                                          CancelToken cancel);
+    std::optional<ServiceError> preflight(const QString &prompt) const;
+
+    QUrl m_baseURL;
+    std::shared_ptr<HttpTransport> m_transport;
+    QPointer<LumerantServiceSession> m_session;
+    QPointer<GenerationRequestCoordinator> m_coordinator;
+    ConsentCheck m_consent;
+};
+
+} // namespace lumerant

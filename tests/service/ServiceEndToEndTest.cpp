@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "base/VirtualClock.h"
+#include "service/GenerationRequestCoordinator.h"
+#include "service/LumerantServiceClient.h"
+#include "service/NetworkHttpTransport.h"
+#include "support/FakeHttpsServer.h"
+#include "support/TestTls.h"
+#include "ServiceTestSupport.h"
+
+using namespace lumerant;
+using namespace lumerant::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString generations = QStringLiteral("/v1/images/generations");
+const QString edits = QStringLiteral("/v1/images/edits");
+
+// The client against the fake backend over TLS on 127.0.0.1, trusting only the test authority.
+class ServiceEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        ASSERT_TRUE(folder.isValid());
+        answer = encodedImage({1024, 1536}, "png");
+    }
+
+    void TearDown() override
+    {
+        transport->clearConnectionCache();
+        server.stop();
+    }
+
+    LumerantServiceClient client()
+    {
+        return LumerantServiceClient(server.baseUrl(), transport, session.get(), &gate, [] { return true; });
+    }
+
+    Result<QByteArray, ServiceError> generate(ImageRequestOptions options = {}, CancelToken cancel = {})
+    {
+        return awaitResult(client().generate(QStringLiteral("a lamp"), std::move(options), std::move(cancel)));
+    }
+
+    QString file(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    }
+
+    static std::optional<AppError::Kind> kindOf(const Result<QByteArray, ServiceError> &result)
+    {
+        if (result.ok())
+            return std::nullopt;
+        return result.error().asAppError().kind();
+    }
+
+    FakeHttpsServer server;
+    QTemporaryDir folder;
+    VirtualClock clock;
+    GenerationRequestCoordinator gate{clock};
+    std::shared_ptr<TokenScript> tokens = std::make_shared<TokenScript>();
+    std::unique_ptr<LumerantServiceSession> session = makeScriptedSession(tokens);
+    std::shared_ptr<NetworkHttpTransport> transport = std::make_shared<NetworkHttpTransport>(clock, testTlsConfiguration());
+    QByteArray answer;
+};
+
+} // namespace
+
+TEST_F(ServiceEndToEndTest, GenerationOverTls)
+{
+    server.on("POST", generations, FakeResponse::json(imageAnswerBody(answer)));
+    ImageRequestOptions options;
+    options.ratio = AspectRatioOption::nineSixteen;
+    options.outputFormat = ImageOutputFormat::png;
+    options.imageJobID = QUuid::createUuid();
+    const auto result = generate(options);
+    ASSERT_TRUE(result.ok()) << result.error().localizedDescription().toStdString();
+    EXPECT_EQ(decodedImage(result.value()).size(), QSize(864, 1536));
+
+    const QList<RecordedRequest> sent = server.requests("POST", generations);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().header("Authorization"), QByteArray("Bearer id-1"));
+    EXPECT_EQ(sent.first().header("X-Firebase-AppCheck"), QByteArray("attest-1"));
+    EXPECT_FALSE(sent.first().header("X-KOVRA-Client-Version").isEmpty());
+    EXPECT_EQ(sent.first().header("X-Image-Job-ID"), options.imageJobID->toString(QUuid::WithoutBraces).toLatin1());
+    EXPECT_FALSE(sent.first().hasHeader("Cookie"));
+    EXPECT_EQ(sent.first().json().value("size").toString(), QStringLiteral("1024x1536"));
+    EXPECT_EQ(gate.activeRequests(), 0);
+}
+
+TEST_F(ServiceEndToEndTest, EditOverTlsStreamsTheBodyAndRemovesIt)
+{
+    const QByteArray source = encodedImage({40, 30}, "jpeg");
+    const QByteArray reference = encodedImage({20, 20}, "png");
+    server.on("POST", edits, FakeResponse::json(imageAnswerBody(answer)));
+    ImageRequestOptions options;
+    options.ratio = AspectRatioOption::original;
+    const auto result = awaitResult(client().edit(file("s.jpg", source), {file("r.png", reference)}, QStringLiteral("swap"), false, options));
+    ASSERT_TRUE(result.ok()) << result.error().localizedDescription().toStdString();
+    EXPECT_EQ(result.value(), answer);
+    EXPECT_TRUE(leftoverMultipartFiles().isEmpty());
+
+    const QList<RecordedRequest> sent = server.requests("POST", edits);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().header("Authorization"), QByteArray("Bearer id-1"));
+    EXPECT_EQ(sent.first().part("prompt").content, QByteArray("swap"));
+    EXPECT_EQ(sent.first().part("size").content, QByteArray("auto"));
+    QList<RecordedPart> images;
+    for (const RecordedPart &part : sent.first().parts) {
+        if (part.name == "image[]")
+            images.append(part);
+    }
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images.at(0).fileName, QByteArray("primary_product_source.jpg"));
+    EXPECT_EQ(images.at(0).contentType, QByteArray("image/jpeg"));
+    EXPECT_EQ(images.at(0).content, source);
+    EXPECT_EQ(images.at(1).fileName, QByteArray("auxiliary_reference_1.png"));
+    EXPECT_EQ(images.at(1).content, reference);
+}
+
+TEST_F(ServiceEndToEndTest, EditBodyIsRemovedOnFailureAndCancel)
+{
+    const QString source = file("s.png", encodedImage({16, 16}, "png"));
+    server.on("POST", edits, FakeResponse::json(errorBody("bad_request", "no"), 400));
+    const auto failed = awaitResult(client().edit(source, {}, QStringLiteral("x"), false, {}));
+    EXPECT_EQ(kindOf(failed), AppError::Kind::api);
+    EXPECT_TRUE(leftoverMultipartFiles().isEmpty());
+
+    server.on("POST", edits, FakeResponse::json(imageAnswerBody(answer)).heldUntilReleased());
+    const CancelToken cancel = CancelToken::create();
+    auto task = client().edit(source, {}, QStringLiteral("x"), false, {}, cancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 1; }));
+    EXPECT_EQ(leftoverMultipartFiles().size(), 1);
+    cancel.cancel();
+    const auto cancelled = awaitResult(std::move(task));
+    EXPECT_EQ(kindOf(cancelled), AppError::Kind::network);
+    EXPECT_TRUE(leftoverMultipartFiles().isEmpty());
+    EXPECT_EQ(gate.activeRequests(), 0);
+    server.releaseHeldResponses();
+}
+
+TEST_F(ServiceEndToEndTest, RejectedTokenIsRetriedWithFreshTokensOverTls)
+{
+    server.on("POST", generations, FakeHttpsServer::sequence({FakeResponse::json(errorBody("authentication_required", "who?"), 401),
+                                                             FakeResponse::json(imageAnswerBody(answer))}));
+    const auto result = generate();
+    ASSERT_TRUE(result.ok());
+    const QList<RecordedRequest> sent = server.requests("POST", generations);
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent.at(1).header("Authorization"), QByteArray("Bearer id-2"));
+    EXPECT_EQ(sent.at(1).header("X-Firebase-AppCheck"), QByteArray("attest-2"));
+    EXPECT_NE(sent.at(0).header("X-Request-ID"), QByteArray());
+}
+
+TEST_F(ServiceEndToEndTest, RateLimitOverTlsSlowsTheGate)
+{
+    server.on("POST", generations, FakeResponse::json(errorBody("rate_limited", "Limit 10, try again in 4s"), 429));
+    const Clock::TimePoint before = clock.monotonicNow();
+    const auto result = generate();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().asAppError().kind(), AppError::Kind::rateLimited);
+    EXPECT_DOUBLE_EQ(result.error().asAppError().delaySeconds(), 4);
+    EXPECT_DOUBLE_EQ(gate.adaptiveRequestSpacing(), 6.5);
+    EXPECT_GE(gate.nextAllowedRequest(), before + 4500ms);
+}
+
+TEST_F(ServiceEndToEndTest, EveryAnswerCheckEndsInAnAppError)
+{
+    const QString b64 = QString::fromLatin1(answer.toBase64());
+    struct Row
+    {
+        const char *name;
+        FakeResponse response;
+        AppError::Kind kind;
+    };
+    const QList<Row> rows{
+        {"html", FakeResponse::bytes("<html>hi</html>", "text/html"), AppError::Kind::invalidResponse},
+        {"html error", FakeResponse::bytes("<html>oops</html>", "text/html", 502), AppError::Kind::invalidResponse},
+        {"no media type", FakeResponse::bytes(imageAnswerBody(answer), ""), AppError::Kind::invalidResponse},
+        {"oversized", FakeResponse::filler(40'000'001, "application/json"), AppError::Kind::responseTooLarge},
+        // (Typed so that the fake server does not compress it: Qt refuses extreme compression ratios.)
+        {"oversized without length", FakeResponse::filler(40'000'001, "application/octet-stream").withChunkedEncoding(),
+         AppError::Kind::responseTooLarge},
+        {"truncated", FakeResponse::json(imageAnswerBody(answer)).truncatedAfter(100), AppError::Kind::network},
+        {"not json", FakeResponse::json(QByteArray("{\"data\":")), AppError::Kind::network},
+        {"wrongly typed", FakeResponse::json(R"({"data":[{"b64_json":7}]})"), AppError::Kind::invalidResponse},
+        {"two images", FakeResponse::json(imageAnswerBody(answer, 2)), AppError::Kind::invalidResponse},
+        {"bad base64", FakeResponse::json(QByteArray(R"({"data":[{"b64_json":")") + b64.left(50).toLatin1() + "!!\"}]}"), AppError::Kind::invalidResponse},
+        {"not an image", FakeResponse::json(imageAnswerBody("GIF89a but not really")), AppError::Kind::invalidResponse},
+        {"server error", FakeResponse::json(errorBody("internal", "boom"), 500), AppError::Kind::api},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        server.on("POST", generations, row.response);
+        const auto result = generate();
+        EXPECT_EQ(kindOf(result), row.kind) << (result.ok() ? std::string() : result.error().localizedDescription().toStdString());
+        EXPECT_EQ(gate.activeRequests(), 0);
+    }
+}
+
+TEST_F(ServiceEndToEndTest, RedirectsAreFollowedOnlyOnTheSameHttpsHost)
+{
+    server.on("GET", QStringLiteral("/v1/moved"), FakeResponse::json(imageAnswerBody(encodedImage({64, 64}, "png"))));
+    server.on("POST", QStringLiteral("/v1/stolen"), FakeResponse::json(imageAnswerBody(answer)));
+
+    server.on("POST", generations, FakeResponse::redirect(server.url("v1/moved"), 303));
+    const auto followed = generate();
+    EXPECT_TRUE(followed.ok()) << followed.error().localizedDescription().toStdString();
+    ASSERT_EQ(server.requests("GET", QStringLiteral("/v1/moved")).size(), 1);
+    EXPECT_EQ(server.requests("GET", QStringLiteral("/v1/moved")).first().header("Authorization"), QByteArray("Bearer id-1"));
+
+    const QList<QUrl> elsewhere{
+        server.localhostBaseUrl().resolved(QUrl(QStringLiteral("v1/stolen"))),
+        QUrl(QStringLiteral("http://127.0.0.1:%1/v1/stolen").arg(server.port())),
+    };
+    for (const QUrl &target : elsewhere) {
+        SCOPED_TRACE(target.toString().toStdString());
+        server.on("POST", generations, FakeResponse::redirect(target, 307));
+        EXPECT_EQ(kindOf(generate()), AppError::Kind::invalidResponse);
+        EXPECT_TRUE(server.requests("POST", QStringLiteral("/v1/stolen")).isEmpty());
+    }
+}
+
+TEST_F(ServiceEndToEndTest, AStalledAnswerTimesOutOnTheClock)
+{
+    server.on("POST", generations, FakeResponse::json(imageAnswerBody(answer)).heldUntilReleased());
+    auto task = client().generate(QStringLiteral("x"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 1; }));
+    clock.advance(179s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(task.isReady());
+    clock.advance(2s);
+    const auto result = awaitResult(std::move(task));
+    EXPECT_EQ(kindOf(result), AppError::Kind::network);
+    server.releaseHeldResponses();
+}
