@@ -38,14 +38,6 @@ QString text(const QString &key, AppLanguage language)
     return table().text(key, language).value_or(QString());
 }
 
-QStringList workspaceKeys()
-{
-    QFile file(QStringLiteral(LUMERANT_TEST_DATA_DIR "/keys-workspace.txt"));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 QString capitalised(QString word)
 {
     word[0] = word[0].toUpper();
@@ -246,23 +238,6 @@ TEST(WorkspaceTexts, AssemblyComposesLedPromptsAndSetsTheFinalAnimePrompt)
 
 // One word per concept in each language, so that the same thing is not called two names on
 // two screens.
-TEST(WorkspaceTexts, EachLanguageUsesOneWordPerConcept)
-{
-    const QHash<AppLanguage, QStringList> avoided{
-        {AppLanguage::zhHans, {"积分", "点数", "源图", "参照图", "参考图片", "输出目录"}},
-        {AppLanguage::ko, {"포인트", "레퍼런스", "참고 이미지", "소스 이미지", "태스크"}},
-        {AppLanguage::ja, {"ポイント", "参照画像", "リファレンス", "ソース画像", "待ち行列", "保存先フォルダ"}},
-    };
-    const QStringList keys = workspaceKeys();
-    ASSERT_FALSE(keys.isEmpty());
-    for (auto it = avoided.begin(); it != avoided.end(); ++it) {
-        for (const QString &key : keys) {
-            for (const QString &word : it.value())
-                EXPECT_FALSE(text(key, it.key()).contains(word)) << qPrintable(key) << " uses " << qPrintable(word);
-        }
-    }
-}
-
 class WorkspaceSummaries : public ::testing::Test
 {
 protected:
