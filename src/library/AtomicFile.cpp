@@ -101,16 +101,18 @@ bool renameNoReplace(const QByteArray &from, const QByteArray &to)
     return true;
 }
 
-} // namespace
-
-Result<void, FileSystemError> replace(const QString &path, const QByteArray &data)
+// Gives the data its name only once it is whole on disk; without `mayReplace`, only when the name
+// is free.
+Result<void, FileSystemError> commit(const QString &path, const QByteArray &data, bool mayReplace)
 {
     auto temporary = writeTemporary(path, data);
     if (!temporary)
         return temporary.error();
     const QByteArray from = encoded(temporary.value());
-    if (::rename(from.constData(), encoded(path).constData()) != 0) {
-        const FileSystemError error = systemError("replace", path);
+    const QByteArray to = encoded(path);
+    const bool named = mayReplace ? ::rename(from.constData(), to.constData()) == 0 : renameNoReplace(from, to);
+    if (!named) {
+        const FileSystemError error = systemError(mayReplace ? "replace" : "create", path);
         ::unlink(from.constData());
         return error;
     }
@@ -118,19 +120,16 @@ Result<void, FileSystemError> replace(const QString &path, const QByteArray &dat
     return {};
 }
 
+} // namespace
+
+Result<void, FileSystemError> replace(const QString &path, const QByteArray &data)
+{
+    return commit(path, data, true);
+}
+
 Result<void, FileSystemError> create(const QString &path, const QByteArray &data)
 {
-    auto temporary = writeTemporary(path, data);
-    if (!temporary)
-        return temporary.error();
-    const QByteArray from = encoded(temporary.value());
-    if (!renameNoReplace(from, encoded(path))) {
-        const FileSystemError error = systemError("create", path);
-        ::unlink(from.constData());
-        return error;
-    }
-    syncFolder(QFileInfo(path).absolutePath());
-    return {};
+    return commit(path, data, false);
 }
 
 Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to)

@@ -121,7 +121,7 @@ QString Persistence::quarantineName(const QString &name, qint64 secondsSinceEpoc
     return stem + QStringLiteral(".corrupt-") + QString::number(secondsSinceEpoch) + QStringLiteral(".json");
 }
 
-Result<void, PersistenceError> Persistence::prepareDestination(qint64 dataSize, const QString &name) const
+Result<PersistedFileKind, PersistenceError> Persistence::prepareDestination(qint64 dataSize, const QString &name) const
 {
     if (dataSize > maximumDocumentBytes)
         return PersistenceError(PersistedFileWriteError::encodedValueTooLarge);
@@ -130,11 +130,11 @@ Result<void, PersistenceError> Persistence::prepareDestination(qint64 dataSize, 
     const PersistedFileKind document = persistedFileKind(filePath(name));
     switch (document.kind) {
     case PersistedFileKind::Kind::missing:
-        return {};
+        return document;
     case PersistedFileKind::Kind::regularFile:
         if (!document.isBoundedRegularFile())
             return PersistenceError(PersistedFileWriteError::destinationTooLarge);
-        return {};
+        return document;
     case PersistedFileKind::Kind::symbolicLink:
     case PersistedFileKind::Kind::otherType:
     case PersistedFileKind::Kind::inaccessible:
@@ -146,7 +146,7 @@ Result<void, PersistenceError> Persistence::prepareDestination(qint64 dataSize, 
 Result<void, PersistenceError> Persistence::writeEncodedData(const QByteArray &data, const QString &name) const
 {
     if (auto prepared = prepareDestination(data.size(), name); !prepared)
-        return prepared;
+        return prepared.error();
     if (auto written = AtomicFile::replace(filePath(name), data); !written)
         return PersistenceError(written.error());
     // The twin is made once and then left alone; failing to make it costs only the fallback.
@@ -168,10 +168,11 @@ Result<void, PersistenceError> Persistence::copyDocumentToTwin(const QString &na
 
 Result<void, PersistenceError> Persistence::saveEncodedData(const QByteArray &data, const QString &name) const
 {
-    if (auto prepared = prepareDestination(data.size(), name); !prepared)
-        return prepared;
+    const auto prepared = prepareDestination(data.size(), name);
+    if (!prepared)
+        return prepared.error();
     const QString twin = filePath(backupName(name));
-    if (persistedFileKind(filePath(name)).isRegularFile()) {
+    if (prepared.value().isRegularFile()) {
         // Whatever is at the twin's name gives way to the current document.
         static_cast<void>(::unlink(QFile::encodeName(twin).constData()));
         if (auto copied = copyDocumentToTwin(name); !copied)
@@ -179,8 +180,12 @@ Result<void, PersistenceError> Persistence::saveEncodedData(const QByteArray &da
     }
     if (auto written = AtomicFile::replace(filePath(name), data); !written)
         return PersistenceError(written.error());
-    if (!existsFollowingLinks(twin))
-        return copyDocumentToTwin(name);
+    // A dangling link does not count as a twin here, yet still holds the name: the exclusive
+    // create then fails instead of writing through it.
+    if (!existsFollowingLinks(twin)) {
+        if (auto created = AtomicFile::create(twin, data); !created)
+            return PersistenceError(created.error());
+    }
     return {};
 }
 

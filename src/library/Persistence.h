@@ -102,7 +102,8 @@ private:
 
     Result<void, PersistenceError> saveEncodedData(const QByteArray &data, const QString &name) const;
     Result<void, PersistenceError> loadWith(const QString &name, const Decoder &decode) const;
-    Result<void, PersistenceError> prepareDestination(qint64 dataSize, const QString &name) const;
+    // The document's kind when a write may go ahead: missing or a regular file within the cap.
+    Result<PersistedFileKind, PersistenceError> prepareDestination(qint64 dataSize, const QString &name) const;
     Result<void, PersistenceError> copyDocumentToTwin(const QString &name) const;
 
     QString m_base;

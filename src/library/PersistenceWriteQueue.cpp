@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QThread>
 #include <QTimer>
 
 #include <QCoroFuture>
@@ -105,6 +106,8 @@ QCoro::Task<PersistenceWriteResult> PersistenceWriteQueue::enqueueClear(const QS
 QCoro::Task<PersistenceWriteResult> PersistenceWriteQueue::schedule(const QString &name, quint64 revision,
                                                                     Operation operation)
 {
+    // The state takes no locks; requests from another thread would race with the drains.
+    Q_ASSERT(QThread::currentThread() == thread());
     NameQueue &queue = m_state->names[name];
     if (queue.latestRevision && revision < *queue.latestRevision)
         return readyResult(PersistenceWriteResult::superseded());

@@ -29,8 +29,9 @@ namespace lumerant {
 // are encoded only if and when their write runs, and a newer revision releases the older pending
 // values right away, so a burst of edits costs the newest write plus at most the one under way.
 //
-// Use on the thread the queue lives on (the GUI thread). Writes already accepted still run and
-// answer after the queue object is gone.
+// Use on the thread the queue lives on (the GUI thread), whose event loop starts the writes. Writes
+// already accepted still run and answer after the queue object is gone, but only while that loop
+// runs: a write requested at quit must be awaited (QCoro::waitFor) before the loop ends.
 class PersistenceWriteQueue : public QObject
 {
     Q_OBJECT

@@ -10,7 +10,7 @@ namespace {
 
 bool fitsBytes(const QString &text, qint64 limit)
 {
-    // A UTF-8 text is never shorter than its UTF-16 length; only long texts need counting.
+    // One UTF-16 unit takes at most three bytes in UTF-8, so only long texts need encoding.
     return text.size() <= limit / 3 || text.toUtf8().size() <= limit;
 }
 

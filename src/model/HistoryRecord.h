@@ -16,7 +16,9 @@ namespace lumerant {
 struct HistoryRecord
 {
     QUuid id = QUuid::createUuid();
-    QDateTime date;
+    // Never left invalid: an invalid date has no JSON form, and one record that cannot be read back
+    // would fail the whole history file.
+    QDateTime date = QDateTime::currentDateTimeUtc();
     QString sourceFolder;
     QString outputFolder;
     // Distinct source images; prompt-only jobs are not counted.

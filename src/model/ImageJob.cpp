@@ -1,5 +1,6 @@
 #include "model/ImageJob.h"
 
+#include <cmath>
 #include <tuple>
 
 #include "model/ValueEquality.h"
@@ -10,12 +11,21 @@ namespace {
 
 auto fields(const ImageJob &j)
 {
-    return std::tie(j.id, j.sourcePath, j.outputIndex, j.status, j.outputPath, j.error, j.attempts, j.suiteShot,
-                    j.platform, j.consistencyScore, j.subjectIdentity, j.promptSnapshot, j.batchID,
-                    j.outputDateFolder, j.outputFormat, j.generationSettings);
+    return std::tuple_cat(std::tie(j.id, j.sourcePath, j.outputIndex, j.status, j.outputPath, j.error, j.attempts,
+                                   j.suiteShot, j.platform),
+                          std::make_tuple(j.effectiveConsistencyScore()),
+                          std::tie(j.subjectIdentity, j.promptSnapshot, j.batchID, j.outputDateFolder,
+                                   j.outputFormat, j.generationSettings));
 }
 
 } // namespace
+
+std::optional<double> ImageJob::effectiveConsistencyScore() const
+{
+    if (consistencyScore && std::isfinite(*consistencyScore))
+        return consistencyScore;
+    return std::nullopt;
+}
 
 ImageJob ImageJob::readJson(JsonReader &reader)
 {
@@ -51,8 +61,7 @@ void ImageJob::writeJson(JsonWriter &writer) const
     writer.required("attempts", attempts);
     writer.optional("suiteShot", suiteShot);
     writer.optional("platform", platform);
-    // Non-finite scores are left out by the writer, so a broken score reads back as none.
-    writer.optional("consistencyScore", consistencyScore);
+    writer.optional("consistencyScore", effectiveConsistencyScore());
     writer.optional("subjectIdentity", subjectIdentity);
     writer.optional("promptSnapshot", promptSnapshot);
     writer.optional("batchID", batchID);

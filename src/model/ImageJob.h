@@ -29,7 +29,7 @@ struct ImageJob
     qint64 attempts = 0;
     std::optional<SuiteShot> suiteShot;
     std::optional<CommercePlatform> platform;
-    // 0 to 1. A value that is not a number is treated as no score: it is never written.
+    // 0 to 1; see effectiveConsistencyScore().
     std::optional<double> consistencyScore;
     std::optional<PromptSubjectIdentity> subjectIdentity;
     std::optional<QString> promptSnapshot;
@@ -40,6 +40,9 @@ struct ImageJob
     std::optional<GenerationSettingsSnapshot> generationSettings;
 
     bool isPromptOnly() const { return sourcePath == promptOnlySourcePath; }
+    // The score, or none when it is not a finite number: such a score counts as no score in
+    // equality, hashing and the JSON form alike.
+    std::optional<double> effectiveConsistencyScore() const;
 
     static ImageJob readJson(JsonReader &reader);
     void writeJson(JsonWriter &writer) const;

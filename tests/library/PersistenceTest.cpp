@@ -1,8 +1,10 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -154,6 +156,91 @@ TEST_F(PersistenceTest, SymbolicLinksAreNeitherReadNorWrittenThrough)
     const auto onFolder = persistence.writeEncodedData("[]", folderName);
     ASSERT_FALSE(onFolder.ok());
     EXPECT_EQ(onFolder.error().localizedDescription(), QStringLiteral("The persistence destination is not a regular file."));
+}
+
+struct WrongTypeRow
+{
+    const char *name;
+    void (*make)(const QString &document, const QString &outside);
+};
+
+class PersistenceWrongType : public PersistenceTest, public ::testing::WithParamInterface<WrongTypeRow>
+{
+};
+
+// A document that is no regular file is neither read (a pipe would block the read) nor written
+// through, nor quarantined; the twin stands in for it.
+TEST_P(PersistenceWrongType, IsRefusedLeftInPlaceAndReplacedByTheTwin)
+{
+    const QString outside = m_root.filePath(QStringLiteral("elsewhere.json"));
+    QDir().mkpath(dataFolder());
+    GetParam().make(document(), outside);
+    const PersistedFileKind before = Persistence::persistedFileKind(document());
+
+    const auto refused = persistence.loadThrowing<Presets>(name);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().readError(), PersistedFileReadError::unsupportedFile);
+    const Presets x = presets("X");
+    writeDocument(twin(), x);
+    EXPECT_EQ(persistence.loadThrowing<Presets>(name).value(), x);
+
+    for (const auto &write : {+[](const Persistence &p, const QString &n) { return p.writeEncodedData("[]", n); },
+                              +[](const Persistence &p, const QString &n) { return p.saveThrowing(Presets{}, n); }}) {
+        const auto written = write(persistence, name);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().writeError(), PersistedFileWriteError::unsupportedDestination);
+    }
+    EXPECT_EQ(Persistence::persistedFileKind(document()), before);
+    EXPECT_FALSE(exists(outside));
+    EXPECT_TRUE(quarantined().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PersistenceWrongType,
+    ::testing::Values(
+        WrongTypeRow{"danglingLink", [](const QString &document, const QString &outside) { QFile::link(outside, document); }},
+        WrongTypeRow{"folder", [](const QString &document, const QString &) { QDir().mkpath(document); }},
+        WrongTypeRow{"pipe",
+                     [](const QString &document, const QString &) { ::mkfifo(QFile::encodeName(document).constData(), 0600); }}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(PersistenceTest, RotatingSaveReplacesALinkedTwinWithoutWritingThroughIt)
+{
+    const QString outside = m_root.filePath(QStringLiteral("outside.json"));
+    writeRaw(outside, "untouched");
+    const Presets a = presets("A"), b = presets("B");
+    writeDocument(document(), a);
+    ASSERT_TRUE(QFile::link(outside, twin()));
+    ASSERT_TRUE(persistence.saveThrowing(b, name).ok());
+    EXPECT_EQ(readRaw(outside), QByteArray("untouched"));
+    EXPECT_FALSE(QFileInfo(twin()).isSymLink());
+    EXPECT_EQ(readRaw(twin()), encodeJson(a));
+
+    // A dangling twin link does not exist for the final copy, which must then fail rather than
+    // create the link's target.
+    const QString target = m_root.filePath(QStringLiteral("target.json"));
+    ASSERT_TRUE(QFile::remove(document()));
+    ASSERT_TRUE(QFile::remove(twin()));
+    ASSERT_TRUE(QFile::link(target, twin()));
+    EXPECT_FALSE(persistence.saveThrowing(b, name).ok());
+    EXPECT_EQ(readRaw(document()), encodeJson(b));
+    EXPECT_FALSE(exists(target));
+    EXPECT_TRUE(QFileInfo(twin()).isSymLink());
+}
+
+TEST_F(PersistenceTest, QuarantineNeverReplacesAnExistingFile)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QStringList taken;
+    for (qint64 second = now; second <= now + 5; ++second) {
+        taken.append(path(Persistence::quarantineName(name, second)));
+        writeRaw(taken.last(), "earlier quarantine");
+    }
+    writeRaw(document(), "broken");
+    EXPECT_TRUE(persistence.loadThrowing<Presets>(name).error().decodingError().has_value());
+    for (const QString &file : taken)
+        EXPECT_EQ(readRaw(file), QByteArray("earlier quarantine"));
+    EXPECT_EQ(readRaw(document()), QByteArray("broken"));
 }
 
 TEST_F(PersistenceTest, TwinThatIsALinkIsLeftAlone)

@@ -123,13 +123,29 @@ TEST(ImageJob, StrictReadsFailTheJobAndNullOptionalsReadAbsent)
 
 TEST(ImageJob, ScoreThatIsNotANumberIsTreatedAsNoScore)
 {
-    ImageJob job = fullJob();
-    job.consistencyScore = std::numeric_limits<double>::quiet_NaN();
-    const QByteArray bytes = encodeJson(job);
-    EXPECT_FALSE(bytes.contains("consistencyScore"));
-    const auto decoded = decodeJson<ImageJob>(bytes);
-    ASSERT_TRUE(decoded.ok());
-    EXPECT_EQ(decoded.value().consistencyScore, std::nullopt);
+    ImageJob unscored = fullJob();
+    unscored.consistencyScore.reset();
+    for (const double score : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        ImageJob job = unscored;
+        job.consistencyScore = score;
+        EXPECT_EQ(job.effectiveConsistencyScore(), std::nullopt);
+        // Otherwise a job would not even equal itself, and could never be found in a list or set.
+        EXPECT_EQ(job, job);
+        EXPECT_EQ(job, unscored);
+        EXPECT_EQ(qHash(job), qHash(unscored));
+
+        const QByteArray bytes = encodeJson(job);
+        EXPECT_FALSE(bytes.contains("consistencyScore"));
+        EXPECT_FALSE(bytes.contains("null"));
+        const auto decoded = decodeJson<ImageJob>(bytes);
+        ASSERT_TRUE(decoded.ok());
+        EXPECT_EQ(decoded.value().consistencyScore, std::nullopt);
+        EXPECT_EQ(decoded.value(), job);
+    }
+    ImageJob scored = unscored;
+    scored.consistencyScore = 0.0;
+    EXPECT_EQ(scored.effectiveConsistencyScore(), 0.0);
+    EXPECT_NE(scored, unscored);
 }
 
 TEST(GenerationSettingsSnapshot, ProviderIsLenientEverythingElseStrict)

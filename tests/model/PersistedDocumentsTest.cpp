@@ -285,6 +285,15 @@ TEST(HistoryRecord, OneBadRecordFailsTheArrayAndAbsentStaysAbsent)
     EXPECT_NE(emptyPaths, record);
 }
 
+TEST(HistoryRecord, RecordLeftWithItsDefaultsStillWritesAReadableDocument)
+{
+    // One unreadable record would cost the whole history file.
+    const QList<HistoryRecord> records{HistoryRecord{}};
+    const auto decoded = decodeJson<QList<HistoryRecord>>(encodeJson(records));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().description().toStdString();
+    EXPECT_EQ(decoded.value().first().date.toSecsSinceEpoch(), records.first().date.toSecsSinceEpoch());
+}
+
 TEST(PromptPreset, EqualityAndHashOverAllThreeFields)
 {
     const PromptPreset preset{QUuid::createUuid(), QStringLiteral("Name"), QStringLiteral("Prompt")};
