@@ -49,6 +49,9 @@ bool FolderScanner::isReadableImage(const QString &path) const
 
 QStringList FolderScanner::scan(const QString &folder, bool recursive) const
 {
+    // An empty path would otherwise name the working folder.
+    if (folder.isEmpty())
+        return {};
     std::vector<std::pair<std::vector<char32_t>, QString>> found;
     QStringList pendingFolders{QDir::cleanPath(QDir(folder).absolutePath())};
     while (!pendingFolders.isEmpty()) {

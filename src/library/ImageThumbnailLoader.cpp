@@ -7,10 +7,8 @@ namespace lumerant {
 
 QImage ImageThumbnailLoader::loadBlocking(const QString &path, int maxPixelSize)
 {
-    const ImageSource source = ImageSource::file(path);
-    if (!ImageResourceValidator::isSafe(source))
-        return {};
-    return ImageResourceValidator::thumbnail(source, maxPixelSize);
+    // The thumbnail checks the header limits on the very reader it decodes from.
+    return ImageResourceValidator::thumbnail(ImageSource::file(path), maxPixelSize);
 }
 
 QCoro::Task<QImage> ImageThumbnailLoader::load(QString path, int maxPixelSize)

@@ -1,7 +1,6 @@
 #include "library/OutputFileCoordinator.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -13,11 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "library/AtomicFile.h"
+
 namespace lumerant {
 
 namespace {
 
 constexpr qint64 largestNumber = std::numeric_limits<qint64>::max();
+constexpr size_t chunkSize = 1 << 20;
 const QLatin1String reservationSuffix(".kovra-reservation");
 const QLatin1String temporaryPrefix(".kovra-output-");
 
@@ -55,29 +57,11 @@ bool writeAll(int fd, const char *data, size_t length)
     return true;
 }
 
-// Reads up to `limit` bytes; a reservation is never followed through a link.
-std::optional<QByteArray> readSmallFile(const QString &path, qsizetype limit)
+// Regular files only, never through a link, and no longer than the owner's text.
+bool holdsOwner(const QString &reservation, const QByteArray &text)
 {
-    const int fd = openRetrying(nativePath(path), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray content(limit, Qt::Uninitialized);
-    qsizetype total = 0;
-    while (total < limit) {
-        const ssize_t count = ::read(fd, content.data() + total, size_t(limit - total));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (count == 0)
-            break;
-        total += count;
-    }
-    ::close(fd);
-    content.truncate(total);
-    return content;
+    const auto holder = AtomicFile::readRegularFile(reservation, text.size());
+    return holder && holder.value() == text;
 }
 
 bool exists(const QString &path)
@@ -108,14 +92,37 @@ ClaimOutcome tryClaim(const QString &target, const QUuid &owner)
     }
     if (errno != EEXIST)
         return ClaimOutcome::failed;
-    const std::optional<QByteArray> holder = readSmallFile(reservation, text.size() + 1);
-    return holder && *holder == text ? ClaimOutcome::held : ClaimOutcome::taken;
+    return holdsOwner(reservation, text) ? ClaimOutcome::held : ClaimOutcome::taken;
+}
+
+// Prefix and extension become part of one file name: nothing in them may reach another folder or
+// cut the path short.
+bool fitsInAName(const QString &part)
+{
+    return !part.contains(QLatin1Char('/')) && !part.contains(QChar(u'\0'));
 }
 
 QString nameWithoutExtension(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 && dot < name.size() - 1 ? name.left(dot) : name;
+}
+
+// Fills the buffer unless the file ends first: the number of bytes read, or -1 on an error.
+ssize_t readUpTo(int fd, std::vector<char> &buffer)
+{
+    size_t total = 0;
+    while (total < buffer.size()) {
+        const ssize_t count = ::read(fd, buffer.data() + total, buffer.size() - total);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return -1;
+        if (count == 0)
+            break;
+        total += size_t(count);
+    }
+    return ssize_t(total);
 }
 
 // Regular files only: a link planted at the destination never counts as our output.
@@ -133,27 +140,15 @@ bool filesEqual(const QString &staged, const QString &destination)
     const int first = openRetrying(nativePath(staged), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     const int second = openRetrying(nativePath(destination), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     bool equal = first >= 0 && second >= 0;
-    constexpr size_t chunk = 1 << 20;
-    std::vector<char> left(chunk), right(chunk);
+    std::vector<char> left(chunkSize), right(chunkSize);
     while (equal) {
-        const ssize_t leftCount = ::read(first, left.data(), chunk);
-        ssize_t rightTotal = 0;
-        while (leftCount > 0 && rightTotal < leftCount) {
-            const ssize_t count = ::read(second, right.data() + rightTotal, size_t(leftCount - rightTotal));
-            if (count <= 0)
-                break;
-            rightTotal += count;
-        }
-        if (leftCount < 0 || rightTotal != std::max<ssize_t>(leftCount, 0)) {
-            equal = false;
-        } else if (leftCount == 0) {
-            // Both must end here: the destination may have grown since its size was read.
-            char extra;
-            equal = ::read(second, &extra, 1) == 0;
+        const ssize_t leftCount = readUpTo(first, left);
+        const ssize_t rightCount = readUpTo(second, right);
+        // Both must end together: the destination may have grown since its size was read.
+        equal = leftCount >= 0 && leftCount == rightCount
+            && std::equal(left.begin(), left.begin() + leftCount, right.begin());
+        if (leftCount <= 0)
             break;
-        } else {
-            equal = std::equal(left.begin(), left.begin() + leftCount, right.begin());
-        }
     }
     if (first >= 0)
         ::close(first);
@@ -171,32 +166,16 @@ void synchronizeDirectory(const QString &folder)
     ::close(fd);
 }
 
-// A rename that fails rather than replace. Where the file system has no RENAME_NOREPLACE, a hard
-// link (which never replaces) plus removing the old name does the same.
-int renameExclusive(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return errno;
-    if (::link(from.constData(), to.constData()) != 0)
-        return errno;
-    ::unlink(from.constData());
-    return 0;
-}
-
 // Copies the open staged file into a new temporary file and makes it durable.
 int writeTemporaryCopy(int stagedFd, const QByteArray &temporary)
 {
     const int out = openRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0)
         return errno;
-    std::vector<char> buffer(1 << 20);
+    std::vector<char> buffer(chunkSize);
     int error = 0;
     for (;;) {
-        const ssize_t count = ::read(stagedFd, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR)
-            continue;
+        const ssize_t count = readUpTo(stagedFd, buffer);
         if (count < 0) {
             error = errno;
             break;
@@ -240,11 +219,11 @@ Result<OutputCommitResult, OutputCommitError> publish(int stagedFd, const QStrin
     }
     int error = errno;
     if (error != EEXIST) {
-        error = renameExclusive(temporaryPath, destinationPath);
-        if (error == 0) {
-            synchronizeDirectory(folder);
+        // No hard links on this volume: a rename that fails rather than replace.
+        const Result<void, FileSystemError> moved = AtomicFile::moveWithoutReplacing(temporary, destination);
+        if (moved)
             return OutputCommitResult::committed;
-        }
+        error = moved.error().code;
     }
     ::unlink(temporaryPath.constData());
     if (error == EEXIST)
@@ -273,9 +252,7 @@ bool OutputFileCoordinator::claim(const QString &target, const QUuid &owner)
 void OutputFileCoordinator::release(const QString &target, const QUuid &owner)
 {
     const QString reservation = reservationPath(target);
-    const QByteArray text = ownerText(owner);
-    const std::optional<QByteArray> holder = readSmallFile(reservation, text.size() + 1);
-    if (holder && *holder == text)
+    if (holdsOwner(reservation, ownerText(owner)))
         ::unlink(nativePath(reservation).constData());
 }
 
@@ -324,6 +301,8 @@ std::optional<qint64> OutputFileCoordinator::parseNumber(QStringView text, bool 
 Result<QString, AppError> OutputFileCoordinator::claimNextAvailable(const QString &folder, const QString &prefix,
                                                                    const QString &fileExtension, const QUuid &owner)
 {
+    if (!fitsInAName(prefix) || !fitsInAName(fileExtension))
+        return AppError::outputUnavailable();
     const QStringList entries =
         QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
     std::optional<qint64> highest;

@@ -48,8 +48,8 @@ public:
     // Removes the reservation only if this owner holds it.
     static void release(const QString &target, const QUuid &owner);
     // The next numbered name above the highest number present ("img-" + 01 + ".png"), now
-    // reserved for the owner. outputUnavailable when the numbers run out or reservations cannot
-    // be made in the folder at all.
+    // reserved for the owner. outputUnavailable when the numbers run out, when reservations cannot
+    // be made in the folder at all, or when prefix or extension holds a "/" or a NUL character.
     static Result<QString, AppError> claimNextAvailable(const QString &folder, const QString &prefix,
                                                        const QString &fileExtension, const QUuid &owner);
     // Publishes a copy of the staged file under the destination name. The staged file is left as

@@ -153,6 +153,9 @@ bool OutputLocationSafety::isContained(const QString &childPath, const QString &
 
 bool OutputLocationSafety::isTrashPath(const QUrl &url)
 {
+    // Another scheme has no links to follow, but its path can still name a trash folder.
+    if (!url.isLocalFile())
+        return hasTrashComponent(QDir::cleanPath(url.path()));
     const std::optional<QString> path = localPath(url);
     if (!path)
         return false;

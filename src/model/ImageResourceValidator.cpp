@@ -49,6 +49,12 @@ std::unique_ptr<QIODevice> openRegularFile(const QString &path, bool refuseLinks
     return file;
 }
 
+// A vector document has no pixel header: its size is known only after parsing all of it.
+bool isVectorFormat(const QByteArray &format)
+{
+    return format == "svg" || format == "svgz";
+}
+
 std::optional<OpenedReader> openReader(const ImageSource &source, bool refuseLinks)
 {
     OpenedReader opened;
@@ -66,6 +72,8 @@ std::optional<OpenedReader> openReader(const ImageSource &source, bool refuseLin
     // The content decides the format: an extension says nothing about what a file holds.
     opened.reader = std::make_unique<QImageReader>(opened.device.get());
     opened.reader->setDecideFormatFromContent(true);
+    if (!opened.reader->canRead() || isVectorFormat(opened.reader->format()))
+        return std::nullopt;
     return opened;
 }
 
@@ -98,9 +106,7 @@ ImageSource ImageSource::data(QByteArray bytes)
 QSize ImageResourceValidator::headerSize(const ImageSource &source)
 {
     auto opened = openReader(source, source.m_refuseLinks);
-    if (!opened || !opened->reader->canRead())
-        return {};
-    return opened->reader->size();
+    return opened ? opened->reader->size() : QSize();
 }
 
 bool ImageResourceValidator::isSafe(const ImageSource &source)
@@ -139,11 +145,13 @@ QImage ImageResourceValidator::thumbnail(const ImageSource &source, int maxPixel
     if (maxPixelSize < 1)
         return {};
     auto opened = openReader(source, source.m_refuseLinks);
-    if (!opened || !opened->reader->canRead())
+    if (!opened)
         return {};
     QImageReader &reader = *opened->reader;
+    // Each step opens the file afresh, so the header this decode reads is checked again: a file
+    // swapped after the gate must not be decoded.
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty())
+    if (!withinLimits(size))
         return {};
     const int longer = std::max(size.width(), size.height());
     if (longer > maxPixelSize) {

@@ -60,8 +60,8 @@ public:
     static std::optional<ImageSource> source(const QString &path, std::optional<qint64> maximumBytes);
 
     // The first image, orientation applied, decoded at no more than maxPixelSize on its longer side
-    // (smaller images keep their size); null when it cannot be made. It does not check safety: pass
-    // sources that came through the gate.
+    // (smaller images keep their size); null when it cannot be made or its header fails isSafe's
+    // limits. The byte cap and link checks are the gate's: pass sources that came through it.
     static QImage thumbnail(const ImageSource &source, int maxPixelSize);
     static QImage featurePrintThumbnail(const ImageSource &source);
 };

@@ -83,6 +83,10 @@ TEST_F(FolderScannerTest, UnreadableFolderGivesNothing)
 {
     EXPECT_TRUE(FolderScanner().scan(path("missing"), true).isEmpty());
     image("file.png");
+    const QString workingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_root.path()));
+    EXPECT_TRUE(FolderScanner().scan(QString(), true).isEmpty()) << "an empty path is no folder";
+    QDir::setCurrent(workingFolder);
     EXPECT_TRUE(FolderScanner().scan(path("file.png"), true).isEmpty());
 }
 

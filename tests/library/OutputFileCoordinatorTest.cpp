@@ -187,6 +187,33 @@ TEST_F(OutputFileCoordinatorTest, FolderThatRefusesReservationsStopsTheSearch)
     }
 }
 
+TEST_F(OutputFileCoordinatorTest, NamesThatWouldLeaveTheFolderOrCannotExistAreRefused)
+{
+    const QString folder = QDir(m_folder.path()).absoluteFilePath("out");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QList<std::pair<QString, QString>> rows{
+        {"../escaped-", "png"},
+        {"sub/img-", "png"},
+        {"/tmp/img-", "png"},
+        {QStringLiteral("img-") + QChar(u'\0') + "/../x-", "png"},
+        {"img-", "png/../../x"},
+        {QString(300, 'a'), "png"},
+        {"img-", QString(300, 'p')},
+    };
+    for (const auto &[prefix, extension] : rows) {
+        const auto claimed = OutputFileCoordinator::claimNextAvailable(folder, prefix, extension, m_owner);
+        ASSERT_FALSE(claimed) << qPrintable(prefix.left(20)) << " / " << qPrintable(extension.left(20));
+        EXPECT_EQ(claimed.error().kind(), AppError::Kind::outputUnavailable);
+    }
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(entries(), QStringList{"out"});
+
+    // Dots alone stay inside one name.
+    const auto dotted = OutputFileCoordinator::claimNextAvailable(folder, "..", "png", m_owner);
+    ASSERT_TRUE(dotted);
+    EXPECT_EQ(dotted.value(), folder + "/..01.png");
+}
+
 TEST_F(OutputFileCoordinatorTest, PlantedLinksAreNeitherFollowedNorReplaced)
 {
     const QString victim = path("victim.txt");

@@ -52,7 +52,8 @@ TEST(OutputLocationTrash, NamedTrashFoldersByWholeExactComponents)
     };
     for (const auto &[path, expected] : rows)
         EXPECT_EQ(OutputLocationSafety::isTrashPath(local(path)), expected) << qPrintable(path);
-    EXPECT_FALSE(OutputLocationSafety::isTrashPath(QUrl("https://example.com/.Trash/x")));
+    EXPECT_TRUE(OutputLocationSafety::isTrashPath(QUrl("https://example.com/.Trash/x")));
+    EXPECT_FALSE(OutputLocationSafety::isTrashPath(QUrl("https://example.com/Trash/x")));
 }
 
 TEST_F(OutputLocationSafetyTest, TrashReachedThroughALinkIsTrash)

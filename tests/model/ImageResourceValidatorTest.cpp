@@ -61,7 +61,10 @@ TEST(ImageResourceValidatorData, CapAndContentDecide)
     ASSERT_FALSE(overCap);
     EXPECT_EQ(overCap.error().kind(), AppError::Kind::responseTooLarge);
 
-    for (const QByteArray &bad : {QByteArray(100, 't'), QByteArray(), png.left(24), test::pngDeclaring(70'000, 10)}) {
+    // A vector document is no image with a header: its size comes only from parsing all of it.
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)";
+    for (const QByteArray &bad :
+         {QByteArray(100, 't'), QByteArray(), png.left(24), test::pngDeclaring(70'000, 10), svg}) {
         const auto refused = ImageResourceValidator::source(bad, 1'000);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().kind(), AppError::Kind::invalidImage);
@@ -100,6 +103,22 @@ TEST(ImageResourceValidatorThumbnail, FeaturePrintThumbnailIsBoundedAndKeepsSmal
     const ImageSource small = ImageSource::data(test::encodedImage(QSize(300, 200)));
     EXPECT_EQ(ImageResourceValidator::featurePrintThumbnail(small).size(), QSize(300, 200));
     EXPECT_TRUE(ImageResourceValidator::featurePrintThumbnail(ImageSource::data(test::pngDeclaring(4'000, 4'000))).isNull());
+}
+
+TEST(ImageResourceValidatorThumbnail, FileSwappedAfterTheGateIsNotDecoded)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("image.png");
+    ASSERT_TRUE(test::writeFile(path, test::encodedImage(QSize(20, 10))));
+    const std::optional<ImageSource> source = ImageResourceValidator::source(path, 10'000'000);
+    ASSERT_TRUE(source);
+
+    // A real image one pixel wider than the limit: it would decode, so only a second look at the
+    // header keeps it out.
+    const QByteArray tooWide = test::encodedImage(QSize(65'536, 1));
+    ASSERT_TRUE(test::writeFile(path, tooWide));
+    EXPECT_TRUE(ImageResourceValidator::featurePrintThumbnail(*source).isNull());
+    EXPECT_TRUE(ImageResourceValidator::thumbnail(ImageSource::data(tooWide), 64).isNull());
 }
 
 } // namespace
