@@ -1,0 +1,336 @@
+#include "library/LibraryStore.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include "base/Background.h"
+#include "library/HistoryPreparation.h"
+#include "library/PersistenceLibraryDocuments.h"
+
+namespace lumerant {
+
+namespace {
+
+// Freeing a list of tens of thousands of records takes longer than a frame, so the last reference
+// to a replaced list is dropped on a background thread.
+template <typename T>
+void releaseInBackground(QList<T> list)
+{
+    if (list.isEmpty())
+        return;
+    auto holder = std::make_shared<QList<T>>(std::move(list));
+    backgroundPool(BackgroundPriority::Utility).start([holder] { holder->clear(); });
+}
+
+// Runs `process` on a background thread as the only owner of `items`, so that neither the work nor
+// the freeing of the input happens on the GUI thread.
+template <typename T, typename Process>
+auto processInBackground(QList<T> items, Process process) -> QCoro::Task<std::invoke_result_t<Process &, QList<T>>>
+{
+    auto holder = std::make_shared<QList<T>>(std::move(items));
+    auto work = [holder, process]() mutable { return process(std::exchange(*holder, QList<T>{})); };
+    co_return co_await runInBackground(work);
+}
+
+struct PreparedHistory
+{
+    QList<HistoryRecord> records;
+    bool needsSave = false;
+};
+
+bool newerFirst(const HistoryRecord &a, const HistoryRecord &b)
+{
+    return a.date > b.date;
+}
+
+} // namespace
+
+LibraryStore::LibraryStore(Persistence persistence, QObject *parent)
+    : LibraryStore(std::make_unique<PersistenceLibraryDocuments>(std::move(persistence)), parent)
+{
+}
+
+LibraryStore::LibraryStore(std::unique_ptr<LibraryDocuments> documents, QObject *parent)
+    : QObject(parent), m_documents(std::move(documents))
+{
+}
+
+LibraryStore::~LibraryStore()
+{
+    releaseInBackground(std::move(m_history.items));
+}
+
+QList<HistoryRecord> LibraryStore::shownHistory(QList<HistoryRecord> records)
+{
+    records.removeIf([](const HistoryRecord &record) { return record.recoveredFromOutput.value_or(false); });
+    std::stable_sort(records.begin(), records.end(), newerFirst);
+    return records;
+}
+
+void LibraryStore::dismissPersistenceError()
+{
+    setPersistenceError(std::nullopt);
+}
+
+void LibraryStore::setPersistenceError(std::optional<QString> error)
+{
+    if (m_persistenceError == error)
+        return;
+    m_persistenceError = std::move(error);
+    Q_EMIT persistenceErrorChanged();
+}
+
+template <>
+LibraryStore::List<HistoryRecord> &LibraryStore::list<HistoryRecord>()
+{
+    return m_history;
+}
+
+template <>
+LibraryStore::List<PromptPreset> &LibraryStore::list<PromptPreset>()
+{
+    return m_presets;
+}
+
+template <typename T>
+void LibraryStore::publish(QList<T> items)
+{
+    QList<T> replaced = std::exchange(list<T>().items, std::move(items));
+    if constexpr (std::is_same_v<T, HistoryRecord>)
+        Q_EMIT historyChanged();
+    else
+        Q_EMIT presetsChanged();
+    releaseInBackground(std::move(replaced));
+}
+
+template <>
+QCoro::Task<LibraryDocumentLoad<HistoryRecord>> LibraryStore::loadDocument<HistoryRecord>()
+{
+    // Only the first statement touches the store; the rest works on locals.
+    LibraryDocumentLoad<HistoryRecord> loaded = co_await m_documents->loadHistory();
+    if (!loaded.items)
+        co_return loaded;
+    QList<HistoryRecord> decoded = std::exchange(*loaded.items, {});
+    QCoro::Task<QList<HistoryRecord>> shown = processInBackground(std::move(decoded), &LibraryStore::shownHistory);
+    loaded.items = co_await shown;
+    co_return loaded;
+}
+
+template <>
+QCoro::Task<LibraryDocumentLoad<PromptPreset>> LibraryStore::loadDocument<PromptPreset>()
+{
+    return m_documents->loadPresets();
+}
+
+template <typename T>
+QCoro::Task<PersistenceWriteResult> LibraryStore::writeDocument(QList<T> items, qint64 revision)
+{
+    const quint64 queueRevision = quint64(std::max<qint64>(revision, 1));
+    if constexpr (std::is_same_v<T, HistoryRecord>)
+        return m_documents->writeHistory(std::move(items), queueRevision);
+    else
+        return m_documents->writePresets(std::move(items), queueRevision);
+}
+
+template <typename T>
+void LibraryStore::settle(qint64 revision, const PersistenceWriteResult &result, const QList<T> &rollbackTo)
+{
+    if (m_contentMutationRevision != revision)
+        return;
+    if (result.isSuccess()) {
+        setPersistenceError(std::nullopt);
+        return;
+    }
+    publish<T>(rollbackTo);
+    setPersistenceError(result.failureMessage());
+}
+
+template <typename T>
+bool LibraryStore::adopt(const LibraryDocumentLoad<T> &loaded)
+{
+    List<T> &state = list<T>();
+    QList<T> items = loaded.writable ? loaded.items.value_or(QList<T>{}) : QList<T>{};
+    for (const Change<T> &change : std::as_const(state.unsavedChanges))
+        change(items);
+    const bool replayed = loaded.writable && !state.unsavedChanges.isEmpty();
+    state.writable = loaded.writable;
+    if (loaded.writable)
+        state.unsavedChanges.clear();
+    publish<T>(std::move(items));
+    return replayed;
+}
+
+template <typename T>
+QCoro::Task<bool> LibraryStore::mutate(Change<T> change)
+{
+    const qint64 revision = ++m_contentMutationRevision;
+    List<T> &state = list<T>();
+    QList<T> previous = state.items;
+    QList<T> changed = state.items;
+    change(changed);
+    publish<T>(std::move(changed));
+    if (!state.writable) {
+        state.unsavedChanges.append(std::move(change));
+        releaseInBackground(std::move(previous));
+        QCoro::Task<bool> write = writeAfterLoading<T>(revision);
+        co_return co_await write;
+    }
+    QCoro::Task<bool> write = writeShown<T>(revision, std::move(previous));
+    co_return co_await write;
+}
+
+template <typename T>
+QCoro::Task<bool> LibraryStore::writeShown(qint64 revision, QList<T> rollbackTo)
+{
+    QPointer<LibraryStore> self(this);
+    QCoro::Task<PersistenceWriteResult> write = writeDocument<T>(list<T>().items, revision);
+    const PersistenceWriteResult result = co_await write;
+    if (self)
+        self->settle<T>(revision, result, rollbackTo);
+    releaseInBackground(std::move(rollbackTo));
+    co_return result.isSuccess();
+}
+
+// The list shown does not hold the whole document, so it must not be written as it is: the
+// document is loaded first and the changes made meanwhile are replayed on top of it.
+template <typename T>
+QCoro::Task<bool> LibraryStore::writeAfterLoading(qint64 revision)
+{
+    QPointer<LibraryStore> self(this);
+    QCoro::Task<LibraryDocumentLoad<T>> load = loadDocument<T>();
+    const LibraryDocumentLoad<T> loaded = co_await load;
+    if (!self)
+        co_return false;
+    if (!list<T>().writable) {
+        if (!loaded.writable) {
+            // The document exists but cannot be used. The change stays visible and unsaved.
+            if (m_contentMutationRevision == revision)
+                setPersistenceError(loaded.failureMessage);
+            co_return false;
+        }
+        adopt<T>(loaded);
+    }
+    // A failed write leaves the document as it was loaded here.
+    QCoro::Task<bool> write = writeShown<T>(revision, loaded.items.value_or(QList<T>{}));
+    co_return co_await write;
+}
+
+QCoro::Task<> LibraryStore::loadPersistedContent()
+{
+    QPointer<LibraryStore> self(this);
+    const QUuid loadID = QUuid::createUuid();
+    m_activePersistedLoadID = loadID;
+    const qint64 revision = m_contentMutationRevision;
+
+    QCoro::Task<LibraryDocumentLoad<HistoryRecord>> historyLoad = loadDocument<HistoryRecord>();
+    const LibraryDocumentLoad<HistoryRecord> history = co_await historyLoad;
+    if (!self)
+        co_return;
+    QCoro::Task<LibraryDocumentLoad<PromptPreset>> presetsLoad = loadDocument<PromptPreset>();
+    const LibraryDocumentLoad<PromptPreset> presets = co_await presetsLoad;
+    if (!self || m_activePersistedLoadID != loadID || m_contentMutationRevision != revision)
+        co_return;
+
+    // Changes made while a document could not be used were never written; now that it loaded they
+    // are replayed on top of it and written.
+    const bool historyReplayed = adopt(history);
+    const bool presetsReplayed = adopt(presets);
+    if (historyReplayed) {
+        const QList<HistoryRecord> onDisk = history.items.value_or(QList<HistoryRecord>{});
+        QCoro::connect(writeShown<HistoryRecord>(++m_contentMutationRevision, onDisk), this, [](bool) {});
+    }
+    if (presetsReplayed) {
+        const QList<PromptPreset> onDisk = presets.items.value_or(QList<PromptPreset>{});
+        QCoro::connect(writeShown<PromptPreset>(++m_contentMutationRevision, onDisk), this, [](bool) {});
+    }
+}
+
+QCoro::Task<> LibraryStore::reloadHistory()
+{
+    QPointer<LibraryStore> self(this);
+    const qint64 revision = ++m_contentMutationRevision;
+
+    QCoro::Task<LibraryDocumentLoad<HistoryRecord>> load = m_documents->loadHistory();
+    LibraryDocumentLoad<HistoryRecord> loaded = co_await load;
+    if (!self || !loaded.items || m_contentMutationRevision != revision)
+        co_return;
+
+    const auto prepare = [](QList<HistoryRecord> decoded) {
+        PreparedHistory prepared{HistoryPreparation::prepareHistory(shownHistory(decoded)), false};
+        prepared.needsSave = prepared.records != decoded;
+        return prepared;
+    };
+    QList<HistoryRecord> decoded = std::exchange(*loaded.items, {});
+    QCoro::Task<PreparedHistory> preparation = processInBackground(std::move(decoded), prepare);
+    PreparedHistory prepared = co_await preparation;
+    if (!self || m_contentMutationRevision != revision)
+        co_return;
+
+    QList<HistoryRecord> previous = m_history.items;
+    const bool replayed = adopt(LibraryDocumentLoad<HistoryRecord>{std::move(prepared.records), true, {}});
+    if (!prepared.needsSave && !replayed) {
+        releaseInBackground(std::move(previous));
+        co_return;
+    }
+    QCoro::Task<bool> write = writeShown<HistoryRecord>(revision, std::move(previous));
+    co_await write;
+}
+
+QCoro::Task<bool> LibraryStore::addHistory(HistoryRecord record)
+{
+    Change<HistoryRecord> change = [record](QList<HistoryRecord> &records) {
+        if (record.batchID) {
+            const auto same = std::find_if(records.begin(), records.end(), [&record](const HistoryRecord &existing) {
+                return existing.batchID == record.batchID;
+            });
+            if (same != records.end()) {
+                *same = record;
+                std::stable_sort(records.begin(), records.end(), newerFirst);
+                return;
+            }
+        }
+        records.prepend(record);
+    };
+    return mutate<HistoryRecord>(std::move(change));
+}
+
+QCoro::Task<bool> LibraryStore::deleteHistory(QUuid id)
+{
+    Change<HistoryRecord> change = [id](QList<HistoryRecord> &records) {
+        records.removeIf([id](const HistoryRecord &record) { return record.id == id; });
+    };
+    return mutate<HistoryRecord>(std::move(change));
+}
+
+QCoro::Task<bool> LibraryStore::clearHistory()
+{
+    Change<HistoryRecord> change = [](QList<HistoryRecord> &records) { records.clear(); };
+    return mutate<HistoryRecord>(std::move(change));
+}
+
+QCoro::Task<bool> LibraryStore::savePreset(PromptPreset preset)
+{
+    Change<PromptPreset> change = [preset](QList<PromptPreset> &presets) {
+        const auto same = std::find_if(presets.begin(), presets.end(),
+                                       [&preset](const PromptPreset &existing) { return existing.id == preset.id; });
+        if (same != presets.end())
+            *same = preset;
+        else
+            presets.prepend(preset);
+    };
+    return mutate<PromptPreset>(std::move(change));
+}
+
+QCoro::Task<bool> LibraryStore::deletePreset(QUuid id)
+{
+    Change<PromptPreset> change = [id](QList<PromptPreset> &presets) {
+        presets.removeIf([id](const PromptPreset &preset) { return preset.id == id; });
+    };
+    return mutate<PromptPreset>(std::move(change));
+}
+
+} // namespace lumerant

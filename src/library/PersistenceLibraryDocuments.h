@@ -1,0 +1,29 @@
+#pragma once
+
+#include "library/LibraryDocuments.h"
+#include "library/Persistence.h"
+#include "library/PersistenceWriteQueue.h"
+
+namespace lumerant {
+
+// The library's documents in a data folder, written through a write queue of their own.
+class PersistenceLibraryDocuments final : public LibraryDocuments
+{
+public:
+    explicit PersistenceLibraryDocuments(Persistence persistence);
+
+    QCoro::Task<LibraryDocumentLoad<HistoryRecord>> loadHistory() override;
+    QCoro::Task<LibraryDocumentLoad<PromptPreset>> loadPresets() override;
+    QCoro::Task<PersistenceWriteResult> writeHistory(QList<HistoryRecord> records, quint64 revision) override;
+    QCoro::Task<PersistenceWriteResult> writePresets(QList<PromptPreset> presets, quint64 revision) override;
+
+    // The synchronous load behind loadHistory() and loadPresets(), for background threads.
+    template <typename T>
+    static LibraryDocumentLoad<T> load(const Persistence &persistence, const QString &name);
+
+private:
+    Persistence m_persistence;
+    PersistenceWriteQueue m_writer;
+};
+
+} // namespace lumerant
