@@ -48,7 +48,8 @@ QCoro::Task<> waitAndCount(GenerationRequestCoordinator *gate, CancelToken token
 
 QCoro::Task<> holdSlot(GenerationRequestCoordinator *gate, std::optional<QUuid> *permit)
 {
-    *permit = co_await gate->acquire(1);
+    const std::optional<QUuid> granted = co_await gate->acquire(1);
+    *permit = granted;
 }
 
 void runUntil(const int *done, int target)

@@ -16,12 +16,12 @@
 #include "base/Result.h"
 #include "model/AppError.h"
 #include "model/GenerationOptions.h"
+#include "service/GenerationRequestCoordinator.h"
 #include "service/HttpTransport.h"
 #include "service/ServiceError.h"
 
 namespace lumerant {
 
-class GenerationRequestCoordinator;
 class LumerantServiceSession;
 
 // The identity of one generation or edit request: a new random request ID and, when it works for
@@ -69,7 +69,7 @@ public:
     static constexpr qsizetype maximumPromptCharacters = 12'000;
     static constexpr int maximumReferences = 4;
     // The longest rate-limit delay taken from an answer, so that no reply can park the gate.
-    static constexpr double maximumRateLimitDelaySeconds = 300;
+    static constexpr double maximumRateLimitDelaySeconds = GenerationRequestCoordinator::maximumRateLimitWaitSeconds;
 
     LumerantServiceClient(QUrl baseURL, std::shared_ptr<HttpTransport> transport, LumerantServiceSession *session,
                           GenerationRequestCoordinator *coordinator, ConsentCheck consent = standardConsentCheck());

@@ -206,10 +206,8 @@ TEST_F(EditRequestTest, UploadProblemsEndBeforeAnythingIsSent)
         SCOPED_TRACE(row.name);
         const auto result = awaitResult(client().edit(row.image, row.references, QStringLiteral("x"), false, {}));
         ASSERT_FALSE(result.ok());
-        if (row.kind) {
-            ASSERT_TRUE(result.error().appError().has_value());
-            EXPECT_EQ(result.error().appError()->kind(), *row.kind);
-        } else {
+        EXPECT_EQ(appErrorKind(result.error()), row.kind);
+        if (!row.kind) {
             EXPECT_EQ(result.error().kind(), ServiceError::Kind::other);
             EXPECT_FALSE(result.error().localizedDescription().isEmpty());
         }

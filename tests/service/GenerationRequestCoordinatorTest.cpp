@@ -29,7 +29,8 @@ struct Outcome
 QCoro::Task<> acquireInto(GenerationRequestCoordinator *gate, Clock *clock, qint64 images, CancelToken token,
                           Outcome *outcome, std::vector<int> *finishOrder, int index)
 {
-    outcome->permit = co_await gate->acquire(images, token);
+    const std::optional<QUuid> permit = co_await gate->acquire(images, token);
+    outcome->permit = permit;
     outcome->finished = true;
     outcome->at = clock->monotonicNow();
     finishOrder->push_back(index);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QUuid>
 
+#include "base/Preferences.h"
 #include "service/ImageAnswer.h"
 #include "service/InMemoryHttpTransport.h"
 #include "service/LumerantServiceClient.h"
@@ -176,4 +178,43 @@ TEST(ServiceTransport, MalformedRequestsAreRefusedBeforeSending)
         EXPECT_EQ(result.error().kind, HttpError::Kind::invalidRequest);
     }
     EXPECT_EQ(transport.requests().size(), 1);
+}
+
+TEST(ServiceRequestRules, ConsentNeedsVersionFiveWithADate)
+{
+    Preferences &preferences = Preferences::standard();
+    const QString version = QStringLiteral("aiDataConsentAcceptedVersion");
+    const QString acceptedAt = QStringLiteral("aiDataConsentAcceptedAt");
+    const auto consent = LumerantServiceClient::standardConsentCheck();
+    struct Row
+    {
+        const char *name;
+        std::optional<qint64> version;
+        bool dated;
+        bool expected;
+    };
+    const QList<Row> rows{
+        {"nothing stored", std::nullopt, false, false},
+        {"version 5 with a date", 5, true, true},
+        {"version 4 with a date", 4, true, false},
+        {"version 6 with a date", 6, true, false},
+        {"version 5 without a date", 5, false, false},
+        {"a date alone", std::nullopt, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        preferences.remove(version);
+        preferences.remove(acceptedAt);
+        if (row.version)
+            preferences.setInteger(version, *row.version);
+        if (row.dated)
+            preferences.setDate(acceptedAt, QDateTime::currentDateTimeUtc());
+        EXPECT_EQ(consent(), row.expected);
+    }
+    // A date key holding another kind of value reads as absent.
+    preferences.setInteger(version, 5);
+    preferences.setString(acceptedAt, QStringLiteral("yesterday"));
+    EXPECT_FALSE(consent());
+    preferences.remove(version);
+    preferences.remove(acceptedAt);
 }

@@ -150,15 +150,20 @@ TEST_F(ServiceEndToEndTest, EditBodyIsRemovedOnFailureAndCancel)
 
 TEST_F(ServiceEndToEndTest, RejectedTokenIsRetriedWithFreshTokensOverTls)
 {
-    server.on("POST", generations, FakeHttpsServer::sequence({FakeResponse::json(errorBody("authentication_required", "who?"), 401),
-                                                             FakeResponse::json(imageAnswerBody(answer))}));
+    // A bearer challenge, as such backends send with a 401, must not make the HTTP stack swallow
+    // the answer or retry on its own.
+    const FakeResponse rejected =
+        FakeResponse::json(errorBody("authentication_required", "who?"), 401).withHeader("WWW-Authenticate", "Bearer realm=\"api\"");
+    server.on("POST", generations, FakeHttpsServer::sequence({rejected, FakeResponse::json(imageAnswerBody(answer))}));
     const auto result = generate();
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.ok()) << result.error().localizedDescription().toStdString();
     const QList<RecordedRequest> sent = server.requests("POST", generations);
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent.at(1).header("Authorization"), QByteArray("Bearer id-2"));
     EXPECT_EQ(sent.at(1).header("X-Firebase-AppCheck"), QByteArray("attest-2"));
+    // The retry is the same request with new tokens, not a new request.
     EXPECT_NE(sent.at(0).header("X-Request-ID"), QByteArray());
+    EXPECT_EQ(sent.at(1).header("X-Request-ID"), sent.at(0).header("X-Request-ID"));
 }
 
 TEST_F(ServiceEndToEndTest, RateLimitOverTlsSlowsTheGate)
@@ -171,6 +176,50 @@ TEST_F(ServiceEndToEndTest, RateLimitOverTlsSlowsTheGate)
     EXPECT_DOUBLE_EQ(result.error().asAppError().delaySeconds(), 4);
     EXPECT_DOUBLE_EQ(gate.adaptiveRequestSpacing(), 6.5);
     EXPECT_GE(gate.nextAllowedRequest(), before + 4500ms);
+    EXPECT_LE(gate.nextAllowedRequest(), before + 5500ms);
+
+    // A "Retry-After" header read off the wire wins over the message.
+    clock.advance(6s);
+    server.on("POST", generations,
+              FakeResponse::json(errorBody("rate_limited", "try again in 4s"), 429).withHeader("Retry-After", "9"));
+    const Clock::TimePoint again = clock.monotonicNow();
+    const auto limited = generate();
+    ASSERT_FALSE(limited.ok());
+    EXPECT_DOUBLE_EQ(limited.error().asAppError().delaySeconds(), 9);
+    EXPECT_GE(gate.nextAllowedRequest(), again + 9500ms);
+}
+
+TEST_F(ServiceEndToEndTest, EditUploadProblemsSendNothingAndLeaveNoBody)
+{
+    const QByteArray png = encodedImage({16, 16}, "png");
+    const QString link = folder.filePath("link.png");
+    ASSERT_TRUE(QFile::link(file("target.png", png), link));
+    const QString big = file("big.png", png + QByteArray(25'000'001 - png.size(), '\0'));
+    const QString twenty = file("twenty.png", png + QByteArray(20'000'000, '\0'));
+    server.on("POST", edits, FakeResponse::json(imageAnswerBody(answer)));
+    struct Row
+    {
+        const char *name;
+        QString image;
+        QStringList references;
+        std::optional<AppError::Kind> kind; // none: the file system's own error
+    };
+    const QList<Row> rows{
+        {"missing file", folder.filePath("gone.png"), {}, std::nullopt},
+        {"symbolic link", link, {}, AppError::Kind::invalidImage},
+        {"one image too large", big, {}, AppError::Kind::imageTooLarge},
+        {"all images too large", twenty, {twenty}, AppError::Kind::imageTooLarge},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto result = awaitResult(client().edit(row.image, row.references, QStringLiteral("x"), false, {}));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(appErrorKind(result.error()), row.kind);
+        EXPECT_TRUE(leftoverMultipartFiles().isEmpty());
+        EXPECT_EQ(gate.activeRequests(), 0);
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(tokens->idCalls.isEmpty());
 }
 
 TEST_F(ServiceEndToEndTest, EveryAnswerCheckEndsInAnAppError)
@@ -238,7 +287,10 @@ TEST_F(ServiceEndToEndTest, AStalledAnswerTimesOutOnTheClock)
     clock.advance(179s);
     QCoreApplication::processEvents();
     EXPECT_FALSE(task.isReady());
-    clock.advance(2s);
+    // Past the total limit: the upload's last progress signal may reach the exchange only after
+    // the server has the request, and so restart the idle limit (its exact timing is tested on
+    // the transport with a request that uploads nothing).
+    clock.advance(62s);
     const auto result = awaitResult(std::move(task));
     EXPECT_EQ(kindOf(result), AppError::Kind::network);
     server.releaseHeldResponses();

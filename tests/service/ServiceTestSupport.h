@@ -64,12 +64,22 @@ inline std::unique_ptr<LumerantServiceSession> makeScriptedSession(std::shared_p
         session->setIdTokenProvider([script](bool force, std::optional<QString> rejected)
                                         -> QCoro::Task<Result<std::optional<QString>, AppError>> {
             script->idCalls.append({force, rejected});
-            if (script->idError)
-                co_return *script->idError;
+            if (script->idError) {
+                AppError error = *script->idError; // a copy: GCC 12 may move from what co_return names
+                co_return error;
+            }
             co_return std::optional<QString>(QStringLiteral("id-%1").arg(script->idCalls.size()));
         });
     }
     return session;
+}
+
+// The AppError of a failure; none for another error (a file-system one, a cancellation).
+inline std::optional<AppError::Kind> appErrorKind(const ServiceError &error)
+{
+    if (!error.appError())
+        return std::nullopt;
+    return error.appError()->kind();
 }
 
 // {"data": [{"b64_json": <image>}]} with as many copies of the image as asked.
