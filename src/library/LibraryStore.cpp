@@ -136,8 +136,10 @@ QCoro::Task<PersistenceWriteResult> LibraryStore::writeDocument(QList<T> items, 
         return m_documents->writePresets(std::move(items), queueRevision);
 }
 
+// A rollback restores whether the list holds the whole document too: a list that did not may come
+// back only together with its unsaved changes, never as a list that may be written as it is.
 template <typename T>
-void LibraryStore::settle(qint64 revision, const PersistenceWriteResult &result, const QList<T> &rollbackTo)
+void LibraryStore::settle(qint64 revision, const PersistenceWriteResult &result, const List<T> &rollbackTo)
 {
     if (m_contentMutationRevision != revision)
         return;
@@ -145,7 +147,10 @@ void LibraryStore::settle(qint64 revision, const PersistenceWriteResult &result,
         setPersistenceError(std::nullopt);
         return;
     }
-    publish<T>(rollbackTo);
+    List<T> &state = list<T>();
+    state.writable = rollbackTo.writable;
+    state.unsavedChanges = rollbackTo.unsavedChanges;
+    publish<T>(rollbackTo.items);
     setPersistenceError(result.failureMessage());
 }
 
@@ -169,13 +174,13 @@ QCoro::Task<bool> LibraryStore::mutate(Change<T> change)
 {
     const qint64 revision = ++m_contentMutationRevision;
     List<T> &state = list<T>();
-    QList<T> previous = state.items;
+    List<T> previous = state;
     QList<T> changed = state.items;
     change(changed);
     publish<T>(std::move(changed));
     if (!state.writable) {
         state.unsavedChanges.append(std::move(change));
-        releaseInBackground(std::move(previous));
+        releaseInBackground(std::move(previous.items));
         QCoro::Task<bool> write = writeAfterLoading<T>(revision);
         co_return co_await write;
     }
@@ -184,14 +189,14 @@ QCoro::Task<bool> LibraryStore::mutate(Change<T> change)
 }
 
 template <typename T>
-QCoro::Task<bool> LibraryStore::writeShown(qint64 revision, QList<T> rollbackTo)
+QCoro::Task<bool> LibraryStore::writeShown(qint64 revision, List<T> rollbackTo)
 {
     QPointer<LibraryStore> self(this);
     QCoro::Task<PersistenceWriteResult> write = writeDocument<T>(list<T>().items, revision);
     const PersistenceWriteResult result = co_await write;
     if (self)
         self->settle<T>(revision, result, rollbackTo);
-    releaseInBackground(std::move(rollbackTo));
+    releaseInBackground(std::move(rollbackTo.items));
     co_return result.isSuccess();
 }
 
@@ -214,8 +219,11 @@ QCoro::Task<bool> LibraryStore::writeAfterLoading(qint64 revision)
         }
         adopt<T>(loaded);
     }
-    // A failed write leaves the document as it was loaded here.
-    QCoro::Task<bool> write = writeShown<T>(revision, loaded.items.value_or(QList<T>{}));
+    // A failed write leaves the document as it was loaded here. When another load made the list
+    // whole meanwhile and this one could not read the document, the list shown is the only whole
+    // one there is, so it stays.
+    List<T> rollbackTo = loaded.writable ? List<T>{loaded.items.value_or(QList<T>{}), true, {}} : list<T>();
+    QCoro::Task<bool> write = writeShown<T>(revision, std::move(rollbackTo));
     co_return co_await write;
 }
 
@@ -239,13 +247,17 @@ QCoro::Task<> LibraryStore::loadPersistedContent()
     // are replayed on top of it and written.
     const bool historyReplayed = adopt(history);
     const bool presetsReplayed = adopt(presets);
+    if (!historyReplayed && !presetsReplayed)
+        co_return;
+    // One revision for both writes, so that neither overtakes the other's rollback and message.
+    const qint64 replayRevision = ++m_contentMutationRevision;
     if (historyReplayed) {
-        const QList<HistoryRecord> onDisk = history.items.value_or(QList<HistoryRecord>{});
-        QCoro::connect(writeShown<HistoryRecord>(++m_contentMutationRevision, onDisk), this, [](bool) {});
+        List<HistoryRecord> onDisk{history.items.value_or(QList<HistoryRecord>{}), true, {}};
+        QCoro::connect(writeShown<HistoryRecord>(replayRevision, std::move(onDisk)), this, [](bool) {});
     }
     if (presetsReplayed) {
-        const QList<PromptPreset> onDisk = presets.items.value_or(QList<PromptPreset>{});
-        QCoro::connect(writeShown<PromptPreset>(++m_contentMutationRevision, onDisk), this, [](bool) {});
+        List<PromptPreset> onDisk{presets.items.value_or(QList<PromptPreset>{}), true, {}};
+        QCoro::connect(writeShown<PromptPreset>(replayRevision, std::move(onDisk)), this, [](bool) {});
     }
 }
 
@@ -270,10 +282,10 @@ QCoro::Task<> LibraryStore::reloadHistory()
     if (!self || m_contentMutationRevision != revision)
         co_return;
 
-    QList<HistoryRecord> previous = m_history.items;
+    List<HistoryRecord> previous = m_history;
     const bool replayed = adopt(LibraryDocumentLoad<HistoryRecord>{std::move(prepared.records), true, {}});
     if (!prepared.needsSave && !replayed) {
-        releaseInBackground(std::move(previous));
+        releaseInBackground(std::move(previous.items));
         co_return;
     }
     QCoro::Task<bool> write = writeShown<HistoryRecord>(revision, std::move(previous));

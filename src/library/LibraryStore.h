@@ -112,11 +112,11 @@ private:
     template <typename T>
     QCoro::Task<bool> writeAfterLoading(qint64 revision);
     template <typename T>
-    QCoro::Task<bool> writeShown(qint64 revision, QList<T> rollbackTo);
+    QCoro::Task<bool> writeShown(qint64 revision, List<T> rollbackTo);
     template <typename T>
     bool adopt(const LibraryDocumentLoad<T> &loaded);
     template <typename T>
-    void settle(qint64 revision, const PersistenceWriteResult &result, const QList<T> &rollbackTo);
+    void settle(qint64 revision, const PersistenceWriteResult &result, const List<T> &rollbackTo);
 
     void setPersistenceError(std::optional<QString> error);
 

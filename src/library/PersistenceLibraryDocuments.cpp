@@ -6,23 +6,8 @@ namespace lumerant {
 
 namespace {
 
-// Free coroutines: they hold copies, never the documents object, which may be gone when they end.
 template <typename T>
-QCoro::Task<LibraryDocumentLoad<T>> loadInBackground(Persistence persistence, QString name)
-{
-    auto work = [persistence, name] { return PersistenceLibraryDocuments::load<T>(persistence, name); };
-    co_return co_await runInBackground(work);
-}
-
-quint64 queueRevision(quint64 revision)
-{
-    return std::max<quint64>(revision, 1);
-}
-
-} // namespace
-
-template <typename T>
-LibraryDocumentLoad<T> PersistenceLibraryDocuments::load(const Persistence &persistence, const QString &name)
+LibraryDocumentLoad<T> load(const Persistence &persistence, const QString &name)
 {
     auto loaded = persistence.loadThrowing<QList<T>>(name);
     if (loaded)
@@ -34,8 +19,15 @@ LibraryDocumentLoad<T> PersistenceLibraryDocuments::load(const Persistence &pers
     return {std::nullopt, nothingToLose, loaded.error().localizedDescription()};
 }
 
-template LibraryDocumentLoad<HistoryRecord> PersistenceLibraryDocuments::load(const Persistence &, const QString &);
-template LibraryDocumentLoad<PromptPreset> PersistenceLibraryDocuments::load(const Persistence &, const QString &);
+// Free coroutines: they hold copies, never the documents object, which may be gone when they end.
+template <typename T>
+QCoro::Task<LibraryDocumentLoad<T>> loadInBackground(Persistence persistence, QString name)
+{
+    auto work = [persistence, name] { return load<T>(persistence, name); };
+    co_return co_await runInBackground(work);
+}
+
+} // namespace
 
 PersistenceLibraryDocuments::PersistenceLibraryDocuments(Persistence persistence)
     : m_persistence(persistence), m_writer(std::move(persistence))
@@ -55,13 +47,13 @@ QCoro::Task<LibraryDocumentLoad<PromptPreset>> PersistenceLibraryDocuments::load
 QCoro::Task<PersistenceWriteResult> PersistenceLibraryDocuments::writeHistory(QList<HistoryRecord> records,
                                                                              quint64 revision)
 {
-    return m_writer.enqueue(std::move(records), Persistence::historyName(), queueRevision(revision));
+    return m_writer.enqueue(std::move(records), Persistence::historyName(), revision);
 }
 
 QCoro::Task<PersistenceWriteResult> PersistenceLibraryDocuments::writePresets(QList<PromptPreset> presets,
                                                                              quint64 revision)
 {
-    return m_writer.enqueue(std::move(presets), Persistence::presetsName(), queueRevision(revision));
+    return m_writer.enqueue(std::move(presets), Persistence::presetsName(), revision);
 }
 
 } // namespace lumerant

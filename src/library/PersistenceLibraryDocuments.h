@@ -17,10 +17,6 @@ public:
     QCoro::Task<PersistenceWriteResult> writeHistory(QList<HistoryRecord> records, quint64 revision) override;
     QCoro::Task<PersistenceWriteResult> writePresets(QList<PromptPreset> presets, quint64 revision) override;
 
-    // The synchronous load behind loadHistory() and loadPresets(), for background threads.
-    template <typename T>
-    static LibraryDocumentLoad<T> load(const Persistence &persistence, const QString &name);
-
 private:
     Persistence m_persistence;
     PersistenceWriteQueue m_writer;

@@ -167,6 +167,13 @@ LibraryDocumentLoad<T> loadedWith(QList<T> items)
     return {std::move(items), true, {}};
 }
 
+// A document that exists but cannot be used.
+template <typename T>
+LibraryDocumentLoad<T> unusable()
+{
+    return {std::nullopt, false, QStringLiteral("cannot read")};
+}
+
 template <typename T>
 QList<T> decoded(const QByteArray &json)
 {
@@ -177,14 +184,30 @@ QList<T> decoded(const QByteArray &json)
 class LibraryStoreTest : public ::testing::Test
 {
 protected:
-    // Answers the first load with the given lists, so that both lists hold whole documents.
+    // Runs one load to its end with the given answers.
+    void load(LibraryDocumentLoad<HistoryRecord> history, LibraryDocumentLoad<PromptPreset> presets)
+    {
+        const size_t presetLoads = m_documents->presetLoads.size();
+        QCoro::Task<> load = m_store.loadPersistedContent();
+        m_documents->historyLoads.back().answer(std::move(history));
+        ASSERT_TRUE(turnUntil([&] { return m_documents->presetLoads.size() > presetLoads; }));
+        m_documents->presetLoads.back().answer(std::move(presets));
+        QCoro::waitFor(std::move(load));
+    }
+    // Both lists then hold whole documents.
     void loadWith(const QList<HistoryRecord> &history, const QList<PromptPreset> &presets)
     {
-        QCoro::Task<> load = m_store.loadPersistedContent();
-        m_documents->historyLoads.back().answer(loadedWith(history));
-        ASSERT_TRUE(turnUntil([&] { return !m_documents->presetLoads.empty(); }));
-        m_documents->presetLoads.back().answer(loadedWith(presets));
-        QCoro::waitFor(std::move(load));
+        load(loadedWith(history), loadedWith(presets));
+    }
+    // A change to a list whose document still cannot be read: shown, never written.
+    template <typename T>
+    void changeUnreadable(QCoro::Task<bool> change, std::deque<Held<LibraryDocumentLoad<T>>> &loads)
+    {
+        const size_t writes = m_documents->writes.size();
+        ASSERT_TRUE(turnUntil([&] { return !loads.back().answered(); }));
+        loads.back().answer(unusable<T>());
+        EXPECT_FALSE(QCoro::waitFor(std::move(change)));
+        EXPECT_EQ(m_documents->writes.size(), writes);
     }
 
     HeldWrite &waitForWrite(size_t index)
@@ -413,6 +436,52 @@ TEST_F(LibraryStoreTest, AChangeDuringAPendingReloadVoidsIt)
     QCoro::waitFor(std::move(reload));
     EXPECT_EQ(prompts(m_store.history()), (QStringList{"b", "a"}));
     EXPECT_EQ(m_documents->writes.size(), 1u);
+}
+
+// A reload reads the document and writes the change on top, but that write fails: the list shown
+// before comes back, and with it the knowledge that it is not the whole document.
+TEST_F(LibraryStoreTest, AFailedReloadRewriteNeverLetsAListThatDidNotLoadBeWritten)
+{
+    load(unusable<HistoryRecord>(), loadedWith(QList<PromptPreset>{}));
+    changeUnreadable(m_store.addHistory(record(QStringLiteral("new"), 0)), m_documents->historyLoads);
+
+    QCoro::Task<> reload = m_store.reloadHistory();
+    m_documents->historyLoads.back().answer(loadedWith(QList<HistoryRecord>{record(QStringLiteral("saved"), -5)}));
+    HeldWrite &rewrite = waitForWrite(0);
+    EXPECT_EQ(prompts(decoded<HistoryRecord>(rewrite.json)), (QStringList{"new", "saved"}));
+    rewrite.result.answer(PersistenceWriteResult::failed(QStringLiteral("disk full")));
+    QCoro::waitFor(std::move(reload));
+    EXPECT_EQ(prompts(m_store.history()), QStringList{"new"});
+    EXPECT_EQ(m_store.persistenceError(), QStringLiteral("disk full"));
+
+    // The next change is written on top of the document, not as ["next", "new"] over it.
+    const size_t loads = m_documents->historyLoads.size();
+    QCoro::Task<bool> next = m_store.addHistory(record(QStringLiteral("next"), 1));
+    EXPECT_EQ(m_documents->writes.size(), 1u);
+    ASSERT_TRUE(turnUntil([&] { return m_documents->historyLoads.size() > loads; }));
+    m_documents->historyLoads.back().answer(loadedWith(QList<HistoryRecord>{record(QStringLiteral("saved"), -5)}));
+    HeldWrite &write = waitForWrite(1);
+    EXPECT_EQ(prompts(decoded<HistoryRecord>(write.json)), (QStringList{"next", "new", "saved"}));
+    write.result.answer(PersistenceWriteResult::written());
+    EXPECT_TRUE(QCoro::waitFor(std::move(next)));
+}
+
+// Changes of both lists waited for their documents; one load brings both back and writes both.
+TEST_F(LibraryStoreTest, EachListReplayedByALoadRollsBackOnItsOwnFailedWrite)
+{
+    load(unusable<HistoryRecord>(), unusable<PromptPreset>());
+    changeUnreadable(m_store.addHistory(record(QStringLiteral("new"), 0)), m_documents->historyLoads);
+    changeUnreadable(m_store.savePreset(preset(QStringLiteral("new"))), m_documents->presetLoads);
+
+    load(loadedWith(QList<HistoryRecord>{record(QStringLiteral("saved"), -5)}),
+         loadedWith(QList<PromptPreset>{preset(QStringLiteral("saved"))}));
+    ASSERT_EQ(m_documents->writes.size(), 2u);
+    ASSERT_EQ(m_documents->writes[0].name, QStringLiteral("history.json"));
+    m_documents->writes[1].result.answer(PersistenceWriteResult::written());
+    m_documents->writes[0].result.answer(PersistenceWriteResult::failed(QStringLiteral("disk full")));
+    EXPECT_TRUE(turnUntil([&] { return m_store.persistenceError() == QStringLiteral("disk full"); }));
+    EXPECT_EQ(prompts(m_store.history()), QStringList{"saved"});
+    EXPECT_EQ(names(m_store.presets()), (QStringList{"new", "saved"}));
 }
 
 // The same rules against the real file layer.

@@ -247,6 +247,16 @@ TEST_F(OrphanSweepTest, RemovesOnlyOwnRegularUploadBodiesOlderThanSixHours)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
+// Only root can give a file away, so only root can set this up.
+TEST_F(OrphanSweepTest, AnotherUsersUploadBodyStays)
+{
+    const QString theirs = make(QStringLiteral("Lumerant-theirs.multipart"), 7 * 3600);
+    if (::chown(QFile::encodeName(theirs).constData(), ::geteuid() + 1, ::getegid()) != 0)
+        GTEST_SKIP() << "cannot give a file to another user";
+    StartupMaintenance::cleanupOrphanedArtifacts(m_now, m_folder.path());
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+}
+
 TEST_F(OrphanSweepTest, AMissingFolderIsIgnored)
 {
     StartupMaintenance::cleanupOrphanedArtifacts(m_now, m_folder.filePath(QStringLiteral("absent")));
