@@ -7,7 +7,7 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMERANT_BUILD_T
 cmake --build build-bench
 export QT_QPA_PLATFORM=offscreen
 for bench in build-bench/bench/*/bench_*; do
-    [[ -x "$bench" && "$bench" == *"${1:-}"* ]] || continue
+    [[ -f "$bench" && -x "$bench" && "$bench" == *"${1:-}"* ]] || continue
     echo "== $(basename "$bench")"
     "$bench"
 done
