@@ -142,14 +142,3 @@ BENCHMARK(gatePermits)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(eventTurnBaseline)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(uncontendedAcquireRelease)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(withdrawWaitersNewestFirst)->Arg(1000)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -204,14 +204,3 @@ BENCHMARK(BM_IdleGuiThreadBaseline)->Unit(benchmark::kMillisecond)->Iterations(5
 BENCHMARK(BM_LoadAndPrepareHistory)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

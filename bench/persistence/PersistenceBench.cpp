@@ -131,12 +131,3 @@ void burstOfSnapshotSaves(benchmark::State &state)
 BENCHMARK(burstOfSnapshotSaves)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

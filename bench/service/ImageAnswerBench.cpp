@@ -82,13 +82,3 @@ BENCHMARK(BM_CropToJpeg)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CropToPng)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
