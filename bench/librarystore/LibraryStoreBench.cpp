@@ -4,7 +4,6 @@
 
 #include <time.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <vector>
 
-#include <QCoreApplication>
 #include <QCoroTask>
 #include <QTemporaryDir>
 

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QRandomGenerator>

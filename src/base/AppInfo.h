@@ -29,7 +29,6 @@ public:
     static const AppInfo &current();
     static AppInfo builtIn();
 
-    const QVariantMap &info() const { return m_info; }
     // The key's value when it is present and text.
     std::optional<QString> string(const QString &key) const;
 

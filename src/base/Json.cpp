@@ -123,11 +123,6 @@ std::optional<QDateTime> parseDate(QStringView text)
     return QDateTime(date, time, Qt::OffsetFromUTC, *offset).toUTC();
 }
 
-QString bytesText(const QByteArray &bytes)
-{
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 std::optional<QByteArray> parseBytes(QStringView text)
 {
     if (text.size() % 4 != 0)

@@ -66,7 +66,6 @@ std::optional<QUuid> parseUuid(QStringView text);
 QString dateText(const QDateTime &date);
 // An internet date-time with whole seconds and "Z" or a "+hh:mm" offset; no fraction.
 std::optional<QDateTime> parseDate(QStringView text);
-QString bytesText(const QByteArray &bytes);
 // Standard Base64 with padding; anything else fails.
 std::optional<QByteArray> parseBytes(QStringView text);
 // A JSON number that is a whole number within the signed 64-bit range.

@@ -44,31 +44,6 @@ private:
     int m_fd;
 };
 
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *cursor = data.constData();
-    qint64 left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, cursor, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        cursor += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Flushes a folder's entries, so that a rename or link in it survives a crash.
-void syncFolder(const QString &folder)
-{
-    const Descriptor fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
-        ::fsync(fd.get());
-}
-
 // A flushed temporary file beside `path` holding `data`; the caller gives it its final name.
 Result<QString, FileSystemError> writeTemporary(const QString &path, const QByteArray &data)
 {
@@ -78,7 +53,7 @@ Result<QString, FileSystemError> writeTemporary(const QString &path, const QByte
     if (fd.get() < 0)
         return systemError("create a temporary file for", path);
     const QString temporary = QFile::decodeName(pattern);
-    const bool ok = writeAll(fd.get(), data) && ::fsync(fd.get()) == 0;
+    const bool ok = writeAll(fd.get(), data.constData(), size_t(data.size())) && ::fsync(fd.get()) == 0;
     const int writeErrno = errno;
     const int closed = ::close(fd.release());
     if (!ok || closed != 0) {
@@ -121,6 +96,28 @@ Result<void, FileSystemError> commit(const QString &path, const QByteArray &data
 }
 
 } // namespace
+
+bool writeAll(int fd, const char *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        length -= size_t(written);
+    }
+    return true;
+}
+
+void syncFolder(const QString &folder)
+{
+    const Descriptor fd(::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get());
+}
 
 Result<void, FileSystemError> replace(const QString &path, const QByteArray &data)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,5 +33,11 @@ struct ReadError
 // The whole content of a regular file of at most `limit` bytes, opened without following a final
 // symbolic link; checked again on the open file, so a swap after a probe is caught.
 Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit);
+
+// The building blocks, for code that writes through its own descriptors: all of `data` despite
+// short writes and interruptions (false with errno set), and a flush of a folder's entries so that
+// a rename or link in it survives a crash.
+bool writeAll(int fd, const char *data, size_t length);
+void syncFolder(const QString &folder);
 
 } // namespace lumerant::AtomicFile

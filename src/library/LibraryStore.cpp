@@ -42,11 +42,6 @@ struct PreparedHistory
     bool needsSave = false;
 };
 
-bool newerFirst(const HistoryRecord &a, const HistoryRecord &b)
-{
-    return a.date > b.date;
-}
-
 } // namespace
 
 LibraryStore::LibraryStore(Persistence persistence, QObject *parent)
@@ -67,7 +62,7 @@ LibraryStore::~LibraryStore()
 QList<HistoryRecord> LibraryStore::shownHistory(QList<HistoryRecord> records)
 {
     records.removeIf([](const HistoryRecord &record) { return record.recoveredFromOutput.value_or(false); });
-    std::stable_sort(records.begin(), records.end(), newerFirst);
+    std::stable_sort(records.begin(), records.end(), HistoryRecord::newerFirst);
     return records;
 }
 
@@ -301,7 +296,7 @@ QCoro::Task<bool> LibraryStore::addHistory(HistoryRecord record)
             });
             if (same != records.end()) {
                 *same = record;
-                std::stable_sort(records.begin(), records.end(), newerFirst);
+                std::stable_sort(records.begin(), records.end(), HistoryRecord::newerFirst);
                 return;
             }
         }

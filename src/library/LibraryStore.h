@@ -58,8 +58,6 @@ public:
     // The alert was dismissed.
     Q_INVOKABLE void dismissPersistenceError();
 
-    qint64 contentMutationRevision() const { return m_contentMutationRevision; }
-
     // Replaces both lists with the documents' content unless a newer load, a change or a reload
     // began meanwhile. A document that cannot be loaded gives an empty list; nothing is shown.
     QCoro::Task<> loadPersistedContent();

@@ -42,21 +42,6 @@ int openRetrying(const QByteArray &path, int flags, mode_t mode = 0)
     return fd;
 }
 
-bool writeAll(int fd, const char *data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= size_t(written);
-    }
-    return true;
-}
-
 // Regular files only, never through a link, and no longer than the owner's text.
 bool holdsOwner(const QString &reservation, const QByteArray &text)
 {
@@ -86,7 +71,7 @@ ClaimOutcome tryClaim(const QString &target, const QUuid &owner)
     if (fd >= 0) {
         // A short write only makes our own later release or re-claim fail to recognise the
         // reservation; the name itself stays excluded either way.
-        writeAll(fd, text.constData(), size_t(text.size()));
+        AtomicFile::writeAll(fd, text.constData(), size_t(text.size()));
         ::close(fd);
         return ClaimOutcome::held;
     }
@@ -157,15 +142,6 @@ bool filesEqual(const QString &staged, const QString &destination)
     return equal;
 }
 
-void synchronizeDirectory(const QString &folder)
-{
-    const int fd = openRetrying(nativePath(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Copies the open staged file into a new temporary file and makes it durable.
 int writeTemporaryCopy(int stagedFd, const QByteArray &temporary)
 {
@@ -182,7 +158,7 @@ int writeTemporaryCopy(int stagedFd, const QByteArray &temporary)
         }
         if (count == 0)
             break;
-        if (!writeAll(out, buffer.data(), size_t(count))) {
+        if (!AtomicFile::writeAll(out, buffer.data(), size_t(count))) {
             error = errno;
             break;
         }
@@ -214,7 +190,7 @@ Result<OutputCommitResult, OutputCommitError> publish(int stagedFd, const QStrin
 
     if (::link(temporaryPath.constData(), destinationPath.constData()) == 0) {
         ::unlink(temporaryPath.constData());
-        synchronizeDirectory(folder);
+        AtomicFile::syncFolder(folder);
         return OutputCommitResult::committed;
     }
     int error = errno;

@@ -21,6 +21,7 @@
 #include "model/GenerationOptions.h"
 #include "model/HistoryRecord.h"
 #include "model/PromptPreset.h"
+#include "model/UploadBodyFileName.h"
 
 namespace lumerant {
 
@@ -59,11 +60,6 @@ MergeSource<T> readForMerge(const QString &path)
     return {std::move(decoded).value(), false};
 }
 
-bool newerFirst(const HistoryRecord &a, const HistoryRecord &b)
-{
-    return a.date > b.date;
-}
-
 enum class MergeOutcome { unchanged, saved, skipped };
 
 // Adds the legacy records whose id the current document lacks. A current document that exists but
@@ -87,7 +83,7 @@ Result<MergeOutcome, PersistenceError> mergeDocument(const Persistence &persiste
     if (merged.size() == current.items.size())
         return MergeOutcome::unchanged;
     if constexpr (std::is_same_v<T, HistoryRecord>)
-        std::stable_sort(merged.begin(), merged.end(), newerFirst);
+        std::stable_sort(merged.begin(), merged.end(), HistoryRecord::newerFirst);
     const Result<void, PersistenceError> saved = persistence.saveThrowing(merged, name);
     if (!saved)
         return saved.error();
@@ -140,7 +136,7 @@ bool needsMerge(const QString &legacyFolder, const QString &dataFolder)
 bool isOrphanedUploadBody(const char *name)
 {
     const QString text = QString::fromLocal8Bit(name);
-    return text.startsWith(QLatin1String("Lumerant-")) && QFileInfo(text).suffix() == QLatin1String("multipart");
+    return text.startsWith(UploadBodyFileName::prefix) && QFileInfo(text).suffix() == UploadBodyFileName::extension;
 }
 
 qint64 modificationMilliseconds(const struct stat &status)
@@ -162,20 +158,16 @@ StartupMaintenanceLocations StartupMaintenanceLocations::standard()
 
 QStringList StartupMaintenance::migratableFileNames()
 {
-    QStringList names{
-        QStringLiteral("history.json"),         QStringLiteral("presets.json"),
-        QStringLiteral("active.json"),          QStringLiteral("active.json.backup"),
-        QStringLiteral("prompt-draft.json"),    QStringLiteral("prompt-draft.json.backup"),
-        QStringLiteral("output-location.json"), QStringLiteral("output-location.json.backup"),
-    };
-    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
-        const QString name = QStringLiteral("active-%1.json").arg(rawValue(workflow));
-        names << name << name + QStringLiteral(".backup");
-    }
-    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
-        const QString name = QStringLiteral("draft-%1-v1.json").arg(rawValue(workflow));
-        names << name << name + QStringLiteral(".backup");
-    }
+    QStringList names{Persistence::historyName(), Persistence::presetsName()};
+    const auto addWithTwin = [&names](const QString &name) { names << name << Persistence::backupName(name); };
+    addWithTwin(Persistence::legacyActiveSnapshotName());
+    // An older name of the editor draft; nothing but the unification knows it.
+    addWithTwin(QStringLiteral("prompt-draft.json"));
+    addWithTwin(Persistence::outputLocationName());
+    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>())
+        addWithTwin(Persistence::activeSnapshotName(workflow));
+    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>())
+        addWithTwin(Persistence::draftName(workflow));
     return names;
 }
 

@@ -17,6 +17,11 @@ auto fields(const HistoryRecord &r)
 
 } // namespace
 
+bool HistoryRecord::newerFirst(const HistoryRecord &a, const HistoryRecord &b)
+{
+    return a.date > b.date;
+}
+
 HistoryRecord HistoryRecord::readJson(JsonReader &reader)
 {
     // Braced initialisation evaluates in order, so the keys are read in declaration order.

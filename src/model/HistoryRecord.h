@@ -38,6 +38,9 @@ struct HistoryRecord
     // Never written by the engine; records where it is true are left out when history loads.
     std::optional<bool> recoveredFromOutput;
 
+    // The library's order: the newest run first (for a stable sort).
+    static bool newerFirst(const HistoryRecord &a, const HistoryRecord &b);
+
     static HistoryRecord readJson(JsonReader &reader);
     void writeJson(JsonWriter &writer) const;
 

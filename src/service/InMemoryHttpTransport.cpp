@@ -17,8 +17,6 @@ QCoro::Task<HttpResult> InMemoryHttpTransport::send(HttpRequest request, CancelT
     }
     m_requests.append(request);
     std::optional<HttpResult> answer = m_handler ? m_handler(request) : std::nullopt;
-    if (!answer)
-        ++m_unexpected;
     // Answer on a later turn, as a real server would; `this` is not used after this point.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (cancel.isCancelled())

@@ -11,7 +11,7 @@ namespace lumerant {
 // An HTTP transport for unit tests: answers come from a handler, on a later turn of the event
 // loop, and every request is recorded (an upload file's bytes are read into the recorded body).
 // Without a handler, or when the handler gives nothing, the request fails as a transport error
-// and is counted as unexpected, so a missing registration shows.
+// naming the URL, so a missing registration shows.
 class InMemoryHttpTransport final : public HttpTransport
 {
 public:
@@ -25,7 +25,6 @@ public:
     QCoro::Task<HttpResult> send(HttpRequest request, CancelToken cancel = {}) override;
 
     const QList<HttpRequest> &requests() const { return m_requests; }
-    int unexpectedRequests() const { return m_unexpected; }
 
     // A JSON answer from `url`'s host.
     static HttpResponse jsonResponse(const QUrl &url, int status, const QByteArray &body);
@@ -33,7 +32,6 @@ public:
 private:
     Handler m_handler;
     QList<HttpRequest> m_requests;
-    int m_unexpected = 0;
 };
 
 } // namespace lumerant

@@ -55,7 +55,6 @@ public:
     // The end of the local session: no token, not signed in.
     void clearIdToken();
     void setIdTokenProvider(IdTokenProvider provider);
-    bool hasIdTokenProvider() const { return static_cast<bool>(m_idTokenProvider); }
 
     // The headers of one request. `refreshingToken` is the ID token the backend rejected, for the
     // one retry; it forces a refresh of both tokens.

@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include "model/ImageResourceValidator.h"
+#include "model/UploadBodyFileName.h"
 
 namespace lumerant {
 
@@ -157,7 +158,8 @@ Result<MultipartBodyFile, ServiceError> MultipartBodyFile::write(const QList<std
     MultipartBodyFile body;
     body.boundary = QStringLiteral("Boundary-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     body.path = QDir(QDir::tempPath())
-                    .filePath(fileNamePrefix() + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + fileExtension());
+                    .filePath(UploadBodyFileName::prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.'
+                              + UploadBodyFileName::extension);
 
     const int descriptor = ::open(QFile::encodeName(body.path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0)

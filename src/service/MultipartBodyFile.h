@@ -33,10 +33,6 @@ struct MultipartBodyFile
     // are ServiceError::other with the system's text. Blocking: run it off the GUI thread.
     static Result<MultipartBodyFile, ServiceError> write(const QList<std::pair<QString, QString>> &fields, const QStringList &images,
                                                          const QString &primaryName);
-
-    // The file name prefix and extension by which start-up clean-up finds files left behind.
-    static QString fileNamePrefix() { return QStringLiteral("Lumerant-"); }
-    static QString fileExtension() { return QStringLiteral("multipart"); }
 };
 
 // Removes a file when it goes out of scope; failures are ignored.

@@ -46,7 +46,8 @@ SingleFlight<int>::Operation exchangeOn(Backend *backend)
 QCoro::Task<> callAndRecord(SingleFlight<int> *flight, SingleFlight<int>::Operation start, CancelToken token,
                             std::vector<std::optional<int>> *results)
 {
-    results->push_back(co_await flight->run(start, std::move(token)));
+    const std::optional<int> result = co_await flight->run(start, std::move(token));
+    results->push_back(result);
 }
 
 } // namespace

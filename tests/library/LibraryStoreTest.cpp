@@ -25,6 +25,7 @@
 #include "base/Json.h"
 #include "library/LibraryStore.h"
 #include "library/Persistence.h"
+#include "support/TestImages.h"
 
 using namespace lumerant;
 
@@ -489,16 +490,8 @@ class LibraryStoreFilesTest : public ::testing::Test
 {
 protected:
     QString path(const QString &name) const { return m_folder.filePath(name); }
-    QByteArray read(const QString &name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    bool write(const QString &name, const QByteArray &bytes) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-    }
+    QByteArray read(const QString &name) const { return test::readFile(path(name)); }
+    bool write(const QString &name, const QByteArray &bytes) const { return test::writeFile(path(name), bytes); }
     void load() { QCoro::waitFor(m_store.loadPersistedContent()); }
 
     QTemporaryDir m_folder;

@@ -27,11 +27,7 @@ class OutputFileCoordinatorTest : public ::testing::Test
 protected:
     QString path(const QString &name) const { return m_folder.filePath(name); }
 
-    QByteArray read(const QString &name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray read(const QString &name) const { return test::readFile(path(name)); }
 
     QStringList entries() const
     {

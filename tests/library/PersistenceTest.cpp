@@ -14,6 +14,7 @@
 #include "library/SecurityScopedAccess.h"
 #include "model/PromptPreset.h"
 #include "model/SavedOutputLocation.h"
+#include "support/TestImages.h"
 
 using namespace lumerant;
 
@@ -51,11 +52,7 @@ protected:
         ASSERT_EQ(out.write(content), content.size());
     }
     void writeDocument(const QString &file, const Presets &value) const { writeRaw(file, encodeJson(value)); }
-    QByteArray readRaw(const QString &file) const
-    {
-        QFile in(file);
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
+    QByteArray readRaw(const QString &file) const { return test::readFile(file); }
     bool exists(const QString &file) const { return QFileInfo(file).exists() || QFileInfo(file).isSymLink(); }
     QStringList quarantined() const
     {
@@ -64,6 +61,24 @@ protected:
     QStringList entries() const
     {
         return QDir(dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+    // The document's name holds something that is no regular file: it is read from neither, the
+    // twin answers for it, and no write goes through.
+    void expectRefusedWithTheTwinStandingIn() const
+    {
+        const auto refused = persistence.loadThrowing<Presets>(name);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().readError(), PersistedFileReadError::unsupportedFile);
+        const Presets x = presets("X");
+        writeDocument(twin(), x);
+        EXPECT_EQ(persistence.loadThrowing<Presets>(name).value(), x);
+
+        for (const auto &write : {+[](const Persistence &p, const QString &n) { return p.writeEncodedData("[]", n); },
+                                  +[](const Persistence &p, const QString &n) { return p.saveThrowing(Presets{}, n); }}) {
+            const auto written = write(persistence, name);
+            ASSERT_FALSE(written.ok());
+            EXPECT_EQ(written.error().writeError(), PersistedFileWriteError::unsupportedDestination);
+        }
     }
 
     QTemporaryDir m_root;
@@ -131,23 +146,12 @@ TEST_F(PersistenceTest, MissingDocumentLoadsTheTwinWithoutRecreatingTheDocument)
 
 TEST_F(PersistenceTest, SymbolicLinksAreNeitherReadNorWrittenThrough)
 {
-    const Presets target = presets("target"), x = presets("X");
+    const Presets target = presets("target");
     const QString outside = m_root.filePath(QStringLiteral("outside.json"));
     writeDocument(outside, target);
     ASSERT_TRUE(QFile::link(outside, document()));
 
-    const auto refused = persistence.loadThrowing<Presets>(name);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().readError(), PersistedFileReadError::unsupportedFile);
-    writeDocument(twin(), x);
-    EXPECT_EQ(persistence.loadThrowing<Presets>(name).value(), x);
-
-    for (const auto &write : {+[](const Persistence &p, const QString &n) { return p.writeEncodedData("[]", n); },
-                              +[](const Persistence &p, const QString &n) { return p.saveThrowing(Presets{}, n); }}) {
-        const auto written = write(persistence, name);
-        ASSERT_FALSE(written.ok());
-        EXPECT_EQ(written.error().writeError(), PersistedFileWriteError::unsupportedDestination);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectRefusedWithTheTwinStandingIn());
     EXPECT_EQ(readRaw(outside), encodeJson(target));
     EXPECT_TRUE(QFileInfo(document()).isSymLink());
 
@@ -177,19 +181,7 @@ TEST_P(PersistenceWrongType, IsRefusedLeftInPlaceAndReplacedByTheTwin)
     GetParam().make(document(), outside);
     const PersistedFileKind before = Persistence::persistedFileKind(document());
 
-    const auto refused = persistence.loadThrowing<Presets>(name);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().readError(), PersistedFileReadError::unsupportedFile);
-    const Presets x = presets("X");
-    writeDocument(twin(), x);
-    EXPECT_EQ(persistence.loadThrowing<Presets>(name).value(), x);
-
-    for (const auto &write : {+[](const Persistence &p, const QString &n) { return p.writeEncodedData("[]", n); },
-                              +[](const Persistence &p, const QString &n) { return p.saveThrowing(Presets{}, n); }}) {
-        const auto written = write(persistence, name);
-        ASSERT_FALSE(written.ok());
-        EXPECT_EQ(written.error().writeError(), PersistedFileWriteError::unsupportedDestination);
-    }
+    ASSERT_NO_FATAL_FAILURE(expectRefusedWithTheTwinStandingIn());
     EXPECT_EQ(Persistence::persistedFileKind(document()), before);
     EXPECT_FALSE(exists(outside));
     EXPECT_TRUE(quarantined().isEmpty());

@@ -29,12 +29,6 @@ bool setModified(const QString &path, const QDateTime &date)
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 PromptPreset preset(const QString &idText, const QString &name)
 {
     PromptPreset value;
@@ -80,7 +74,7 @@ protected:
     template <typename T>
     QList<T> read(const QString &path) const
     {
-        auto decoded = decodeJson<QList<T>>(readAll(path));
+        auto decoded = decodeJson<QList<T>>(test::readFile(path));
         return decoded ? decoded.value() : QList<T>{};
     }
 
@@ -138,8 +132,8 @@ TEST_F(UnificationTest, MergesPresetsAndHistoryByIdAndCopiesMissingDocuments)
     // Latest first; of equal dates the current record comes first.
     EXPECT_EQ(ids, (QList<QUuid>{QUuid::fromString(idC), QUuid::fromString(idB), QUuid::fromString(idA)}));
 
-    EXPECT_EQ(readAll(data(QStringLiteral("output-location.json"))), "legacy location");
-    EXPECT_EQ(readAll(data(QStringLiteral("draft-faceSwap-v1.json"))), "current draft");
+    EXPECT_EQ(test::readFile(data(QStringLiteral("output-location.json"))), "legacy location");
+    EXPECT_EQ(test::readFile(data(QStringLiteral("draft-faceSwap-v1.json"))), "current draft");
     EXPECT_FALSE(QFileInfo::exists(data(QStringLiteral("active.json"))));
     EXPECT_TRUE(QFileInfo::exists(marker()));
 }
@@ -182,7 +176,7 @@ TEST_F(UnificationTest, AFailedCopyLeavesNoMarkerSoTheNextStartRepeats)
     EXPECT_FALSE(QFileInfo::exists(marker()));
 
     ASSERT_TRUE(unify().ok());
-    EXPECT_EQ(readAll(data(QStringLiteral("active.json"))), "legacy snapshot");
+    EXPECT_EQ(test::readFile(data(QStringLiteral("active.json"))), "legacy snapshot");
     EXPECT_TRUE(QFileInfo::exists(marker()));
 }
 
@@ -194,8 +188,8 @@ TEST_F(UnificationTest, AnUnreadableCurrentDocumentIsNeitherReplacedNorMarkedDon
     ASSERT_TRUE(test::writeFile(data(QStringLiteral("history.json.backup")), "good twin"));
 
     ASSERT_TRUE(unify().ok());
-    EXPECT_EQ(readAll(data(QStringLiteral("history.json"))), "[{\"broken\"");
-    EXPECT_EQ(readAll(data(QStringLiteral("history.json.backup"))), "good twin");
+    EXPECT_EQ(test::readFile(data(QStringLiteral("history.json"))), "[{\"broken\"");
+    EXPECT_EQ(test::readFile(data(QStringLiteral("history.json.backup"))), "good twin");
     EXPECT_FALSE(QFileInfo::exists(marker()));
 }
 

@@ -22,5 +22,7 @@ QByteArray jpegDeclaring(quint16 width, quint16 height);
 
 // Writes bytes to a file, creating or truncating it; false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
+// A file's whole content; empty when it cannot be read.
+QByteArray readFile(const QString &path);
 
 } // namespace lumerant::test
