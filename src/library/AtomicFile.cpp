@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace lumerant::AtomicFile {
 
@@ -44,11 +45,15 @@ private:
     int m_fd;
 };
 
+// mkostemps() fills in the six X; the name starts with "." so listings that skip hidden files
+// never show a half-written document.
+constexpr char temporarySuffix[] = ".XXXXXX.tmp";
+
 // A flushed temporary file beside `path` holding `data`; the caller gives it its final name.
 Result<QString, FileSystemError> writeTemporary(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
-    QByteArray pattern = encoded(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX.tmp";
+    QByteArray pattern = encoded(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + temporarySuffix;
     Descriptor fd(::mkostemps(pattern.data(), 4, O_CLOEXEC));
     if (fd.get() < 0)
         return systemError("create a temporary file for", path);
@@ -127,6 +132,12 @@ Result<void, FileSystemError> replace(const QString &path, const QByteArray &dat
 Result<void, FileSystemError> create(const QString &path, const QByteArray &data)
 {
     return commit(path, data, false);
+}
+
+bool isTemporaryName(QStringView name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.tmp$"));
+    return pattern.match(name).hasMatch();
 }
 
 Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to)

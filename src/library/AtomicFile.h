@@ -19,6 +19,10 @@ namespace lumerant::AtomicFile {
 Result<void, FileSystemError> replace(const QString &path, const QByteArray &data);
 // Gives `path` the content `data` only if nothing has that name, not even a dangling link.
 Result<void, FileSystemError> create(const QString &path, const QByteArray &data);
+// Whether a name is one of the temporary files that replace() and create() write beside their
+// target (".history.json.a1B2c3.tmp"); a crash between writing and naming one leaves it behind.
+bool isTemporaryName(QStringView name);
+
 // Moves a file to a name that is still free; never replaces anything.
 Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to);
 
