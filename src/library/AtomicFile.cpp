@@ -140,15 +140,23 @@ bool isTemporaryName(QStringView name)
     return pattern.match(name).hasMatch();
 }
 
-Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to)
+Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to,
+                                                   std::optional<FileIdentity> expected)
 {
+    if (expected) {
+        struct stat status {};
+        if (::lstat(encoded(from).constData(), &status) != 0)
+            return systemError("inspect", from);
+        if (FileIdentity{quint64(status.st_dev), quint64(status.st_ino)} != *expected)
+            return systemError("move", from, ESTALE);
+    }
     if (!renameNoReplace(encoded(from), encoded(to)))
         return systemError("move", from);
     syncFolder(QFileInfo(to).absolutePath());
     return {};
 }
 
-Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit)
+Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit, FileIdentity *identity)
 {
     // O_NONBLOCK: a pipe swapped in after a probe must not hang the read.
     const Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -162,6 +170,8 @@ Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit)
         return ReadError{ReadFailure::systemError, systemError("inspect", path)};
     if (!S_ISREG(status.st_mode))
         return ReadError{ReadFailure::notRegularFile, {}};
+    if (identity)
+        *identity = FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
     if (status.st_size > limit)
         return ReadError{ReadFailure::tooLarge, {}};
 

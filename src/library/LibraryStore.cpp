@@ -71,6 +71,14 @@ void LibraryStore::dismissPersistenceError()
     setPersistenceError(std::nullopt);
 }
 
+void LibraryStore::dismissRestoredOlderCopies()
+{
+    if (m_restoredOlderCopies.isEmpty())
+        return;
+    m_restoredOlderCopies.clear();
+    Q_EMIT restoredOlderCopiesChanged();
+}
+
 void LibraryStore::setPersistenceError(std::optional<QString> error)
 {
     if (m_persistenceError == error)
@@ -102,11 +110,23 @@ void LibraryStore::publish(QList<T> items)
     releaseInBackground(std::move(replaced));
 }
 
+template <typename T>
+void LibraryStore::noteRestoredOlderCopy(const LibraryDocumentLoad<T> &loaded)
+{
+    const QString name = std::is_same_v<T, HistoryRecord> ? Persistence::historyName() : Persistence::presetsName();
+    if (!loaded.restoredOlderCopy || m_restoredOlderCopies.contains(name))
+        return;
+    m_restoredOlderCopies.append(name);
+    Q_EMIT restoredOlderCopiesChanged();
+}
+
 template <>
 QCoro::Task<LibraryDocumentLoad<HistoryRecord>> LibraryStore::loadDocument<HistoryRecord>()
 {
-    // Only the first statement touches the store; the rest works on locals.
+    QPointer<LibraryStore> self(this);
     LibraryDocumentLoad<HistoryRecord> loaded = co_await m_documents->loadHistory();
+    if (self)
+        self->noteRestoredOlderCopy(loaded);
     if (!loaded.items)
         co_return loaded;
     QList<HistoryRecord> decoded = std::exchange(*loaded.items, {});
@@ -118,7 +138,11 @@ QCoro::Task<LibraryDocumentLoad<HistoryRecord>> LibraryStore::loadDocument<Histo
 template <>
 QCoro::Task<LibraryDocumentLoad<PromptPreset>> LibraryStore::loadDocument<PromptPreset>()
 {
-    return m_documents->loadPresets();
+    QPointer<LibraryStore> self(this);
+    LibraryDocumentLoad<PromptPreset> loaded = co_await m_documents->loadPresets();
+    if (self)
+        self->noteRestoredOlderCopy(loaded);
+    co_return loaded;
 }
 
 template <typename T>
@@ -263,7 +287,10 @@ QCoro::Task<> LibraryStore::reloadHistory()
 
     QCoro::Task<LibraryDocumentLoad<HistoryRecord>> load = m_documents->loadHistory();
     LibraryDocumentLoad<HistoryRecord> loaded = co_await load;
-    if (!self || !loaded.items || m_contentMutationRevision != revision)
+    if (!self)
+        co_return;
+    noteRestoredOlderCopy(loaded);
+    if (!loaded.items || m_contentMutationRevision != revision)
         co_return;
 
     const auto prepare = [](QList<HistoryRecord> decoded) {

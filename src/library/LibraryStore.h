@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <QCoroTask>
@@ -39,6 +40,7 @@ class LibraryStore final : public QObject
     Q_PROPERTY(qsizetype presetCount READ presetCount NOTIFY presetsChanged)
     Q_PROPERTY(bool hasPersistenceError READ hasPersistenceError NOTIFY persistenceErrorChanged)
     Q_PROPERTY(QString persistenceError READ persistenceErrorText NOTIFY persistenceErrorChanged)
+    Q_PROPERTY(QStringList restoredOlderCopies READ restoredOlderCopies NOTIFY restoredOlderCopiesChanged)
 
 public:
     explicit LibraryStore(Persistence persistence, QObject *parent = nullptr);
@@ -57,6 +59,12 @@ public:
     QString persistenceErrorText() const { return m_persistenceError.value_or(QString()); }
     // The alert was dismissed.
     Q_INVOKABLE void dismissPersistenceError();
+
+    // The documents ("history.json", "presets.json") that could not be used when they loaded, so
+    // that their older backup copies are shown; the unusable files were kept aside. The user is told
+    // until the notice is dismissed.
+    const QStringList &restoredOlderCopies() const { return m_restoredOlderCopies; }
+    Q_INVOKABLE void dismissRestoredOlderCopies();
 
     // Replaces both lists with the documents' content unless a newer load, a change or a reload
     // began meanwhile. A document that cannot be loaded gives an empty list; nothing is shown.
@@ -82,6 +90,7 @@ Q_SIGNALS:
     void historyChanged();
     void presetsChanged();
     void persistenceErrorChanged();
+    void restoredOlderCopiesChanged();
 
 private:
     template <typename T>
@@ -117,11 +126,14 @@ private:
     void settle(qint64 revision, const PersistenceWriteResult &result, const List<T> &rollbackTo);
 
     void setPersistenceError(std::optional<QString> error);
+    template <typename T>
+    void noteRestoredOlderCopy(const LibraryDocumentLoad<T> &loaded);
 
     std::unique_ptr<LibraryDocuments> m_documents;
     List<HistoryRecord> m_history;
     List<PromptPreset> m_presets;
     std::optional<QString> m_persistenceError;
+    QStringList m_restoredOlderCopies;
     qint64 m_contentMutationRevision = 0;
     std::optional<QUuid> m_activePersistedLoadID;
 };

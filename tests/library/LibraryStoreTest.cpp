@@ -553,6 +553,35 @@ TEST_F(LibraryStoreFilesTest, AnUnreadableHistoryIsNeverReplacedByANearEmptyList
               (QStringList{"tomorrow", "today", "years of work"}));
 }
 
+// The twin keeps a document's first content. When the document stops decoding the twin stands in,
+// and the next save must not replace everything saved after the twin was made.
+TEST_F(LibraryStoreFilesTest, ADocumentTheTwinStoodInForIsKeptAsideAndTheUserIsTold)
+{
+    load();
+    for (const char *name : {"A", "B", "C"})
+        ASSERT_TRUE(QCoro::waitFor(m_store.savePreset(preset(QString::fromLatin1(name)))));
+    QByteArray saved = read(QStringLiteral("presets.json"));
+    saved.chop(1);
+    ASSERT_TRUE(write(QStringLiteral("presets.json"), saved));
+
+    LibraryStore reopened{Persistence(m_folder.path())};
+    QSignalSpy noticeSpy(&reopened, &LibraryStore::restoredOlderCopiesChanged);
+    QCoro::waitFor(reopened.loadPersistedContent());
+    EXPECT_EQ(names(reopened.presets()), QStringList{"A"});
+    EXPECT_EQ(reopened.restoredOlderCopies(), QStringList{"presets.json"});
+    EXPECT_EQ(noticeSpy.count(), 1);
+    EXPECT_TRUE(QCoro::waitFor(reopened.savePreset(preset(QStringLiteral("D")))));
+
+    QByteArray everything;
+    const QStringList files = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &file : files)
+        everything += read(file);
+    for (const char *name : {"\"B\"", "\"C\"", "\"D\""})
+        EXPECT_TRUE(everything.contains(name)) << name;
+    reopened.dismissRestoredOlderCopies();
+    EXPECT_TRUE(reopened.restoredOlderCopies().isEmpty());
+}
+
 TEST_F(LibraryStoreFilesTest, ReloadRewritesTheFileOnlyWhenPreparationChangedIt)
 {
     // Sorted, complete records: the file is left exactly as it is (pretty-printed, not compact).
