@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -14,6 +17,7 @@
 
 #include "library/LibraryDocuments.h"
 #include "library/Persistence.h"
+#include "library/StartupMaintenance.h"
 #include "model/HistoryRecord.h"
 #include "model/PromptPreset.h"
 
@@ -72,6 +76,12 @@ public:
     // Loads and prepares the history again (output files of old records, missing formats) and
     // rewrites "history.json" only when the prepared list differs from the file.
     QCoro::Task<> reloadHistory();
+    // Runs the start-up maintenance (the merge of the legacy data folder and the sweeps). Until it
+    // has finished no document is loaded, and so none is written, since a list is only written once
+    // it has loaded: lists read before the merge could otherwise be written over the merged
+    // records. Lists loaded before are loaded again when the merge changed them. Call it before
+    // the first loadPersistedContent().
+    QCoro::Task<> performStartupMaintenance(StartupMaintenanceLocations locations);
 
     // Each yields true when its write landed or was overtaken by a newer write of the same list,
     // false when it failed (whether or not the rollback still applied).
@@ -97,13 +107,47 @@ private:
     using Change = std::function<void(QList<T> &)>;
 
     template <typename T>
+    struct UnsavedChange
+    {
+        qint64 revision = 0;
+        Change<T> change;
+    };
+
+    template <typename T>
     struct List
     {
         QList<T> items;
         // `items` are the whole document (or there is none), so writing them loses nothing.
         bool writable = false;
         // Changes shown while the list was not writable, to be replayed onto the document.
-        QList<Change<T>> unsavedChanges;
+        QList<UnsavedChange<T>> unsavedChanges;
+    };
+
+    // A number of operations under way, with a future that finishes when the last one ends.
+    class Pending
+    {
+    public:
+        void begin();
+        void end();
+        bool any() const { return m_count > 0; }
+        QFuture<void> done() const;
+
+    private:
+        qsizetype m_count = 0;
+        std::shared_ptr<QPromise<void>> m_done;
+    };
+
+    template <typename T>
+    struct Writes
+    {
+        // A load waits until these are done, so that it never reads a document that lacks a change
+        // the store is about to report as saved: the writes under way, and the changes under way,
+        // including those still waiting to load the document before they write.
+        Pending writes;
+        Pending changes;
+        // For each replayed change still to be written: the list as it was just before that change,
+        // so that a failed write takes back that change alone.
+        std::map<qint64, QList<T>> rollbackByRevision;
     };
 
     template <typename T>
@@ -111,11 +155,19 @@ private:
     template <typename T>
     void publish(QList<T> items);
     template <typename T>
-    QCoro::Task<LibraryDocumentLoad<T>> loadDocument();
+    Writes<T> &writes();
+    template <typename T>
+    QCoro::Task<> settled(bool changesToo);
+    template <typename T>
+    QCoro::Task<> documentReady(bool changesToo);
+    template <typename T>
+    QCoro::Task<LibraryDocumentLoad<T>> loadDocument(bool afterChanges = true);
     template <typename T>
     QCoro::Task<PersistenceWriteResult> writeDocument(QList<T> items, qint64 revision);
     template <typename T>
     QCoro::Task<bool> mutate(Change<T> change);
+    template <typename T>
+    QCoro::Task<bool> applyAndWrite(Change<T> change);
     template <typename T>
     QCoro::Task<bool> writeAfterLoading(qint64 revision);
     template <typename T>
@@ -132,10 +184,14 @@ private:
     std::unique_ptr<LibraryDocuments> m_documents;
     List<HistoryRecord> m_history;
     List<PromptPreset> m_presets;
+    Writes<HistoryRecord> m_historyWrites;
+    Writes<PromptPreset> m_presetWrites;
     std::optional<QString> m_persistenceError;
     QStringList m_restoredOlderCopies;
     qint64 m_contentMutationRevision = 0;
     std::optional<QUuid> m_activePersistedLoadID;
+    // Finished when the start-up maintenance is done; loads wait for it.
+    QFuture<void> m_maintenanceDone;
 };
 
 } // namespace lumerant
