@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <map>
-#include <set>
 
 #include <QMetaEnum>
 
