@@ -71,6 +71,12 @@ void LibraryStore::dismissPersistenceError()
     setPersistenceError(std::nullopt);
 }
 
+QString LibraryStore::restoredOlderCopyTextKey(const QString &documentName)
+{
+    return documentName == Persistence::historyName() ? QStringLiteral("libraryRestoredHistory")
+                                                      : QStringLiteral("libraryRestoredPresets");
+}
+
 void LibraryStore::dismissRestoredOlderCopies()
 {
     if (m_restoredOlderCopies.isEmpty())

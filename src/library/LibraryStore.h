@@ -68,6 +68,8 @@ public:
     // that their older backup copies are shown; the unusable files were kept aside. The user is told
     // until the notice is dismissed.
     const QStringList &restoredOlderCopies() const { return m_restoredOlderCopies; }
+    // The key of the interface text that tells the user about one of them.
+    Q_INVOKABLE static QString restoredOlderCopyTextKey(const QString &documentName);
     Q_INVOKABLE void dismissRestoredOlderCopies();
 
     // Replaces both lists with the documents' content unless a newer load, a change or a reload

@@ -617,6 +617,8 @@ TEST_F(LibraryStoreFilesTest, ADocumentTheTwinStoodInForIsKeptAsideAndTheUserIsT
     QCoro::waitFor(reopened.loadPersistedContent());
     EXPECT_EQ(names(reopened.presets()), QStringList{"A"});
     EXPECT_EQ(reopened.restoredOlderCopies(), QStringList{"presets.json"});
+    EXPECT_EQ(LibraryStore::restoredOlderCopyTextKey(reopened.restoredOlderCopies().first()),
+              QStringLiteral("libraryRestoredPresets"));
     EXPECT_EQ(noticeSpy.count(), 1);
     EXPECT_TRUE(QCoro::waitFor(reopened.savePreset(preset(QStringLiteral("D")))));
 
