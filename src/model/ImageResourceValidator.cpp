@@ -103,22 +103,43 @@ QSemaphore &largeDecodePermits()
     return permits;
 }
 
-// The limit in MiB this decode needs, or 0 when the current limit already allows it.
+// The limit as it stands outside raised decodes; guarded by allocationLimitLock().
+struct LimitState
+{
+    bool raised = false;
+    int raisedFrom = 0;
+};
+
+LimitState &limitState()
+{
+    static LimitState state;
+    return state;
+}
+
+// The limit in MiB this decode needs, or 0 when the usual limit already allows it. Compared with
+// the usual limit, not a raised one: a decode that fits only in another's raised limit is large.
 int raisedLimitFor(qint64 decodeBytes)
 {
     QReadLocker lock(&allocationLimitLock());
-    const int limit = QImageReader::allocationLimit();
+    const int limit = limitState().raised ? limitState().raisedFrom : QImageReader::allocationLimit();
     if (limit <= 0 || decodeBytes <= limit * mebibyte)
         return 0;
     return int((decodeBytes + mebibyte - 1) / mebibyte);
 }
 
-int setAllocationLimit(int megabytes)
+// Callers hold the large-decode permit, so raises never overlap.
+void raiseAllocationLimit(int megabytes)
 {
     QWriteLocker lock(&allocationLimitLock());
-    const int previous = QImageReader::allocationLimit();
+    limitState() = {true, QImageReader::allocationLimit()};
     QImageReader::setAllocationLimit(megabytes);
-    return previous;
+}
+
+void restoreAllocationLimit()
+{
+    QWriteLocker lock(&allocationLimitLock());
+    QImageReader::setAllocationLimit(limitState().raisedFrom);
+    limitState() = {};
 }
 
 QSize scaledSize(QSize size, int maxPixelSize)
@@ -199,11 +220,10 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     const int raisedLimit = raisedLimitFor(opened->header.decodeBytes(scaled));
 
     DecodedImage decoded;
-    int previousLimit = 0;
     if (raisedLimit > 0) {
         largeDecodePermits().acquire();
         decoded.m_largeDecodePermit = QSemaphoreReleaser(largeDecodePermits());
-        previousLimit = setAllocationLimit(raisedLimit);
+        raiseAllocationLimit(raisedLimit);
     }
     QImageReader reader(opened->device.get(), opened->header.format);
     reader.setAutoDetectImageFormat(false);
@@ -215,7 +235,7 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
         decoded.m_image = reader.read();
     }
     if (raisedLimit > 0)
-        setAllocationLimit(previousLimit);
+        restoreAllocationLimit();
     if (decoded.m_image.isNull())
         return {};
     decoded.m_image.setDevicePixelRatio(1.0);
