@@ -17,24 +17,14 @@ using namespace lumerant;
 
 namespace {
 
-// The process's resident-memory high-water mark in KiB, which resetPeak() sets back to the
-// current use.
-qint64 peakKiB()
+// A memory figure of this process in KiB: "VmRSS" (in use now) or "VmHWM" (the high-water mark,
+// which resetPeak() sets back to the use of the moment).
+qint64 statusKiB(const std::string &field)
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
-    }
-    return -1;
-}
-
-qint64 currentKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoll(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1));
     }
     return -1;
 }
@@ -51,11 +41,11 @@ public:
     PeakMemory()
     {
         resetPeak();
-        m_baseline = currentKiB();
+        m_baseline = statusKiB("VmRSS");
     }
     void report(benchmark::State &state) const
     {
-        state.counters["peak_above_baseline_MiB"] = double(peakKiB() - m_baseline) / 1024.0;
+        state.counters["peak_above_baseline_MiB"] = double(statusKiB("VmHWM") - m_baseline) / 1024.0;
     }
 
 private:
