@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include "model/ImageHeader.h"
 #include "model/ImageResourceValidator.h"
 #include "support/TestImages.h"
 
@@ -75,6 +76,23 @@ void BM_CheckHugeDeclaredChunk(benchmark::State &state)
     state.counters["file_bytes"] = double(QFileInfo(path).size());
 }
 BENCHMARK(BM_CheckHugeDeclaredChunk)->Unit(benchmark::kMillisecond);
+
+// The longest walk the check makes: a JPEG whose frame lies at the end of the bounded prefix
+// behind empty comment segments, four bytes each.
+void BM_CheckJpegBehindTinySegments(benchmark::State &state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("tiny-segments.jpg");
+    const QByteArray jpeg = test::encodedImage(QSize(16, 16), "jpeg");
+    const qint64 segments = (ImageHeader::maximumPrefixBytes - jpeg.size()) / 4;
+    test::writeFile(path, jpeg.left(2) + QByteArray("\xFF\xFE\x00\x02", 4).repeated(segments) + jpeg.mid(2));
+    const PeakMemory peak;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageResourceValidator::isSafe(ImageSource::file(path)));
+    peak.report(state);
+    state.counters["accepted"] = ImageResourceValidator::isSafe(ImageSource::file(path));
+}
+BENCHMARK(BM_CheckJpegBehindTinySegments)->Unit(benchmark::kMillisecond);
 
 // One and three workers thumbnailing images that each need more than Qt's default allocation limit:
 // the peak stays near one decode's, since such decodes run one at a time.

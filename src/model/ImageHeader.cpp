@@ -1,6 +1,7 @@
 #include "model/ImageHeader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,9 @@ namespace lumerant {
 
 namespace {
 
-// Reads small pieces at given offsets, never past the prefix or the source's end.
+// Reads small pieces at given offsets, never past the prefix or the source's end. Pieces come
+// from a window read ahead in one go: a seek and a read of the device per JPEG segment would make
+// a file of many tiny segments take seconds.
 class Prefix
 {
 public:
@@ -27,15 +30,28 @@ public:
 
     bool read(qint64 position, uchar *out, qint64 length)
     {
-        if (position < 0 || length > m_end - position)
+        if (position < 0 || length > m_end - position || length > qint64(m_window.size()))
             return false;
-        return m_device.seek(position) && m_device.read(reinterpret_cast<char *>(out), length) == length;
+        if (position < m_windowStart || position + length > m_windowStart + m_windowLength) {
+            const qint64 wanted = std::min(qint64(m_window.size()), m_end - position);
+            if (!m_device.seek(position))
+                return false;
+            m_windowStart = position;
+            m_windowLength = std::max<qint64>(0, m_device.read(reinterpret_cast<char *>(m_window.data()), wanted));
+            if (m_windowLength < length)
+                return false;
+        }
+        std::memcpy(out, m_window.data() + (position - m_windowStart), size_t(length));
+        return true;
     }
 
 private:
     QIODevice &m_device;
     qint64 m_sourceSize;
     qint64 m_end;
+    std::array<uchar, 16 * 1024> m_window;
+    qint64 m_windowStart = 0;
+    qint64 m_windowLength = 0;
 };
 
 bool isTag(const uchar *bytes, const char *tag)
