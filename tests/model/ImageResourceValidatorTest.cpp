@@ -139,12 +139,12 @@ QByteArray jpegFrameByte(qsizetype offset, char value)
     return replaced(jpeg, jpeg.indexOf(QByteArray("\xFF\xC0", 2)) + offset, value);
 }
 
-// Three metadata segments of the largest size come before the frame, as in camera files.
-QByteArray jpegWithLargeMetadata()
+// Metadata segments of the largest size before the frame, as camera files have a few of.
+QByteArray jpegWithMetadata(int segments)
 {
-    QByteArray jpeg = test::encodedImage(QSize(40, 30), "jpeg");
+    const QByteArray jpeg = test::encodedImage(QSize(40, 30), "jpeg");
     const QByteArray segment = QByteArray("\xFF\xE1\xFF\xFF", 4) + QByteArray(65'533, 'm');
-    return jpeg.left(2) + segment + segment + segment + jpeg.mid(2);
+    return jpeg.left(2) + segment.repeated(segments) + jpeg.mid(2);
 }
 
 // A 100 × 100 PNG header followed by a text chunk that declares 1 GiB and holds three bytes.
@@ -237,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"JpegWiderThanItsDecoderReads", [] { return test::jpegDeclaring(65'501, 10); },
                     Outcome::refusedByCheck},
         FixtureCase{"JpegAtThePixelLimit", [] { return test::jpegDeclaring(12'247, 12'247); }, Outcome::thumbnailed},
-        FixtureCase{"JpegWithLargeMetadata", jpegWithLargeMetadata, Outcome::thumbnailed},
+        FixtureCase{"JpegWithLargeMetadata", [] { return jpegWithMetadata(3); }, Outcome::thumbnailed},
+        FixtureCase{"JpegFrameBeyondTheReadPrefix", [] { return jpegWithMetadata(257); }, Outcome::refusedByCheck},
         FixtureCase{"OtherFormat", [] { return test::encodedImage(QSize(16, 16), "bmp"); }, Outcome::refusedByCheck}),
     [](const auto &row) { return std::string(row.param.name); });
 
