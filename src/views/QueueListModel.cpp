@@ -13,6 +13,32 @@ QString QueueListRow::key() const
     return root + QLatin1Char('\n') + group.sourcePath;
 }
 
+bool QueueListRow::hasKeyOf(const QueueListRow &other) const
+{
+    return group.sourcePath == other.group.sourcePath && root == other.root;
+}
+
+namespace {
+
+// Rows differ for a view only in what they show of their jobs; the full comparison of every job
+// would cost more than the rest of a projection.
+bool showsTheSame(const QueueListRow &a, const QueueListRow &b)
+{
+    if (a.kind != b.kind || a.root != b.root || a.imageCount != b.imageCount
+        || a.group.sourcePath != b.group.sourcePath || a.group.jobs.size() != b.group.jobs.size())
+        return false;
+    for (qsizetype i = 0; i < a.group.jobs.size(); ++i) {
+        const ImageJob &x = a.group.jobs.at(i);
+        const ImageJob &y = b.group.jobs.at(i);
+        if (x.id != y.id || x.status != y.status || x.outputIndex != y.outputIndex || x.outputPath != y.outputPath
+            || x.error != y.error)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QueueListModel::QueueListModel(QueueFileCheck exists, QObject *parent)
     : QAbstractListModel(parent)
     , m_exists(std::move(exists))
@@ -91,14 +117,18 @@ void QueueListModel::setRows(const QList<QueueListRow> &rows)
 {
     bool sameKeys = rows.size() == m_rows.size();
     for (qsizetype i = 0; sameKeys && i < rows.size(); ++i)
-        sameKeys = rows.at(i).key() == m_rows.at(i).key();
+        sameKeys = rows.at(i).hasKeyOf(m_rows.at(i));
     if (!sameKeys) {
         applyStructure(rows);
         reindex();
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (!(m_rows.at(i) == rows.at(i)))
-            replaceRow(i, rows.at(i));
+        const bool changed = !showsTheSame(m_rows.at(i), rows.at(i));
+        m_rows[i] = rows.at(i);
+        if (changed) {
+            const QModelIndex index = this->index(int(i));
+            Q_EMIT dataChanged(index, index);
+        }
     }
 }
 
@@ -149,13 +179,6 @@ void QueueListModel::applyStructure(const QList<QueueListRow> &rows)
         m_rows.move(from, i);
         endMoveRows();
     }
-}
-
-void QueueListModel::replaceRow(qsizetype row, const QueueListRow &value)
-{
-    m_rows[row] = value;
-    const QModelIndex changed = index(int(row));
-    Q_EMIT dataChanged(changed, changed);
 }
 
 void QueueListModel::reindex()

@@ -25,6 +25,8 @@ struct QueueListRow
 
     // Unique within a list: a task may appear under two nested roots.
     QString key() const;
+    // key() == other.key(), without building either.
+    bool hasKeyOf(const QueueListRow &other) const;
     bool operator==(const QueueListRow &) const = default;
 };
 
@@ -72,7 +74,6 @@ public:
 
 private:
     void applyStructure(const QList<QueueListRow> &rows);
-    void replaceRow(qsizetype row, const QueueListRow &value);
     void reindex();
     void emitAllChanged(const QList<int> &roles);
 

@@ -19,10 +19,14 @@ QString standardizedQueuePath(const QString &path)
 {
     if (path == ImageJob::promptOnlySourcePath)
         return path;
-    // Most paths are clean already; cleaning only the doubtful ones keeps a projection of
-    // thousands of jobs cheap.
-    const bool doubtful = path.contains(QLatin1String("/.")) || path.contains(QLatin1String("//"))
-        || (path.size() > 1 && path.endsWith(QLatin1Char('/'))) || path.startsWith(QLatin1Char('.'));
+    // Most paths are clean already; one scan for "//", "/." and a trailing or leading mark keeps a
+    // projection of thousands of jobs cheap.
+    const QChar *chars = path.constData();
+    const qsizetype size = path.size();
+    bool doubtful = size > 0 && chars[0] == u'.';
+    for (qsizetype i = 0; !doubtful && i + 1 < size; ++i)
+        doubtful = chars[i] == u'/' && (chars[i + 1] == u'/' || chars[i + 1] == u'.');
+    doubtful = doubtful || (size > 1 && chars[size - 1] == u'/');
     return doubtful ? QDir::cleanPath(path) : path;
 }
 
@@ -95,9 +99,27 @@ QueueGroupMetrics QueueGroupMetrics::of(const SourceTaskGroup &group, int perIma
 
 QHash<QString, QList<ImageJob>> QueueProjection::jobsBySource(const QList<ImageJob> &jobs)
 {
+    // Positions first, so that each job is copied once into a list of the right size.
+    QHash<QString, QList<qsizetype>> positions;
+    QList<qsizetype> *last = nullptr;
+    QString lastPath;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        // A source's jobs mostly stand together: reuse the previous job's entry.
+        const QString &path = jobs.at(i).sourcePath;
+        if (!last || path != lastPath) {
+            last = &positions[standardizedQueuePath(path)];
+            lastPath = path;
+        }
+        last->append(i);
+    }
     QHash<QString, QList<ImageJob>> bySource;
-    for (const ImageJob &job : jobs)
-        bySource[standardizedQueuePath(job.sourcePath)].append(job);
+    bySource.reserve(positions.size());
+    for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+        QList<ImageJob> &list = bySource[it.key()];
+        list.reserve(it.value().size());
+        for (qsizetype i : it.value())
+            list.append(jobs.at(i));
+    }
     return bySource;
 }
 

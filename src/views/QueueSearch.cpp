@@ -1,5 +1,7 @@
 #include "views/QueueSearch.h"
 
+#include <algorithm>
+
 namespace lumerant {
 
 QueueSearch::QueueSearch(const QString &term)
@@ -15,7 +17,14 @@ bool QueueSearch::matchesPath(const QString &path) const
 
 bool QueueSearch::matchesText(const QString &text) const
 {
-    return m_key.isEmpty() || key(text).contains(m_key);
+    if (m_key.isEmpty())
+        return true;
+    // Plain ASCII needs neither composition nor full folding, and a folded term with other
+    // characters cannot occur in it; most paths take this way.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return text.contains(m_key, Qt::CaseInsensitive);
+    return key(text).contains(m_key);
 }
 
 QString QueueSearch::key(const QString &text)
