@@ -129,3 +129,13 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
     EXPECT_EQ(QueueTaskPresentation::counter(0, 0), "0 / 0");
     EXPECT_EQ(QueueTaskPresentation::counter(2, 5), "3 / 5");
 }
+
+TEST(QueueTaskPresentation, RevealTextsNameTheFileManager)
+{
+    for (const char *key : {"showFinder", "showResultFinder"}) {
+        for (AppLanguage language : AppLanguages::supported()) {
+            const QString text = Localizer::tableText(LocalizationTable::shared(), key, language);
+            EXPECT_FALSE(text.contains("Finder") || text.contains(QStringLiteral("访达"))) << key << ": " << qPrintable(text);
+        }
+    }
+}
