@@ -3,22 +3,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "views/FakeDesktopActions.h"
 #include "views/FakeQueueEngine.h"
 #include "views/QueueController.h"
 
 using namespace lumerant;
-
-namespace {
-
-class NoDesktop : public DesktopActions
-{
-public:
-    void openUrl(const QUrl &url) override { calls.append("open " + url.toLocalFile()); }
-    void revealFile(const QString &path) override { calls.append("reveal " + path); }
-    QStringList calls;
-};
-
-} // namespace
 
 class QueueControllerTest : public ::testing::Test
 {
@@ -36,7 +25,7 @@ protected:
 
     test::FakeQueueEngine m_engine;
     QueueViewState m_state;
-    NoDesktop m_desktop;
+    test::FakeDesktopActions m_desktop;
     QueueDesktopActions m_actions{m_desktop, [](const QString &) { return false; }};
 };
 

@@ -4,27 +4,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "views/FakeDesktopActions.h"
 #include "views/QueueDesktopActions.h"
 
 using namespace lumerant;
 
-namespace {
-
-class RecordingDesktop : public DesktopActions
-{
-public:
-    void openUrl(const QUrl &url) override { opened.append(url); }
-    void revealFile(const QString &path) override { revealed.append(path); }
-
-    QList<QUrl> opened;
-    QStringList revealed;
-};
-
-} // namespace
-
 TEST(QueueDesktopActions, ResultsReachTheDesktopOnlyThroughTheGuard)
 {
-    RecordingDesktop desktop;
+    test::FakeDesktopActions desktop;
     QStringList checked;
     const QueueDesktopActions actions(desktop, [&](const QString &path) {
         checked.append(path);
@@ -36,20 +23,19 @@ TEST(QueueDesktopActions, ResultsReachTheDesktopOnlyThroughTheGuard)
     EXPECT_FALSE(actions.openResult("/out/run.desktop"));
     EXPECT_FALSE(actions.revealResult("/out/link.png"));
     EXPECT_FALSE(actions.openResult({}));
-    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile("/old-output/result.png")});
-    EXPECT_EQ(desktop.revealed, QStringList{"/old-output/result.png"});
+    EXPECT_EQ(desktop.calls, QStringList({"open /old-output/result.png", "reveal /old-output/result.png"}));
     EXPECT_EQ(checked.size(), 4);
 }
 
 TEST(QueueDesktopActions, SourcesAreRevealedOnlyWhenTheyAreTheEnginesImages)
 {
-    RecordingDesktop desktop;
+    test::FakeDesktopActions desktop;
     const QueueDesktopActions actions(desktop, [](const QString &) { return false; });
     const QStringList images{"/in/a/x.png"};
     EXPECT_TRUE(actions.revealSource("/in/a/./x.png", images));
     EXPECT_FALSE(actions.revealSource("/etc/passwd", images));
     EXPECT_FALSE(actions.revealSource(QStringLiteral("__PROMPT_ONLY__"), images));
-    EXPECT_EQ(desktop.revealed, QStringList{"/in/a/x.png"});
+    EXPECT_EQ(desktop.calls, QStringList{"reveal /in/a/x.png"});
 }
 
 TEST(QueueDesktopActions, FoldersOpenOnlyWhenTheyAreExistingInputRoots)
@@ -62,11 +48,11 @@ TEST(QueueDesktopActions, FoldersOpenOnlyWhenTheyAreExistingInputRoots)
     QFile::link(root, dir.filePath("link"));
     QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
 
-    RecordingDesktop desktop;
+    test::FakeDesktopActions desktop;
     const QueueDesktopActions actions(desktop, [](const QString &) { return true; });
     const QStringList roots{root, dir.filePath("link"), dir.filePath("file"), dir.filePath("gone")};
     EXPECT_TRUE(actions.openRootFolder(root + "/.", roots));
     for (const char *name : {"other", "link", "file", "gone"})
         EXPECT_FALSE(actions.openRootFolder(dir.filePath(name), roots)) << name;
-    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(root)});
+    EXPECT_EQ(desktop.calls, QStringList{"open " + root});
 }
