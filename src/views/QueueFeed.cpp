@@ -92,6 +92,21 @@ void QueueFeed::setPerImage(int perImage)
     m_sections.setPerImage(perImage);
 }
 
+void QueueFeed::setSelection(const QSet<QString> &selected)
+{
+    QSet<QString> standardized;
+    for (const QString &path : selected)
+        standardized.insert(standardizedQueuePath(path));
+    m_groups.setSelection(standardized);
+    m_sections.setSelection(standardized);
+}
+
+void QueueFeed::setSelectedSource(const std::optional<QString> &path)
+{
+    m_groups.setSelectedSource(path);
+    m_sections.setSelectedSource(path);
+}
+
 void QueueFeed::project()
 {
     const QString term = QueueProjection::trimmedSearch(m_search);
@@ -103,17 +118,17 @@ void QueueFeed::project()
     QList<QueueListRow> groupRows;
     groupRows.reserve(m_sourceGroups.size());
     for (const SourceTaskGroup &group : std::as_const(m_sourceGroups))
-        groupRows.append({QueueListRow::Kind::task, {}, group, 0});
+        groupRows.append({QueueListRow::Kind::task, {}, group, {}});
     m_groups.setRows(groupRows);
 
     // A section row takes its jobs from the whole job list; the prompt-only group has no section.
     QList<QueueListRow> sectionRows;
     for (const QueueRootGroup &root : std::as_const(m_rootGroups)) {
-        sectionRows.append({QueueListRow::Kind::rootHeader, root.root, {}, int(root.images.size())});
+        sectionRows.append({QueueListRow::Kind::rootHeader, root.root, {}, root.images});
         if (m_collapsedRoots.contains(root.root))
             continue;
         for (const QString &image : root.images)
-            sectionRows.append({QueueListRow::Kind::task, root.root, {image, bySource.value(image)}, 0});
+            sectionRows.append({QueueListRow::Kind::task, root.root, {image, bySource.value(image)}, {}});
     }
     m_sections.setRows(sectionRows);
     Q_EMIT projected();

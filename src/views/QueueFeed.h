@@ -36,6 +36,9 @@ public:
     void setCollapsedRoots(const QSet<QString> &roots);
     void setPromptTitle(const QString &title);
     void setPerImage(int perImage);
+    void setSelection(const QSet<QString> &selected);
+    // The engine's selected source.
+    void setSelectedSource(const std::optional<QString> &path);
 
     const QList<SourceTaskGroup> &sourceGroups() const { return m_sourceGroups; }
     const QSet<QString> &visibleQueuePaths() const { return m_visiblePaths; }

@@ -1,9 +1,12 @@
 #include "views/QueueListModel.h"
 
+#include <utility>
+
 #include <QSet>
 #include <QUrl>
 
 #include "base/RawValueEnum.h"
+#include "views/QueueSelection.h"
 #include "views/QueueTaskPresentation.h"
 
 namespace lumerant {
@@ -24,7 +27,7 @@ namespace {
 // would cost more than the rest of a projection.
 bool showsTheSame(const QueueListRow &a, const QueueListRow &b)
 {
-    if (a.kind != b.kind || a.root != b.root || a.imageCount != b.imageCount
+    if (a.kind != b.kind || a.root != b.root || a.images != b.images
         || a.group.sourcePath != b.group.sourcePath || a.group.jobs.size() != b.group.jobs.size())
         return false;
     for (qsizetype i = 0; i < a.group.jobs.size(); ++i) {
@@ -69,7 +72,7 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
         return header ? QueueTaskPresentation::singleLine(row.root)
                       : QueueTaskPresentation::displayName(row.group.sourcePath, m_promptTitle);
     case ImageCountRole:
-        return row.imageCount;
+        return int(row.images.size());
     case StatusKeyRole:
         return QueueTaskPresentation::statusStyle(queueGroupStatus(row.group.jobs)).key;
     case StatusRole:
@@ -88,9 +91,20 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
         const std::optional<QString> path = header ? std::nullopt : queuePreviewPath(row.group, m_exists);
         return path ? QUrl::fromLocalFile(*path) : QUrl();
     }
+    case SelectedRole:
+        return isSelected(row);
+    case HighlightedRole:
+        return !header && row.group.sourcePath == m_selectedSource;
     default:
         return {};
     }
+}
+
+bool QueueListModel::isSelected(const QueueListRow &row) const
+{
+    if (row.kind == QueueListRow::Kind::rootHeader)
+        return QueueSelection::rootAllSelected(row.images, m_selected);
+    return m_selected.contains(row.group.sourcePath);
 }
 
 QHash<int, QByteArray> QueueListModel::roleNames() const
@@ -110,6 +124,8 @@ QHash<int, QByteArray> QueueListModel::roleNames() const
         {ErrorLinesRole, "errorLines"},
         {SourceUrlRole, "sourceUrl"},
         {PreviewUrlRole, "previewUrl"},
+        {SelectedRole, "selected"},
+        {HighlightedRole, "highlighted"},
     };
 }
 
@@ -222,6 +238,40 @@ void QueueListModel::setPromptTitle(const QString &title)
         return;
     m_promptTitle = title;
     emitAllChanged({TitleRole});
+}
+
+void QueueListModel::setSelection(const QSet<QString> &selected)
+{
+    if (selected == m_selected)
+        return;
+    const QSet<QString> flipped = QSet<QString>(selected).subtract(m_selected).unite(QSet<QString>(m_selected).subtract(selected));
+    m_selected = selected;
+    for (const QString &path : flipped)
+        emitSourceChanged(path, SelectedRole);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).kind == QueueListRow::Kind::rootHeader && m_rows.at(i).images.size() > 0) {
+            const QModelIndex header = index(int(i));
+            Q_EMIT dataChanged(header, header, {SelectedRole});
+        }
+    }
+}
+
+void QueueListModel::setSelectedSource(const std::optional<QString> &path)
+{
+    const QString standardized = path ? standardizedQueuePath(*path) : QString();
+    if (standardized == m_selectedSource)
+        return;
+    const QString previous = std::exchange(m_selectedSource, standardized);
+    emitSourceChanged(previous, HighlightedRole);
+    emitSourceChanged(m_selectedSource, HighlightedRole);
+}
+
+void QueueListModel::emitSourceChanged(const QString &path, int role)
+{
+    for (qsizetype row : m_rowsBySource.value(path)) {
+        const QModelIndex changed = index(int(row));
+        Q_EMIT dataChanged(changed, changed, {role});
+    }
 }
 
 void QueueListModel::emitAllChanged(const QList<int> &roles)

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "views/QueueProjection.h"
@@ -20,8 +21,8 @@ struct QueueListRow
     QString root;
     // The task; a header's group is empty.
     SourceTaskGroup group;
-    // A header's number of images that pass the search.
-    int imageCount = 0;
+    // A header's images that pass the search.
+    QStringList images;
 
     // Unique within a list: a task may appear under two nested roots.
     QString key() const;
@@ -55,6 +56,10 @@ public:
         ErrorLinesRole,
         SourceUrlRole,
         PreviewUrlRole,
+        // A task in the batch selection; a header whose images all are.
+        SelectedRole,
+        // The engine's selected source.
+        HighlightedRole,
     };
     Q_ENUM(Role)
 
@@ -70,17 +75,24 @@ public:
     bool updateJob(const ImageJob &job);
 
     void setPerImage(int perImage);
+    // Standardised paths; only the rows whose state changes are announced.
+    void setSelection(const QSet<QString> &selected);
+    void setSelectedSource(const std::optional<QString> &path);
     void setPromptTitle(const QString &title);
 
 private:
     void applyStructure(const QList<QueueListRow> &rows);
     void reindex();
     void emitAllChanged(const QList<int> &roles);
+    void emitSourceChanged(const QString &path, int role);
+    bool isSelected(const QueueListRow &row) const;
 
     QueueFileCheck m_exists;
     QList<QueueListRow> m_rows;
     // Rows by standardised source path.
     QHash<QString, QList<qsizetype>> m_rowsBySource;
+    QSet<QString> m_selected;
+    QString m_selectedSource;
     int m_perImage = 1;
     QString m_promptTitle;
 };

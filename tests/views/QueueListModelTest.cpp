@@ -144,7 +144,7 @@ TEST(QueueListModel, AnyNewRowListIsReachedByRemovalsInsertionsAndMoves)
     std::mt19937 random(7);
     QList<QueueListRow> all;
     for (int i = 0; i < 12; ++i)
-        all.append({QueueListRow::Kind::task, {}, {QStringLiteral("/in/%1.png").arg(i), {}}, 0});
+        all.append({QueueListRow::Kind::task, {}, {QStringLiteral("/in/%1.png").arg(i), {}}, {}});
 
     for (int round = 0; round < 300; ++round) {
         QList<QueueListRow> rows = all;
@@ -158,4 +158,28 @@ TEST(QueueListModel, AnyNewRowListIsReachedByRemovalsInsertionsAndMoves)
         ASSERT_EQ(model.rows(), rows) << "round " << round;
     }
     EXPECT_EQ(resets.size(), 0);
+}
+
+TEST_F(QueueFeedTest, SelectionAndTheSelectedSourceAnnounceOnlyTheRowsTheyTouch)
+{
+    QueueListModel &sections = *m_feed.sections();
+    ModelWatch groups(m_feed.groups());
+    m_feed.setSelection({"/shoot/a/./red.png"});
+    // The one toggled row of the flat list.
+    ASSERT_EQ(groups.changes.size(), 1);
+    EXPECT_EQ(groups.changes.first().first().toModelIndex().row(), 1);
+    EXPECT_TRUE(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::SelectedRole).toBool());
+
+    // Sections: /shoot (rows 0-3) and /shoot/a (rows 4-6).
+    m_feed.setSelection({"/shoot/a/red.png", "/shoot/a/blue.png"});
+    EXPECT_FALSE(sections.data(sections.index(0), QueueListModel::SelectedRole).toBool());
+    EXPECT_TRUE(sections.data(sections.index(4), QueueListModel::SelectedRole).toBool());
+
+    groups.changes.clear();
+    m_feed.setSelectedSource(QString("/shoot/green.png"));
+    m_feed.setSelectedSource(QString("/shoot/a/red.png"));
+    EXPECT_EQ(groups.changes.size(), 3);
+    EXPECT_TRUE(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::HighlightedRole).toBool());
+    EXPECT_FALSE(m_feed.groups()->data(m_feed.groups()->index(3), QueueListModel::HighlightedRole).toBool());
+    EXPECT_EQ(groups.resets.size(), 0);
 }
