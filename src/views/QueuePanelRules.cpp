@@ -38,7 +38,8 @@ bool QueuePanelRules::showsBatchTools(const QueueWorkspaceState &state, bool too
     return !toolsCollapsed && supportsImageInput(state);
 }
 
-QueueHeaderControls QueuePanelRules::headerControls(const QueueWorkspaceState &state, bool hasGroups)
+QueueHeaderControls QueuePanelRules::headerControls(const QueueWorkspaceState &state, bool hasGroups,
+                                                    bool toolsCollapsed, QueuePresentation presentation)
 {
     const bool images = supportsImageInput(state);
     QueueHeaderControls controls;
@@ -50,6 +51,11 @@ QueueHeaderControls QueuePanelRules::headerControls(const QueueWorkspaceState &s
     controls.rescanEnabled = !state.isRunning;
     controls.showsClear = state.hasUsableInput || state.hasJobs;
     controls.clearEnabled = !state.isRunning;
+    controls.toolsSymbol = toolsCollapsed ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up");
+    controls.toolsTipKey = toolsCollapsed ? QStringLiteral("expandTools") : QStringLiteral("collapseTools");
+    const bool list = presentation == QueuePresentation::list;
+    controls.presentationSymbol = list ? QStringLiteral("list.bullet") : QStringLiteral("square.grid.2x2");
+    controls.presentationTipKey = list ? QStringLiteral("queueListView") : QStringLiteral("queueGalleryView");
     return controls;
 }
 

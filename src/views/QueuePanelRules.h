@@ -34,6 +34,11 @@ struct QueueHeaderControls
     bool rescanEnabled = false;
     bool showsClear = false;
     bool clearEnabled = false;
+    // The tools button shows what it will do; the presentation menu names the current presentation.
+    QString toolsSymbol;
+    QString toolsTipKey;
+    QString presentationSymbol;
+    QString presentationTipKey;
 };
 
 struct QueueEmptyState
@@ -57,7 +62,8 @@ public:
     static QueueJobListKind jobListKind(const QueueWorkspaceState &state, QueuePresentation presentation,
                                         const QList<SourceTaskGroup> &groups);
     static bool showsBatchTools(const QueueWorkspaceState &state, bool toolsCollapsed);
-    static QueueHeaderControls headerControls(const QueueWorkspaceState &state, bool hasGroups);
+    static QueueHeaderControls headerControls(const QueueWorkspaceState &state, bool hasGroups, bool toolsCollapsed,
+                                              QueuePresentation presentation);
     // The panel's empty state: a prompt-only queue takes no images, so it neither offers the file
     // chooser nor invites a drop.
     static QueueEmptyState panelEmptyState(const QueueWorkspaceState &state);
@@ -66,6 +72,9 @@ public:
     static bool addEnabled(const QueueWorkspaceState &state) { return !state.isRunning; }
     static bool batchActionEnabled(const QueueWorkspaceState &state, qsizetype targetCount);
     static bool showsRegenerate(const QueueWorkspaceState &state) { return !state.isFreeMode; }
+    // The gallery sheet's selection switch, Select All and Invert rest during a run; the panel's
+    // Select All and Invert never do.
+    static bool sheetSelectionEnabled(const QueueWorkspaceState &state) { return !state.isRunning; }
 
     // A drag over the panel highlights it only where images are taken.
     static bool dropTargeted(const QueueWorkspaceState &state, bool dragOver);

@@ -115,6 +115,11 @@ QString QueueTaskPresentation::waitingCount(const Localizer &l, int standbyCount
     return QStringLiteral("%1 %2 / ∞").arg(l.t(QStringLiteral("waiting")), QString::number(standbyCount));
 }
 
+QString QueueTaskPresentation::selectedCountLine(const Localizer &l, qsizetype targetCount)
+{
+    return l.t(QStringLiteral("selectedCount")) + QLatin1Char(' ') + QString::number(targetCount);
+}
+
 QString QueueTaskPresentation::counter(qsizetype index, qsizetype count)
 {
     if (count <= 0)

@@ -76,6 +76,8 @@ public:
     static QString countsLine(const Localizer &l, const QueueGroupMetrics &metrics);
     // "Waiting 3 / ∞"
     static QString waitingCount(const Localizer &l, int standbyCount);
+    // The gallery sheet's "Selected 2".
+    static QString selectedCountLine(const Localizer &l, qsizetype targetCount);
     // "2 / 5"; "0 / 0" when there is nothing to step through.
     static QString counter(qsizetype index, qsizetype count);
 };

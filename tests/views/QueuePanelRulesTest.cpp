@@ -54,19 +54,23 @@ TEST(QueuePanelRules, HeaderOffersImageToolsOnlyWithImageInputAndDisablesEditsDu
 {
     QueueWorkspaceState running = state(W::productModel, false, true);
     running.hasJobs = true;
-    const QueueHeaderControls images = QueuePanelRules::headerControls(running, false);
+    const QueueHeaderControls images = QueuePanelRules::headerControls(running, false, true, QueuePresentation::gallery);
     EXPECT_EQ(images.titleTipKey, "taskQueueHelp");
     EXPECT_TRUE(images.showsPresentationMenu && images.showsGalleryButton && images.showsRescan && images.showsClear);
     EXPECT_FALSE(images.galleryEnabled);
     EXPECT_FALSE(images.rescanEnabled || images.clearEnabled);
+    EXPECT_EQ(images.toolsTipKey, "expandTools");
+    EXPECT_EQ(images.presentationTipKey, "queueGalleryView");
 
     QueueWorkspaceState prompt = state(W::promptOnly);
-    const QueueHeaderControls promptOnly = QueuePanelRules::headerControls(prompt, true);
+    const QueueHeaderControls promptOnly = QueuePanelRules::headerControls(prompt, true, false, QueuePresentation::list);
     EXPECT_EQ(promptOnly.titleTipKey, "promptTaskQueueHelp");
     EXPECT_FALSE(promptOnly.showsPresentationMenu || promptOnly.showsGalleryButton || promptOnly.showsRescan);
     EXPECT_FALSE(promptOnly.showsClear);
+    EXPECT_EQ(promptOnly.toolsTipKey, "collapseTools");
+    EXPECT_EQ(promptOnly.presentationSymbol, "list.bullet");
     prompt.hasUsableInput = true;
-    EXPECT_TRUE(QueuePanelRules::headerControls(prompt, true).showsClear);
+    EXPECT_TRUE(QueuePanelRules::headerControls(prompt, true, false, QueuePresentation::list).showsClear);
 }
 
 TEST(QueuePanelRules, EmptyStatesInviteAddingOnlyWhereTheyCanAdd)
@@ -94,6 +98,7 @@ TEST(QueuePanelRules, BatchToolsAndActionsFollowInputAndRun)
     EXPECT_FALSE(QueuePanelRules::batchActionEnabled(state(W::productModel), 0));
     EXPECT_FALSE(QueuePanelRules::batchActionEnabled(state(W::productModel, false, true), 1));
     EXPECT_FALSE(QueuePanelRules::showsRegenerate(state(W::faceSwap, true)));
+    EXPECT_FALSE(QueuePanelRules::sheetSelectionEnabled(state(W::productModel, false, true)));
 }
 
 TEST(QueuePanelRules, DropsReachTheEngineOnlyAsLocalFilesAndCountOnlyWhenTaken)

@@ -123,6 +123,7 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
     l.setSelected(QStringLiteral("en"));
     EXPECT_EQ(QueueTaskPresentation::countsLine(l, {JobStatus::failed, 2, 4, 1}), "Completed 2/4 · Failed 1");
     EXPECT_EQ(QueueTaskPresentation::waitingCount(l, 3), "Waiting 3 / ∞");
+    EXPECT_EQ(QueueTaskPresentation::selectedCountLine(l, 2), "Selected 2");
     l.setSelected(QStringLiteral("ja"));
     EXPECT_EQ(QueueTaskPresentation::countsLine(l, {JobStatus::waiting, 0, 4, 0}), "完了 0/4 · 失敗 0");
 
