@@ -70,6 +70,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<QueueListRow> &rows() const { return m_rows; }
+    // The rows' keys must be unique, as the projection makes them.
     void setRows(const QList<QueueListRow> &rows);
     // Replaces the job with the same id in every row of its source. False when no row holds it.
     bool updateJob(const ImageJob &job);

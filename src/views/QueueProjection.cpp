@@ -139,10 +139,15 @@ QList<SourceTaskGroup> QueueProjection::sourceGroups(const QStringList &images,
     if (!promptJobs.isEmpty() && search.matchesText(promptTitle))
         groups.append({ImageJob::promptOnlySourcePath, promptJobs});
     groups.reserve(groups.size() + images.size());
+    // Two spellings of one image are one task; a list keyed by path cannot show it twice.
+    QSet<QString> seen;
+    seen.reserve(images.size());
     for (const QString &image : images) {
         const QString path = standardizedQueuePath(image);
-        if (search.matchesPath(path))
+        if (!seen.contains(path) && search.matchesPath(path)) {
+            seen.insert(path);
             groups.append({path, bySource.value(path)});
+        }
     }
     return groups;
 }
@@ -160,12 +165,19 @@ QList<QueueRootGroup> QueueProjection::rootGroups(const QList<QueueRootInput> &r
 {
     const QueueSearch search(searchTerm);
     QList<QueueRootGroup> groups;
+    QSet<QString> seenRoots;
     for (const QueueRootInput &root : roots) {
         QueueRootGroup group{standardizedQueuePath(root.root), {}};
+        if (seenRoots.contains(group.root))
+            continue;
+        seenRoots.insert(group.root);
+        QSet<QString> seen;
         for (const QString &image : root.images) {
             const QString path = standardizedQueuePath(image);
-            if (search.matchesPath(path))
+            if (!seen.contains(path) && search.matchesPath(path)) {
+                seen.insert(path);
                 group.images.append(path);
+            }
         }
         if (!group.images.isEmpty())
             groups.append(std::move(group));

@@ -68,6 +68,7 @@ TEST(QueueProjection, ProjectsImagesAndJobsIntoTaskGroups)
          {queueJob("/in/a/./x.png", 0, JobStatus::completed), queueJob("/in/b/../a//x.png", 1, JobStatus::waiting)},
          {},
          {"/in/a/x.png:2"}},
+        {"two spellings of one image are one task", {"/in/a.png", "/in/./a.png"}, {}, {}, {"/in/a.png:0"}},
         {"an image listed in a dotted form is standardised", {"/in/./a.png"}, {queueJob("/in/a.png", 0, JobStatus::waiting)},
          {}, {"/in/a.png:1"}},
         {"composed term finds a decomposed name", {decomposed, "/in/cafe.png"}, {}, QStringLiteral("CAF\u00c9"),
@@ -161,6 +162,7 @@ TEST(QueueProjection, RootGroupsKeepMatchingImagesAndDropEmptyRoots)
         {"/shoot/a", {"/shoot/a/red.png", "/shoot/a/blue.png"}},
         {"/shoot/b", {"/shoot/b/green.png"}},
         {"/shoot/empty", {}},
+        {"/shoot/./b/", {"/shoot/b/green.png"}},
     };
     EXPECT_EQ(QueueProjection::rootGroups(roots, {}),
               (QList<QueueRootGroup>{{"/shoot/a", {"/shoot/a/red.png", "/shoot/a/blue.png"}},
