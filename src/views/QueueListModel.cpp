@@ -87,10 +87,8 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
         return QueueTaskPresentation::errorLines(row.group.jobs);
     case SourceUrlRole:
         return header || row.group.isPromptOnly() ? QUrl() : QUrl::fromLocalFile(row.group.sourcePath);
-    case PreviewUrlRole: {
-        const std::optional<QString> path = header ? std::nullopt : queuePreviewPath(row.group, m_exists);
-        return path ? QUrl::fromLocalFile(*path) : QUrl();
-    }
+    case PreviewUrlRole:
+        return header ? QUrl() : queuePreviewURL(row.group, m_exists);
     case SelectedRole:
         return isSelected(row);
     case HighlightedRole:

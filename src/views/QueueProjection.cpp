@@ -69,20 +69,20 @@ QStringList queueExistingOutputPaths(const QList<ImageJob> &jobs, const QueueFil
     return paths;
 }
 
-std::optional<QString> queuePreviewPath(const SourceTaskGroup &group, const QueueFileCheck &exists)
+QUrl queuePreviewURL(const SourceTaskGroup &group, const QueueFileCheck &exists)
 {
     const bool anyCompleted = std::any_of(group.jobs.begin(), group.jobs.end(),
                                           [](const ImageJob &job) { return job.status == JobStatus::completed; });
     if (anyCompleted) {
         for (const QString &path : queueOutputPaths(group.jobs)) {
             if (exists(path))
-                return path;
+                return QUrl::fromLocalFile(path);
         }
-        return std::nullopt;
+        return {};
     }
     if (group.isPromptOnly() || !exists(group.sourcePath))
-        return std::nullopt;
-    return group.sourcePath;
+        return {};
+    return QUrl::fromLocalFile(group.sourcePath);
 }
 
 QueueGroupMetrics QueueGroupMetrics::of(const SourceTaskGroup &group, int perImage)

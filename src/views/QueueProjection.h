@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include "model/GenerationOptions.h"
 #include "model/ImageJob.h"
@@ -75,7 +76,7 @@ QStringList queueExistingOutputPaths(const QList<ImageJob> &jobs, const QueueFil
 
 // The image a gallery card shows: the first existing output; before any completed job the source
 // image when it exists. Empty when there is none.
-std::optional<QString> queuePreviewPath(const SourceTaskGroup &group, const QueueFileCheck &exists);
+QUrl queuePreviewURL(const SourceTaskGroup &group, const QueueFileCheck &exists);
 
 class QueueProjection
 {

@@ -131,19 +131,20 @@ TEST(QueueProjection, PreviewImageIsTheFirstExistingResultOrTheSourceBeforeAnyRe
         const char *name;
         SourceTaskGroup group;
         QSet<QString> files;
-        std::optional<QString> expected;
+        QString expected;
     };
     const QList<Case> cases{
         {"first result in output order", {source, done}, {source, "/out/0", "/out/1"}, "/out/0"},
         {"a deleted first result is skipped", {source, done}, {source, "/out/1"}, "/out/1"},
-        {"all results deleted: none, not the source", {source, done}, {source}, std::nullopt},
+        {"all results deleted: none, not the source", {source, done}, {source}, {}},
         {"no result yet: the source", {source, {queueJob(source, 0, JobStatus::generating)}}, {source}, source},
-        {"no result yet and no source file", {source, {}}, {}, std::nullopt},
-        {"prompt-only without results", {prompt, {queueJob(prompt, 0, JobStatus::waiting)}}, {prompt}, std::nullopt},
+        {"no result yet and no source file", {source, {}}, {}, {}},
+        {"prompt-only without results", {prompt, {queueJob(prompt, 0, JobStatus::waiting)}}, {prompt}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(queuePreviewPath(c.group, existingFiles(c.files)), c.expected);
+        const QUrl expected = c.expected.isEmpty() ? QUrl() : QUrl::fromLocalFile(c.expected);
+        EXPECT_EQ(queuePreviewURL(c.group, existingFiles(c.files)), expected);
     }
 }
 
