@@ -72,6 +72,26 @@ void QueuePreviewSheetModel::moveResult(int step)
     Q_EMIT changed();
 }
 
+bool QueuePreviewSheetModel::handleKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        moveTask(-1);
+        return true;
+    case Qt::Key_Down:
+        moveTask(1);
+        return true;
+    case Qt::Key_Left:
+        moveResult(-1);
+        return true;
+    case Qt::Key_Right:
+        moveResult(1);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void QueuePreviewSheetModel::openResult()
 {
     if (const std::optional<QString> output = m_navigator.currentOutputPath())

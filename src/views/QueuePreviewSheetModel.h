@@ -53,6 +53,9 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void moveTask(int step);
     Q_INVOKABLE void moveResult(int step);
+    // The arrow keys: up and down step through the tasks, left and right through the results.
+    // False for any other key, which the sheet leaves to its other handlers.
+    Q_INVOKABLE bool handleKey(int key);
     // Both check the file again first; a result that is no longer a safe image does nothing.
     Q_INVOKABLE void openResult();
     Q_INVOKABLE void revealResult();

@@ -61,3 +61,17 @@ TEST_F(QueuePreviewSheetModelTest, ATaskWhoseSourceIsGoneIsNamedLikeThePromptOnl
     m_sheet.refresh();
     EXPECT_EQ(m_sheet.resultCounter(), "1 / 1");
 }
+
+TEST_F(QueuePreviewSheetModelTest, ArrowKeysStepTasksAndResults)
+{
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Right));
+    EXPECT_EQ(m_sheet.resultCounter(), "2 / 2");
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Left));
+    EXPECT_EQ(m_sheet.resultCounter(), "1 / 2");
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Down));
+    EXPECT_EQ(m_sheet.taskCounter(), "2 / 2");
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Up));
+    EXPECT_EQ(m_sheet.taskCounter(), "1 / 2");
+    EXPECT_FALSE(m_sheet.handleKey(Qt::Key_Escape));
+    EXPECT_FALSE(m_sheet.handleKey(Qt::Key_PageDown));
+}
