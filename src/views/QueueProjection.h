@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
 #include <QHash>
 #include <QList>
@@ -16,7 +15,8 @@
 namespace lumerant {
 
 // Whether a path names something the queue may show as an image file. The real check accepts only
-// an existing regular file reached without a symbolic link; tests inject their own.
+// an existing regular file that is not itself a symbolic link (links, folders and pipes count as
+// missing); tests inject their own.
 using QueueFileCheck = std::function<bool(const QString &path)>;
 bool isExistingRegularFile(const QString &path);
 
