@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QSet>
+
 #include "views/QueueTaskPresentation.h"
 
 namespace lumerant {
@@ -34,8 +36,15 @@ QList<ImageJob> QueuePreviewNavigator::currentJobs() const
 void QueuePreviewNavigator::refresh()
 {
     m_taskPaths.clear();
-    for (const QString &image : std::as_const(m_images))
-        m_taskPaths.append(standardizedQueuePath(image));
+    QSet<QString> seen;
+    for (const QString &image : std::as_const(m_images)) {
+        // Two spellings of one image are one task, as in the queue.
+        const QString path = standardizedQueuePath(image);
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            m_taskPaths.append(path);
+        }
+    }
     const bool hasPromptJobs = std::any_of(m_previewJobs.begin(), m_previewJobs.end(),
                                            [](const ImageJob &job) { return job.isPromptOnly(); });
     if (hasPromptJobs)

@@ -25,7 +25,7 @@ protected:
         return navigator;
     }
 
-    QStringList m_images{"/in/a.png", "/in/./b.png", "/in/c.png"};
+    QStringList m_images{"/in/a.png", "/in/./b.png", "/in/b.png", "/in/c.png"};
     QList<ImageJob> m_jobs{
         queueJob("/in/b.png", 2, JobStatus::completed, "/out/b2"),
         queueJob("/in/b.png", 0, JobStatus::completed, "/out/b0"),
