@@ -29,7 +29,7 @@ bool QueueDesktopActions::openResult(const QString &path) const
 {
     if (path.isEmpty() || !m_openableImage(path))
         return false;
-    m_desktop.openUrl(QUrl::fromLocalFile(path));
+    m_desktop.open(path);
     return true;
 }
 
@@ -37,7 +37,7 @@ bool QueueDesktopActions::revealResult(const QString &path) const
 {
     if (path.isEmpty() || !m_openableImage(path))
         return false;
-    m_desktop.revealFile(path);
+    m_desktop.reveal(path);
     return true;
 }
 
@@ -45,7 +45,7 @@ bool QueueDesktopActions::revealSource(const QString &path, const QStringList &i
 {
     if (path.isEmpty() || !containsPath(images, path))
         return false;
-    m_desktop.revealFile(standardizedQueuePath(path));
+    m_desktop.reveal(standardizedQueuePath(path));
     return true;
 }
 
@@ -54,7 +54,7 @@ bool QueueDesktopActions::openRootFolder(const QString &root, const QStringList 
     const QFileInfo info(root);
     if (root.isEmpty() || !containsPath(roots, root) || info.isSymLink() || !info.isDir())
         return false;
-    m_desktop.openUrl(QUrl::fromLocalFile(standardizedQueuePath(root)));
+    m_desktop.open(standardizedQueuePath(root));
     return true;
 }
 

@@ -4,17 +4,17 @@
 
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 namespace lumerant {
 
-// The desktop's open and reveal operations (the default application, the file manager).
+// The desktop's open and reveal operations: a file or folder in its default application, a file
+// shown in the file manager. Callers check the path first.
 class DesktopActions
 {
 public:
     virtual ~DesktopActions() = default;
-    virtual void openUrl(const QUrl &url) = 0;
-    virtual void revealFile(const QString &path) = 0;
+    virtual void open(const QString &path) = 0;
+    virtual void reveal(const QString &path) = 0;
 };
 
 // Whether a result may be handed to the desktop: an existing regular file, not a link, with an

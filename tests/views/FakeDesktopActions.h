@@ -10,8 +10,8 @@ namespace lumerant::test {
 class FakeDesktopActions : public DesktopActions
 {
 public:
-    void openUrl(const QUrl &url) override { calls.append("open " + url.toLocalFile()); }
-    void revealFile(const QString &path) override { calls.append("reveal " + path); }
+    void open(const QString &path) override { calls.append("open " + path); }
+    void reveal(const QString &path) override { calls.append("reveal " + path); }
 
     QStringList calls;
 };
