@@ -78,6 +78,21 @@ void BM_QueueFeedNewJobList(benchmark::State &state)
 }
 BENCHMARK(BM_QueueFeedNewJobList)->Unit(benchmark::kMillisecond);
 
+// A search typed over the whole batch: the jobs are grouped already.
+void BM_QueueFeedSearchKeystroke(benchmark::State &state)
+{
+    const Batch &b = batch();
+    QueueFeed feed([](const QString &) { return true; });
+    feed.setPromptTitle(title);
+    feed.setImages(b.images);
+    feed.setRoots(b.roots);
+    feed.setJobs(b.jobs);
+    int flip = 0;
+    for (auto _ : state)
+        feed.setSearch(++flip % 2 ? QStringLiteral("photo-1") : QStringLiteral("photo-12"));
+}
+BENCHMARK(BM_QueueFeedSearchKeystroke)->Unit(benchmark::kMillisecond);
+
 // One job's change until both list models have announced its rows.
 void BM_QueueJobChangeReachesRow(benchmark::State &state)
 {

@@ -28,6 +28,7 @@ void QueueFeed::setJobs(const QList<ImageJob> &jobs)
     m_jobIndex.reserve(m_jobs.size());
     for (qsizetype i = 0; i < m_jobs.size(); ++i)
         m_jobIndex.insert(m_jobs.at(i).id, i);
+    m_jobsBySource = QueueProjection::jobsBySource(m_jobs);
     project();
 }
 
@@ -46,13 +47,16 @@ void QueueFeed::jobChanged(const ImageJob &job)
     }
     m_jobs[*known] = job;
     const QString path = standardizedQueuePath(job.sourcePath);
-    for (SourceTaskGroup &group : m_sourceGroups) {
-        if (group.sourcePath != path)
-            continue;
-        for (ImageJob &candidate : group.jobs) {
+    const auto replaceIn = [&job](QList<ImageJob> &jobs) {
+        for (ImageJob &candidate : jobs) {
             if (candidate.id == job.id)
                 candidate = job;
         }
+    };
+    replaceIn(m_jobsBySource[path]);
+    for (SourceTaskGroup &group : m_sourceGroups) {
+        if (group.sourcePath == path)
+            replaceIn(group.jobs);
     }
     m_groups.updateJob(job);
     m_sections.updateJob(job);
@@ -110,7 +114,7 @@ void QueueFeed::setSelectedSource(const std::optional<QString> &path)
 void QueueFeed::project()
 {
     const QString term = QueueProjection::trimmedSearch(m_search);
-    const QHash<QString, QList<ImageJob>> bySource = QueueProjection::jobsBySource(m_jobs);
+    const QHash<QString, QList<ImageJob>> &bySource = m_jobsBySource;
     m_sourceGroups = QueueProjection::sourceGroups(m_images, bySource, term, m_promptTitle);
     m_visiblePaths = QueueProjection::visibleQueuePaths(m_sourceGroups);
     m_rootGroups = QueueProjection::rootGroups(m_roots, term);

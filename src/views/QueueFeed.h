@@ -56,6 +56,8 @@ private:
     QList<QueueRootInput> m_roots;
     QList<ImageJob> m_jobs;
     QHash<QUuid, qsizetype> m_jobIndex;
+    // Grouped once per job list, so that typing a search or folding a root does not group again.
+    QHash<QString, QList<ImageJob>> m_jobsBySource;
     QString m_search;
     QSet<QString> m_collapsedRoots;
     QString m_promptTitle;

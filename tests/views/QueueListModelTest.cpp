@@ -110,6 +110,11 @@ TEST_F(QueueFeedTest, OneJobChangeReachesOnlyItsRows)
     EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::ErrorLinesRole).toStringList(),
               QStringList{"#0: quota"});
     EXPECT_EQ(m_feed.sourceGroups().at(1).jobs.first().status, JobStatus::failed);
+
+    // A later projection starts from the changed job too.
+    m_feed.setSearch("red");
+    EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(0), QueueListModel::ErrorLinesRole).toStringList(),
+              QStringList{"#0: quota"});
 }
 
 TEST_F(QueueFeedTest, NewJobsAndSearchesChangeRowsWithoutAReset)
