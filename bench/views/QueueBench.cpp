@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "views/QueueFeed.h"
 #include "views/QueueProjection.h"
 
@@ -44,6 +46,16 @@ const Batch &batch()
 
 const QString title = QStringLiteral("AI-generated");
 
+// A feed over the batch's images and roots, without jobs yet.
+std::unique_ptr<QueueFeed> feedOfTheBatch()
+{
+    auto feed = std::make_unique<QueueFeed>([](const QString &) { return true; });
+    feed->setPromptTitle(title);
+    feed->setImages(batch().images);
+    feed->setRoots(batch().roots);
+    return feed;
+}
+
 void BM_QueueProjectionRecompute(benchmark::State &state)
 {
     const Batch &b = batch();
@@ -64,10 +76,8 @@ BENCHMARK(BM_QueueProjectionRecompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 void BM_QueueFeedNewJobList(benchmark::State &state)
 {
     const Batch &b = batch();
-    QueueFeed feed([](const QString &) { return true; });
-    feed.setPromptTitle(title);
-    feed.setImages(b.images);
-    feed.setRoots(b.roots);
+    const std::unique_ptr<QueueFeed> made = feedOfTheBatch();
+    QueueFeed &feed = *made;
     // Two lists that differ in one job, made beforehand: the engine's copy is not the feed's cost.
     QList<ImageJob> other = b.jobs;
     other[5000].status = JobStatus::failed;
@@ -82,10 +92,8 @@ BENCHMARK(BM_QueueFeedNewJobList)->Unit(benchmark::kMillisecond);
 void BM_QueueFeedSearchKeystroke(benchmark::State &state)
 {
     const Batch &b = batch();
-    QueueFeed feed([](const QString &) { return true; });
-    feed.setPromptTitle(title);
-    feed.setImages(b.images);
-    feed.setRoots(b.roots);
+    const std::unique_ptr<QueueFeed> made = feedOfTheBatch();
+    QueueFeed &feed = *made;
     feed.setJobs(b.jobs);
     int flip = 0;
     for (auto _ : state)
@@ -97,10 +105,8 @@ BENCHMARK(BM_QueueFeedSearchKeystroke)->Unit(benchmark::kMillisecond);
 void BM_QueueJobChangeReachesRow(benchmark::State &state)
 {
     const Batch &b = batch();
-    QueueFeed feed([](const QString &) { return true; });
-    feed.setPromptTitle(title);
-    feed.setImages(b.images);
-    feed.setRoots(b.roots);
+    const std::unique_ptr<QueueFeed> made = feedOfTheBatch();
+    QueueFeed &feed = *made;
     feed.setJobs(b.jobs);
     int announced = 0;
     QObject::connect(feed.groups(), &QAbstractItemModel::dataChanged, [&announced] { ++announced; });
