@@ -127,12 +127,14 @@ void BatchViewModel::setAlert(std::optional<QString> key, std::optional<QString>
 
 void BatchViewModel::updateJob(const QUuid &id, const std::function<void(ImageJob &)> &change)
 {
-    const auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&id](const ImageJob &job) { return job.id == id; });
-    if (it == m_jobs.end())
-        return;
-    QList<ImageJob> jobs = m_jobs;
-    change(jobs[std::distance(m_jobs.begin(), it)]);
-    setJobs(std::move(jobs));
+    for (qsizetype index = 0; index < m_jobs.size(); ++index) {
+        if (m_jobs.at(index).id == id) {
+            QList<ImageJob> jobs = m_jobs;
+            change(jobs[index]);
+            setJobs(std::move(jobs));
+            return;
+        }
+    }
 }
 
 QStringList BatchViewModel::excludedPathList() const
