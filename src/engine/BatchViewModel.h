@@ -269,10 +269,10 @@ public:
     Q_INVOKABLE void selectReference(const QUrl &url);
     void reconcileSelectedSource();
     static std::optional<QString> preferredSourcePath(const std::optional<QString> &current, const QList<QUrl> &images);
-    Q_INVOKABLE void removeSource(const QUrl &url);
+    Q_INVOKABLE void removeSource(QUrl url);
     void removeSources(const QSet<QString> &paths);
-    Q_INVOKABLE void removeRoot(const QUrl &root);
-    Q_INVOKABLE void removeReference(const QUrl &url);
+    Q_INVOKABLE void removeRoot(QUrl root);
+    Q_INVOKABLE void removeReference(QUrl url);
     void discardJobs(const QString &sourcePath);
     QUrl owningRoot(const QUrl &image) const;
     QList<QUrl> images(const QUrl &root) const;

@@ -207,7 +207,7 @@ void BatchViewModel::addReferences(const QList<QUrl> &urls)
     setMaintainReference(!combined.isEmpty());
 }
 
-void BatchViewModel::removeReference(const QUrl &url)
+void BatchViewModel::removeReference(QUrl url)
 {
     if (m_isRunning)
         return;
@@ -220,7 +220,7 @@ void BatchViewModel::removeReference(const QUrl &url)
         setSelectedReferencePath(references.isEmpty() ? std::nullopt : std::optional(standardizedPath(references.first())));
 }
 
-void BatchViewModel::removeSource(const QUrl &url)
+void BatchViewModel::removeSource(QUrl url)
 {
     if (m_isRunning)
         return;
@@ -277,7 +277,7 @@ QList<QUrl> BatchViewModel::images(const QUrl &root) const
     return owned;
 }
 
-void BatchViewModel::removeRoot(const QUrl &root)
+void BatchViewModel::removeRoot(QUrl root)
 {
     if (m_isRunning)
         return;
