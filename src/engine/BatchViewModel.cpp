@@ -6,13 +6,19 @@
 #include <QFileInfo>
 
 #include "base/Preferences.h"
+#include "base/Random.h"
+#include "engine/AIDataConsentStore.h"
 #include "engine/FileDialogDesktop.h"
+#include "engine/GenerationBackend.h"
+#include "engine/GenerationNotificationManager.h"
 #include "library/LibraryStore.h"
 #include "library/OutputLocationSafety.h"
 #include "localisation/Localizer.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
+#include "service/LumerantServiceConfiguration.h"
 #include "service/LumerantServiceSession.h"
+#include "service/NetworkHttpTransport.h"
 
 namespace lumerant {
 
@@ -32,6 +38,10 @@ BatchEngineServices withDefaults(BatchEngineServices services)
         services.gate = &GenerationRequestCoordinator::shared();
     if (!services.desktop)
         services.desktop = &FileDialogDesktop::shared();
+    if (!services.notifications)
+        services.notifications = &GenerationNotificationManager::shared();
+    if (!services.random)
+        services.random = &Random::system();
     return services;
 }
 
@@ -58,6 +68,16 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
     , m_preferences(*m_services.preferences)
     , m_persistenceWriter(persistence)
 {
+    if (!m_services.backend) {
+        // The engine's own client: a private session of its own, the shared headers and gate, and
+        // the consent as this engine's preferences record it.
+        Preferences *preferences = &m_preferences;
+        LumerantServiceClient client(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(m_clock),
+                                     m_services.session, m_services.gate,
+                                     [preferences] { return AIDataConsentStore(*preferences).hasCurrentConsent(); });
+        m_ownBackend = std::make_unique<ServiceGenerationBackend>(std::move(client));
+        m_services.backend = m_ownBackend.get();
+    }
     switch (m_workflow) {
     case LumerantWorkflow::promptOnly:
         setMode(GenerationMode::anime);
@@ -85,6 +105,9 @@ BatchViewModel::~BatchViewModel()
 {
     m_draftSaveCancel.cancel();
     m_scanCancel.cancel();
+    m_preparationCancel.cancel();
+    m_restoreCancel.cancel();
+    cancelWorkers();
 }
 
 // --- Plumbing -------------------------------------------------------------------------------------

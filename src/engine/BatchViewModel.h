@@ -31,6 +31,7 @@
 #include "model/GenerationFailureNotice.h"
 #include "model/GenerationOptions.h"
 #include "model/GenerationSettingsSnapshot.h"
+#include "model/HistoryRecord.h"
 #include "model/ImageJob.h"
 #include "model/WorkflowDraft.h"
 
@@ -38,6 +39,9 @@ namespace lumerant {
 
 class AccountStatusRefresher;
 class EngineDesktop;
+class GenerationBackend;
+class PromptSubjectResolving;
+class Random;
 class GenerationConcurrencySettings;
 class GenerationNotificationManager;
 class GenerationRequestCoordinator;
@@ -59,6 +63,12 @@ struct BatchEngineServices
     LocalSignOut *signOut = nullptr;
     AccountStatusRefresher *accountStatus = nullptr;
     GenerationNotificationManager *notifications = nullptr;
+    // The backend of the jobs; by default a LumerantServiceClient of the engine's own.
+    GenerationBackend *backend = nullptr;
+    // Resolves the subjects of anime prompts; without one, prompts go without a subject lock.
+    PromptSubjectResolving *subjectResolver = nullptr;
+    // The random part of retry waits.
+    Random *random = nullptr;
     // The data folder that holds "PendingResults"; the default data folder when empty.
     QString stagingBase;
 };
@@ -298,6 +308,31 @@ public:
     void recoverStagedResults();
     QString currentDateFolder() const;
 
+    // --- The run ----------------------------------------------------------------------------------
+    struct PromptGroup
+    {
+        QString prompt;
+        QList<QUuid> jobIDs;
+    };
+
+    Q_INVOKABLE void start();
+    void regenerateSources(const QSet<QString> &paths, std::optional<qint64> countOverride = std::nullopt);
+    Q_INVOKABLE void runVariationAcceptance();
+    qint64 allocateProductModelVariantBase(qint64 count);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void retryFailed();
+    void retry(const QSet<QUuid> &jobIDs);
+    const std::optional<QSet<QString>> &pendingRegenerationPaths() const { return m_pendingRegenerationPaths; }
+    // Workers of the current run that have not left their loop.
+    int activeWorkers() const { return m_activeWorkers; }
+
+    // --- Restore of the last batch ---------------------------------------------------------------
+    Q_INVOKABLE void restore();
+    static bool snapshotIsValid(const BatchSnapshot &snapshot, LumerantWorkflow workflow);
+    static LumerantWorkflow inferredWorkflow(const BatchSnapshot &snapshot);
+    // Tells when a restore has been applied (or found nothing).
+    bool isRestoring() const { return m_restoring; }
+
     // --- Documents -------------------------------------------------------------------------------
     static QString draftFileName(LumerantWorkflow workflow);
     std::optional<PersistenceWrite> flushWorkflowDraft();
@@ -347,6 +382,8 @@ Q_SIGNALS:
     void selectedReferencePathChanged();
     // A rescan of the sources was applied.
     void sourcesRebuilt();
+    // A run wrote its history record and finished its end (or gave up on it).
+    void runFinished();
 
 private:
     friend class BatchViewModelTestAccess;
@@ -386,6 +423,37 @@ private:
     quint64 nextRevision();
     void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft);
     void restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder);
+
+    void startRun(bool makeJobs);
+    QList<ImageJob> makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base, const QUuid &batch,
+                             const QString &prompt) const;
+    QList<PromptGroup> subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const;
+    void applySubject(const PromptGroup &group, const PromptSubjectIdentity &identity);
+    int poolSize() const;
+    void launchWorkers(const QUuid &runID);
+    void addWorkers(const QUuid &runID, int count);
+    std::optional<ImageJob> nextJob(const QUuid &runID);
+    void markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts);
+    void handleAuthenticationFailure(const std::optional<AppError> &error, const QUuid &jobID, qint64 attempts, const QUuid &runID);
+    void cancelWorkers();
+    void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
+    std::optional<ImageJob> job(const QUuid &id) const;
+    void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
+
+    static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
+                                    QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
+    static QCoro::Task<> resolveSubjectsAndLaunch(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
+                                                  CancelToken cancel);
+    static QCoro::Task<> resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID);
+    static QCoro::Task<PersistenceWriteResult> settledSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write,
+                                                                   quint64 revision);
+    static QCoro::Task<> worker(QPointer<BatchViewModel> self, QUuid runID, CancelToken cancel);
+    static QCoro::Task<> execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, CancelToken cancel);
+    static QCoro::Task<> finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID);
+    static QCoro::Task<> finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder);
+    static QCoro::Task<> loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
+                                        CancelToken cancel);
+    static QCoro::Task<> removeLegacySnapshotAfter(QPointer<BatchViewModel> self, PersistenceWrite write);
 
     LibraryStore &m_library;
     const LumerantWorkflow m_workflow;
@@ -448,6 +516,14 @@ private:
     quint64 m_persistenceRevision = 0;
     bool m_draftPersistenceEnabled = false;
     GenerationMode m_controlledMode = GenerationMode::model;
+
+    std::unique_ptr<GenerationBackend> m_ownBackend;
+    QList<CancelToken> m_workers;
+    int m_activeWorkers = 0;
+    std::optional<PersistenceWrite> m_lastSnapshotWrite;
+    quint64 m_lastSnapshotRevision = 0;
+    CancelToken m_restoreCancel;
+    bool m_restoring = false;
 };
 
 template <typename T>

@@ -255,7 +255,10 @@ BatchSnapshot BatchViewModel::makeSnapshot(const QUrl &batchFolder) const
 
 PersistenceWrite BatchViewModel::saveSnapshotTask(const QUrl &batchFolder)
 {
-    return enqueuePersistence(makeSnapshot(batchFolder), Persistence::activeSnapshotName(m_workflow));
+    const PersistenceWrite write = enqueuePersistence(makeSnapshot(batchFolder), Persistence::activeSnapshotName(m_workflow));
+    m_lastSnapshotWrite = write;
+    m_lastSnapshotRevision = m_persistenceRevision;
+    return write;
 }
 
 std::optional<PersistenceWrite> BatchViewModel::saveCurrent()

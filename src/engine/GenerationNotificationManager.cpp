@@ -54,6 +54,12 @@ GenerationNotificationManager::GenerationNotificationManager(Preferences &defaul
 {
 }
 
+GenerationNotificationManager &GenerationNotificationManager::shared()
+{
+    static GenerationNotificationManager manager(Preferences::standard());
+    return manager;
+}
+
 QCoro::Task<bool> GenerationNotificationManager::serviceIsReachable()
 {
     if (!m_bus.isConnected())

@@ -41,6 +41,9 @@ public:
 
     explicit GenerationNotificationManager(Preferences &defaults, QDBusConnection bus = QDBusConnection::sessionBus());
 
+    // The standard preferences on the session bus; lives as long as the process.
+    static GenerationNotificationManager &shared();
+
     // Whether notifications may be shown; decides once when nothing is stored yet.
     QCoro::Task<bool> requestAuthorizationIfNeeded();
     // Posts the notification when the setting is on and authorisation holds; never fails.
