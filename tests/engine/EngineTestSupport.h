@@ -13,8 +13,19 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QPromise>
+#include <QTimer>
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+
 #include "base/Preferences.h"
+#include "base/Random.h"
 #include "base/VirtualClock.h"
+#include "engine/AIDataConsentStore.h"
+#include "engine/GenerationBackend.h"
+#include "engine/GenerationNotificationManager.h"
+#include "engine/PromptSubjectResolving.h"
 #include "engine/AccountStatusRefresher.h"
 #include "engine/BatchViewModel.h"
 #include "engine/EngineDesktop.h"
@@ -42,6 +53,7 @@ public:
     static void setPreview(BatchViewModel &engine, std::optional<QUuid> batch) { engine.setCurrentPreviewBatchID(batch); }
     static GenerationMode controlledMode(const BatchViewModel &engine) { return engine.m_controlledMode; }
     static void setLastStartedPrompt(BatchViewModel &engine, const QString &prompt) { engine.m_lastStartedPrompt = prompt; }
+    static const QSet<QUuid> &admitted(const BatchViewModel &engine) { return engine.m_admittedJobIDs; }
 };
 
 namespace test {
@@ -74,6 +86,108 @@ private:
     {
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
+};
+
+// The backend, scripted: every call is recorded, reports its start, and is answered on a later
+// event-loop turn by `answer` (or, while `hold` is set, when the test releases it). A cancelled
+// call ends as a cancellation, as the real client's does.
+class ScriptedBackend final : public GenerationBackend
+{
+public:
+    struct Call
+    {
+        bool isEdit = false;
+        QString prompt;
+        QString image;
+        QStringList references;
+        ImageRequestOptions options;
+    };
+    using Answer = std::function<Result<QByteArray, ServiceError>(const Call &, int index)>;
+
+    QCoro::Task<Result<QByteArray, ServiceError>> generate(QString prompt, ImageRequestOptions options, CancelToken cancel) override
+    {
+        return send(Call{false, prompt, {}, {}, options}, cancel);
+    }
+    QCoro::Task<Result<QByteArray, ServiceError>> edit(QString image, QStringList references, QString prompt,
+                                                       ImageRequestOptions options, CancelToken cancel) override
+    {
+        return send(Call{true, prompt, image, references, options}, cancel);
+    }
+
+    void release()
+    {
+        const auto held = std::exchange(m_held, {});
+        for (const auto &gate : held)
+            finish(gate, 0);
+    }
+    int inFlight() const { return m_inFlight; }
+
+    Answer answer = [](const Call &, int) -> Result<QByteArray, ServiceError> { return encodedImage(QSize(12, 12), "png"); };
+    bool hold = false;
+    QList<Call> calls;
+
+private:
+    using Gate = std::shared_ptr<QPromise<int>>;
+
+    static void finish(const Gate &gate, int outcome)
+    {
+        if (gate->future().isFinished())
+            return;
+        gate->addResult(outcome);
+        gate->finish();
+    }
+
+    QCoro::Task<Result<QByteArray, ServiceError>> send(Call call, CancelToken cancel)
+    {
+        const int index = static_cast<int>(calls.size());
+        calls.append(call);
+        auto gate = std::make_shared<QPromise<int>>();
+        gate->start();
+        const QFuture<int> done = gate->future();
+        const CancelToken::Registration registration = cancel.onCancelled([gate] { finish(gate, 1); });
+        if (hold)
+            m_held.append(gate);
+        else
+            QTimer::singleShot(0, [gate] { finish(gate, 0); });
+        if (call.options.onRequestStarted)
+            call.options.onRequestStarted();
+        ++m_inFlight;
+        const int outcome = co_await done;
+        --m_inFlight;
+        if (outcome == 1)
+            co_return ServiceError::cancelled();
+        co_return answer(call, index);
+    }
+
+    QList<Gate> m_held;
+    int m_inFlight = 0;
+};
+
+class ScriptedResolver final : public PromptSubjectResolving
+{
+public:
+    QCoro::Task<Result<PromptSubjectIdentity, ServiceError>> resolve(QString prompt, CancelToken) override
+    {
+        prompts.append(prompt);
+        const std::optional<AppError> failing = failure;
+        const PromptSubjectIdentity identity = answer;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (failing)
+            co_return ServiceError(*failing);
+        co_return identity;
+    }
+
+    QStringList prompts;
+    PromptSubjectIdentity answer;
+    std::optional<AppError> failure;
+};
+
+// The random part of every wait is zero, so back-off times are exact.
+class ZeroRandom final : public Random
+{
+public:
+    quint64 next64() override { return 0; }
+    QUuid createUuid() override { return QUuid::createUuid(); }
 };
 
 class RecordingSignOut final : public LocalSignOut
@@ -133,6 +247,10 @@ protected:
         services.signOut = &m_signOut;
         services.accountStatus = &m_accountStatus;
         services.stagingBase = dataPath();
+        services.backend = &m_backend;
+        services.subjectResolver = &m_resolver;
+        services.random = &m_random;
+        services.notifications = &m_notifications;
         return services;
     }
 
@@ -173,6 +291,24 @@ protected:
         return write.result();
     }
 
+    // Signed in, consent given, an output folder confirmed: what a start needs besides input.
+    void makeReady(BatchViewModel &engine)
+    {
+        m_session.update(QStringLiteral("id-token"));
+        AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
+        chooseOutput(engine, outputPath());
+    }
+
+    static bool waitForRunEnd(BatchViewModel &engine)
+    {
+        return waitFor([&engine] { return !engine.isRunning() && engine.activeWorkers() == 0; });
+    }
+
+    QStringList outputFiles(const QString &relativeFolder) const
+    {
+        return QDir(outputPath() + u'/' + relativeFolder).entryList(QDir::Files, QDir::Name);
+    }
+
     bool documentExists(const QString &name) const { return QFile::exists(dataPath() + u'/' + name); }
 
     QTemporaryDir m_root;
@@ -185,6 +321,10 @@ protected:
     ScriptedDesktop m_desktop;
     RecordingSignOut m_signOut;
     RecordingAccountStatus m_accountStatus;
+    ScriptedBackend m_backend;
+    ScriptedResolver m_resolver;
+    ZeroRandom m_random;
+    GenerationNotificationManager m_notifications{m_preferences, QDBusConnection(QStringLiteral("no-bus"))};
 };
 
 inline ImageJob makeJob(const QString &sourcePath, JobStatus status = JobStatus::waiting)
