@@ -108,6 +108,10 @@ BatchViewModel::~BatchViewModel()
     m_preparationCancel.cancel();
     m_restoreCancel.cancel();
     cancelWorkers();
+    // The concurrency setting is shared by every engine: a run that goes with its engine must not
+    // keep it locked.
+    if (m_activeRunID)
+        m_services.concurrency->endSession(*m_activeRunID);
 }
 
 // --- Plumbing -------------------------------------------------------------------------------------
