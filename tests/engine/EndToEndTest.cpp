@@ -223,5 +223,38 @@ TEST_F(EndToEndTest, ARunCutShortIsRestoredAndFinishedByANewEngine)
     expectCleanEnd(*second, 4);
 }
 
+TEST_F(EndToEndTest, MalformedRepliesFailOnlyTheirOwnJob)
+{
+    m_concurrency.update(1);
+    const QByteArray good = imageAnswer(encodedImage(QSize(1024, 1024), "png"));
+    const QByteArray notAnImage = imageAnswer(QByteArray("this is not an image at all"));
+    m_server.on("POST", generations,
+                FakeHttpsServer::sequence({FakeResponse::json(notAnImage),
+                                           FakeResponse::filler(40'000'001, "application/json"),
+                                           FakeResponse::redirect(m_server.localhostBaseUrl().resolved(QUrl(QStringLiteral("v1/images/generations")))),
+                                           FakeResponse::json(good)}));
+    const auto engine = this->engine(LumerantWorkflow::promptOnly);
+    engine->setPrompt(QStringLiteral("a kite"));
+    engine->setIsFreeMode(true);
+    engine->setPerImage(4);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(runToEnd(*engine, finished));
+    m_server.takeUnexpectedRequests();
+
+    const QList<ImageJob> &jobs = engine->jobs();
+    ASSERT_EQ(jobs.size(), 4);
+    EXPECT_EQ(jobs[0].status, JobStatus::failed);
+    EXPECT_EQ(jobs[0].error.value_or(QString()).toStdString(), AppError::invalidResponse().errorDescription().toStdString());
+    EXPECT_EQ(jobs[1].status, JobStatus::failed);
+    EXPECT_EQ(jobs[1].error.value_or(QString()).toStdString(), AppError::responseTooLarge().errorDescription().toStdString());
+    EXPECT_EQ(jobs[2].status, JobStatus::failed) << "an answer from another host is never taken";
+    EXPECT_EQ(jobs[3].status, JobStatus::completed);
+    EXPECT_EQ(engine->failureNotice()->failures.size(), 3);
+    const QString day = jobs.first().outputDateFolder.value();
+    EXPECT_EQ(outputTree(), QStringList{QStringLiteral("AI_GENERATED/%1/AI_GEN_FREE_04.jpg").arg(day)});
+    EXPECT_EQ(m_library.history().first().failures, 3);
+}
+
 } // namespace
 } // namespace lumerant::test
