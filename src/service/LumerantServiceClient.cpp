@@ -260,7 +260,7 @@ QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::runAuthor
     for (bool firstAttempt = true;; firstAttempt = false) {
         if (!client.m_session)
             co_return ServiceError(AppError::signInRequired());
-        auto context = co_await client.m_session->authorizationContext(rejectedToken);
+        auto context = co_await client.m_session->authorizationContext(rejectedToken, cancel);
         if (!context)
             co_return context.error();
 

@@ -6,7 +6,7 @@
 
 #include "service/HttpTransport.h"
 
-namespace lumerant {
+namespace lumerant::test {
 
 // An HTTP transport for unit tests: answers come from a handler, on a later turn of the event
 // loop, and every request is recorded (an upload file's bytes are read into the recorded body).
@@ -34,4 +34,4 @@ private:
     QList<HttpRequest> m_requests;
 };
 
-} // namespace lumerant
+} // namespace lumerant::test

@@ -1,9 +1,9 @@
-#include "service/InMemoryHttpTransport.h"
+#include "support/service/InMemoryHttpTransport.h"
 
 #include <QCoroTimer>
 #include <QFile>
 
-namespace lumerant {
+namespace lumerant::test {
 
 QCoro::Task<HttpResult> InMemoryHttpTransport::send(HttpRequest request, CancelToken cancel)
 {
@@ -38,4 +38,4 @@ HttpResponse InMemoryHttpTransport::jsonResponse(const QUrl &url, int status, co
     return response;
 }
 
-} // namespace lumerant
+} // namespace lumerant::test
