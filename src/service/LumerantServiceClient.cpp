@@ -31,13 +31,6 @@ QString uuidText(const QUuid &uuid)
     return uuid.toString(QUuid::WithoutBraces).toLower();
 }
 
-bool isRetryableAuthenticationFailure(const AppError &error)
-{
-    static const QStringList codes{QStringLiteral("authentication_required"), QStringLiteral("invalid_authentication"),
-                                   QStringLiteral("authentication_expired")};
-    return error.kind() == AppError::Kind::api && error.httpStatus() == 401 && codes.contains(error.serviceCode());
-}
-
 ServiceError fromTransport(const HttpError &error)
 {
     switch (error.kind) {
@@ -53,23 +46,6 @@ ServiceError fromTransport(const HttpError &error)
         break;
     }
     return ServiceError::other(error.description());
-}
-
-// The status check and the result download read their answers themselves: whatever the transport
-// refuses (too large, redirected elsewhere) is no valid answer.
-AppError directTransportError(const HttpError &error)
-{
-    switch (error.kind) {
-    case HttpError::Kind::bodyTooLarge:
-    case HttpError::Kind::redirectRefused:
-    case HttpError::Kind::invalidRequest:
-        return AppError::invalidResponse();
-    case HttpError::Kind::cancelled:
-    case HttpError::Kind::timedOut:
-    case HttpError::Kind::transport:
-        break;
-    }
-    return AppError::network(error.description());
 }
 
 // Everything but an AppError reaches the engine as AppError.network with its description.
@@ -180,12 +156,7 @@ LumerantServiceClient::ConsentCheck LumerantServiceClient::standardConsentCheck(
 
 QUrl LumerantServiceClient::endpoint(const QString &relativePath) const
 {
-    QUrl url = m_baseURL;
-    QString path = url.path();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    url.setPath(path + relativePath);
-    return url;
+    return LumerantServiceConfiguration::endpoint(m_baseURL, relativePath);
 }
 
 QString LumerantServiceClient::editSize(AspectRatioOption ratio)
@@ -231,16 +202,7 @@ bool LumerantServiceClient::validateResponseType(const HttpResponse &response, c
 
 AppError LumerantServiceClient::apiError(int status, const QByteArray &body, const HttpHeaders &headers)
 {
-    QString code = QStringLiteral("unknown");
-    QString message = QStringLiteral("Unknown");
-    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
-    if (error.isObject()) {
-        const QJsonObject object = error.toObject();
-        if (object.value(QStringLiteral("code")).isString())
-            code = object.value(QStringLiteral("code")).toString();
-        if (object.value(QStringLiteral("message")).isString())
-            message = object.value(QStringLiteral("message")).toString();
-    }
+    const auto [code, message] = BackendErrorEnvelope::read(body);
     if (status != 429)
         return AppError::api(status, code, message);
     const QString lowered = message.toLower();
@@ -284,8 +246,7 @@ QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::runAuthor
             co_return context.error();
 
         HttpRequest working = request;
-        for (auto it = context.value().headers.cbegin(); it != context.value().headers.cend(); ++it)
-            working.setHeader(it.key().toLatin1(), it.value().toUtf8());
+        context.value().applyTo(working);
 
         if (!client.m_coordinator)
             co_return ServiceError::cancelled();
@@ -324,7 +285,7 @@ QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::runAuthor
                 gate->applyRateLimit(error.delaySeconds(), error.message());
             co_return ServiceError(error);
         }
-        if (firstAttempt && isRetryableAuthenticationFailure(error)) {
+        if (firstAttempt && isRetryableAuthenticationFailure(error.httpStatus(), error.serviceCode())) {
             rejectedToken = context.value().idToken;
             continue;
         }
@@ -421,7 +382,7 @@ QCoro::Task<Result<bool, AppError>> LumerantServiceClient::runServiceStatus(Lume
     request.totalTimeout = std::chrono::seconds(20);
     const HttpResult sent = co_await client.m_transport->send(std::move(request), cancel);
     if (!sent)
-        co_return directTransportError(sent.error());
+        co_return appErrorOfRefusedAnswer(sent.error());
     const HttpResponse &response = sent.value();
     if (!validateResponseType(response, client.m_baseURL, "application/json"))
         co_return AppError::invalidResponse();
@@ -501,12 +462,11 @@ QCoro::Task<Result<QByteArray, AppError>> LumerantServiceClient::runDownload(Lum
         if (!context)
             co_return context.error().asAppError();
         HttpRequest working = request;
-        for (auto it = context.value().headers.cbegin(); it != context.value().headers.cend(); ++it)
-            working.setHeader(it.key().toLatin1(), it.value().toUtf8());
+        context.value().applyTo(working);
 
         const HttpResult sent = co_await client.m_transport->send(std::move(working), cancel);
         if (!sent)
-            co_return directTransportError(sent.error());
+            co_return appErrorOfRefusedAnswer(sent.error());
         const HttpResponse &response = sent.value();
         if (response.status >= 200 && response.status <= 299) {
             if (!validateImageDownloadResponse(response, client.m_baseURL))
@@ -514,7 +474,7 @@ QCoro::Task<Result<QByteArray, AppError>> LumerantServiceClient::runDownload(Lum
             co_return QByteArray(response.body);
         }
         const AppError error = apiError(response.status, response.body, response.headers);
-        if (!firstAttempt || !isRetryableAuthenticationFailure(error))
+        if (!firstAttempt || !isRetryableAuthenticationFailure(error.httpStatus(), error.serviceCode()))
             co_return error;
         rejectedToken = context.value().idToken;
     }

@@ -46,6 +46,12 @@ QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> makeContext(QPoi
 
 } // namespace
 
+void LumerantAuthorizationContext::applyTo(HttpRequest &request) const
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setHeader(it.key().toLatin1(), it.value().toUtf8());
+}
+
 LumerantServiceSession::LumerantServiceSession(AttestationTokenProvider attestation, QObject *parent)
     : QObject(parent)
     , m_attestation(std::move(attestation))

@@ -10,6 +10,7 @@
 
 #include "base/CancelToken.h"
 #include "base/Result.h"
+#include "service/HttpTransport.h"
 #include "service/ServiceError.h"
 
 namespace lumerant {
@@ -22,6 +23,9 @@ struct LumerantAuthorizationContext
 {
     QMap<QString, QString> headers;
     QString idToken;
+
+    // Sets the headers on the request, replacing values of the same names.
+    void applyTo(HttpRequest &request) const;
 };
 
 // Holds the signed-in user's ID token and the two token sources, and turns them into the headers
