@@ -50,6 +50,7 @@ public:
         : m_reply(reply)
         , m_origin(request.url)
         , m_maximumBodyBytes(request.maximumBodyBytes)
+        , m_sink(request.bodySink)
         , m_idleTimeout(request.idleTimeout)
         , m_clock(clock)
         , m_lastActivity(clock.monotonicNow())
@@ -103,9 +104,14 @@ private:
         touch();
         if (m_result)
             return;
-        m_body.append(m_reply->read(m_maximumBodyBytes + 1 - m_body.size()));
-        if (m_body.size() > m_maximumBodyBytes)
+        const QByteArray chunk = m_reply->read(m_maximumBodyBytes + 1 - m_received);
+        m_received += chunk.size();
+        if (m_received > m_maximumBodyBytes)
             fail({HttpError::Kind::bodyTooLarge, {}});
+        else if (!m_sink)
+            m_body.append(chunk);
+        else if (m_sink->write(chunk) != chunk.size())
+            fail({HttpError::Kind::transport, m_sink->errorString()});
     }
 
     void onRedirected(const QUrl &target)
@@ -187,6 +193,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     QUrl m_origin;
     qint64 m_maximumBodyBytes;
+    std::shared_ptr<QIODevice> m_sink;
+    qint64 m_received = 0;
     std::chrono::milliseconds m_idleTimeout;
     Clock &m_clock;
     Clock::TimePoint m_lastActivity;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoroTask>
 #include <QTest>
 
@@ -62,18 +63,26 @@ TEST_F(NetworkTransportTest, BodyCapHoldsWithAndWithoutAnnouncedLength)
         {"one byte past, chunked", 1001, true, false},
         {"far past, chunked", 5'000'000, true, false},
     };
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        FakeResponse body = FakeResponse::filler(row.size, "application/octet-stream");
-        server.on("GET", QStringLiteral("/body"), row.chunked ? body.withChunkedEncoding() : body);
-        HttpRequest capped = request(QStringLiteral("body"));
-        capped.maximumBodyBytes = 1000;
-        const HttpResult result = send(capped);
-        ASSERT_EQ(result.ok(), row.accepted);
-        if (row.accepted) {
-            EXPECT_EQ(result.value().body.size(), row.size);
-        } else {
-            EXPECT_EQ(result.error().kind, HttpError::Kind::bodyTooLarge);
+    for (const bool streamed : {false, true}) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (streamed ? ", streamed to a device" : ""));
+            FakeResponse body = FakeResponse::filler(row.size, "application/octet-stream");
+            server.on("GET", QStringLiteral("/body"), row.chunked ? body.withChunkedEncoding() : body);
+            HttpRequest capped = request(QStringLiteral("body"));
+            capped.maximumBodyBytes = 1000;
+            auto sink = std::make_shared<QBuffer>();
+            sink->open(QIODevice::WriteOnly);
+            if (streamed)
+                capped.bodySink = sink;
+            const HttpResult result = send(capped);
+            ASSERT_EQ(result.ok(), row.accepted);
+            if (row.accepted) {
+                EXPECT_EQ(result.value().body.size(), streamed ? 0 : row.size);
+                EXPECT_EQ(sink->data().size(), streamed ? row.size : 0);
+            } else {
+                EXPECT_EQ(result.error().kind, HttpError::Kind::bodyTooLarge);
+                EXPECT_LE(sink->data().size(), 1000);
+            }
         }
     }
 }

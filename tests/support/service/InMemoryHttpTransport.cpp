@@ -25,6 +25,10 @@ QCoro::Task<HttpResult> InMemoryHttpTransport::send(HttpRequest request, CancelT
         co_return HttpError{HttpError::Kind::transport, QStringLiteral("no answer registered for %1").arg(request.url.toString())};
     if (answer->ok() && answer->value().body.size() > request.maximumBodyBytes)
         co_return HttpError{HttpError::Kind::bodyTooLarge, {}};
+    if (answer->ok() && request.bodySink) {
+        request.bodySink->write(answer->value().body);
+        answer->value().body.clear();
+    }
     co_return std::move(*answer);
 }
 
