@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoroTask>
 #include <QFile>
 #include <QTemporaryDir>
@@ -196,6 +198,8 @@ TEST_F(ServiceEndToEndTest, EditUploadProblemsSendNothingAndLeaveNoBody)
     ASSERT_TRUE(QFile::link(file("target.png", png), link));
     const QString big = file("big.png", png + QByteArray(25'000'001 - png.size(), '\0'));
     const QString twenty = file("twenty.png", png + QByteArray(20'000'000, '\0'));
+    const QString pipe = folder.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     server.on("POST", edits, FakeResponse::json(imageAnswerBody(answer)));
     struct Row
     {
@@ -207,6 +211,7 @@ TEST_F(ServiceEndToEndTest, EditUploadProblemsSendNothingAndLeaveNoBody)
     const QList<Row> rows{
         {"missing file", folder.filePath("gone.png"), {}, std::nullopt},
         {"symbolic link", link, {}, AppError::Kind::invalidImage},
+        {"a pipe that no one writes to", pipe, {}, AppError::Kind::invalidImage},
         {"one image too large", big, {}, AppError::Kind::imageTooLarge},
         {"all images too large", twenty, {twenty}, AppError::Kind::imageTooLarge},
     };
