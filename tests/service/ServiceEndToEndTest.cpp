@@ -116,11 +116,15 @@ TEST_F(ServiceEndToEndTest, EditOverTlsStreamsTheBodyAndRemovesIt)
     EXPECT_EQ(sent.first().header("Authorization"), QByteArray("Bearer id-1"));
     EXPECT_EQ(sent.first().part("prompt").content, QByteArray("swap"));
     EXPECT_EQ(sent.first().part("size").content, QByteArray("auto"));
+    QList<QByteArray> order;
     QList<RecordedPart> images;
     for (const RecordedPart &part : sent.first().parts) {
+        order.append(part.name);
         if (part.name == "image[]")
             images.append(part);
     }
+    EXPECT_EQ(order, (QList<QByteArray>{"prompt", "n", "quality", "output_format", "output_compression", "size", "provider", "image[]",
+                                        "image[]"}));
     ASSERT_EQ(images.size(), 2);
     EXPECT_EQ(images.at(0).fileName, QByteArray("primary_product_source.jpg"));
     EXPECT_EQ(images.at(0).contentType, QByteArray("image/jpeg"));
