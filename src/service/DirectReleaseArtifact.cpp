@@ -16,6 +16,7 @@
 #include "base/Background.h"
 #include "library/AtomicFile.h"
 #include "service/MultipartBodyFile.h"
+#include "service/NetworkHttpTransport.h"
 
 namespace lumerant::DirectReleaseArtifact {
 
@@ -132,6 +133,7 @@ QCoro::Task<Result<QString, Error>> run(DirectLatestRelease release, std::shared
     HttpRequest request;
     request.url = release.downloadURL;
     request.idleTimeout = std::chrono::seconds(60);
+    // A slow line may take long for two gigabytes; only a stall ends it early.
     request.totalTimeout = std::chrono::hours(6);
     request.maximumBodyBytes = maximumBytes;
     request.bodySink = file;
@@ -182,11 +184,13 @@ std::optional<QString> sha256(const QString &path, CancelToken cancel)
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QCoro::Task<Result<QString, Error>> downloadVerified(DirectLatestRelease release, std::shared_ptr<HttpTransport> transport,
-                                                     CancelToken cancel, DirectReleaseStorage storage, QString destinationFolder)
+QCoro::Task<Result<QString, Error>> downloadVerified(DirectLatestRelease release, CancelToken cancel, std::shared_ptr<HttpTransport> transport,
+                                                     DirectReleaseStorage storage, QString destinationFolder)
 {
     if (!release.isTrusted(storage))
         return []() -> QCoro::Task<Result<QString, Error>> { co_return Error{Error::Kind::invalidMetadata, {}}; }();
+    if (!transport)
+        transport = std::make_shared<NetworkHttpTransport>();
     return run(std::move(release), std::move(transport), std::move(cancel), std::move(destinationFolder));
 }
 

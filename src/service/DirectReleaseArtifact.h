@@ -41,9 +41,10 @@ inline constexpr qint64 digestChunkBytes = 1'048'576;
 // The XDG download folder, else "Downloads" in the home folder.
 QString downloadsFolder();
 
-// The path of the new file "<stem>-<UUID>.dmg" in `destinationFolder`.
+// The path of the new file "<stem>-<UUID>.dmg" in `destinationFolder`. A transport of its own
+// unless one is given (tests).
 QCoro::Task<Result<QString, DirectReleaseDownloadError>> downloadVerified(
-    DirectLatestRelease release, std::shared_ptr<HttpTransport> transport, CancelToken cancel = {},
+    DirectLatestRelease release, CancelToken cancel = {}, std::shared_ptr<HttpTransport> transport = nullptr,
     DirectReleaseStorage storage = DirectReleaseStorage::configured(), QString destinationFolder = downloadsFolder());
 
 // 64 lower-case hexadecimal digits, read in 1 MiB pieces; none when the file cannot be read.

@@ -177,7 +177,7 @@ protected:
 
     Result<QString, DirectReleaseDownloadError> download(const DirectLatestRelease &latest, CancelToken cancel = {})
     {
-        return awaitResult(DirectReleaseArtifact::downloadVerified(latest, transport, std::move(cancel), storage, downloads.path()));
+        return awaitResult(DirectReleaseArtifact::downloadVerified(latest, std::move(cancel), transport, storage, downloads.path()));
     }
 
     QStringList downloaded() const { return QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden); }
@@ -307,7 +307,7 @@ TEST_F(DirectReleaseTest, CancelAndAnUnusableFolderLeaveNothingBehind)
 {
     storageServer.on("GET", artifactPath, FakeResponse::bytes(file, "application/octet-stream").heldUntilReleased());
     const CancelToken cancel = CancelToken::create();
-    auto task = DirectReleaseArtifact::downloadVerified(release(file), transport, cancel, storage, downloads.path());
+    auto task = DirectReleaseArtifact::downloadVerified(release(file), cancel, transport, storage, downloads.path());
     ASSERT_TRUE(QTest::qWaitFor([&] { return storageServer.inFlight() == 1; }));
     EXPECT_EQ(leftoverDownloads().size(), 1);
     EXPECT_EQ(QFileInfo(QDir(QDir::tempPath()).filePath(leftoverDownloads().value(0))).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
@@ -320,7 +320,7 @@ TEST_F(DirectReleaseTest, CancelAndAnUnusableFolderLeaveNothingBehind)
     storageServer.on("GET", artifactPath, FakeResponse::bytes(file, "application/octet-stream"));
     const QString blocked = downloads.filePath(QStringLiteral("not-a-folder"));
     ASSERT_TRUE(writeFile(blocked, "x"));
-    const auto result = awaitResult(DirectReleaseArtifact::downloadVerified(release(file), transport, {}, storage, blocked + "/Downloads"));
+    const auto result = awaitResult(DirectReleaseArtifact::downloadVerified(release(file), {}, transport, storage, blocked + "/Downloads"));
     EXPECT_EQ(kindOf(result), DirectReleaseDownloadError::Kind::destinationUnavailable);
     EXPECT_EQ(downloaded(), QStringList{QStringLiteral("not-a-folder")});
 }
