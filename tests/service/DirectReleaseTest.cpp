@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -264,6 +266,24 @@ TEST_F(DirectReleaseTest, DownloadIsVerifiedAndPublishedUnderANewName)
     EXPECT_NE(first.value(), second.value());
     EXPECT_EQ(downloaded().size(), 2);
     EXPECT_EQ(storageServer.requests().first().header("Accept"), QByteArray("application/octet-stream"));
+}
+
+TEST_F(DirectReleaseTest, PublishingOntoAnotherFileSystemCopiesBeforeNaming)
+{
+    // The temporary folder and the downloads folder often lie on different file systems.
+    QTemporaryDir otherDevice(QStringLiteral("/dev/shm/lumerant-test-XXXXXX"));
+    struct stat temporaryStatus {}, otherStatus {};
+    if (!otherDevice.isValid() || ::stat(QFile::encodeName(QDir::tempPath()).constData(), &temporaryStatus) != 0
+        || ::stat(QFile::encodeName(otherDevice.path()).constData(), &otherStatus) != 0 || temporaryStatus.st_dev == otherStatus.st_dev)
+        GTEST_SKIP() << "no second file system for a temporary folder";
+    storageServer.on("GET", artifactPath, FakeResponse::bytes(file, "application/octet-stream"));
+    const auto published =
+        awaitResult(DirectReleaseArtifact::downloadVerified(release(file), {}, transport, storage, otherDevice.path()));
+    ASSERT_TRUE(published.ok()) << published.error().message.toStdString();
+    QFile copy(published.value());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), file);
+    EXPECT_EQ(QDir(otherDevice.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(published.value()).fileName()});
 }
 
 TEST_F(DirectReleaseTest, FailedDownloadsLeaveNothingBehind)
