@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 
 #include "design/LumerantPalette.h"
@@ -21,6 +22,7 @@ BackdropItem::BackdropItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
+    connect(this, &BackdropItem::cornerRadiusChanged, this, [this] { update(); });
 }
 
 void BackdropItem::setDark(bool dark)
@@ -49,6 +51,11 @@ QRectF BackdropItem::discFrame(qreal width)
 void BackdropItem::paint(QPainter *painter)
 {
     const QRectF area = boundingRect();
+    if (m_cornerRadius > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(area, m_cornerRadius, m_cornerRadius);
+        painter->setClipPath(clip);
+    }
     painter->fillRect(area, m_windowColor);
 
     QLinearGradient gradient(area.topLeft(), area.bottomRight());

@@ -15,6 +15,8 @@ class BackdropItem : public QQuickPaintedItem
     QML_NAMED_ELEMENT(Backdrop)
     Q_PROPERTY(bool dark READ isDark WRITE setDark NOTIFY darkChanged)
     Q_PROPERTY(QColor windowColor READ windowColor WRITE setWindowColor NOTIFY windowColorChanged)
+    // Clips the backdrop to a rounded rectangle (a dialog card); 0 fills the whole item.
+    Q_PROPERTY(qreal cornerRadius MEMBER m_cornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     static constexpr qreal discDiameter = 380;
@@ -37,10 +39,12 @@ public:
 Q_SIGNALS:
     void darkChanged();
     void windowColorChanged();
+    void cornerRadiusChanged();
 
 private:
     bool m_dark = false;
     QColor m_windowColor = Qt::white;
+    qreal m_cornerRadius = 0;
 };
 
 } // namespace lumerant

@@ -42,6 +42,15 @@ void RoundedImageItem::setRadius(qreal radius)
     update();
 }
 
+void RoundedImageItem::setFill(bool fill)
+{
+    if (m_fill == fill)
+        return;
+    m_fill = fill;
+    Q_EMIT fillChanged();
+    update();
+}
+
 QImage RoundedImageItem::sourceImage(QSize pixelSize)
 {
     if (m_sourceCache.size() == pixelSize || m_source.isEmpty())
@@ -61,14 +70,21 @@ void RoundedImageItem::paint(QPainter *painter)
     const QImage picture = m_image.isNull() ? sourceImage((frame.size() * ratio).toSize()) : m_image;
     if (picture.isNull() || frame.isEmpty())
         return;
-    // Crop the picture to the frame's aspect ratio around its centre.
-    QSizeF crop = frame.size().scaled(picture.size(), Qt::KeepAspectRatio);
-    const QRectF sourceRect(QPointF((picture.width() - crop.width()) / 2, (picture.height() - crop.height()) / 2), crop);
+    QRectF target = frame;
+    QRectF sourceRect(QPointF(0, 0), picture.size());
+    if (m_fill) {
+        // Crop the picture to the frame's aspect ratio around its centre.
+        const QSizeF crop = frame.size().scaled(picture.size(), Qt::KeepAspectRatio);
+        sourceRect = QRectF(QPointF((picture.width() - crop.width()) / 2, (picture.height() - crop.height()) / 2), crop);
+    } else {
+        const QSizeF fitted = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatio);
+        target = QRectF(frame.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    }
     QPainterPath clip;
-    clip.addRoundedRect(frame, m_radius, m_radius);
+    clip.addRoundedRect(target, m_radius, m_radius);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setClipPath(clip);
-    painter->drawImage(frame, picture, sourceRect);
+    painter->drawImage(target, picture, sourceRect);
 }
 
 } // namespace lumerant

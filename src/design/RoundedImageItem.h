@@ -7,7 +7,8 @@
 
 namespace lumerant {
 
-// An image clipped to a rounded rectangle, filling its frame (cropped to keep its aspect ratio).
+// An image clipped to a rounded rectangle, filling its frame (cropped to keep its aspect ratio) or
+// fitted inside it.
 // Takes either a resource `source` (read at the drawn size, so vector images stay sharp) or an
 // `image` given by C++ code such as a thumbnail loader. Painted, because the software scene graph
 // in tests has no masking effects.
@@ -19,6 +20,7 @@ class RoundedImageItem : public QQuickPaintedItem
     Q_PROPERTY(QImage image READ image WRITE setImage NOTIFY imageChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
+    Q_PROPERTY(bool fill READ fills WRITE setFill NOTIFY fillChanged)
 
 public:
     explicit RoundedImageItem(QQuickItem *parent = nullptr);
@@ -30,6 +32,8 @@ public:
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
     bool hasImage() const { return !m_image.isNull() || !m_source.isEmpty(); }
+    bool fills() const { return m_fill; }
+    void setFill(bool fill);
 
     void paint(QPainter *painter) override;
 
@@ -37,6 +41,7 @@ Q_SIGNALS:
     void sourceChanged();
     void imageChanged();
     void radiusChanged();
+    void fillChanged();
 
 private:
     QImage sourceImage(QSize pixelSize);
@@ -45,6 +50,7 @@ private:
     QImage m_image;
     QImage m_sourceCache;
     qreal m_radius = 0;
+    bool m_fill = true;
 };
 
 } // namespace lumerant

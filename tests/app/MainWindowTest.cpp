@@ -116,7 +116,7 @@ TEST_F(MainWindowTest, FollowsTheAppearanceLive)
 }
 
 class MainWindowScreenshot : public MainWindowTest,
-                             public ::testing::WithParamInterface<std::pair<const char *, const char *>>
+                             public ::testing::WithParamInterface<test::ScreenshotVariant>
 {
 };
 
@@ -138,12 +138,8 @@ TEST_P(MainWindowScreenshot, RendersToPng)
     EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-quit"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, MainWindowScreenshot,
-                         ::testing::Values(std::pair{"en", "light"}, std::pair{"en", "dark"}, std::pair{"ja", "light"},
-                                           std::pair{"ja", "dark"}),
-                         [](const ::testing::TestParamInfo<std::pair<const char *, const char *>> &row) {
-                             return std::string(row.param.first) + "_" + row.param.second;
-                         });
+INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, MainWindowScreenshot, test::screenshotVariants(),
+                         test::screenshotVariantName);
 
 } // namespace
 } // namespace lumerant

@@ -336,6 +336,17 @@ QString ViewHarness::savePng(const QString &stem)
     return path;
 }
 
+::testing::internal::ParamGenerator<ScreenshotVariant> screenshotVariants()
+{
+    return ::testing::Values(ScreenshotVariant{"en", "light"}, ScreenshotVariant{"en", "dark"},
+                             ScreenshotVariant{"ja", "light"}, ScreenshotVariant{"ja", "dark"});
+}
+
+std::string screenshotVariantName(const ::testing::TestParamInfo<ScreenshotVariant> &variant)
+{
+    return std::string(variant.param.first) + "_" + variant.param.second;
+}
+
 QStringList ViewHarness::takeWarnings()
 {
     WarningLog &log = warningLog();

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include <QHash>
 #include <QImage>
@@ -132,5 +136,11 @@ private:
     QHash<QString, QmlStores::Factory> m_extraStores;
     bool m_installed = false;
 };
+
+// The language and appearance pairs every screenshot test renders: English and Japanese, light
+// and dark. Use with INSTANTIATE_TEST_SUITE_P(…, screenshotVariants(), screenshotVariantName).
+using ScreenshotVariant = std::pair<const char *, const char *>;
+::testing::internal::ParamGenerator<ScreenshotVariant> screenshotVariants();
+std::string screenshotVariantName(const ::testing::TestParamInfo<ScreenshotVariant> &variant);
 
 } // namespace lumerant::test
