@@ -8,9 +8,14 @@
 namespace lumerant {
 namespace {
 
+ImageLoad::Loader thumbnailLoader()
+{
+    return [](QString path, int size) { return ImageThumbnailLoader::load(std::move(path), size); };
+}
+
 ImageLoad::Loader &currentLoader()
 {
-    static ImageLoad::Loader loader = [](QString path, int size) { return ImageThumbnailLoader::load(std::move(path), size); };
+    static ImageLoad::Loader loader = thumbnailLoader();
     return loader;
 }
 
@@ -23,7 +28,7 @@ ImageLoad::ImageLoad(QObject *parent)
 
 void ImageLoad::setLoader(Loader loader)
 {
-    currentLoader() = std::move(loader);
+    currentLoader() = loader ? std::move(loader) : thumbnailLoader();
 }
 
 QString ImageLoad::keyFor(const QUrl &source, int revision)
@@ -66,7 +71,7 @@ void ImageLoad::restart()
     Q_EMIT loaded();
     if (m_source.isEmpty())
         return;
-    QCoro::connect(load(key, m_source.toLocalFile(), m_maxPixelSize), this, [] {});
+    QCoro::connect(load(key, QDir::cleanPath(m_source.toLocalFile()), m_maxPixelSize), this, [] {});
 }
 
 QCoro::Task<> ImageLoad::load(QString key, QString path, int maxPixelSize)

@@ -34,7 +34,8 @@ public:
 
     explicit ImageLoad(QObject *parent = nullptr);
 
-    // The decoder every ImageLoad uses; tests install one whose completion they control.
+    // The decoder every ImageLoad uses; tests install one whose completion they control. An empty
+    // loader puts back the thumbnail loader.
     static void setLoader(Loader loader);
     static QString keyFor(const QUrl &source, int revision);
 

@@ -32,7 +32,8 @@ Item {
     objectName: "inWindowDialog"
     anchors.fill: parent
     z: 1000
-    visible: opacity > 0
+    // Blocks the page from the moment it is presented; fades out after it is dismissed.
+    visible: presented || opacity > 0
     opacity: presented ? 1 : 0
     enabled: presented
 
