@@ -12,17 +12,11 @@
 #include "localisation/Localizer.h"
 #include "base/VirtualClock.h"
 #include "support/TestEnvironment.h"
+#include "DesignTestQml.h"
 #include "support/views/ViewHarness.h"
 
 namespace lumerant {
 namespace {
-
-QByteArray testQml(const char *name)
-{
-    QFile file(QStringLiteral(LUMERANT_DESIGN_TEST_QML "/") + QString::fromLatin1(name));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
-    return file.readAll();
-}
 
 TEST(CreationToolbar, PicksTheSameDensityForAWidthInEveryLanguage)
 {
@@ -35,7 +29,7 @@ TEST(CreationToolbar, PicksTheSameDensityForAWidthInEveryLanguage)
     for (const char *language : {"zhHans", "ko", "en", "ja"}) {
         test::ViewHarness view(QSize(1000, 60));
         view.stores().setLanguage(QString::fromLatin1(language));
-        view.loadSource(testQml("ToolbarHost.qml"));
+        view.loadSource(test::designTestQml("ToolbarHost.qml"));
         for (const auto &[width, density] : widths) {
             view.resizeWindow(QSize(width, 60));
             EXPECT_EQ(view.property(QStringLiteral("toolbar"), "density").toString(), QString::fromLatin1(density))
@@ -58,7 +52,7 @@ TEST(CreationToolbar, PicksTheSameDensityForAWidthInEveryLanguage)
 TEST(CreationToolbar, AHiddenSlotTakesNoPlaceAPlaceholderKeepsItsWidth)
 {
     test::ViewHarness view(QSize(955, 60));
-    view.loadSource(testQml("ToolbarHost.qml"));
+    view.loadSource(test::designTestQml("ToolbarHost.qml"));
     EXPECT_EQ(view.size(QStringLiteral("inputSlot")).width(), 40);
     EXPECT_EQ(view.property(QStringLiteral("toolbar"), "density").toString(), QStringLiteral("condensed"));
     // Without the placeholder and its spacing the regular row (936 - 46) fits.
