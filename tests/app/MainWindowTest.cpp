@@ -134,6 +134,9 @@ TEST_P(MainWindowScreenshot, RendersToPng)
     EXPECT_EQ(view.size(QStringLiteral("statusCapsuleText")).height(), view.find(QStringLiteral("statusCapsuleText"))->implicitHeight());
     const QString stem = QStringLiteral("main-window-%1-%2").arg(QString::fromLatin1(language), QString::fromLatin1(appearance));
     EXPECT_TRUE(QFile::exists(view.savePng(stem)));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("commandMenu")), "open");
+    EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-menu"))));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("commandMenu")), "close");
     view.pressKey(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-quit"))));
 }

@@ -11,6 +11,15 @@ Menu {
 
     objectName: "commandMenu"
     title: Localizer.t(Commands.titleKey, Localizer.language)
+    // As wide as the widest entry, label and shortcut side by side.
+    width: {
+        let widest = 0;
+        for (let index = 0; index < count; ++index) {
+            const entry = itemAt(index);
+            widest = Math.max(widest, entry.contentItem.implicitWidth + entry.leftPadding + entry.rightPadding);
+        }
+        return widest + leftPadding + rightPadding;
+    }
 
     Component {
         id: commandItem
@@ -52,15 +61,5 @@ Menu {
     Component.onCompleted: {
         for (const entry of Commands.entries)
             menu.addItem(entry.divider ? dividerItem.createObject(menu.contentItem) : commandItem.createObject(menu.contentItem, {"entry": entry}));
-        menu.addItem(dividerItem.createObject(menu.contentItem));
-        menu.addItem(quitItem);
-    }
-
-    MenuItem {
-        id: quitItem
-
-        objectName: "command_quitApp"
-        text: Localizer.t("quitApp", Localizer.language)
-        onTriggered: QuitController.requestQuit()
     }
 }
