@@ -35,7 +35,7 @@ DesktopColorScheme::DesktopColorScheme(QDBusConnection bus, QObject *parent)
     if (!bus.isConnected())
         return;
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(portalSettingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
     read << appearanceGroup << schemeKey;
@@ -77,10 +77,11 @@ bool DesktopColorScheme::eventFilter(QObject *watched, QEvent *event)
     return ColorSchemeSource::eventFilter(watched, event);
 }
 
-void DesktopColorScheme::portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void DesktopColorScheme::portalSettingChanged(const QDBusMessage &message)
 {
-    if (group == appearanceGroup && key == schemeKey)
-        setPortalScheme(fromPortalValue(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0) == appearanceGroup && arguments.at(1) == schemeKey)
+        setPortalScheme(fromPortalValue(arguments.at(2)));
 }
 
 void DesktopColorScheme::setPortalScheme(std::optional<ColorScheme> scheme)

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QVariant>
 
 #include "platform/ColorSchemeSource.h"
@@ -26,11 +26,13 @@ public:
     // The portal's number as a scheme: absent for "no preference" and unknown values.
     static std::optional<ColorScheme> fromPortalValue(const QVariant &value);
 
+public Q_SLOTS:
+    // The portal's SettingChanged signal, taken as a whole message: QtDBus does not connect a slot
+    // of the signal's own argument types (string, string, variant) here.
+    void portalSettingChanged(const QDBusMessage &message);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private Q_SLOTS:
-    void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
 private:
     void setPortalScheme(std::optional<ColorScheme> scheme);
