@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -302,6 +303,43 @@ TEST(SearchField, TheClearButtonShowsWhileThereIsTextAndEmptiesIt)
     EXPECT_FALSE(view.isVisible(QStringLiteral("searchFieldClear")));
     EXPECT_EQ(view.size(QStringLiteral("fixed")).height(), 28);
     EXPECT_GT(view.size(QStringLiteral("search")).height(), 20 + 10);
+}
+
+TEST(SelectionRow, ShowsItsSelectionAndReportsClicksAnywhereOnTheRow)
+{
+    test::ViewHarness view(QSize(300, 120));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "Column { property int clicks: 0\n"
+                    "  SelectionRow { objectName: 'selected'; width: 300; title: 'Settings'; icon: 'gearshape.2'; isSelected: true }\n"
+                    "  SelectionRow { objectName: 'plain'; width: 300; title: 'Presets'; icon: 'list.bullet'; onClicked: clicks++ } }\n");
+    const ThemeColors &colors = view.stores().theme().colors();
+    const auto titleColor = [&](const char *row) {
+        return view.find(QString::fromLatin1(row))->findChild<QQuickItem *>(QStringLiteral("selectionRowTitle"))->property("color").value<QColor>();
+    };
+    EXPECT_EQ(titleColor("selected").rgba(), colors.coral.rgba());
+    EXPECT_EQ(titleColor("plain").rgba(), colors.label.rgba());
+    EXPECT_GT(view.property(QStringLiteral("plain"), "color").value<QColor>().alpha(), 0) << "unselected rows read as tiles";
+    const auto checkVisible = [&](const char *row) {
+        return view.find(QString::fromLatin1(row))->findChild<QQuickItem *>(QStringLiteral("selectionRowCheck"))->isVisible();
+    };
+    EXPECT_TRUE(checkVisible("selected"));
+    EXPECT_FALSE(checkVisible("plain"));
+    // The empty space between title and the trailing edge takes the click too.
+    const QQuickItem *row = view.find(QStringLiteral("plain"));
+    QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(row->width() - 30, row->height() / 2)).toPoint());
+    EXPECT_EQ(view.root()->property("clicks").toInt(), 1);
+}
+
+TEST(PageHeader, TheNoteShowsOnlyWhenGiven)
+{
+    test::ViewHarness view(QSize(600, 120));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "PageHeader { objectName: 'header'; width: 600; title: 'History'; subtitle: 'Every run'; icon: 'clock' }\n");
+    EXPECT_FALSE(view.isVisible(QStringLiteral("pageHeaderTrailing")));
+    EXPECT_GE(view.size(QStringLiteral("header")).height(), 52);
+    view.root()->setProperty("trailing", QStringLiteral("12 runs"));
+    view.settle();
+    EXPECT_TRUE(view.isVisible(QStringLiteral("pageHeaderTrailing")));
 }
 
 TEST(PageFrames, TheColumnFollowsTheWidthRule)
