@@ -64,7 +64,8 @@ public:
     //  "primaryMinWidth", "secondaryMinWidth", "buttonMinHeight"}
     Q_INVOKABLE QVariantMap dialogMetrics(const QString &style) const;
     // The toolbar density for `offeredWidth` ("regular", "condensed", "iconOnlyIdentity"): the
-    // first row that fits. `itemWidths` maps each density to its row's item widths.
+    // first row that fits. The item lists hold the row's item widths with the settings at their
+    // regular and at their condensed widths.
     Q_INVOKABLE QString toolbarDensity(const QVariantList &regularItems, const QVariantList &condensedItems,
                                        double offeredWidth) const;
     Q_INVOKABLE double toolbarIdentityWidth(const QString &density) const;
