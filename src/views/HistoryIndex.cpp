@@ -1,0 +1,97 @@
+#include "views/HistoryIndex.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+#include "views/SearchText.h"
+
+namespace lumerant {
+
+HistoryIndex::HistoryIndex(QList<HistoryRecord> records, const QTimeZone &zone) : m_records(std::move(records))
+{
+    m_msecs.reserve(m_records.size());
+    for (const HistoryRecord &record : std::as_const(m_records))
+        m_msecs.append(record.date.toMSecsSinceEpoch());
+    const auto [earliest, latest] = std::minmax_element(m_msecs.cbegin(), m_msecs.cend());
+    m_days = m_msecs.isEmpty() ? LocalDayKeys(zone, 0, -1) : LocalDayKeys(zone, *earliest, *latest);
+    m_dayKeys.reserve(m_msecs.size());
+    for (const qint64 msecs : std::as_const(m_msecs)) {
+        m_dayKeys.append(m_days.dayKey(msecs));
+        m_recordedDays.insert(m_dayKeys.constLast());
+    }
+    m_totals = HistoryLoadingPolicy::totals(m_records);
+}
+
+QString HistoryIndex::searchText(const HistoryRecord &record)
+{
+    QStringList parts{record.prompt, record.outputFolder};
+    if (record.outputPaths)
+        parts += *record.outputPaths;
+    return parts.join(QLatin1Char(' '));
+}
+
+const QList<QString> &HistoryIndex::foldedSearchTexts() const
+{
+    if (!m_folded) {
+        m_foldedSearchTexts.reserve(m_records.size());
+        for (const HistoryRecord &record : m_records)
+            m_foldedSearchTexts.append(SearchText::folded(searchText(record)));
+        m_folded = true;
+    }
+    return m_foldedSearchTexts;
+}
+
+QList<qsizetype> HistoryIndex::matching(const HistoryListCriteria &criteria) const
+{
+    const QString query = SearchText::foldedQuery(criteria.query);
+    const QList<QString> *texts = query.isEmpty() ? nullptr : &foldedSearchTexts();
+    const qint64 selectedDay = m_days.dayKey(criteria.selectedDate);
+    QList<qsizetype> kept;
+    for (qsizetype at = 0; at < m_records.size(); ++at) {
+        const HistoryRecord &record = m_records[at];
+        if (criteria.filterByDate && m_dayKeys[at] != selectedDay)
+            continue;
+        if (!matches(criteria.resultFilter, record.successes, record.failures))
+            continue;
+        if (texts && !SearchText::contains((*texts)[at], query))
+            continue;
+        kept.append(at);
+    }
+    return kept;
+}
+
+HistoryListing HistoryIndex::listing(const HistoryListCriteria &criteria) const
+{
+    HistoryListing result;
+    QList<qsizetype> sorted = matching(criteria);
+    const auto later = [this](qsizetype a, qsizetype b) { return m_msecs[a] > m_msecs[b]; };
+    if (!std::is_sorted(sorted.cbegin(), sorted.cend(), later))
+        std::stable_sort(sorted.begin(), sorted.end(), later);
+
+    if (criteria.progressiveLoadingEnabled()) {
+        std::map<qint64, qint64, std::greater<>> counts;
+        for (const qsizetype at : std::as_const(sorted))
+            ++counts[m_dayKeys[at]];
+        QList<HistoryDayGroup> groups;
+        for (const auto &[day, count] : counts)
+            groups.append({QDateTime(), count});
+        const qint64 additional =
+            std::clamp<qint64>(criteria.loadingState.loadedAdditionalDayCount, 0, qint64(groups.size()));
+        const qsizetype shownDays = qsizetype(
+            std::min<qint64>(HistoryLoadingPolicy::initialVisibleDayCount(groups) + additional, groups.size()));
+        result.hasOlderHistory = shownDays < groups.size();
+        if (result.hasOlderHistory) {
+            const qint64 oldestShownDay = std::next(counts.cbegin(), shownDays - 1)->first;
+            sorted.removeIf([&](qsizetype at) { return m_dayKeys[at] < oldestShownDay; });
+        }
+    }
+    if (criteria.sortOrder == HistorySortOrder::oldest) {
+        const auto earlier = [this](qsizetype a, qsizetype b) { return m_msecs[a] < m_msecs[b]; };
+        std::stable_sort(sorted.begin(), sorted.end(), earlier);
+    }
+    result.shown = std::move(sorted);
+    return result;
+}
+
+} // namespace lumerant
