@@ -24,22 +24,7 @@ constexpr int lastNumber = 100'000;
 
 bool keptInName(char32_t scalar)
 {
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return scalar == U'.' || scalar == U'-' || scalar == U'_';
-    }
+    return QChar::isLetterOrNumber(scalar) || QChar::isMark(scalar) || scalar == U'.' || scalar == U'-' || scalar == U'_';
 }
 
 // The longest start of `text` of at most `characters` user-perceived characters and `bytes` bytes

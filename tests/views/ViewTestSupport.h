@@ -5,9 +5,9 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFuture>
 #include <QPromise>
+#include <QTest>
 #include <QTimer>
 
 #include <QCoroFuture>
@@ -27,13 +27,7 @@ namespace lumerant::test {
 template <typename Condition>
 bool turnUntil(Condition condition)
 {
-    QDeadlineTimer deadline(10'000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return QTest::qWaitFor(condition, 10'000);
 }
 
 // Library documents that load the given lists and hold every write until the test answers it; the
