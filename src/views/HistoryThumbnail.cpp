@@ -113,6 +113,11 @@ void HistoryThumbnail::revealPreview()
 void HistoryThumbnail::keyChanged()
 {
     ++m_generation;
+    // From the change of key on, until a reload for it has ended.
+    if (!m_isLoading) {
+        m_isLoading = true;
+        Q_EMIT stateChanged();
+    }
     // Properties set together (a new card, a step and a path change in one turn) load once.
     if (m_reloadQueued)
         return;
@@ -123,8 +128,6 @@ void HistoryThumbnail::keyChanged()
 void HistoryThumbnail::startReload()
 {
     m_reloadQueued = false;
-    m_isLoading = true;
-    Q_EMIT stateChanged();
     QCoro::connect(reload(this, m_generation, m_paths, m_selectedIndex), this, [] {});
 }
 
