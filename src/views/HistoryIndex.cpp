@@ -31,21 +31,59 @@ QString HistoryIndex::searchText(const HistoryRecord &record)
     return parts.join(QLatin1Char(' '));
 }
 
-const QList<QString> &HistoryIndex::foldedSearchTexts() const
+namespace {
+
+// A noncharacter: a query without it cannot match across two records' texts.
+constexpr QChar separator(0xFFFF);
+
+} // namespace
+
+HistorySearchTexts HistorySearchTexts::make(const QList<HistoryRecord> &records)
 {
-    if (!m_folded) {
-        m_foldedSearchTexts.reserve(m_records.size());
-        for (const HistoryRecord &record : m_records)
-            m_foldedSearchTexts.append(SearchText::folded(searchText(record)));
-        m_folded = true;
+    HistorySearchTexts texts;
+    texts.starts.reserve(records.size() + 1);
+    for (const HistoryRecord &record : records) {
+        texts.starts.append(texts.folded.size());
+        texts.folded += SearchText::folded(HistoryIndex::searchText(record));
+        texts.folded += separator;
     }
-    return m_foldedSearchTexts;
+    texts.starts.append(texts.folded.size());
+    return texts;
+}
+
+std::vector<char> HistorySearchTexts::hits(const QString &foldedQuery) const
+{
+    const qsizetype count = starts.size() - 1;
+    std::vector<char> found(size_t(std::max<qsizetype>(count, 0)), 0);
+    const QStringView all(folded);
+    if (foldedQuery.contains(separator)) {
+        for (qsizetype at = 0; at < count; ++at)
+            found[size_t(at)] = SearchText::contains(all.sliced(starts[at], starts[at + 1] - starts[at] - 1), foldedQuery);
+        return found;
+    }
+    for (qsizetype from = 0; from < all.size();) {
+        const qsizetype at = all.indexOf(foldedQuery, from);
+        if (at < 0)
+            break;
+        const qsizetype record = std::upper_bound(starts.cbegin(), starts.cend(), at) - starts.cbegin() - 1;
+        found[size_t(record)] = 1;
+        from = starts[record + 1];
+    }
+    return found;
+}
+
+void HistoryIndex::adoptSearchTexts(HistorySearchTexts texts) const
+{
+    if (!m_searchTexts && texts.starts.size() == m_records.size() + 1)
+        m_searchTexts = std::move(texts);
 }
 
 QList<qsizetype> HistoryIndex::matching(const HistoryListCriteria &criteria) const
 {
     const QString query = SearchText::foldedQuery(criteria.query);
-    const QList<QString> *texts = query.isEmpty() ? nullptr : &foldedSearchTexts();
+    if (!query.isEmpty() && !m_searchTexts)
+        m_searchTexts = HistorySearchTexts::make(m_records);
+    const std::vector<char> hits = query.isEmpty() ? std::vector<char>() : m_searchTexts->hits(query);
     const qint64 selectedDay = m_days.dayKey(criteria.selectedDate);
     QList<qsizetype> kept;
     for (qsizetype at = 0; at < m_records.size(); ++at) {
@@ -54,7 +92,7 @@ QList<qsizetype> HistoryIndex::matching(const HistoryListCriteria &criteria) con
             continue;
         if (!matches(criteria.resultFilter, record.successes, record.failures))
             continue;
-        if (texts && !SearchText::contains((*texts)[at], query))
+        if (!query.isEmpty() && !hits[size_t(at)])
             continue;
         kept.append(at);
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -12,6 +15,18 @@
 #include "views/LocalDayKeys.h"
 
 namespace lumerant {
+
+// The folded search texts of a history in one string, each followed by a separator, so that one
+// scan finds every record that holds a query; record i's text starts at starts[i].
+struct HistorySearchTexts
+{
+    QString folded;
+    QList<qsizetype> starts;
+
+    static HistorySearchTexts make(const QList<HistoryRecord> &records);
+    // Which records' texts contain the folded query.
+    std::vector<char> hits(const QString &foldedQuery) const;
+};
 
 // What the history page's list depends on besides the records.
 struct HistoryListCriteria
@@ -52,13 +67,15 @@ public:
     const HistoryTotals &totals() const { return m_totals; }
 
     HistoryListing listing(const HistoryListCriteria &criteria) const;
+    // Search texts made elsewhere (off the GUI thread) for these records; without them, the first
+    // search makes them.
+    void adoptSearchTexts(HistorySearchTexts texts) const;
 
     // The record's prompt, output folder and output paths, joined by single spaces.
     static QString searchText(const HistoryRecord &record);
 
 private:
     QList<qsizetype> matching(const HistoryListCriteria &criteria) const;
-    const QList<QString> &foldedSearchTexts() const;
 
     QList<HistoryRecord> m_records;
     LocalDayKeys m_days;
@@ -66,9 +83,8 @@ private:
     QList<qint64> m_dayKeys;
     QSet<qint64> m_recordedDays;
     HistoryTotals m_totals;
-    // Made on the first search after a change: opening the page needs none.
-    mutable QList<QString> m_foldedSearchTexts;
-    mutable bool m_folded = false;
+    // Opening the page needs none: made at the first search, unless adopted before.
+    mutable std::optional<HistorySearchTexts> m_searchTexts;
 };
 
 } // namespace lumerant

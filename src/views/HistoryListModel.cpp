@@ -27,7 +27,7 @@ QString qualityKey(ImageOutputQuality quality)
 } // namespace
 
 HistoryListModel::HistoryListModel(const Localizer &localizer, std::function<QTimeZone()> zone, QObject *parent)
-    : KeyedListModel(parent), m_localizer(localizer), m_zone(std::move(zone))
+    : SnapshotListModel(parent), m_localizer(localizer), m_zone(std::move(zone))
 {
     connect(&localizer, &Localizer::languageChanged, this, [this] { allRowsChanged(); });
 }
@@ -58,7 +58,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const HistoryRecord &record = rows()[index.row()];
+    const HistoryRecord &record = rowAt(index.row());
     switch (role) {
     case RecordIdRole:
         return record.id.toString(QUuid::WithoutBraces);

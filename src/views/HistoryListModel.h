@@ -5,7 +5,7 @@
 #include <QTimeZone>
 
 #include "model/HistoryRecord.h"
-#include "views/KeyedListModel.h"
+#include "views/SnapshotListModel.h"
 
 namespace lumerant {
 
@@ -13,7 +13,7 @@ class Localizer;
 
 // The history cards of the records list, one row per shown record, with every text a card shows
 // ready made in the interface language.
-class HistoryListModel final : public KeyedListModel<HistoryRecord>
+class HistoryListModel final : public SnapshotListModel<HistoryRecord>
 {
     Q_OBJECT
 

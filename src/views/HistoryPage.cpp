@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include "base/Background.h"
 #include "library/LibraryStore.h"
 #include "localisation/Localizer.h"
 #include "views/FileActions.h"
@@ -286,14 +287,20 @@ void HistoryPage::updateListing()
     if (m_indexStale || m_index.zone() != zone) {
         m_index = HistoryIndex(m_library.history(), zone);
         m_indexStale = false;
+        ++m_indexRevision;
+        QCoro::connect(prepareSearch(this, m_indexRevision, m_index.records()), this, [] {});
     }
     m_listing = m_index.listing(m_criteria);
-    QList<HistoryRecord> rows;
-    rows.reserve(m_listing.shown.size());
-    for (const qsizetype at : std::as_const(m_listing.shown))
-        rows.append(m_index.records()[at]);
-    m_records->setRows(rows);
+    m_records->show(m_index.records(), m_indexRevision, m_listing.shown);
     Q_EMIT listingChanged();
+}
+
+QCoro::Task<> HistoryPage::prepareSearch(QPointer<HistoryPage> self, quint64 revision, QList<HistoryRecord> records)
+{
+    const auto fold = [records] { return HistorySearchTexts::make(records); };
+    HistorySearchTexts texts = co_await runInBackground(fold);
+    if (self && self->m_indexRevision == revision)
+        self->m_index.adoptSearchTexts(std::move(texts));
 }
 
 } // namespace lumerant

@@ -10,6 +10,8 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <QCoroTask>
+
 #include "base/Clock.h"
 #include "views/HistoryIndex.h"
 
@@ -155,6 +157,9 @@ private:
     void historyReplaced();
     void updateListing();
     const HistoryRecord *recordById(const QString &recordId) const;
+    // Folds the new history's search texts in the background, so the first typed character does
+    // not wait for them.
+    static QCoro::Task<> prepareSearch(QPointer<HistoryPage> self, quint64 revision, QList<HistoryRecord> records);
 
     LibraryStore &m_library;
     Localizer &m_localizer;
@@ -167,6 +172,8 @@ private:
     bool m_showClearConfirmation = false;
     HistoryIndex m_index;
     bool m_indexStale = true;
+    // Names the index's snapshot of the history for the list model.
+    quint64 m_indexRevision = 0;
     HistoryListing m_listing;
     HistoryListModel *m_records;
     HistoryCalendar *m_calendar;

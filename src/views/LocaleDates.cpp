@@ -79,13 +79,26 @@ QString localeName(AppLanguage language)
 
 QString mediumDateShortTime(const QDateTime &moment, const QString &locale, const QTimeZone &zone)
 {
-    const icu::Locale icuLocaleValue = icuLocale(locale);
-    std::unique_ptr<icu::DateFormat> formatter(
-        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocaleValue));
-    if (!formatter)
-        return moment.toTimeZone(zone).toString(Qt::ISODate);
-    formatter->adoptCalendar(prolepticCalendar(icuZone(zone, moment), icuLocaleValue));
-    return format(*formatter, UDate(moment.toMSecsSinceEpoch()));
+    // Making a formatter costs far more than formatting: a list draws many cards with the same
+    // locale and zone, so the last one made on this thread is kept.
+    struct Formatter
+    {
+        QString locale;
+        QByteArray zone;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local Formatter last;
+    if (!last.format || last.locale != locale || last.zone != zone.id()) {
+        const icu::Locale icuLocaleValue = icuLocale(locale);
+        last.format.reset(
+            icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocaleValue));
+        if (!last.format)
+            return moment.toTimeZone(zone).toString(Qt::ISODate);
+        last.format->adoptCalendar(prolepticCalendar(icuZone(zone, moment), icuLocaleValue));
+        last.locale = locale;
+        last.zone = zone.id();
+    }
+    return format(*last.format, UDate(moment.toMSecsSinceEpoch()));
 }
 
 QString monthTitle(QDate month, const QString &locale)

@@ -14,7 +14,7 @@ QVariant PresetListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const PromptPreset &preset = rows()[index.row()];
+    const PromptPreset &preset = rowAt(index.row());
     switch (role) {
     case PresetIdRole:
         return preset.id.toString(QUuid::WithoutBraces);

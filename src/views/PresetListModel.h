@@ -3,19 +3,19 @@
 #include <optional>
 
 #include "model/PromptPreset.h"
-#include "views/KeyedListModel.h"
+#include "views/SnapshotListModel.h"
 
 namespace lumerant {
 
 // The saved presets the presets page lists, in the store's order.
-class PresetListModel final : public KeyedListModel<PromptPreset>
+class PresetListModel final : public SnapshotListModel<PromptPreset>
 {
     Q_OBJECT
 
 public:
     enum Role { PresetIdRole = Qt::UserRole + 1, NameRole, PromptRole, IsBeingEditedRole };
 
-    using KeyedListModel::KeyedListModel;
+    using SnapshotListModel::SnapshotListModel;
 
     void setEditingID(std::optional<QUuid> id);
 

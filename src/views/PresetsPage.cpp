@@ -12,7 +12,10 @@ namespace lumerant {
 PresetsPage::PresetsPage(LibraryStore &library, Localizer &localizer, RootViewLink *root, QObject *parent)
     : QObject(parent), m_library(library), m_localizer(localizer), m_root(root), m_presets(new PresetListModel(this))
 {
-    connect(&library, &LibraryStore::presetsChanged, this, &PresetsPage::updateList);
+    connect(&library, &LibraryStore::presetsChanged, this, [this] {
+        ++m_presetsRevision;
+        updateList();
+    });
     connect(&localizer, &Localizer::languageChanged, this, &PresetsPage::listChanged);
     updateList();
 }
@@ -58,17 +61,24 @@ void PresetsPage::setQuery(const QString &query)
     updateList();
 }
 
-QList<PromptPreset> PresetsPage::filteredPresets() const
+QList<qsizetype> PresetsPage::filteredPositions() const
 {
     const QString query = SearchText::foldedQuery(m_query);
-    if (query.isEmpty())
-        return m_library.presets();
-    QList<PromptPreset> matching;
-    for (const PromptPreset &preset : m_library.presets()) {
-        if (SearchText::contains(SearchText::folded(preset.name), query)
-            || SearchText::contains(SearchText::folded(preset.prompt), query))
-            matching.append(preset);
+    const QList<PromptPreset> &presets = m_library.presets();
+    QList<qsizetype> matching;
+    for (qsizetype at = 0; at < presets.size(); ++at) {
+        if (query.isEmpty() || SearchText::contains(SearchText::folded(presets[at].name), query)
+            || SearchText::contains(SearchText::folded(presets[at].prompt), query))
+            matching.append(at);
     }
+    return matching;
+}
+
+QList<PromptPreset> PresetsPage::filteredPresets() const
+{
+    QList<PromptPreset> matching;
+    for (const qsizetype at : filteredPositions())
+        matching.append(m_library.presets()[at]);
     return matching;
 }
 
@@ -171,7 +181,7 @@ void PresetsPage::setEditor(std::optional<QUuid> id, const QString &name, const 
 
 void PresetsPage::updateList()
 {
-    m_presets->setRows(filteredPresets());
+    m_presets->show(m_library.presets(), m_presetsRevision, filteredPositions());
     Q_EMIT listChanged();
 }
 

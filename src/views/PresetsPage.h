@@ -63,10 +63,12 @@ public:
 
     // The presets that match the search, in the store's order.
     QList<PromptPreset> filteredPresets() const;
+    // Their positions in the store's list.
+    QList<qsizetype> filteredPositions() const;
     // "noPresets" (none saved at all), "noResults" (none matches) or "list".
     QString body() const;
     qsizetype totalCount() const;
-    qsizetype filteredCount() const { return filteredPresets().size(); }
+    qsizetype filteredCount() const { return filteredPositions().size(); }
     QString totalCountText() const;
     QString filteredCountText() const;
     PresetListModel &presets() const { return *m_presets; }
@@ -102,6 +104,8 @@ private:
     std::optional<QUuid> m_editingID;
     QString m_query;
     bool m_presetEditorFocused = false;
+    // Names the store's list the model shows; raised with every change of it.
+    quint64 m_presetsRevision = 0;
     PresetListModel *m_presets;
 };
 

@@ -6,10 +6,7 @@ namespace lumerant::SearchText {
 
 // Case-insensitive containment as the search fields use it: both sides case-folded, diacritics
 // kept. Fold a text once and search it many times with contains().
-inline QString folded(const QString &text)
-{
-    return text.toCaseFolded();
-}
+QString folded(const QString &text);
 
 // The trimmed query folded, or empty when it holds only white space and line breaks.
 inline QString foldedQuery(const QString &query)
@@ -17,7 +14,7 @@ inline QString foldedQuery(const QString &query)
     return folded(query.trimmed());
 }
 
-inline bool contains(const QString &foldedText, const QString &foldedQuery)
+inline bool contains(QStringView foldedText, const QString &foldedQuery)
 {
     return foldedText.contains(foldedQuery, Qt::CaseSensitive);
 }

@@ -328,7 +328,13 @@ TEST_F(HistoryPageTest, DeletionWaitsForConfirmationAndShowsAtOnce)
     EXPECT_EQ(shownPrompts(), (QStringList{"first", "second"}));
 
     m_page->requestDeletion(first.id.toString());
+    QSignalSpy resets(&m_page->records(), &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&m_page->records(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&m_page->records(), &QAbstractItemModel::rowsInserted);
     m_page->confirmDeletion();
+    ASSERT_EQ(removed.size(), 1) << "the other card stays as it is";
+    EXPECT_EQ(removed[0][1].toInt(), 0);
+    EXPECT_EQ(inserted.size() + resets.size(), 0);
     EXPECT_EQ(m_page->pendingDeletion(), std::nullopt);
     EXPECT_EQ(m_library->documents->pendingWrites(), 1);
     EXPECT_EQ(shownPrompts(), QStringList{"second"});
