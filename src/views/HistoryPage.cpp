@@ -33,6 +33,7 @@ HistoryPage::HistoryPage(LibraryStore &library, Localizer &localizer, RootViewLi
 {
     m_criteria.selectedDate = clock.wallNow();
     m_calendar = new HistoryCalendar(*this, localizer, this);
+    m_server->setZoneSource([this] { return timeZone(); });
     connect(&library, &LibraryStore::historyChanged, this, &HistoryPage::historyReplaced);
     connect(&localizer, &Localizer::languageChanged, this, &HistoryPage::calendarLocaleChanged);
     connect(m_gestures, &ScrollGestureTracker::downwardGesture, this, &HistoryPage::loadNextHistoryPage);

@@ -31,7 +31,6 @@ protected:
         m_library = std::make_unique<HeldLibrary>(std::move(records));
         m_page = std::make_unique<HistoryPage>(*m_library->store, m_localizer, &m_root, m_service, &m_files, m_clock);
         m_page->setZoneSource([this] { return m_zone; });
-        m_page->server().setZoneSource([this] { return m_zone; });
     }
 
     // A record made at the wall time in the page's zone.

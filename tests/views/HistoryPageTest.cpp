@@ -385,6 +385,17 @@ TEST_F(HistoryPageTest, CardsShowTheirRecordInTheInterfaceLanguage)
     EXPECT_EQ(value(0, HistoryListModel::SummaryRole).toString(), QStringLiteral("元画像3枚・リクエスト12枚"));
 }
 
+TEST_F(HistoryDaysTest, ComingOnScreenStartsTheWindowAgainAndFetchesTheServerHistory)
+{
+    openFiveDays();
+    m_service->historyAnswers.push_back(QList<RemoteHistoryRecord>());
+    m_page->loadNextHistoryPage();
+    m_page->pageShown();
+    EXPECT_EQ(m_page->loadedAdditionalDayCount(), 0);
+    EXPECT_EQ(m_service->historyRequests, 1);
+    EXPECT_TRUE(turnUntil([this] { return !m_page->server().loading(); }));
+}
+
 TEST_F(HistoryPageTest, UsePromptAndCopy)
 {
     HistoryRecord record = recordAt(local(4, 9, 10), QStringLiteral("reuse me"));
