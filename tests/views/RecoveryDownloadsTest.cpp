@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -143,6 +145,20 @@ TEST(RecoveryFolderTest, MadeInDownloadsAndRefusedWhenALinkStandsThere)
     ASSERT_TRUE(QFile::link(elsewhere.path(), expected));
     EXPECT_FALSE(Recovery::recoveryFolder().ok());
     QFile::remove(expected);
+}
+
+// Only root can hand a folder to someone else; as any other user the folder is always one's own.
+TEST(RecoveryFolderTest, AFolderOfAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + QLatin1Char('/')
+        + Recovery::folderName;
+    QDir(expected).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(expected));
+    ASSERT_EQ(::chown(QFile::encodeName(expected).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(Recovery::recoveryFolder().ok());
+    QDir(expected).removeRecursively();
 }
 
 } // namespace
