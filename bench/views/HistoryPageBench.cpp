@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include "base/Background.h"
 #include "base/Preferences.h"
 #include "library/LibraryStore.h"
 #include "library/Persistence.h"
@@ -23,6 +24,7 @@
 #include "views/HistoryCalendar.h"
 #include "views/HistoryListModel.h"
 #include "views/HistoryPage.h"
+#include "views/LocaleDates.h"
 #include "views/RemoteHistoryService.h"
 
 using namespace lumerant;
@@ -83,15 +85,23 @@ void BM_HistoryPageOn16MiBHistory(benchmark::State &state)
     Localizer localizer(preferences, LocalizationTable::shared());
     localizer.setSelected(QStringLiteral("en"));
 
-    double open = 0, openBusy = 0, filter = 0, firstCharacter = 0, character = 0, day = 0, loadedDay = 0;
+    // As the application does at start-up, off the GUI thread.
+    const auto preload = [] { LocaleDates::preload({QStringLiteral("en_US")}); };
+    QCoro::waitFor(runInBackground(preload));
+
+    double firstOpen = -1, open = 0, openBusy = 0, filter = 0, firstCharacter = 0, character = 0, day = 0, loadedDay = 0;
     qsizetype firstWindow = 0, matchingFirstCharacter = 0;
     for (auto _ : state) {
         std::unique_ptr<HistoryPage> page;
         StallMeter meter;
-        open = std::max(open, measure(page, [&] {
-                            page = std::make_unique<HistoryPage>(store, localizer, nullptr,
-                                                                 std::make_shared<NoRemoteHistory>(), nullptr);
-                        }));
+        const double opening = measure(page, [&] {
+            page = std::make_unique<HistoryPage>(store, localizer, nullptr, std::make_shared<NoRemoteHistory>(), nullptr);
+        });
+        // The first page of the process also makes the GUI thread's date formatter.
+        if (firstOpen < 0)
+            firstOpen = opening;
+        else
+            open = std::max(open, opening);
         // The user looks at the page for a moment; the search texts are folded meanwhile.
         meter.reset();
         QEventLoop idle;
@@ -114,6 +124,7 @@ void BM_HistoryPageOn16MiBHistory(benchmark::State &state)
     }
     state.counters["records"] = double(store.historyCount());
     state.counters["first_window_rows"] = double(firstWindow);
+    state.counters["first_open_ms"] = firstOpen;
     state.counters["open_ms"] = open;
     state.counters["after_open_gui_busy_ms"] = openBusy;
     state.counters["loaded_day_ms"] = loadedDay;

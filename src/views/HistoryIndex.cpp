@@ -17,8 +17,11 @@ HistoryIndex::HistoryIndex(QList<HistoryRecord> records, const QTimeZone &zone) 
     m_days = m_msecs.isEmpty() ? LocalDayKeys(zone, 0, -1) : LocalDayKeys(zone, *earliest, *latest);
     m_dayKeys.reserve(m_msecs.size());
     for (const qint64 msecs : std::as_const(m_msecs)) {
-        m_dayKeys.append(m_days.dayKey(msecs));
-        m_recordedDays.insert(m_dayKeys.constLast());
+        const qint64 day = m_days.dayKey(msecs);
+        // Neighbours mostly share a day: the set is asked once per run of equal days.
+        if (m_dayKeys.isEmpty() || m_dayKeys.constLast() != day)
+            m_recordedDays.insert(day);
+        m_dayKeys.append(day);
     }
     m_totals = HistoryLoadingPolicy::totals(m_records);
 }
@@ -109,8 +112,16 @@ HistoryListing HistoryIndex::listing(const HistoryListCriteria &criteria) const
 
     if (criteria.progressiveLoadingEnabled()) {
         std::map<qint64, qint64, std::greater<>> counts;
-        for (const qsizetype at : std::as_const(sorted))
-            ++counts[m_dayKeys[at]];
+        // Sorted by time, records of one day mostly follow each other: one look-up per run.
+        qint64 *count = nullptr;
+        qint64 countedDay = 0;
+        for (const qsizetype at : std::as_const(sorted)) {
+            if (!count || m_dayKeys[at] != countedDay) {
+                countedDay = m_dayKeys[at];
+                count = &counts[countedDay];
+            }
+            ++*count;
+        }
         QList<HistoryDayGroup> groups;
         for (const auto &[day, count] : counts)
             groups.append({QDateTime(), count});

@@ -154,7 +154,6 @@ QCoro::Task<> HistoryThumbnail::reload(QPointer<HistoryThumbnail> self, quint64 
     if (self->m_previewPath.isEmpty()) {
         self->m_isLoading = false;
         Q_EMIT self->stateChanged();
-        Q_EMIT self->reloaded();
         co_return;
     }
     Q_EMIT self->stateChanged();
@@ -164,7 +163,6 @@ QCoro::Task<> HistoryThumbnail::reload(QPointer<HistoryThumbnail> self, quint64 
     self->m_image = image;
     self->m_isLoading = false;
     Q_EMIT self->stateChanged();
-    Q_EMIT self->reloaded();
 }
 
 QCoro::Task<> HistoryThumbnail::act(QPointer<HistoryThumbnail> self, QString path, Action action)

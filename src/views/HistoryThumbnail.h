@@ -75,8 +75,6 @@ public:
 Q_SIGNALS:
     void pathsChanged();
     void stateChanged();
-    // A reload ran to its end and its result was applied.
-    void reloaded();
 
 private:
     enum class Action { open, reveal };

@@ -145,6 +145,18 @@ int firstWeekday(const QString &locale)
     return U_SUCCESS(status) ? int(first) : 1;
 }
 
+void preload(const QStringList &locales)
+{
+    for (const QString &locale : locales) {
+        const icu::Locale icuLocaleValue = icuLocale(locale);
+        std::unique_ptr<icu::DateFormat> formatter(
+            icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocaleValue));
+        monthTitle(QDate(2000, 1, 1), locale);
+        veryShortWeekdaySymbols(locale);
+        firstWeekday(locale);
+    }
+}
+
 QDateTime parseInternetDateTime(const QString &text)
 {
     // ASCII digits only: \d would also take other scripts' digits.

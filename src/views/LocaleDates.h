@@ -28,6 +28,10 @@ QStringList veryShortWeekdaySymbols(const QString &locale);
 // The locale's first day of the week: 1 for Sunday, 2 for Monday … 7 for Saturday.
 int firstWeekday(const QString &locale);
 
+// Loads ICU's data for the locales' dates and calendars, so that the first page drawn does not
+// wait for it. Blocking and thread-safe: run it in the background at start-up.
+void preload(const QStringList &locales);
+
 // An RFC 3339 internet date-time without fractional seconds ("2025-03-01T08:15:00Z",
 // "…T17:15:00+09:00"); invalid for anything else.
 QDateTime parseInternetDateTime(const QString &text);
