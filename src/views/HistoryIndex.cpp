@@ -113,14 +113,14 @@ HistoryListing HistoryIndex::listing(const HistoryListCriteria &criteria) const
     if (criteria.progressiveLoadingEnabled()) {
         std::map<qint64, qint64, std::greater<>> counts;
         // Sorted by time, records of one day mostly follow each other: one look-up per run.
-        qint64 *count = nullptr;
+        qint64 *dayCount = nullptr;
         qint64 countedDay = 0;
         for (const qsizetype at : std::as_const(sorted)) {
-            if (!count || m_dayKeys[at] != countedDay) {
+            if (!dayCount || m_dayKeys[at] != countedDay) {
                 countedDay = m_dayKeys[at];
-                count = &counts[countedDay];
+                dayCount = &counts[countedDay];
             }
-            ++*count;
+            ++*dayCount;
         }
         QList<HistoryDayGroup> groups;
         for (const auto &[day, count] : counts)
