@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "library/HistoryLoadingPolicy.h"
+#include "library/HistoryPreparation.h"
 #include "views/HistoryCalendar.h"
 #include "views/ScrollGestureTracker.h"
 #include "HistoryPageFixture.h"
@@ -350,6 +351,42 @@ TEST_F(HistoryPageTest, DeletionWaitsForConfirmationAndShowsAtOnce)
     EXPECT_EQ(m_page->listState(), QStringLiteral("empty"));
     EXPECT_FALSE(m_page->canClearHistory());
     EXPECT_EQ(m_page->totalRequested(), 0);
+}
+
+// A reloaded history is a new list: its cards are matched by identifier, a changed record reports
+// its row, a new one is inserted and the rest stay as they are.
+TEST_F(HistoryPageTest, AReloadedHistoryChangesOnlyTheCardsThatDiffer)
+{
+    // Records as a reload prepares them, so that the reload writes nothing back.
+    const auto prepared = [](const QList<HistoryRecord> &records) {
+        return HistoryPreparation::prepareHistory(LibraryStore::shownHistory(records));
+    };
+    HistoryRecord kept = recordAt(local(4, 9, 12), QStringLiteral("kept"));
+    HistoryRecord changed = recordAt(local(4, 9, 11), QStringLiteral("changed"));
+    HistoryRecord gone = recordAt(local(4, 9, 10), QStringLiteral("gone"));
+    for (HistoryRecord *record : {&kept, &changed, &gone})
+        record->outputPaths = QStringList();
+    open(prepared({kept, changed, gone}));
+    HistoryRecord moved = changed;
+    moved.outputPaths = QStringList{QStringLiteral("/out/folder/1.png")};
+    moved.outputFormat = ImageOutputFormat::png;
+    HistoryRecord added = recordAt(local(4, 9, 9), QStringLiteral("added"));
+    added.outputPaths = QStringList();
+    m_library->documents->setHistory(prepared({m_library->store->history()[0], moved, added}));
+
+    QSignalSpy resets(&m_page->records(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&m_page->records(), &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(&m_page->records(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&m_page->records(), &QAbstractItemModel::rowsInserted);
+    QCoro::waitFor(m_library->store->reloadHistory());
+    EXPECT_EQ(shownPrompts(), (QStringList{"kept", "changed", "added"}));
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].toModelIndex().row(), 1);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 2);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 2);
 }
 
 TEST_F(HistoryPageTest, CardsShowTheirRecordInTheInterfaceLanguage)

@@ -50,6 +50,8 @@ public:
     QCoro::Task<PersistenceWriteResult> writeHistory(QList<HistoryRecord>, quint64) override { return hold(); }
     QCoro::Task<PersistenceWriteResult> writePresets(QList<PromptPreset>, quint64) override { return hold(); }
 
+    // What the next load of the history finds.
+    void setHistory(QList<HistoryRecord> history) { m_history = std::move(history); }
     qsizetype pendingWrites() const { return qsizetype(m_writes.size()); }
     // Answers the oldest write still held.
     void answerNext(PersistenceWriteResult result)
