@@ -5,7 +5,6 @@
 #include "base/Background.h"
 #include "library/LibraryStore.h"
 #include "localisation/Localizer.h"
-#include "views/FileActions.h"
 #include "views/HistoryCalendar.h"
 #include "views/HistoryListModel.h"
 #include "views/LocaleDates.h"
@@ -17,13 +16,13 @@
 namespace lumerant {
 
 HistoryPage::HistoryPage(LibraryStore &library, Localizer &localizer, RootViewLink *root,
-                         std::shared_ptr<RemoteHistoryService> service, FileActions *fileActions, Clock &clock,
+                         std::shared_ptr<RemoteHistoryService> service, DesktopActions *desktop, Clock &clock,
                          QObject *parent)
     : QObject(parent),
       m_library(library),
       m_localizer(localizer),
       m_root(root),
-      m_fileActions(fileActions),
+      m_desktop(desktop),
       m_clock(clock),
       m_zoneSource([] { return QTimeZone::systemTimeZone(); }),
       m_records(new HistoryListModel(localizer, [this] { return timeZone(); }, this)),
@@ -146,7 +145,6 @@ QObject *HistoryPage::recordsObject() const { return m_records; }
 QObject *HistoryPage::calendarObject() const { return m_calendar; }
 QObject *HistoryPage::serverObject() const { return m_server; }
 QObject *HistoryPage::gesturesObject() const { return m_gestures; }
-QObject *HistoryPage::fileActionsObject() const { return m_fileActions; }
 
 void HistoryPage::pageShown()
 {

@@ -17,7 +17,7 @@
 
 namespace lumerant {
 
-class FileActions;
+class DesktopActions;
 class HistoryCalendar;
 class HistoryListModel;
 class LibraryStore;
@@ -55,13 +55,12 @@ class HistoryPage final : public QObject
     Q_PROPERTY(QObject *calendar READ calendarObject CONSTANT)
     Q_PROPERTY(QObject *server READ serverObject CONSTANT)
     Q_PROPERTY(QObject *gestures READ gesturesObject CONSTANT)
-    Q_PROPERTY(QObject *fileActions READ fileActionsObject CONSTANT)
 
 public:
     using ZoneSource = std::function<QTimeZone()>;
 
     HistoryPage(LibraryStore &library, Localizer &localizer, RootViewLink *root,
-                std::shared_ptr<RemoteHistoryService> service, FileActions *fileActions,
+                std::shared_ptr<RemoteHistoryService> service, DesktopActions *desktop,
                 Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~HistoryPage() override;
     HistoryPage(const HistoryPage &) = delete;
@@ -115,7 +114,8 @@ public:
     QObject *calendarObject() const;
     QObject *serverObject() const;
     QObject *gesturesObject() const;
-    QObject *fileActionsObject() const;
+    // What the cards' thumbnails open and reveal through; lives as long as the application.
+    DesktopActions *desktopActions() const { return m_desktop; }
 
     // The page came on screen: the first window again, and the server history is fetched.
     Q_INVOKABLE void pageShown();
@@ -164,7 +164,7 @@ private:
     LibraryStore &m_library;
     Localizer &m_localizer;
     QPointer<RootViewLink> m_root;
-    QPointer<FileActions> m_fileActions;
+    DesktopActions *m_desktop;
     Clock &m_clock;
     ZoneSource m_zoneSource;
     HistoryListCriteria m_criteria;

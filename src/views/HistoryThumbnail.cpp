@@ -4,7 +4,8 @@
 
 #include "base/Background.h"
 #include "library/ImageThumbnailLoader.h"
-#include "views/FileActions.h"
+#include "views/HistoryPage.h"
+#include "views/QueueDesktopActions.h"
 #include "views/ImageFiles.h"
 
 namespace lumerant {
@@ -46,14 +47,15 @@ void HistoryThumbnail::setExpectedCount(qint64 count)
     Q_EMIT stateChanged();
 }
 
-QObject *HistoryThumbnail::fileActionsObject() const
+QObject *HistoryThumbnail::pageObject() const
 {
-    return m_fileActions;
+    return m_page;
 }
 
-void HistoryThumbnail::setFileActionsObject(QObject *actions)
+void HistoryThumbnail::setPageObject(QObject *page)
 {
-    m_fileActions = qobject_cast<FileActions *>(actions);
+    m_page = qobject_cast<HistoryPage *>(page);
+    m_desktop = m_page ? m_page->desktopActions() : nullptr;
     Q_EMIT stateChanged();
 }
 
@@ -169,12 +171,12 @@ QCoro::Task<> HistoryThumbnail::act(QPointer<HistoryThumbnail> self, QString pat
 {
     const auto check = [path] { return ImageFiles::isOpenableImageFile(path); };
     const bool openable = co_await runInBackground(check, BackgroundPriority::UserInitiated);
-    if (!openable || !self || !self->m_fileActions)
+    if (!openable || !self || !self->m_desktop)
         co_return;
     if (action == Action::open)
-        self->m_fileActions->open(path);
+        self->m_desktop->open(path);
     else
-        self->m_fileActions->reveal(path);
+        self->m_desktop->reveal(path);
 }
 
 } // namespace lumerant

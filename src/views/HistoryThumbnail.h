@@ -10,7 +10,8 @@
 
 namespace lumerant {
 
-class FileActions;
+class DesktopActions;
+class HistoryPage;
 
 // The square preview of a history card: one thumbnail of the record's output images that still
 // exist, the position among them, stepping with wrap-around, and open and reveal of the image
@@ -23,7 +24,8 @@ class HistoryThumbnail final : public QObject
     Q_PROPERTY(QStringList paths READ paths WRITE setPaths NOTIFY pathsChanged)
     Q_PROPERTY(bool isLegacy READ isLegacy WRITE setIsLegacy NOTIFY stateChanged)
     Q_PROPERTY(qint64 expectedCount READ expectedCount WRITE setExpectedCount NOTIFY stateChanged)
-    Q_PROPERTY(QObject *fileActions READ fileActionsObject WRITE setFileActionsObject NOTIFY stateChanged)
+    // The history page whose desktop actions open and reveal act through.
+    Q_PROPERTY(QObject *page READ pageObject WRITE setPageObject NOTIFY stateChanged)
     Q_PROPERTY(QImage image READ image NOTIFY stateChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY stateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
@@ -47,8 +49,10 @@ public:
     void setIsLegacy(bool legacy);
     qint64 expectedCount() const { return m_expectedCount; }
     void setExpectedCount(qint64 count);
-    QObject *fileActionsObject() const;
-    void setFileActionsObject(QObject *actions);
+    QObject *pageObject() const;
+    void setPageObject(QObject *page);
+    // Lives as long as the application.
+    void setDesktopActions(DesktopActions *desktop) { m_desktop = desktop; }
 
     const QImage &image() const { return m_image; }
     bool hasImage() const { return !m_image.isNull(); }
@@ -87,7 +91,8 @@ private:
     QStringList m_paths;
     bool m_isLegacy = false;
     qint64 m_expectedCount = 0;
-    QPointer<FileActions> m_fileActions;
+    QPointer<HistoryPage> m_page;
+    DesktopActions *m_desktop = nullptr;
     QImage m_image;
     QString m_previewPath;
     int m_availableCount = 0;

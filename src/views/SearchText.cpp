@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "views/QueueSearch.h"
+
 namespace lumerant::SearchText {
 
 QString folded(const QString &text)
@@ -10,7 +12,7 @@ QString folded(const QString &text)
     // microseconds per text, too much for a history of tens of thousands of records.
     const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
     if (!ascii)
-        return text.toCaseFolded();
+        return QueueSearch::key(text);
     QString lowered = text;
     for (QChar &c : lowered) {
         if (c >= u'A' && c <= u'Z')

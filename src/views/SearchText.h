@@ -4,8 +4,9 @@
 
 namespace lumerant::SearchText {
 
-// Case-insensitive containment as the search fields use it: both sides case-folded, diacritics
-// kept. Fold a text once and search it many times with contains().
+// Case-insensitive containment as the search fields use it: both sides case-folded and composed
+// (the queue's search key), diacritics kept. Fold a text once and search it many times with
+// contains().
 QString folded(const QString &text);
 
 // The trimmed query folded, or empty when it holds only white space and line breaks.

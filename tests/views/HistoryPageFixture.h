@@ -13,6 +13,7 @@
 #include "views/HistoryPage.h"
 #include "views/ServerHistory.h"
 #include "views/ViewTestSupport.h"
+#include "FakeDesktopActions.h"
 
 namespace lumerant::test {
 
@@ -29,7 +30,7 @@ protected:
     {
         m_page.reset();
         m_library = std::make_unique<HeldLibrary>(std::move(records));
-        m_page = std::make_unique<HistoryPage>(*m_library->store, m_localizer, &m_root, m_service, &m_files, m_clock);
+        m_page = std::make_unique<HistoryPage>(*m_library->store, m_localizer, &m_root, m_service, &m_desktop, m_clock);
         m_page->setZoneSource([this] { return m_zone; });
     }
 
@@ -57,7 +58,7 @@ protected:
     Localizer m_localizer{m_preferences, LocalizationTable::shared()};
     VirtualClock m_clock{QDateTime(QDate(2026, 4, 10), QTime(12, 0), QTimeZone::utc())};
     FakeRootView m_root;
-    FakeFileActions m_files;
+    FakeDesktopActions m_desktop;
     std::shared_ptr<FakeRemoteHistory> m_service = std::make_shared<FakeRemoteHistory>();
     QTimeZone m_zone = QTimeZone::utc();
     std::unique_ptr<HeldLibrary> m_library;

@@ -8,6 +8,7 @@
 
 #include "support/TestImages.h"
 #include "views/HistoryThumbnail.h"
+#include "FakeDesktopActions.h"
 #include "ViewTestSupport.h"
 
 using namespace lumerant;
@@ -32,7 +33,7 @@ protected:
     {
         m_thumbnail.setPaths(paths);
         m_thumbnail.setExpectedCount(expected);
-        m_thumbnail.setFileActionsObject(&m_files);
+        m_thumbnail.setDesktopActions(&m_desktop);
         settle();
     }
 
@@ -47,7 +48,7 @@ protected:
     QColor shownColour() const { return m_thumbnail.image().pixelColor(0, 0); }
 
     QTemporaryDir m_folder;
-    FakeFileActions m_files;
+    FakeDesktopActions m_desktop;
     HistoryThumbnail m_thumbnail;
 };
 
@@ -139,8 +140,8 @@ TEST_F(HistoryThumbnailTest, OnlyImageFilesCountAndOpen)
     EXPECT_EQ(m_thumbnail.previewPath(), broken);
     EXPECT_FALSE(m_thumbnail.hasImage());
     m_thumbnail.openPreview();
-    EXPECT_TRUE(turnUntil([this] { return m_files.opened.size() == 1; }));
-    EXPECT_EQ(m_files.opened, QStringList{broken});
+    EXPECT_TRUE(turnUntil([this] { return m_desktop.calls.size() == 1; }));
+    EXPECT_EQ(m_desktop.calls, QStringList{"open " + broken});
 
     // Checked again at the click: a link put in the file's place is not followed.
     m_thumbnail.next();
@@ -152,8 +153,7 @@ TEST_F(HistoryThumbnailTest, OnlyImageFilesCountAndOpen)
     m_thumbnail.revealPreview();
     image("probe.png", Qt::blue);
     QTest::qWait(50);
-    EXPECT_EQ(m_files.opened, QStringList{broken});
-    EXPECT_TRUE(m_files.revealed.isEmpty());
+    EXPECT_EQ(m_desktop.calls, QStringList{"open " + broken}) << "nothing opened or revealed through the link";
 }
 
 // Stepping on while a decode runs: the superseded result is dropped, so the picture always shows

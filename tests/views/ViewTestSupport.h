@@ -16,7 +16,6 @@
 #include "library/LibraryDocuments.h"
 #include "library/LibraryStore.h"
 #include "localisation/Localizer.h"
-#include "views/FileActions.h"
 #include "views/RemoteHistoryService.h"
 #include "views/RootViewLink.h"
 
@@ -167,16 +166,6 @@ private:
     }
 
     std::shared_ptr<QPromise<HistoryAnswer>> held;
-};
-
-class FakeFileActions final : public FileActions
-{
-public:
-    void open(const QString &path) override { opened.append(path); }
-    void reveal(const QString &path) override { revealed.append(path); }
-
-    QStringList opened;
-    QStringList revealed;
 };
 
 } // namespace lumerant::test

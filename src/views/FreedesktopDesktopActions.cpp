@@ -1,21 +1,20 @@
-#include "views/FileActions.h"
+#include "views/FreedesktopDesktopActions.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace lumerant {
 
-void DesktopFileActions::open(const QString &path)
+void FreedesktopDesktopActions::open(const QString &path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void DesktopFileActions::reveal(const QString &path)
+void FreedesktopDesktopActions::reveal(const QString &path)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
