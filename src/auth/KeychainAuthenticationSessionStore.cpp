@@ -3,36 +3,16 @@
 #include <QChar>
 #include <QList>
 
+#include "auth/AuthenticationHelpers.h"
 #include "auth/LibsecretItemBackend.h"
 
 namespace lumerant {
 
 namespace {
 
-// Letters, marks and numbers of every script, as the platform's alphanumeric set has them.
-bool isAlphanumeric(char32_t scalar)
-{
-    switch (QChar::category(scalar)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isKept(char32_t scalar)
 {
-    return isAlphanumeric(scalar) || scalar == U'-' || scalar == U'.' || scalar == U'_';
+    return AuthenticationHelpers::isAlphanumeric(scalar) || scalar == U'-' || scalar == U'.' || scalar == U'_';
 }
 
 const QString defaultBundleIdentifier = QStringLiteral("com.talverin.lumerant");
