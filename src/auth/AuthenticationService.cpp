@@ -1,5 +1,6 @@
 #include "auth/AuthenticationService.h"
 
+#include "auth/AccountAvatarImageStore.h"
 #include "auth/KeychainAuthenticationSessionStore.h"
 #include "base/Preferences.h"
 #include "auth/SignInMessages.h"
@@ -14,6 +15,8 @@ namespace {
 
 AuthenticationServiceEnvironment completed(AuthenticationServiceEnvironment environment)
 {
+    if (!environment.avatarStore)
+        environment.avatarStore = &AccountAvatarImageStore::shared();
     if (environment.backendBaseURL.isEmpty())
         environment.backendBaseURL = LumerantServiceConfiguration::baseURL(environment.info);
     const IdentityServiceEndpoints fromInfo = IdentityServiceEndpoints::fromAppInfo(environment.info);
@@ -47,7 +50,27 @@ AuthenticationService::AuthenticationService(AuthenticationServiceEnvironment en
     m_sessionStoragePolicy = AuthenticationSessionStorage::from(info.string(AppInfo::signingModeKey), info.distributionChannel(), status);
 }
 
-AuthenticationService::~AuthenticationService() = default;
+AuthenticationService::~AuthenticationService()
+{
+    m_lifetime.cancel();
+}
+
+QUuid AuthenticationService::beginAuthorizationFlow()
+{
+    const QUuid flowID = QUuid::createUuid();
+    m_authorizationFlowCoordinator.currentID = flowID;
+    m_isWorking = true;
+    Q_EMIT stateChanged();
+    return flowID;
+}
+
+void AuthenticationService::finishAuthorizationFlow(const QUuid &flowID)
+{
+    if (!m_authorizationFlowCoordinator.finish(flowID))
+        return;
+    m_isWorking = false;
+    Q_EMIT stateChanged();
+}
 
 AuthenticationService &AuthenticationService::shared()
 {
@@ -193,15 +216,6 @@ AccountOrganizationProfile AuthenticationService::staffOrganizationProfile()
     return {QStringLiteral("talverin"),
             {QStringLiteral("塔维林"), QStringLiteral("탈베린"), QStringLiteral("TALVERIN"), QStringLiteral("塔维林")},
             QStringLiteral("employee")};
-}
-
-QCoro::Task<Result<std::optional<QString>, AppError>> AuthenticationService::validIDToken(bool, std::optional<QString>)
-{
-    co_return std::optional<QString>(m_idToken);
-}
-
-void AuthenticationService::restorePersistedSessionIfNeeded(bool)
-{
 }
 
 } // namespace lumerant

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <QCoroTask>
 #include <QObject>
@@ -18,11 +19,15 @@
 #include "auth/AuthenticationSessionStoring.h"
 #include "auth/IdentityServiceClient.h"
 #include "base/AppInfo.h"
+#include "base/CancelToken.h"
 #include "base/Clock.h"
+#include "base/SingleFlight.h"
 #include "model/AppError.h"
+#include "service/ServiceError.h"
 
 namespace lumerant {
 
+class AccountAvatarImageStore;
 class LumerantServiceSession;
 class Preferences;
 
@@ -36,6 +41,8 @@ struct AuthenticationServiceEnvironment
     std::optional<AuthenticationSessionStorage::CodeSignatureStatus> codeSignatureStatus;
     AppInfo info = AppInfo::current();
     LumerantServiceSession *backendSession = nullptr;
+    // Emptied at every local sign-out; none: AccountAvatarImageStore::shared().
+    AccountAvatarImageStore *avatarStore = nullptr;
     std::shared_ptr<HttpTransport> transport;
     // Empty: LumerantServiceConfiguration::baseURL(info).
     QUrl backendBaseURL;
@@ -132,11 +139,80 @@ public:
     AuthenticationSessionStoragePolicy sessionStoragePolicy() const { return m_sessionStoragePolicy; }
     const AuthenticationRefreshCoordinator &refreshCoordinator() const { return m_refreshCoordinator; }
 
-    // The ID token for one backend request (installed as the backend session's provider).
-    QCoro::Task<Result<std::optional<QString>, AppError>> validIDToken(bool forceRefresh, std::optional<QString> replacingToken);
+    // --- Session lifecycle ---
 
-    // Starts restoring the saved session when nothing stands against it.
+    // Starts restoring the saved session when nothing stands against it: configured, signed out,
+    // no flow or restore running, kept across launches, not suppressed, and not tried before in
+    // this process unless `forceRetry`.
     void restorePersistedSessionIfNeeded(bool forceRetry);
+    // Saves the refresh session when it is to be kept; a failure is logged and, when asked, shown.
+    void persistCurrentSession(bool showFailure);
+    // The keep-signed-in switch, after it stored its value.
+    void setSessionPersistenceEnabled(bool enabled);
+    void cancelSignIn();
+    // Suppresses the restore and deletes the saved session (once more at once when that fails).
+    void suppressAndDeletePersistedSession(bool showFailure);
+    // Forgets the signed-in user, tokens and account status in memory; the saved session and the
+    // cached statuses stay.
+    void clearLocalSession();
+    // A new session generation: every piece of session work in flight is cut off.
+    void invalidateSessionWork();
+    // A running restore gives way to an interactive sign-in.
+    void cancelSessionRestoreForInteractiveSignIn();
+    // The sign-out: ends a flow, deletes the saved session (telling the user when that fails) and
+    // clears the local session.
+    void signOut();
+
+    // --- ID tokens ---
+
+    // The ID token for one backend request (installed as the backend session's provider): the
+    // held one while it has more than 300 s left, else one shared refresh. A session the identity
+    // service ends signs out locally and fails with signInRequired.
+    QCoro::Task<Result<std::optional<QString>, AppError>> validIDToken(bool forceRefresh, std::optional<QString> replacingToken);
+    // The held ID token, or a new one from the single refresh in flight.
+    QCoro::Task<Result<std::optional<QString>, AuthenticationFailure>> refreshIDToken(bool force);
+    // The account sheet's refresh: a forced refresh, then the account status; failures are shown.
+    QCoro::Task<> refreshToken();
+
+    // --- Interactive flows ---
+
+    // Makes a new flow current (every earlier one becomes stale) and returns its identifier.
+    QUuid beginAuthorizationFlow();
+    void finishAuthorizationFlow(const QUuid &flowID);
+
+    // What a provider's sign-in hands to the exchange.
+    struct ProviderSignIn
+    {
+        QString providerID;
+        QString providerIDToken;
+        std::optional<QString> providerAccessToken;
+        std::optional<QString> rawNonce;
+        std::optional<QString> preferredEmail;
+        std::optional<QString> preferredDisplayName;
+        std::optional<QUrl> preferredPhotoURL;
+        QUuid expectedGeneration;
+        QUuid expectedFlowID;
+        std::optional<QString> requiredLinkUserID;
+    };
+    // Trades a provider's token for a session of the identity service and applies it with the
+    // merged profile and the account status. Succeeds without a change when the flow or session
+    // went stale meanwhile; every failure leaves the previous session as it was.
+    QCoro::Task<Result<void, AuthenticationFailure>> exchangeWithFirebase(ProviderSignIn signIn);
+
+    // --- Account status ---
+
+    static constexpr qint64 maximumAccountStatusBytes = 256'000;
+
+    // Publishes a snapshot that is valid now; does nothing otherwise.
+    void applyCachedAccountStatus(const CachedAccountStatusSnapshot &snapshot);
+    // Fetches GET v1/account (one request per session and user; callers join it) and applies an
+    // answer that is consistent. True when an answer was applied.
+    QCoro::Task<bool> refreshAccountStatus(std::optional<QUuid> retryID = std::nullopt);
+    // The account sheet's retry button: restarts the retry schedule from its first delay.
+    QCoro::Task<> retryAccountStatusSync();
+    // The text for a failure of the account-status fetch.
+    static QString accountStatusFailureMessage(const ServiceError &error);
+    static QString accountStatusFailureMessage(const AuthenticationFailure &failure);
 
     // The organisation of staff accounts, applied with staff claims.
     static AccountOrganizationProfile staffOrganizationProfile();
@@ -148,6 +224,72 @@ Q_SIGNALS:
 private:
     // Tests set the session state directly to check what is derived from it.
     friend class AuthenticationServiceTestAccess;
+
+    // A piece of background work: its identity and how to stop it.
+    struct RunningTask
+    {
+        QUuid id;
+        CancelToken cancel;
+    };
+    struct AccountRefreshLease
+    {
+        QUuid requestID;
+        QUuid sessionGeneration;
+        QString userID;
+        bool operator==(const AccountRefreshLease &) const = default;
+    };
+    using AccountStatusFailure = std::variant<ServiceError, AuthenticationFailure>;
+    using AccountFetchResult = Result<AccountProfileResponse, AccountStatusFailure>;
+    struct RefreshOutcome
+    {
+        AuthenticationRefreshCoordinator::Lease lease;
+        Result<FirebaseRefreshResponse, AuthenticationFailure> result;
+    };
+    struct ReconciliationRequest
+    {
+        QString expectedUserID;
+        QString signingInProviderID;
+        AuthenticationProviderProfile responseProfile;
+        QList<AuthenticationProviderProfile> responseProviderProfiles;
+        std::optional<AuthenticationProviderProfile> preferredProfile;
+        bool persistProfile = false;
+        std::optional<QString> profileDisplayName;
+        std::optional<QUrl> profilePhotoURL;
+        AuthenticationConfiguration configuration;
+    };
+
+    static bool shouldDiscardPersistedSession(const AuthenticationFailure &failure);
+    QCoro::Task<> restorePersistedSession(QUuid expectedGeneration, CancelToken cancel);
+    QCoro::Task<> runRestore(QUuid restoreID, QUuid expectedGeneration, CancelToken cancel);
+    void handleRestoreFailure(const AuthenticationFailure &failure, const QUuid &expectedGeneration, const CancelToken &cancel);
+    void applyRestoredOrSignedInStatus(const QString &idToken, bool keepPrior);
+    void setTokens(const QString &idToken, const QString &refreshToken, const QString &expiresIn);
+    void clearAccountFields();
+    void setSuppressRestore(bool suppress);
+    bool keepsSignedIn() const;
+
+    QCoro::Task<RefreshOutcome> secureTokenRefresh(AuthenticationRefreshCoordinator::Lease lease, QString refreshToken,
+                                                   QString apiKey, CancelToken cancel);
+
+    QCoro::Task<AccountFetchResult> fetchAccountProfile(CancelToken cancel);
+    bool sessionMatches(const AuthenticationSessionBinding &binding) const;
+    AuthenticationSessionBinding currentBinding() const;
+    void scheduleAccountStatusRetry(AuthenticationSessionBinding binding);
+    QCoro::Task<> runAccountStatusRetry(QUuid retryID, quint64 startRevision, AuthenticationSessionBinding binding,
+                                        CancelToken cancel);
+    void endAccountStatusRetry(const QUuid &retryID);
+
+    void scheduleAccountReconciliation(ReconciliationRequest request);
+    QCoro::Task<> runAccountReconciliation(QUuid reconciliationID, QUuid generation, ReconciliationRequest request,
+                                           CancelToken cancel);
+    bool reconciliationIsCurrent(const QUuid &reconciliationID, const QUuid &generation, const QString &expectedUserID) const;
+
+    // Looks the account up, once more after `retryDelay` when the failure may pass.
+    QCoro::Task<Result<FirebaseAccountLookupResponse, AuthenticationFailure>> lookupWithRetry(
+        QString idToken, QString apiKey, Clock::Duration retryDelay, CancelToken cancel);
+    QCoro::Task<Result<std::optional<FirebaseAccountUpdateResponse>, AuthenticationFailure>> updateWithRetry(
+        QString idToken, std::optional<QString> displayName, std::optional<QUrl> photoURL, bool returnSecureToken,
+        QString apiKey, Clock::Duration retryDelay, CancelToken cancel);
 
     QString accountVerificationStatusName() const;
     QVariant availableCreditUnitsValue() const;
@@ -187,8 +329,18 @@ private:
     std::optional<Clock::TimePoint> m_tokenExpiration;
     std::optional<QString> m_profileProviderID;
     AuthenticationRefreshCoordinator m_refreshCoordinator;
+    SingleFlight<RefreshOutcome> m_refreshRequest;
+    std::optional<AccountRefreshLease> m_accountRefreshLease;
+    SingleFlight<AccountFetchResult> m_accountRefreshRequest;
+    std::optional<RunningTask> m_accountStatusRetryTask;
+    quint64 m_accountStatusRefreshRevision = 0;
+    std::optional<RunningTask> m_accountReconciliationTask;
     AccountStatusSnapshotStore m_accountStatusSnapshotStore;
     AuthenticationSessionStoragePolicy m_sessionStoragePolicy;
+    std::optional<RunningTask> m_sessionRestoreTask;
+    bool m_sessionRestoreAttempted = false;
+    // Cancelled when the service goes, so that none of its work outlives it.
+    CancelToken m_lifetime = CancelToken::create();
 };
 
 } // namespace lumerant

@@ -156,8 +156,8 @@ QCoro::Task<Result<FirebaseAccountLookupResponse, AuthenticationFailure>> Identi
     if (!url)
         co_return AuthenticationFailure(url.error());
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("idToken"), idToken}}).toJson(QJsonDocument::Compact);
-    auto result = co_await perform<FirebaseAccountLookupResponse>(jsonPostRequest(url.value(), body, accountTimeout),
-                                                                  std::move(cancel));
+    HttpRequest request = jsonPostRequest(url.value(), body, accountTimeout);
+    auto result = co_await perform<FirebaseAccountLookupResponse>(std::move(request), std::move(cancel));
     co_return result;
 }
 
@@ -179,8 +179,8 @@ QCoro::Task<Result<std::optional<FirebaseAccountUpdateResponse>, AuthenticationF
     if (!url)
         co_return AuthenticationFailure(url.error());
     const QByteArray body = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    auto result = co_await perform<FirebaseAccountUpdateResponse>(jsonPostRequest(url.value(), body, accountTimeout),
-                                                                  std::move(cancel));
+    HttpRequest request = jsonPostRequest(url.value(), body, accountTimeout);
+    auto result = co_await perform<FirebaseAccountUpdateResponse>(std::move(request), std::move(cancel));
     if (!result)
         co_return result.error();
     co_return std::optional(std::move(result).value());

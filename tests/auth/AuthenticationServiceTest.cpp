@@ -154,14 +154,18 @@ TEST_F(AuthenticationServiceCoreTest, ConfigureInstallsOnceAndShowsAMissingConfi
     EXPECT_FALSE(unconfigured.isReady());
     EXPECT_EQ(unconfigured.errorMessage(), text("authConfigurationMissing"));
 
-    QSignalSpy changes(&service, &AuthenticationService::stateChanged);
     service.configureIfNeeded();
     EXPECT_TRUE(service.isReady());
     ASSERT_TRUE(service.configuration());
     EXPECT_FALSE(service.configuration()->firebaseAPIKey.isEmpty());
-    EXPECT_EQ(changes.count(), 1);
+    // The first configure starts the one automatic restore, which finds nothing; later calls
+    // neither configure again nor restore again.
+    EXPECT_TRUE(service.isRestoringSession());
+    ASSERT_TRUE(waitUntil([this] { return !service.isRestoringSession(); }));
     service.configureIfNeeded();
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(service.isRestoringSession());
+    EXPECT_EQ(keyring->calls(InMemorySecretItemBackend::Operation::read), 1);
+    EXPECT_FALSE(suppressRestore());
 }
 
 TEST(SignInMessages, FailureTexts)
