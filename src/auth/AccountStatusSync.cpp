@@ -154,12 +154,7 @@ QCoro::Task<bool> AuthenticationService::refreshAccountStatus(std::optional<QUui
 {
     const QPointer<AuthenticationService> self(this);
     if (!m_idToken || !m_user) {
-        clearAccountFields();
-        m_isAccountStatusResolved = false;
-        m_isAccountStatusRefreshing = false;
-        m_isAccountStatusRetrying = false;
-        m_accountStatusErrorMessage.reset();
-        m_accountStatusUpdateRequired = false;
+        resetAccountStatus();
         Q_EMIT stateChanged();
         co_return false;
     }

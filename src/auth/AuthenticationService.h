@@ -265,6 +265,8 @@ private:
     void applyRestoredOrSignedInStatus(const QString &idToken, bool keepPrior);
     void setTokens(const QString &idToken, const QString &refreshToken, const QString &expiresIn);
     void clearAccountFields();
+    // No account status and no synchronisation under way.
+    void resetAccountStatus();
     void setSuppressRestore(bool suppress);
     bool keepsSignedIn() const;
 

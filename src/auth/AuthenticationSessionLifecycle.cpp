@@ -63,6 +63,16 @@ void AuthenticationService::clearAccountFields()
     m_purchaseEligible = false;
 }
 
+void AuthenticationService::resetAccountStatus()
+{
+    clearAccountFields();
+    m_isAccountStatusResolved = false;
+    m_isAccountStatusRefreshing = false;
+    m_isAccountStatusRetrying = false;
+    m_accountStatusErrorMessage.reset();
+    m_accountStatusUpdateRequired = false;
+}
+
 void AuthenticationService::applyRestoredOrSignedInStatus(const QString &idToken, bool keepPrior)
 {
     if (AuthenticationHelpers::hasEmployeeClaims(idToken)) {
@@ -297,12 +307,7 @@ void AuthenticationService::clearLocalSession()
     m_tokenExpiration.reset();
     m_profileProviderID.reset();
     m_user.reset();
-    clearAccountFields();
-    m_isAccountStatusResolved = false;
-    m_isAccountStatusRefreshing = false;
-    m_isAccountStatusRetrying = false;
-    m_accountStatusErrorMessage.reset();
-    m_accountStatusUpdateRequired = false;
+    resetAccountStatus();
     m_accountDeletionErrorMessage.reset();
     m_environment.backendSession->clearIdToken();
     m_environment.avatarStore->clear();
