@@ -13,6 +13,16 @@
 #include "service/HttpTransport.h"
 #include "support/AwaitResult.h"
 
+#include <ostream>
+
+#include <QString>
+
+// Readable QString values in GoogleTest's failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace lumerant::test {
 
 // A transport at the client's own seam: records each request as built and answers from a script
