@@ -93,7 +93,12 @@ QCoro::Task<std::optional<AccountAvatarImageStore::CachedImage>> AccountAvatarIm
     const QByteArray body = response.body;
     const auto decode = [body] {
         const auto source = ImageResourceValidator::source(body, maximumImageBytes);
-        return source ? ImageResourceValidator::thumbnail(source.value(), decodedSide) : QImage();
+        if (!source)
+            return QImage();
+        const QSize declared = ImageResourceValidator::headerSize(source.value());
+        if (qint64(declared.width()) * declared.height() > maximumDeclaredPixels)
+            return QImage();
+        return ImageResourceValidator::thumbnail(source.value(), decodedSide);
     };
     const QImage image = co_await runInBackground(decode);
     if (image.isNull())

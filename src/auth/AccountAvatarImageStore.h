@@ -33,6 +33,9 @@ public:
     static constexpr qint64 maximumImageBytes = 5'000'000;
     // The longer side a picture is decoded to; avatars are drawn far smaller.
     static constexpr int decodedSide = 512;
+    // Some formats decode at full size before scaling: a picture declaring more pixels than this
+    // is refused rather than unpacked (at most 64 MiB of pixels for a moment).
+    static constexpr qint64 maximumDeclaredPixels = 4096 * 4096;
 
     explicit AccountAvatarImageStore(std::shared_ptr<HttpTransport> transport, QObject *parent = nullptr);
     ~AccountAvatarImageStore() override;
