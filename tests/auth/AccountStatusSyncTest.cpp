@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "localisation/Localizer.h"
 #include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;
@@ -8,17 +7,6 @@ using namespace lumerant::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString text(const char *key)
-{
-    return Localizer::currentText(QString::fromLatin1(key));
-}
-
-QCoro::Task<> collect(QCoro::Task<bool> task, std::shared_ptr<std::optional<bool>> out)
-{
-    const bool value = co_await std::move(task);
-    *out = value;
-}
 
 // The account status of a signed-in session against the fake backend's GET v1/account.
 class AccountStatusSyncTest : public AuthenticationServiceFixture
@@ -34,9 +22,7 @@ protected:
 
     std::shared_ptr<std::optional<bool>> refresh()
     {
-        auto out = std::make_shared<std::optional<bool>>();
-        collect(service.refreshAccountStatus(), out);
-        return out;
+        return started(service.refreshAccountStatus());
     }
     std::optional<bool> refreshNow()
     {
@@ -88,12 +74,12 @@ TEST_F(AccountStatusSyncTest, AnswersAndTheirStatus)
     };
     const Row rows[] = {
         {"staff by the flag alone", FakeResponse::json(R"({"employee":true})"), true, std::nullopt, false, false},
-        {"update required", FakeResponse::json(R"({"error":"upgrade"})", 426), false, text("accountStatusServiceError"), true, false},
-        {"426 that is not JSON", FakeResponse::bytes("upgrade", "text/plain", 426), false, text("accountStatusServiceError"), false, true, true},
-        {"inconsistent answer", FakeResponse::json("{}"), false, text("accountStatusServiceError"), false, true},
+        {"update required", FakeResponse::json(R"({"error":"upgrade"})", 426), false, localizedText("accountStatusServiceError"), true, false},
+        {"426 that is not JSON", FakeResponse::bytes("upgrade", "text/plain", 426), false, localizedText("accountStatusServiceError"), false, true, true},
+        {"inconsistent answer", FakeResponse::json("{}"), false, localizedText("accountStatusServiceError"), false, true},
         {"answer over the cap", FakeResponse::json(QByteArray(R"({"pad":")") + QByteArray(256'000, 'x') + "\"}").withChunkedEncoding(),
-         false, text("accountStatusServiceError"), false, true, true},
-        {"not found", FakeResponse::json("{}", 404), false, text("accountStatusServiceError"), false, true},
+         false, localizedText("accountStatusServiceError"), false, true, true},
+        {"not found", FakeResponse::json("{}", 404), false, localizedText("accountStatusServiceError"), false, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -133,7 +119,7 @@ TEST_F(AccountStatusSyncTest, TransientFailuresRetryOnTheSchedule)
     ASSERT_TRUE(waitUntil([&] { return first->has_value(); }));
     EXPECT_EQ(**first, false);
     EXPECT_EQ(fetches(), 2) << "a second attempt 0.3 s later";
-    EXPECT_EQ(service.accountStatusErrorMessage(), text("accountStatusNetworkError"));
+    EXPECT_EQ(service.accountStatusErrorMessage(), localizedText("accountStatusNetworkError"));
     EXPECT_TRUE(service.isAccountStatusRetrying());
 
     ASSERT_TRUE(advanceWhenSleeping(3s));

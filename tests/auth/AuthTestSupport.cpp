@@ -1,5 +1,7 @@
 #include "AuthTestSupport.h"
 
+#include "localisation/Localizer.h"
+
 namespace lumerant::test {
 
 namespace {
@@ -14,6 +16,11 @@ void capture(QtMsgType, const QMessageLogContext &context, const QString &messag
 }
 
 } // namespace
+
+QString localizedText(const char *key)
+{
+    return Localizer::currentText(QString::fromLatin1(key));
+}
 
 LogCapture::LogCapture()
 {

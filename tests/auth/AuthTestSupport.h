@@ -25,6 +25,22 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace lumerant::test {
 
+// The interface text of a key in the current language.
+QString localizedText(const char *key);
+
+// Starts a task and returns where its value will be, so that a test can start several at once and
+// wait for them on the event loop.
+template <typename T>
+std::shared_ptr<std::optional<T>> started(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<std::optional<T>>();
+    [](QCoro::Task<T> inner, std::shared_ptr<std::optional<T>> target) -> QCoro::Task<> {
+        auto value = co_await std::move(inner);
+        target->emplace(std::move(value));
+    }(std::move(task), out);
+    return out;
+}
+
 // A transport at the client's own seam: records each request as built and answers from a script
 // on a later event-loop turn. An unscripted request fails the test through `unexpected`.
 class ScriptedTransport final : public HttpTransport

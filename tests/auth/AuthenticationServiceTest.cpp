@@ -5,18 +5,12 @@
 #include <QSignalSpy>
 
 #include "auth/SignInMessages.h"
-#include "localisation/Localizer.h"
 #include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
 
 namespace {
-
-QString text(const char *key)
-{
-    return Localizer::currentText(QString::fromLatin1(key));
-}
 
 AuthenticatedUser user(const QString &displayName, const QString &email, QSet<QString> providers = {})
 {
@@ -50,8 +44,8 @@ QString writePropertyList(const QString &name, const QString &reversedClientID)
 TEST_F(AuthenticationServiceCoreTest, FreshServiceIsSignedOutAndPending)
 {
     EXPECT_FALSE(service.isSignedIn());
-    EXPECT_EQ(service.displayName(), text("account"));
-    EXPECT_EQ(service.providerNames(), text("account"));
+    EXPECT_EQ(service.displayName(), localizedText("account"));
+    EXPECT_EQ(service.providerNames(), localizedText("account"));
     EXPECT_EQ(service.accountVerificationStatus(), AccountVerificationStatus::pending);
     EXPECT_EQ(service.organizationDisplayName(), std::nullopt);
     EXPECT_FALSE(service.isReady());
@@ -152,7 +146,7 @@ TEST_F(AuthenticationServiceCoreTest, ConfigureInstallsOnceAndShowsAMissingConfi
     AuthenticationService unconfigured(broken);
     unconfigured.configureIfNeeded();
     EXPECT_FALSE(unconfigured.isReady());
-    EXPECT_EQ(unconfigured.errorMessage(), text("authConfigurationMissing"));
+    EXPECT_EQ(unconfigured.errorMessage(), localizedText("authConfigurationMissing"));
 
     service.configureIfNeeded();
     EXPECT_TRUE(service.isReady());
@@ -198,7 +192,7 @@ TEST(SignInMessages, FailureTexts)
         {E::of(E::Kind::noRefreshToken), "authSessionExpired"},
     };
     for (const Row &row : rows) {
-        EXPECT_EQ(SignInMessages::signInMessage(row.failure), row.key ? text(row.key) : QString())
+        EXPECT_EQ(SignInMessages::signInMessage(row.failure), row.key ? localizedText(row.key) : QString())
             << (row.key ? row.key : "none");
     }
 }

@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<> collect(QCoro::Task<QImage> task, std::shared_ptr<std::optional<QImage>> out)
-{
-    *out = co_await std::move(task);
-}
-
 // A PNG padded after its end to `size` bytes; decoders stop at the end chunk.
 QByteArray pngOfSize(qsizetype size)
 {
@@ -41,9 +36,7 @@ protected:
 
     std::shared_ptr<std::optional<QImage>> start(const QUrl &url)
     {
-        auto out = std::make_shared<std::optional<QImage>>();
-        collect(store.load(url), out);
-        return out;
+        return started(store.load(url));
     }
     QImage load(const QUrl &url)
     {

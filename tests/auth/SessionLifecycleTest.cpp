@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "localisation/Localizer.h"
 #include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;
@@ -8,11 +7,6 @@ using namespace lumerant::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString text(const char *key)
-{
-    return Localizer::currentText(QString::fromLatin1(key));
-}
 
 // Restore, save and sign-out against the fake identity service and backend.
 class SessionLifecycleTest : public AuthenticationServiceFixture
@@ -160,7 +154,7 @@ TEST_F(SessionLifecycleTest, SignOutDeletesTheSavedSessionAndTellsWhenItCannot)
     EXPECT_EQ(backendSession.idToken(), std::nullopt);
     EXPECT_EQ(keyring->calls(InMemorySecretItemBackend::Operation::remove), 2) << "one retry at once";
     EXPECT_TRUE(savedSession());
-    EXPECT_EQ(service->errorMessage(), text("authSessionStorageFailed"));
+    EXPECT_EQ(service->errorMessage(), localizedText("authSessionStorageFailed"));
     EXPECT_EQ(suppressRestore(), true);
 
     keyring->forceStatus(InMemorySecretItemBackend::Operation::remove, SecretStatus::success);
@@ -177,7 +171,7 @@ TEST_F(SessionLifecycleTest, OversizedRefreshTokenIsNotSaved)
     keyring->setItem(keyringService, "before");
     service->persistCurrentSession(true);
     EXPECT_EQ(keyring->item(keyringService), "before");
-    EXPECT_EQ(service->errorMessage(), text("authSessionStorageFailed"));
+    EXPECT_EQ(service->errorMessage(), localizedText("authSessionStorageFailed"));
     EXPECT_EQ(suppressRestore(), true);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QUrlQuery>
 
-#include "localisation/Localizer.h"
 #include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;
@@ -12,17 +11,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using ExchangeResult = Result<void, AuthenticationFailure>;
-
-QCoro::Task<> collect(QCoro::Task<ExchangeResult> task, std::shared_ptr<std::optional<ExchangeResult>> out)
-{
-    auto value = co_await std::move(task);
-    out->emplace(std::move(value));
-}
-
-QString text(const char *key)
-{
-    return Localizer::currentText(QString::fromLatin1(key));
-}
 
 QByteArray signInReply(const QString &userID, const QString &idToken = QStringLiteral("fb-id-1"))
 {
@@ -62,8 +50,7 @@ protected:
 
     std::optional<ExchangeResult> exchange(AuthenticationService::ProviderSignIn signIn)
     {
-        auto out = std::make_shared<std::optional<ExchangeResult>>();
-        collect(service.exchangeWithFirebase(std::move(signIn)), out);
+        const auto out = started(service.exchangeWithFirebase(std::move(signIn)));
         waitUntil([&] { return out->has_value(); });
         return *out;
     }
@@ -106,7 +93,7 @@ TEST_F(SignInExchangeTest, MissingLookupIsReconciledLater)
     const auto result = exchange(google());
     ASSERT_TRUE(result && result->ok());
     EXPECT_TRUE(service.isSignedIn());
-    EXPECT_EQ(service.errorMessage(), text("authProfileSyncDelayed"));
+    EXPECT_EQ(service.errorMessage(), localizedText("authProfileSyncDelayed"));
     ASSERT_TRUE(access.reconciliationScheduled());
 
     ASSERT_TRUE(advanceWhenSleeping(750ms));
@@ -168,8 +155,7 @@ TEST_F(SignInExchangeTest, StaleFlowAppliesNothing)
 {
     server.on("POST", signInPath, FakeResponse::json(signInReply(QStringLiteral("uid"))).heldUntilReleased());
     AuthenticationService::ProviderSignIn signIn = google();
-    auto out = std::make_shared<std::optional<ExchangeResult>>();
-    collect(service.exchangeWithFirebase(signIn), out);
+    const auto out = started(service.exchangeWithFirebase(signIn));
     ASSERT_TRUE(waitUntil([this] { return server.requests("POST", signInPath).size() == 1; }));
     service.cancelSignIn();
     server.releaseHeldResponses();
@@ -191,8 +177,7 @@ TEST_F(SignInExchangeTest, StaffClaimsWinOverACachedStatus)
     server.on("POST", updatePath, FakeResponse::json(R"({"localId":"uid"})"));
     server.on("GET", accountPath, FakeResponse::empty(503).heldUntilReleased());
     AuthenticationService::ProviderSignIn signIn = google();
-    auto out = std::make_shared<std::optional<ExchangeResult>>();
-    collect(service.exchangeWithFirebase(signIn), out);
+    const auto out = started(service.exchangeWithFirebase(signIn));
     ASSERT_TRUE(waitUntil([this] { return service.isSignedIn(); }));
     EXPECT_EQ(service.accountVerificationStatus(), AccountVerificationStatus::employee);
     EXPECT_EQ(service.organizationDisplayName().has_value(), true);

@@ -10,12 +10,6 @@ namespace {
 
 using TokenResult = Result<std::optional<QString>, AppError>;
 
-QCoro::Task<> collect(QCoro::Task<TokenResult> task, std::shared_ptr<std::optional<TokenResult>> out)
-{
-    auto value = co_await std::move(task);
-    out->emplace(std::move(value));
-}
-
 // The ID-token supply of a signed-in session against the fake secure-token endpoint.
 class TokenSupplyTest : public AuthenticationServiceFixture
 {
@@ -32,9 +26,7 @@ protected:
 
     std::shared_ptr<std::optional<TokenResult>> ask(bool force = false, std::optional<QString> replacing = std::nullopt)
     {
-        auto out = std::make_shared<std::optional<TokenResult>>();
-        collect(service.validIDToken(force, std::move(replacing)), out);
-        return out;
+        return started(service.validIDToken(force, std::move(replacing)));
     }
 
     std::optional<QString> tokenNow(bool force = false, std::optional<QString> replacing = std::nullopt)
