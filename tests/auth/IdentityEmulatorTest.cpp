@@ -3,12 +3,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "auth/AccountAvatarImageStore.h"
+#include "auth/AuthenticationHelpers.h"
+#include "auth/AuthenticationService.h"
 #include "auth/IdentityServiceClient.h"
+#include "auth/InMemorySecretItemBackend.h"
+#include "auth/KeychainAuthenticationSessionStore.h"
+#include "base/Preferences.h"
+#include "service/LumerantServiceSession.h"
+#include "support/FakeHttpsServer.h"
+#include "support/TestEnvironment.h"
 #include "base/VirtualClock.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/IdentityEmulator.h"
 #include "support/TestTls.h"
 #include "AuthTestSupport.h"
+#include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
@@ -25,7 +35,7 @@ protected:
     static void SetUpTestSuite()
     {
         emulator = new IdentityEmulator;
-        started = emulator->start();
+        emulatorStarted = emulator->start();
     }
     static void TearDownTestSuite()
     {
@@ -33,7 +43,7 @@ protected:
         emulator = nullptr;
     }
 
-    void SetUp() override { ASSERT_TRUE(started) << emulator->log().toStdString(); }
+    void SetUp() override { ASSERT_TRUE(emulatorStarted) << emulator->log().toStdString(); }
     void TearDown() override { transport->clearConnectionCache(); }
 
     struct Account
@@ -59,7 +69,7 @@ protected:
     }
 
     static inline IdentityEmulator *emulator = nullptr;
-    static inline bool started = false;
+    static inline bool emulatorStarted = false;
     VirtualClock clock;
     std::shared_ptr<NetworkHttpTransport> transport = std::make_shared<NetworkHttpTransport>(clock, testTlsConfiguration());
     IdentityServiceClient client{transport, {emulator->identityToolkitBase(), emulator->secureTokenBase()}};
@@ -103,4 +113,112 @@ TEST_F(IdentityEmulatorTest, RefreshLookupAndUpdate)
     const auto badToken = awaitResult(client.lookupFirebaseAccount(QStringLiteral("not-an-id-token"), apiKey));
     ASSERT_FALSE(badToken.ok());
     EXPECT_FALSE(AuthenticationFailureClassifier::isTransient(badToken.error()));
+}
+
+namespace {
+
+// The service's own roads (exchange, link, restore, forced refresh) against the emulator; the
+// backend's account status comes from the fake backend.
+class AuthenticationServiceOnEmulatorTest : public IdentityEmulatorTest
+{
+protected:
+    void TearDown() override
+    {
+        backend.stop();
+        IdentityEmulatorTest::TearDown();
+    }
+
+    AuthenticationServiceEnvironment environment()
+    {
+        AuthenticationServiceEnvironment environment;
+        environment.sessionStore = store;
+        environment.defaults = &defaults;
+        environment.codeSignatureStatus = AuthenticationSessionStorage::CodeSignatureStatus::validWithCertificates;
+        environment.info = AppInfo({{AppInfo::distributionChannelKey, QStringLiteral("developer-id")}}, false);
+        environment.backendSession = &backendSession;
+        environment.avatarStore = &avatars;
+        environment.transport = transport;
+        environment.backendBaseURL = backend.baseUrl();
+        environment.identityEndpoints = {emulator->identityToolkitBase(), emulator->secureTokenBase()};
+        environment.clock = &clock;
+        return environment;
+    }
+
+    static AuthenticationService::ProviderSignIn providerSignIn(AuthenticationService &service, const QString &providerID,
+                                                                const QJsonObject &claims)
+    {
+        AuthenticationService::ProviderSignIn signIn;
+        signIn.providerID = providerID;
+        signIn.providerIDToken = fakeIDToken(claims);
+        signIn.expectedGeneration = service.refreshCoordinator().generation;
+        signIn.expectedFlowID = service.beginAuthorizationFlow();
+        return signIn;
+    }
+
+    static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20'000); }
+
+    FakeHttpsServer backend;
+    std::shared_ptr<InMemorySecretItemBackend> keyring = std::make_shared<InMemorySecretItemBackend>();
+    std::shared_ptr<KeychainAuthenticationSessionStore> store = std::make_shared<KeychainAuthenticationSessionStore>(
+        true, QStringLiteral("test.authentication-session.developer-id"), QStringList(), keyring);
+    Preferences defaults{QStringLiteral("emulator"), isolatedRoot() + QStringLiteral("/emulator-prefs")};
+    LumerantServiceSession backendSession{[](bool) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+        co_return std::optional<QString>(QStringLiteral("attestation"));
+    }};
+    AccountAvatarImageStore avatars{transport};
+};
+
+} // namespace
+
+TEST_F(AuthenticationServiceOnEmulatorTest, SignInLinkRestoreAndRefresh)
+{
+    backend.on("GET", QStringLiteral("/v1/account"), FakeResponse::json(R"({"account_type":"standard","available_credit_units":4})"));
+    AuthenticationService service(environment());
+    service.configureIfNeeded();
+    ASSERT_TRUE(service.isReady());
+
+    AuthenticationService::ProviderSignIn google = providerSignIn(service, googleProviderID,
+        {{QStringLiteral("sub"), QStringLiteral("g-ada")}, {QStringLiteral("email"), QStringLiteral("ada@gmail.com")},
+         {QStringLiteral("email_verified"), true}, {QStringLiteral("name"), QStringLiteral("Ada G")}});
+    google.preferredDisplayName = QStringLiteral("Ada Lovelace");
+    google.preferredPhotoURL = QUrl(QStringLiteral("https://lh3.googleusercontent.com/a/ada"));
+    const auto signedIn = started(service.exchangeWithFirebase(google));
+    ASSERT_TRUE(waitUntil([&] { return signedIn->has_value(); }));
+    ASSERT_TRUE(**signedIn) << (*signedIn)->error().description().toStdString();
+    service.finishAuthorizationFlow(google.expectedFlowID);
+    ASSERT_TRUE(service.isSignedIn());
+    const QString userID = service.user()->id;
+    EXPECT_EQ(service.user()->email, QStringLiteral("ada@gmail.com"));
+    EXPECT_EQ(service.user()->displayName, QStringLiteral("Ada Lovelace"));
+    EXPECT_EQ(service.errorMessage(), std::nullopt) << "lookup and update went through";
+    EXPECT_EQ(service.availableCreditUnits(), 4);
+    ASSERT_TRUE(keyring->item(QStringLiteral("test.authentication-session.developer-id")));
+
+    const QString nonce = QStringLiteral("raw-nonce");
+    AuthenticationService::ProviderSignIn apple = providerSignIn(service, appleProviderID,
+        {{QStringLiteral("sub"), QStringLiteral("apple-ada")}, {QStringLiteral("nonce"), AuthenticationHelpers::sha256Hex(nonce)}});
+    apple.rawNonce = nonce;
+    apple.requiredLinkUserID = userID;
+    const auto linked = started(service.exchangeWithFirebase(apple));
+    ASSERT_TRUE(waitUntil([&] { return linked->has_value(); }));
+    ASSERT_TRUE(**linked) << (*linked)->error().description().toStdString();
+    EXPECT_EQ(service.user()->id, userID);
+    EXPECT_TRUE(service.hasGoogleProvider());
+    EXPECT_TRUE(service.hasAppleProvider());
+    EXPECT_EQ(service.user()->displayName, QStringLiteral("Ada Lovelace")) << "the Google profile still leads";
+
+    const auto refreshed = started(service.validIDToken(true, backendSession.idToken()));
+    ASSERT_TRUE(waitUntil([&] { return refreshed->has_value(); }));
+    ASSERT_TRUE(**refreshed);
+    EXPECT_TRUE((*refreshed)->value().has_value());
+
+    // A new start: the saved session is restored through the emulator.
+    AuthenticationService restarted(environment());
+    restarted.configureIfNeeded();
+    ASSERT_TRUE(restarted.isRestoringSession());
+    ASSERT_TRUE(waitUntil([&] { return !restarted.isRestoringSession(); }));
+    ASSERT_TRUE(restarted.isSignedIn());
+    EXPECT_EQ(restarted.user()->id, userID);
+    EXPECT_EQ(restarted.user()->email, QStringLiteral("ada@gmail.com"));
+    EXPECT_TRUE(restarted.hasAppleProvider());
 }
