@@ -76,7 +76,7 @@ QCoro::Task<FetchAttempt> fetchAccountProfileOnce(QPointer<LumerantServiceSessio
 {
     if (!session)
         co_return FetchAttempt{AccountStatusFailure(ServiceError::cancelled()), std::nullopt};
-    auto context = co_await session->authorizationContext(refreshingToken);
+    auto context = co_await session->authorizationContext(refreshingToken, cancel);
     if (!context)
         co_return FetchAttempt{AccountStatusFailure(context.error()), std::nullopt};
     const QString idToken = context.value().idToken;

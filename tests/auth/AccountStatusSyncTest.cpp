@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "auth/AuthenticationEngineBridge.h"
 #include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;
@@ -172,4 +173,21 @@ TEST_F(AccountStatusSyncTest, SignOutWhileFetchingChangesNothing)
     EXPECT_FALSE(service.isAccountStatusResolved());
     EXPECT_EQ(service.availableCreditUnits(), std::nullopt);
     EXPECT_FALSE(service.isAccountStatusRefreshing());
+}
+
+TEST_F(AccountStatusSyncTest, EngineBridgeRefreshesAndSignsOut)
+{
+    server.on("GET", accountPath, FakeResponse::json(standardAccount(2)));
+    AuthenticationEngineBridge bridge(service);
+    AccountStatusRefresher &refresher = bridge;
+    const auto done = started([](AccountStatusRefresher &r) -> QCoro::Task<bool> {
+        co_await r.refreshAccountStatus();
+        co_return true;
+    }(refresher));
+    ASSERT_TRUE(waitUntil([&] { return done->has_value(); }));
+    EXPECT_EQ(service.availableCreditUnits(), 2);
+
+    static_cast<LocalSignOut &>(bridge).signOutLocally();
+    EXPECT_FALSE(service.isSignedIn());
+    EXPECT_EQ(backendSession.idToken(), std::nullopt);
 }

@@ -154,7 +154,7 @@ protected:
     std::shared_ptr<KeychainAuthenticationSessionStore> store =
         std::make_shared<KeychainAuthenticationSessionStore>(true, keyringService, QStringList(), keyring);
     Preferences defaults{QStringLiteral("auth-test"), isolatedRoot() + QStringLiteral("/prefs-") + QUuid::createUuid().toString(QUuid::Id128)};
-    LumerantServiceSession backendSession{[](bool) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+    LumerantServiceSession backendSession{[](bool, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
         co_return std::optional<QString>(QStringLiteral("attestation"));
     }};
     AccountAvatarImageStore avatars{transport};

@@ -162,7 +162,7 @@ protected:
     std::shared_ptr<KeychainAuthenticationSessionStore> store = std::make_shared<KeychainAuthenticationSessionStore>(
         true, QStringLiteral("test.authentication-session.developer-id"), QStringList(), keyring);
     Preferences defaults{QStringLiteral("emulator"), isolatedRoot() + QStringLiteral("/emulator-prefs")};
-    LumerantServiceSession backendSession{[](bool) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+    LumerantServiceSession backendSession{[](bool, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
         co_return std::optional<QString>(QStringLiteral("attestation"));
     }};
     AccountAvatarImageStore avatars{transport};
