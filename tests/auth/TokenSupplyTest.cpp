@@ -130,3 +130,26 @@ TEST_F(TokenSupplyTest, SignOutDuringARefreshDropsItsResult)
     EXPECT_EQ(backendSession.idToken(), std::nullopt);
     EXPECT_FALSE(savedSession());
 }
+
+TEST_F(TokenSupplyTest, ManualRefreshReportsWhatWentWrong)
+{
+    server.on("POST", tokenPath, FakeResponse::empty(503));
+    signIn(3600s);
+    const auto failed = started([](AuthenticationService &s) -> QCoro::Task<bool> {
+        co_await s.refreshToken();
+        co_return true;
+    }(service));
+    ASSERT_TRUE(waitUntil([&] { return failed->has_value(); }));
+    EXPECT_EQ(service.errorMessage(), localizedText("authServiceUnavailable"));
+    EXPECT_TRUE(service.isSignedIn());
+
+    // Without a refresh session the forced refresh ends the session.
+    AuthenticationServiceTestAccess(service).signIn({QStringLiteral("uid"), {}, {}, {}, {}}, QStringLiteral("id-1"));
+    const auto expired = started([](AuthenticationService &s) -> QCoro::Task<bool> {
+        co_await s.refreshToken();
+        co_return true;
+    }(service));
+    ASSERT_TRUE(waitUntil([&] { return expired->has_value(); }));
+    EXPECT_FALSE(service.isSignedIn());
+    EXPECT_EQ(service.errorMessage(), localizedText("authSessionExpired"));
+}
