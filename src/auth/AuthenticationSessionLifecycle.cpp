@@ -157,6 +157,8 @@ QCoro::Task<> AuthenticationService::restorePersistedSession(QUuid expectedGener
         co_return;
 
     const auto refreshed = co_await m_identity.refreshFirebaseSession(record.refreshToken, apiKey, cancel);
+    if (!self)
+        co_return;
     if (!refreshed) {
         handleRestoreFailure(refreshed.error(), expectedGeneration, cancel);
         co_return;
@@ -171,9 +173,10 @@ QCoro::Task<> AuthenticationService::restorePersistedSession(QUuid expectedGener
     }
 
     const auto lookedUp = co_await lookupWithRetry(reply.idToken, apiKey, restoreLookupRetryDelay, cancel);
+    if (!self)
+        co_return;
     if (!lookedUp) {
-        if (self)
-            handleRestoreFailure(lookedUp.error(), expectedGeneration, cancel);
+        handleRestoreFailure(lookedUp.error(), expectedGeneration, cancel);
         co_return;
     }
     if (!stillCurrent())

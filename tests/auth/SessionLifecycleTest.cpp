@@ -190,3 +190,16 @@ TEST_F(SessionLifecycleTest, MemoryOnlyPolicyNeverTouchesTheKeyring)
                            InMemorySecretItemBackend::Operation::add, InMemorySecretItemBackend::Operation::remove})
         EXPECT_EQ(keyring->calls(operation), 0);
 }
+
+TEST_F(SessionLifecycleTest, AServiceThatGoesMidRestoreLeavesNoWorkBehind)
+{
+    server.on("POST", tokenPath, FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("refresh-2"), QStringLiteral("uid"))).heldUntilReleased());
+    startRestore();
+    ASSERT_TRUE(waitUntil([this] { return server.requests("POST", tokenPath).size() == 1; }));
+    service.reset();
+    server.releaseHeldResponses();
+    ASSERT_TRUE(waitUntil([this] { return server.inFlight() == 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(savedSession()->refreshToken, QStringLiteral("refresh-1"));
+    EXPECT_EQ(suppressRestore(), std::nullopt);
+}
