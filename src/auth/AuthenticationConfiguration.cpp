@@ -22,9 +22,8 @@ bool sameHost(const QUrl &a, const QUrl &b)
 
 } // namespace
 
-Result<AuthenticationConfiguration, AuthenticationError> AuthenticationConfiguration::load(const AppInfo &info,
-                                                                                           const QUrl &backendBaseURL,
-                                                                                           const QString &propertyListPath)
+Result<AuthenticationConfiguration, AuthenticationError> AuthenticationConfiguration::loadConfiguration(
+    const AppInfo &info, const QUrl &backendBaseURL, const QString &propertyListPath)
 {
     const AuthenticationError missing = AuthenticationError::of(AuthenticationError::Kind::missingConfiguration);
     AuthenticationConfiguration configuration;

@@ -25,8 +25,8 @@ struct AuthenticationConfiguration
     QString appleCallbackScheme;
 
     // Fails with missingConfiguration at the first rule broken.
-    static Result<AuthenticationConfiguration, AuthenticationError> load(const AppInfo &info, const QUrl &backendBaseURL,
-                                                                         const QString &propertyListPath = defaultPropertyListPath);
+    static Result<AuthenticationConfiguration, AuthenticationError> loadConfiguration(
+        const AppInfo &info, const QUrl &backendBaseURL, const QString &propertyListPath = defaultPropertyListPath);
 };
 
 } // namespace lumerant

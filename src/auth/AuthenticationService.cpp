@@ -91,7 +91,7 @@ void AuthenticationService::configureIfNeeded()
         restorePersistedSessionIfNeeded(false);
         return;
     }
-    auto loaded = AuthenticationConfiguration::load(m_environment.info, m_environment.backendBaseURL, m_environment.configurationPath);
+    auto loaded = AuthenticationConfiguration::loadConfiguration(m_environment.info, m_environment.backendBaseURL, m_environment.configurationPath);
     if (!loaded) {
         m_isReady = false;
         m_errorMessage = SignInMessages::signInMessage(loaded.error());

@@ -126,13 +126,13 @@ TEST(AuthenticationConfiguration, LoadRules)
         {"no list", {}, backend, isolatedRoot() + QStringLiteral("/missing.plist"), false},
     };
     for (const Row &row : rows) {
-        const auto loaded = AuthenticationConfiguration::load(AppInfo(row.info, false), row.backend, row.plist);
+        const auto loaded = AuthenticationConfiguration::loadConfiguration(AppInfo(row.info, false), row.backend, row.plist);
         EXPECT_EQ(loaded.ok(), row.loads) << row.name;
         if (!loaded.ok()) {
             EXPECT_EQ(loaded.error(), AuthenticationError::of(AuthenticationError::Kind::missingConfiguration)) << row.name;
         }
     }
-    const auto loaded = AuthenticationConfiguration::load(AppInfo({}, false), backend, goodList);
+    const auto loaded = AuthenticationConfiguration::loadConfiguration(AppInfo({}, false), backend, goodList);
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded.value().appleRedirectURI, QUrl(QStringLiteral("https://api.example.test/auth/apple/callback")));
     EXPECT_EQ(loaded.value().appleServiceID, QStringLiteral("com.talverin.lumerant.web"));
