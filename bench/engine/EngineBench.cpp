@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include <malloc.h>
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -126,7 +129,9 @@ struct Bench
     }
 };
 
-// The GUI thread's longest stretch without returning to its event loop, from a 1 ms heartbeat.
+// The GUI thread's longest stretch without returning to its event loop, from a 1 ms heartbeat:
+// as wall time between beats (which includes time the scheduler gave to other processes on a
+// loaded machine) and as the thread's own CPU time between beats (the work it did).
 class Heartbeat
 {
 public:
@@ -136,19 +141,33 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
+            const qint64 cpu = threadCpuNanoseconds();
+            m_longestWall = std::max(m_longestWall, now - m_lastWall);
+            m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
+            m_lastWall = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
+        m_lastCpu = threadCpuNanoseconds();
         m_timer.start();
     }
-    double longestMilliseconds() const { return double(m_longest) / 1e6; }
+    double longestWallMilliseconds() const { return double(m_longestWall) / 1e6; }
+    double longestBusyMilliseconds() const { return double(m_longestBusy) / 1e6; }
 
 private:
+    static qint64 threadCpuNanoseconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
+    qint64 m_lastWall = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestWall = 0;
+    qint64 m_longestBusy = 0;
 };
 
 // 300 prompt-only jobs, 200 ms per answer: the wall time against the ideal schedule (each slot
@@ -168,24 +187,34 @@ void promptOnlyBatch(benchmark::State &state)
         bool finished = false;
         QObject::connect(engine.get(), &BatchViewModel::runFinished, [&finished] { finished = true; });
         // 300 jobs: fifteen starts of twenty while the run goes on, the first one starting it.
-        const Heartbeat heartbeat;
+        // Each start is a user's click; its own length is reported apart from the run's.
         QElapsedTimer wall;
         wall.start();
-        for (int batch = 0; batch < jobs / 20; ++batch)
+        double longestStart = 0;
+        for (int batch = 0; batch < jobs / 20; ++batch) {
+            QElapsedTimer click;
+            click.start();
             engine->start();
+            longestStart = std::max(longestStart, double(click.nsecsElapsed()) / 1e6);
+        }
+        state.counters["longest_start_ms"] = longestStart;
+        const Heartbeat heartbeat;
         while (!finished)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double ideal = jobs * 0.2 / limit;
         state.counters["wall_s"] = seconds;
         state.counters["ratio_to_ideal"] = seconds / ideal;
-        state.counters["longest_gui_stretch_ms"] = heartbeat.longestMilliseconds();
+        state.counters["longest_gui_gap_ms"] = heartbeat.longestWallMilliseconds();
+        state.counters["longest_gui_busy_ms"] = heartbeat.longestBusyMilliseconds();
         state.counters["completed"] = engine->jobCount() - engine->waiting();
     }
 }
 
+// Resident memory after freed blocks went back to the system, so the figure is what is held.
 qint64 residentBytes()
 {
+    malloc_trim(0);
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;

@@ -439,6 +439,13 @@ private:
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
     void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
+    Result<QString, OutputCommitError> commitTarget(ImageJob &job);
+    std::optional<Result<QUrl, OutputCommitError>> settleCommit(const QString &target,
+                                                                const Result<OutputCommitResult, OutputCommitError> &result,
+                                                                ImageJob &job);
+    // `job` is the caller's, alive across the waits (a coroutine frame's own copy).
+    static QCoro::Task<Result<QUrl, OutputCommitError>> stageAndCommitInBackground(QPointer<BatchViewModel> self,
+                                                                                   QByteArray data, ImageJob *job);
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
