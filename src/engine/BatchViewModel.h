@@ -514,6 +514,8 @@ private:
     std::optional<QSet<QString>> m_pendingRegenerationPaths;
     std::optional<QString> m_batchAnchorPath;
     QSet<QString> m_reservedOutputPaths;
+    // Names claimed by this engine since it was made (never from a document).
+    QSet<QString> m_ownClaims;
     bool m_didConfirmOutputLocation = false;
     QUrl m_suggestedOutputLocation;
     QString m_lastStartedPrompt;

@@ -116,13 +116,16 @@ Result<QUrl, AppError> BatchViewModel::outputURL(const ImageJob &job)
     if (!claimed)
         return claimed.error();
     m_reservedOutputPaths.insert(claimed.value());
+    m_ownClaims.insert(claimed.value());
     return QUrl::fromLocalFile(claimed.value());
 }
 
 bool BatchViewModel::isInOutputFolder(const QString &path) const
 {
     // A path read back from a document is outside input: only a name below the output folder is
-    // ever kept, claimed or committed to.
+    // ever kept, claimed or committed to. Names this engine claimed itself were made that way.
+    if (m_ownClaims.contains(path))
+        return true;
     const std::optional<QUrl> base = usableDirectory(m_outputLocation, false);
     return base && QDir::isAbsolutePath(path) && OutputLocationSafety::isSafeChildPath(QUrl::fromLocalFile(path), *base)
         && OutputLocationSafety::resolvedPath(path) != base->toLocalFile();
@@ -158,9 +161,14 @@ Result<void, AppError> BatchViewModel::reserveWaitingOutputs()
         ImageJob copy = m_jobs[index];
         const Result<void, AppError> reserved = ensureOutputReservation(copy);
         if (reserved) {
-            QList<ImageJob> jobs = m_jobs;
-            jobs[index] = copy;
-            setJobs(std::move(jobs));
+            // The reservation already wrote a new name into the list; a job that kept its name
+            // is stored again only when something else changed, so a long queue is not copied
+            // once per waiting job.
+            if (!(m_jobs.at(index) == copy)) {
+                QList<ImageJob> jobs = m_jobs;
+                jobs[index] = copy;
+                setJobs(std::move(jobs));
+            }
             continue;
         }
         for (const QString &path : m_reservedOutputPaths) {
