@@ -305,8 +305,39 @@ QByteArray JsonCodec<QByteArray>::read(const QJsonValue &value, JsonReadContext 
     return readText<QByteArray>(value, context, &JsonForms::parseBytes, "Base64 text");
 }
 
+namespace {
+
+// JSON forbids raw control characters inside strings, but Qt's parser lets them through. Outside
+// strings they are either white space or refused by the parser anyway.
+std::optional<qsizetype> rawControlCharacterInString(const QByteArray &bytes)
+{
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (!inString) {
+            inString = c == '"';
+        } else if (escaped) {
+            escaped = false;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            inString = false;
+        } else if (c < 0x20) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<QJsonValue, JsonError> parseJsonDocument(const QByteArray &bytes)
 {
+    if (const std::optional<qsizetype> offset = rawControlCharacterInString(bytes)) {
+        return JsonError{JsonError::Code::dataCorrupted, {},
+                         QStringLiteral("not valid JSON (control character in a string at offset %1)").arg(*offset)};
+    }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -328,11 +359,21 @@ QJsonValue parseJsonFragment(const QByteArray &text)
     return QJsonDocument::fromJson('[' + text + ']').array().at(0);
 }
 
-void appendJsonString(QByteArray &out, QStringView text)
+namespace {
+
+const char hexDigits[] = "0123456789abcdef";
+
+void appendUnicodeEscape(QByteArray &out, char16_t unit)
 {
-    static const char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += hexDigits[(unit >> shift) & 0xf];
+}
+
+// Text without lone surrogates, as escaped UTF-8.
+void appendEscapedUtf8(QByteArray &out, QStringView text)
+{
     const QByteArray utf8 = text.toUtf8();
-    out += '"';
     qsizetype runStart = 0;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
@@ -363,12 +404,39 @@ void appendJsonString(QByteArray &out, QStringView text)
             out += "\\f";
             break;
         default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
+            appendUnicodeEscape(out, c);
         }
     }
     out.append(utf8.constData() + runStart, utf8.size() - runStart);
+}
+
+// A surrogate that is not half of a pair.
+bool isLoneSurrogate(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate())
+        return i + 1 == text.size() || !text[i + 1].isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text[i - 1].isHighSurrogate();
+    return false;
+}
+
+} // namespace
+
+void appendJsonString(QByteArray &out, QStringView text)
+{
+    out += '"';
+    // The reader accepts an escaped lone surrogate, which UTF-8 cannot carry: it goes back out as
+    // the same escape, so that a value read is always written back unchanged.
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLoneSurrogate(text, i))
+            continue;
+        appendEscapedUtf8(out, text.mid(runStart, i - runStart));
+        appendUnicodeEscape(out, text[i].unicode());
+        runStart = i + 1;
+    }
+    appendEscapedUtf8(out, text.mid(runStart));
     out += '"';
 }
 

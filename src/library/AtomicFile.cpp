@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace lumerant::AtomicFile {
 
@@ -44,11 +45,15 @@ private:
     int m_fd;
 };
 
+// mkostemps() fills in the six X; the name starts with "." so listings that skip hidden files
+// never show a half-written document.
+constexpr char temporarySuffix[] = ".XXXXXX.tmp";
+
 // A flushed temporary file beside `path` holding `data`; the caller gives it its final name.
 Result<QString, FileSystemError> writeTemporary(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
-    QByteArray pattern = encoded(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX.tmp";
+    QByteArray pattern = encoded(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + temporarySuffix;
     Descriptor fd(::mkostemps(pattern.data(), 4, O_CLOEXEC));
     if (fd.get() < 0)
         return systemError("create a temporary file for", path);
@@ -129,15 +134,29 @@ Result<void, FileSystemError> create(const QString &path, const QByteArray &data
     return commit(path, data, false);
 }
 
-Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to)
+bool isTemporaryName(QStringView name)
 {
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.tmp$"));
+    return pattern.match(name).hasMatch();
+}
+
+Result<void, FileSystemError> moveWithoutReplacing(const QString &from, const QString &to,
+                                                   std::optional<FileIdentity> expected)
+{
+    if (expected) {
+        struct stat status {};
+        if (::lstat(encoded(from).constData(), &status) != 0)
+            return systemError("inspect", from);
+        if (FileIdentity{quint64(status.st_dev), quint64(status.st_ino)} != *expected)
+            return systemError("move", from, ESTALE);
+    }
     if (!renameNoReplace(encoded(from), encoded(to)))
         return systemError("move", from);
     syncFolder(QFileInfo(to).absolutePath());
     return {};
 }
 
-Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit)
+Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit, FileIdentity *identity)
 {
     // O_NONBLOCK: a pipe swapped in after a probe must not hang the read.
     const Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -151,6 +170,8 @@ Result<QByteArray, ReadError> readRegularFile(const QString &path, qint64 limit)
         return ReadError{ReadFailure::systemError, systemError("inspect", path)};
     if (!S_ISREG(status.st_mode))
         return ReadError{ReadFailure::notRegularFile, {}};
+    if (identity)
+        *identity = FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
     if (status.st_size > limit)
         return ReadError{ReadFailure::tooLarge, {}};
 

@@ -1,6 +1,7 @@
 #include "library/HistoryLoadingPolicy.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include <QDate>
@@ -12,6 +13,15 @@ namespace {
 QDate calendarDay(const QDateTime &date, const QTimeZone &timeZone)
 {
     return date.toTimeZone(timeZone).date();
+}
+
+// The counters come from the file, so any value may appear; sums stop at the ends of the range.
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
 QList<HistoryRecord> latestFirst(QList<HistoryRecord> records)
@@ -87,9 +97,9 @@ HistoryTotals HistoryLoadingPolicy::totals(const QList<HistoryRecord> &records)
 {
     HistoryTotals totals;
     for (const HistoryRecord &record : records) {
-        totals.requested += record.requestedCount;
-        totals.successes += record.successes;
-        totals.failures += record.failures;
+        totals.requested = saturatingAdd(totals.requested, record.requestedCount);
+        totals.successes = saturatingAdd(totals.successes, record.successes);
+        totals.failures = saturatingAdd(totals.failures, record.failures);
     }
     return totals;
 }

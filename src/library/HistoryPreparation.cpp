@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <optional>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
 #include "library/FolderScanner.h"
+#include "library/OutputLocationSafety.h"
 
 namespace lumerant {
 
@@ -26,18 +28,36 @@ QString pathExtension(const QString &path)
     return dot <= 0 ? QString() : name.mid(dot + 1);
 }
 
-void collectImageFiles(const QString &folder, QList<HistoryPreparation::ImageFile> &found)
+} // namespace
+
+struct HistoryPreparation::Scan
+{
+    explicit Scan(const ScanLimits &limits) : limits(limits), deadline(limits.maximumDuration) {}
+
+    const ScanLimits &limits;
+    QDeadlineTimer deadline;
+    qsizetype entries = 0; // of the folder being scanned
+};
+
+namespace {
+
+// Gives false once a bound is reached; the entries found until then are kept.
+bool collectImageFiles(const QString &folder, int depth, QList<HistoryPreparation::ImageFile> &found,
+                       HistoryPreparation::Scan &scan)
 {
     // Without QDir::Hidden the listing leaves out hidden files and folders; System lets broken links
     // through so that they are seen (and skipped) like any other link.
     QDirIterator entries(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
     while (entries.hasNext()) {
+        if (++scan.entries > scan.limits.maximumEntries || scan.deadline.hasExpired())
+            return false;
         entries.next();
         const QFileInfo info = entries.fileInfo();
         if (info.isSymLink())
             continue;
         if (info.isDir()) {
-            collectImageFiles(info.filePath(), found);
+            if (depth < scan.limits.maximumDepth && !collectImageFiles(info.filePath(), depth + 1, found, scan))
+                return false;
             continue;
         }
         if (!FolderScanner::hasImageExtension(info.fileName()) || !info.isFile())
@@ -47,24 +67,34 @@ void collectImageFiles(const QString &folder, QList<HistoryPreparation::ImageFil
             continue;
         found.append({QDir::cleanPath(info.absoluteFilePath()), modified});
     }
+    return true;
 }
 
 } // namespace
 
-QList<HistoryPreparation::ImageFile> HistoryPreparation::historyImageFiles(const QString &folder)
+QList<HistoryPreparation::ImageFile> HistoryPreparation::historyImageFiles(const QString &folder,
+                                                                           const ScanLimits &limits)
+{
+    Scan scan(limits);
+    return historyImageFiles(folder, scan);
+}
+
+QList<HistoryPreparation::ImageFile> HistoryPreparation::historyImageFiles(const QString &folder, Scan &scan)
 {
     QList<ImageFile> found;
     const QFileInfo info(folder);
-    if (folder.isEmpty() || !info.isDir())
+    if (folder.isEmpty() || !info.isDir() || !OutputLocationSafety::isSafeDirectory(QUrl::fromLocalFile(folder), false))
         return found;
-    collectImageFiles(QDir::cleanPath(info.absoluteFilePath()), found);
+    scan.entries = 0;
+    collectImageFiles(QDir::cleanPath(info.absoluteFilePath()), 0, found, scan);
     return found;
 }
 
-void HistoryPreparation::assignFolder(QList<HistoryRecord> &records, const QString &folder, QSet<QString> &claimed)
+void HistoryPreparation::assignFolder(QList<HistoryRecord> &records, const QString &folder, QSet<QString> &claimed,
+                                      Scan &scan)
 {
     QList<ImageFile> available;
-    for (ImageFile &file : historyImageFiles(folder)) {
+    for (ImageFile &file : historyImageFiles(folder, scan)) {
         if (!claimed.contains(file.path))
             available.append(std::move(file));
     }
@@ -105,7 +135,7 @@ void HistoryPreparation::assignFolder(QList<HistoryRecord> &records, const QStri
     }
 }
 
-QList<HistoryRecord> HistoryPreparation::prepareHistory(QList<HistoryRecord> records)
+QList<HistoryRecord> HistoryPreparation::prepareHistory(QList<HistoryRecord> records, const ScanLimits &limits)
 {
     if (std::none_of(records.cbegin(), records.cend(), isLegacy))
         return addMissingHistoryFormats(std::move(records));
@@ -120,8 +150,9 @@ QList<HistoryRecord> HistoryPreparation::prepareHistory(QList<HistoryRecord> rec
             folders.insert(record.outputFolder);
         }
     }
+    Scan scan(limits);
     for (const QString &folder : std::as_const(folders))
-        assignFolder(records, folder, claimed);
+        assignFolder(records, folder, claimed, scan);
     return addMissingHistoryFormats(std::move(records));
 }
 

@@ -15,7 +15,8 @@ public:
     ImageThumbnailLoader() = delete;
 
     // At most maxPixelSize pixels on the longer side (smaller images keep their size); one
-    // device-independent pixel per image pixel. Null when the file is missing or no safe image.
+    // device-independent pixel per image pixel. Null when the file is missing, no safe image or
+    // corrupt past its header (a bad checksum, cut short).
     static QCoro::Task<QImage> load(QString path, int maxPixelSize);
     // The blocking work behind load().
     static QImage loadBlocking(const QString &path, int maxPixelSize);

@@ -24,6 +24,8 @@ struct LibraryDocumentLoad
     bool writable = false;
     // Why the load failed; empty after a successful load.
     QString failureMessage;
+    // The document could not be used and its older backup copy was loaded instead.
+    bool restoredOlderCopy = false;
 };
 
 // Where LibraryStore keeps "history.json" and "presets.json": loads run in the background and

@@ -71,6 +71,20 @@ void LibraryStore::dismissPersistenceError()
     setPersistenceError(std::nullopt);
 }
 
+QString LibraryStore::restoredOlderCopyTextKey(const QString &documentName)
+{
+    return documentName == Persistence::historyName() ? QStringLiteral("libraryRestoredHistory")
+                                                      : QStringLiteral("libraryRestoredPresets");
+}
+
+void LibraryStore::dismissRestoredOlderCopies()
+{
+    if (m_restoredOlderCopies.isEmpty())
+        return;
+    m_restoredOlderCopies.clear();
+    Q_EMIT restoredOlderCopiesChanged();
+}
+
 void LibraryStore::setPersistenceError(std::optional<QString> error)
 {
     if (m_persistenceError == error)
@@ -102,23 +116,103 @@ void LibraryStore::publish(QList<T> items)
     releaseInBackground(std::move(replaced));
 }
 
-template <>
-QCoro::Task<LibraryDocumentLoad<HistoryRecord>> LibraryStore::loadDocument<HistoryRecord>()
+template <typename T>
+void LibraryStore::noteRestoredOlderCopy(const LibraryDocumentLoad<T> &loaded)
 {
-    // Only the first statement touches the store; the rest works on locals.
-    LibraryDocumentLoad<HistoryRecord> loaded = co_await m_documents->loadHistory();
-    if (!loaded.items)
-        co_return loaded;
-    QList<HistoryRecord> decoded = std::exchange(*loaded.items, {});
-    QCoro::Task<QList<HistoryRecord>> shown = processInBackground(std::move(decoded), &LibraryStore::shownHistory);
-    loaded.items = co_await shown;
-    co_return loaded;
+    const QString name = std::is_same_v<T, HistoryRecord> ? Persistence::historyName() : Persistence::presetsName();
+    if (!loaded.restoredOlderCopy || m_restoredOlderCopies.contains(name))
+        return;
+    m_restoredOlderCopies.append(name);
+    Q_EMIT restoredOlderCopiesChanged();
 }
 
 template <>
-QCoro::Task<LibraryDocumentLoad<PromptPreset>> LibraryStore::loadDocument<PromptPreset>()
+LibraryStore::Writes<HistoryRecord> &LibraryStore::writes<HistoryRecord>()
 {
-    return m_documents->loadPresets();
+    return m_historyWrites;
+}
+
+template <>
+LibraryStore::Writes<PromptPreset> &LibraryStore::writes<PromptPreset>()
+{
+    return m_presetWrites;
+}
+
+void LibraryStore::Pending::begin()
+{
+    if (m_count++ == 0) {
+        m_done = std::make_shared<QPromise<void>>();
+        m_done->start();
+    }
+}
+
+void LibraryStore::Pending::end()
+{
+    if (--m_count == 0)
+        std::exchange(m_done, nullptr)->finish();
+}
+
+QFuture<void> LibraryStore::Pending::done() const
+{
+    return m_done ? m_done->future() : QFuture<void>();
+}
+
+template <typename T>
+QCoro::Task<> LibraryStore::settled(bool changesToo)
+{
+    QPointer<LibraryStore> self(this);
+    while (self) {
+        const Writes<T> &state = self->writes<T>();
+        QFuture<void> done;
+        if (state.writes.any())
+            done = state.writes.done();
+        else if (changesToo && state.changes.any())
+            done = state.changes.done();
+        else
+            break;
+        co_await done;
+    }
+}
+
+// Waits until the start-up maintenance is done and no write of the list (and, unless a change is
+// itself loading, no change) is under way, so that a read gives the document with every change
+// the store has reported as saved.
+template <typename T>
+QCoro::Task<> LibraryStore::documentReady(bool changesToo)
+{
+    QPointer<LibraryStore> self(this);
+    QFuture<void> maintenance = m_maintenanceDone;
+    co_await maintenance;
+    if (self)
+        co_await self->settled<T>(changesToo);
+}
+
+template <typename T>
+QCoro::Task<LibraryDocumentLoad<T>> LibraryStore::loadDocument(bool afterChanges)
+{
+    QPointer<LibraryStore> self(this);
+    co_await documentReady<T>(afterChanges);
+    if (!self)
+        co_return LibraryDocumentLoad<T>{};
+    const auto startLoad = [this] {
+        if constexpr (std::is_same_v<T, HistoryRecord>)
+            return m_documents->loadHistory();
+        else
+            return m_documents->loadPresets();
+    };
+    QCoro::Task<LibraryDocumentLoad<T>> load = startLoad();
+    LibraryDocumentLoad<T> loaded = co_await load;
+    if (self)
+        self->noteRestoredOlderCopy(loaded);
+    if constexpr (std::is_same_v<T, HistoryRecord>) {
+        if (loaded.items) {
+            QList<HistoryRecord> decoded = std::exchange(*loaded.items, {});
+            QCoro::Task<QList<HistoryRecord>> shown =
+                processInBackground(std::move(decoded), &LibraryStore::shownHistory);
+            loaded.items = co_await shown;
+        }
+    }
+    co_return loaded;
 }
 
 template <typename T>
@@ -154,8 +248,11 @@ bool LibraryStore::adopt(const LibraryDocumentLoad<T> &loaded)
 {
     List<T> &state = list<T>();
     QList<T> items = loaded.writable ? loaded.items.value_or(QList<T>{}) : QList<T>{};
-    for (const Change<T> &change : std::as_const(state.unsavedChanges))
-        change(items);
+    for (const UnsavedChange<T> &unsaved : std::as_const(state.unsavedChanges)) {
+        if (loaded.writable)
+            writes<T>().rollbackByRevision[unsaved.revision] = items;
+        unsaved.change(items);
+    }
     const bool replayed = loaded.writable && !state.unsavedChanges.isEmpty();
     state.writable = loaded.writable;
     if (loaded.writable)
@@ -167,6 +264,18 @@ bool LibraryStore::adopt(const LibraryDocumentLoad<T> &loaded)
 template <typename T>
 QCoro::Task<bool> LibraryStore::mutate(Change<T> change)
 {
+    QPointer<LibraryStore> self(this);
+    writes<T>().changes.begin();
+    QCoro::Task<bool> changed = applyAndWrite<T>(std::move(change));
+    const bool saved = co_await changed;
+    if (self)
+        self->writes<T>().changes.end();
+    co_return saved;
+}
+
+template <typename T>
+QCoro::Task<bool> LibraryStore::applyAndWrite(Change<T> change)
+{
     const qint64 revision = ++m_contentMutationRevision;
     List<T> &state = list<T>();
     List<T> previous = state;
@@ -174,7 +283,7 @@ QCoro::Task<bool> LibraryStore::mutate(Change<T> change)
     change(changed);
     publish<T>(std::move(changed));
     if (!state.writable) {
-        state.unsavedChanges.append(std::move(change));
+        state.unsavedChanges.append({revision, std::move(change)});
         releaseInBackground(std::move(previous.items));
         QCoro::Task<bool> write = writeAfterLoading<T>(revision);
         co_return co_await write;
@@ -187,10 +296,13 @@ template <typename T>
 QCoro::Task<bool> LibraryStore::writeShown(qint64 revision, List<T> rollbackTo)
 {
     QPointer<LibraryStore> self(this);
+    writes<T>().writes.begin();
     QCoro::Task<PersistenceWriteResult> write = writeDocument<T>(list<T>().items, revision);
     const PersistenceWriteResult result = co_await write;
-    if (self)
+    if (self) {
         self->settle<T>(revision, result, rollbackTo);
+        self->writes<T>().writes.end();
+    }
     releaseInBackground(std::move(rollbackTo.items));
     co_return result.isSuccess();
 }
@@ -201,7 +313,8 @@ template <typename T>
 QCoro::Task<bool> LibraryStore::writeAfterLoading(qint64 revision)
 {
     QPointer<LibraryStore> self(this);
-    QCoro::Task<LibraryDocumentLoad<T>> load = loadDocument<T>();
+    // Other changes waiting like this one are replayed along with it, so only writes are waited for.
+    QCoro::Task<LibraryDocumentLoad<T>> load = loadDocument<T>(false);
     const LibraryDocumentLoad<T> loaded = co_await load;
     if (!self)
         co_return false;
@@ -214,10 +327,15 @@ QCoro::Task<bool> LibraryStore::writeAfterLoading(qint64 revision)
         }
         adopt<T>(loaded);
     }
-    // A failed write leaves the document as it was loaded here. When another load made the list
-    // whole meanwhile and this one could not read the document, the list shown is the only whole
-    // one there is, so it stays.
-    List<T> rollbackTo = loaded.writable ? List<T>{loaded.items.value_or(QList<T>{}), true, {}} : list<T>();
+    // A failed write takes back this change alone: the list as it was just before the change was
+    // replayed, earlier changes included, since their writes may well have landed. Without that
+    // record, the document as loaded here; and when another load made the list whole meanwhile
+    // and this one could not read the document, the list shown is the only whole one there is.
+    List<T> rollbackTo = list<T>();
+    if (auto before = writes<T>().rollbackByRevision.extract(revision))
+        rollbackTo = List<T>{std::move(before.mapped()), true, {}};
+    else if (loaded.writable)
+        rollbackTo = List<T>{loaded.items.value_or(QList<T>{}), true, {}};
     QCoro::Task<bool> write = writeShown<T>(revision, std::move(rollbackTo));
     co_return co_await write;
 }
@@ -261,9 +379,15 @@ QCoro::Task<> LibraryStore::reloadHistory()
     QPointer<LibraryStore> self(this);
     const qint64 revision = ++m_contentMutationRevision;
 
+    co_await documentReady<HistoryRecord>(true);
+    if (!self || m_contentMutationRevision != revision)
+        co_return;
     QCoro::Task<LibraryDocumentLoad<HistoryRecord>> load = m_documents->loadHistory();
     LibraryDocumentLoad<HistoryRecord> loaded = co_await load;
-    if (!self || !loaded.items || m_contentMutationRevision != revision)
+    if (!self)
+        co_return;
+    noteRestoredOlderCopy(loaded);
+    if (!loaded.items || m_contentMutationRevision != revision)
         co_return;
 
     const auto prepare = [](QList<HistoryRecord> decoded) {
@@ -285,6 +409,35 @@ QCoro::Task<> LibraryStore::reloadHistory()
     }
     QCoro::Task<bool> write = writeShown<HistoryRecord>(revision, std::move(previous));
     co_await write;
+}
+
+QCoro::Task<> LibraryStore::performStartupMaintenance(StartupMaintenanceLocations locations)
+{
+    QPointer<LibraryStore> self(this);
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    m_maintenanceDone = done->future();
+    const bool loadedBefore = m_activePersistedLoadID.has_value();
+    // Lists shown now may have been read before the merge: from here on a change is written only on
+    // top of a fresh load, and loads wait for the merge. A write already under way ends first.
+    do {
+        m_history.writable = false;
+        m_presets.writable = false;
+        co_await settled<HistoryRecord>(false);
+        if (!self)
+            co_return;
+        co_await settled<PromptPreset>(false);
+        if (!self)
+            co_return;
+    } while (m_historyWrites.writes.any() || m_presetWrites.writes.any());
+    m_history.writable = false;
+    m_presets.writable = false;
+
+    const bool libraryChanged = co_await StartupMaintenance::performStartupMaintenance(std::move(locations));
+    done->finish();
+    if (!self || !libraryChanged || !loadedBefore)
+        co_return;
+    co_await self->loadPersistedContent();
 }
 
 QCoro::Task<bool> LibraryStore::addHistory(HistoryRecord record)

@@ -1,18 +1,23 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <QCoroTask>
 
 #include "library/LibraryDocuments.h"
 #include "library/Persistence.h"
+#include "library/StartupMaintenance.h"
 #include "model/HistoryRecord.h"
 #include "model/PromptPreset.h"
 
@@ -39,6 +44,7 @@ class LibraryStore final : public QObject
     Q_PROPERTY(qsizetype presetCount READ presetCount NOTIFY presetsChanged)
     Q_PROPERTY(bool hasPersistenceError READ hasPersistenceError NOTIFY persistenceErrorChanged)
     Q_PROPERTY(QString persistenceError READ persistenceErrorText NOTIFY persistenceErrorChanged)
+    Q_PROPERTY(QStringList restoredOlderCopies READ restoredOlderCopies NOTIFY restoredOlderCopiesChanged)
 
 public:
     explicit LibraryStore(Persistence persistence, QObject *parent = nullptr);
@@ -58,12 +64,26 @@ public:
     // The alert was dismissed.
     Q_INVOKABLE void dismissPersistenceError();
 
+    // The documents ("history.json", "presets.json") that could not be used when they loaded, so
+    // that their older backup copies are shown; the unusable files were kept aside. The user is told
+    // until the notice is dismissed.
+    const QStringList &restoredOlderCopies() const { return m_restoredOlderCopies; }
+    // The key of the interface text that tells the user about one of them.
+    Q_INVOKABLE static QString restoredOlderCopyTextKey(const QString &documentName);
+    Q_INVOKABLE void dismissRestoredOlderCopies();
+
     // Replaces both lists with the documents' content unless a newer load, a change or a reload
     // began meanwhile. A document that cannot be loaded gives an empty list; nothing is shown.
     QCoro::Task<> loadPersistedContent();
     // Loads and prepares the history again (output files of old records, missing formats) and
     // rewrites "history.json" only when the prepared list differs from the file.
     QCoro::Task<> reloadHistory();
+    // Runs the start-up maintenance (the merge of the legacy data folder and the sweeps). Until it
+    // has finished no document is loaded, and so none is written, since a list is only written once
+    // it has loaded: lists read before the merge could otherwise be written over the merged
+    // records. Lists loaded before are loaded again when the merge changed them. Call it before
+    // the first loadPersistedContent().
+    QCoro::Task<> performStartupMaintenance(StartupMaintenanceLocations locations);
 
     // Each yields true when its write landed or was overtaken by a newer write of the same list,
     // false when it failed (whether or not the rollback still applied).
@@ -82,10 +102,18 @@ Q_SIGNALS:
     void historyChanged();
     void presetsChanged();
     void persistenceErrorChanged();
+    void restoredOlderCopiesChanged();
 
 private:
     template <typename T>
     using Change = std::function<void(QList<T> &)>;
+
+    template <typename T>
+    struct UnsavedChange
+    {
+        qint64 revision = 0;
+        Change<T> change;
+    };
 
     template <typename T>
     struct List
@@ -94,7 +122,34 @@ private:
         // `items` are the whole document (or there is none), so writing them loses nothing.
         bool writable = false;
         // Changes shown while the list was not writable, to be replayed onto the document.
-        QList<Change<T>> unsavedChanges;
+        QList<UnsavedChange<T>> unsavedChanges;
+    };
+
+    // A number of operations under way, with a future that finishes when the last one ends.
+    class Pending
+    {
+    public:
+        void begin();
+        void end();
+        bool any() const { return m_count > 0; }
+        QFuture<void> done() const;
+
+    private:
+        qsizetype m_count = 0;
+        std::shared_ptr<QPromise<void>> m_done;
+    };
+
+    template <typename T>
+    struct Writes
+    {
+        // A load waits until these are done, so that it never reads a document that lacks a change
+        // the store is about to report as saved: the writes under way, and the changes under way,
+        // including those still waiting to load the document before they write.
+        Pending writes;
+        Pending changes;
+        // For each replayed change still to be written: the list as it was just before that change,
+        // so that a failed write takes back that change alone.
+        std::map<qint64, QList<T>> rollbackByRevision;
     };
 
     template <typename T>
@@ -102,11 +157,19 @@ private:
     template <typename T>
     void publish(QList<T> items);
     template <typename T>
-    QCoro::Task<LibraryDocumentLoad<T>> loadDocument();
+    Writes<T> &writes();
+    template <typename T>
+    QCoro::Task<> settled(bool changesToo);
+    template <typename T>
+    QCoro::Task<> documentReady(bool changesToo);
+    template <typename T>
+    QCoro::Task<LibraryDocumentLoad<T>> loadDocument(bool afterChanges = true);
     template <typename T>
     QCoro::Task<PersistenceWriteResult> writeDocument(QList<T> items, qint64 revision);
     template <typename T>
     QCoro::Task<bool> mutate(Change<T> change);
+    template <typename T>
+    QCoro::Task<bool> applyAndWrite(Change<T> change);
     template <typename T>
     QCoro::Task<bool> writeAfterLoading(qint64 revision);
     template <typename T>
@@ -117,13 +180,20 @@ private:
     void settle(qint64 revision, const PersistenceWriteResult &result, const List<T> &rollbackTo);
 
     void setPersistenceError(std::optional<QString> error);
+    template <typename T>
+    void noteRestoredOlderCopy(const LibraryDocumentLoad<T> &loaded);
 
     std::unique_ptr<LibraryDocuments> m_documents;
     List<HistoryRecord> m_history;
     List<PromptPreset> m_presets;
+    Writes<HistoryRecord> m_historyWrites;
+    Writes<PromptPreset> m_presetWrites;
     std::optional<QString> m_persistenceError;
+    QStringList m_restoredOlderCopies;
     qint64 m_contentMutationRevision = 0;
     std::optional<QUuid> m_activePersistedLoadID;
+    // Finished when the start-up maintenance is done; loads wait for it.
+    QFuture<void> m_maintenanceDone;
 };
 
 } // namespace lumerant

@@ -286,17 +286,12 @@ Result<QString, AppError> OutputFileCoordinator::claimNextAvailable(const QStrin
         const QString stem = nameWithoutExtension(entry);
         if (!stem.startsWith(prefix))
             continue;
-        bool overflowed = false;
-        const std::optional<qint64> number = parseNumber(QStringView(stem).mid(prefix.size()), &overflowed);
-        // Numbering continues above the highest number present; above a number too large to count
-        // from there is no name left.
-        if (overflowed)
-            return AppError::outputUnavailable();
-        if (number && (!highest || *number > *highest))
+        const std::optional<qint64> number = parseNumber(QStringView(stem).mid(prefix.size()));
+        // A stray name too large to count on from is ignored rather than ending every output to the
+        // folder: the reservation and the never-replacing commit already rule out a collision.
+        if (number && *number < largestNumber - 1 && (!highest || *number > *highest))
             highest = number;
     }
-    if (highest && *highest >= largestNumber - 1)
-        return AppError::outputUnavailable();
     // Names with zero or negative numbers do not push new names below 01.
     qint64 candidate = highest ? std::max<qint64>(*highest + 1, 1) : 1;
 

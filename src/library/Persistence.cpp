@@ -20,6 +20,8 @@ namespace lumerant {
 
 namespace {
 
+constexpr qint64 quarantineNameAttempts = 60;
+
 // The platform's existence test, which follows symbolic links: a dangling link does not exist.
 bool existsFollowingLinks(const QString &path)
 {
@@ -189,40 +191,62 @@ Result<void, PersistenceError> Persistence::saveEncodedData(const QByteArray &da
     return {};
 }
 
-Result<void, PersistenceError> Persistence::loadWith(const QString &name, const Decoder &decode) const
+Result<void, PersistenceError> Persistence::loadWith(const QString &name, const Decoder &decode,
+                                                     PersistenceLoadReport *report) const
 {
     const QString document = filePath(name);
     std::optional<PersistenceError> firstFailure;
-    bool undecodable = false;
+    // Set when the document was read and did not decode; it names the very file that was read.
+    std::optional<AtomicFile::FileIdentity> undecodable;
 
     const PersistedFileKind kind = persistedFileKind(document);
+    AtomicFile::FileIdentity identity;
     if (!kind.isRegularFile()) {
         firstFailure = PersistedFileReadError::unsupportedFile;
     } else if (!kind.isBoundedRegularFile()) {
         firstFailure = PersistedFileReadError::fileTooLarge;
-    } else if (auto content = AtomicFile::readRegularFile(document, maximumDocumentBytes); !content) {
+    } else if (auto content = AtomicFile::readRegularFile(document, maximumDocumentBytes, &identity); !content) {
         firstFailure = readFailure(content.error());
     } else if (auto decodingError = decode(content.value())) {
         firstFailure = *decodingError;
-        undecodable = true;
+        undecodable = identity;
     } else {
         return {};
     }
 
+    std::optional<QString> setAsideAs;
+    if (undecodable)
+        setAsideAs = setAside(name, *undecodable);
+    if (report)
+        report->setAsideAs = setAsideAs;
+
     const QString twin = filePath(backupName(name));
     if (persistedFileKind(twin).isBoundedRegularFile()) {
         auto content = AtomicFile::readRegularFile(twin, maximumDocumentBytes);
-        if (content && !decode(content.value()))
+        if (content && !decode(content.value())) {
+            if (report)
+                report->restoredFromTwin = kind.kind != PersistedFileKind::Kind::missing;
             return {};
-    }
-
-    if (undecodable) {
-        // A second quarantine within the same second finds the name taken; the document then
-        // stays where it is, which is harmless.
-        const QString quarantine = filePath(quarantineName(name, QDateTime::currentSecsSinceEpoch()));
-        static_cast<void>(AtomicFile::moveWithoutReplacing(document, quarantine));
+        }
     }
     return *firstFailure;
+}
+
+// Only the file that was read is moved: one written under the name since then is a good document.
+// A second quarantine within the same second finds the name taken and moves on to the next free
+// second; when none is free the document stays where it is, and a writer must not replace it.
+std::optional<QString> Persistence::setAside(const QString &name, const AtomicFile::FileIdentity &identity) const
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (qint64 second = now; second < now + quarantineNameAttempts; ++second) {
+        const QString quarantine = quarantineName(name, second);
+        const auto moved = AtomicFile::moveWithoutReplacing(filePath(name), filePath(quarantine), identity);
+        if (moved)
+            return quarantine;
+        if (moved.error().code != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 Result<void, PersistenceError> Persistence::clearThrowing(const QString &name) const

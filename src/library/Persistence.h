@@ -12,11 +12,22 @@
 #include "base/Background.h"
 #include "base/Json.h"
 #include "base/Result.h"
+#include "library/AtomicFile.h"
 #include "library/PersistedFileKind.h"
 #include "library/PersistenceError.h"
 #include "model/GenerationOptions.h"
 
 namespace lumerant {
+
+// What a load met besides the value it returns.
+struct PersistenceLoadReport
+{
+    // The twin's content was returned in place of a document that exists but could not be used.
+    bool restoredFromTwin = false;
+    // The name (relative to the data folder) under which the document that could not be used was
+    // set aside, so that no later write replaces it.
+    std::optional<QString> setAsideAs;
+};
 
 // The file layer under every JSON document of the data folder: fixed names, atomic writes with a
 // ".backup" twin, a 16 MiB cap, no reading or writing through symbolic links or onto anything but
@@ -61,10 +72,11 @@ public:
     Result<void, PersistenceError> writeEncodedData(const QByteArray &data, const QString &name) const;
 
     // The document's value; when the document is unusable, the twin's; when neither is, the
-    // document's own failure. A document that does not decode (and whose twin does not help) is
-    // moved to its quarantine name.
+    // document's own failure. A document that was read but does not decode is moved to its
+    // quarantine name, also when the twin stands in for it: the twin keeps a document's first
+    // content, so the next write would otherwise replace everything saved since by that old copy.
     template <typename T>
-    Result<T, PersistenceError> loadThrowing(const QString &name) const
+    Result<T, PersistenceError> loadThrowing(const QString &name, PersistenceLoadReport *report = nullptr) const
     {
         std::optional<T> value;
         const auto decode = [&value](const QByteArray &bytes) -> std::optional<JsonError> {
@@ -74,7 +86,7 @@ public:
             value = std::move(decoded).value();
             return std::nullopt;
         };
-        const Result<void, PersistenceError> loaded = loadWith(name, decode);
+        const Result<void, PersistenceError> loaded = loadWith(name, decode, report);
         if (!loaded)
             return loaded.error();
         return std::move(*value);
@@ -101,7 +113,9 @@ private:
     using Decoder = std::function<std::optional<JsonError>(const QByteArray &)>;
 
     Result<void, PersistenceError> saveEncodedData(const QByteArray &data, const QString &name) const;
-    Result<void, PersistenceError> loadWith(const QString &name, const Decoder &decode) const;
+    Result<void, PersistenceError> loadWith(const QString &name, const Decoder &decode,
+                                            PersistenceLoadReport *report) const;
+    std::optional<QString> setAside(const QString &name, const AtomicFile::FileIdentity &identity) const;
     // The document's kind when a write may go ahead: missing or a regular file within the cap.
     Result<PersistedFileKind, PersistenceError> prepareDestination(qint64 dataSize, const QString &name) const;
     Result<void, PersistenceError> copyDocumentToTwin(const QString &name) const;

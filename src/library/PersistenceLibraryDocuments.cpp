@@ -9,9 +9,10 @@ namespace {
 template <typename T>
 LibraryDocumentLoad<T> load(const Persistence &persistence, const QString &name)
 {
-    auto loaded = persistence.loadThrowing<QList<T>>(name);
+    PersistenceLoadReport report;
+    auto loaded = persistence.loadThrowing<QList<T>>(name, &report);
     if (loaded)
-        return {std::move(loaded).value(), true, {}};
+        return {std::move(loaded).value(), true, {}, report.restoredFromTwin};
     // The load falls back to the twin and moves an undecodable document aside, so a document that
     // is still there now is one that exists and could not be used: it must not be written over.
     const bool nothingToLose = Persistence::persistedFileKind(persistence.filePath(name)).kind

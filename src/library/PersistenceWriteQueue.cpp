@@ -1,6 +1,8 @@
 #include "library/PersistenceWriteQueue.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 #include <QThread>
 #include <QTimer>
@@ -13,11 +15,13 @@ namespace lumerant {
 
 namespace {
 
+using Promise = std::shared_ptr<QPromise<PersistenceWriteResult>>;
+
 struct PendingWrite
 {
     quint64 revision = 0;
     PersistenceWriteQueue::Operation operation;
-    QPromise<PersistenceWriteResult> promise;
+    Promise promise;
 };
 
 struct NameQueue
@@ -29,10 +33,15 @@ struct NameQueue
     bool draining = false;
 };
 
+void answer(QPromise<PersistenceWriteResult> &promise, const PersistenceWriteResult &result)
+{
+    promise.addResult(result);
+    promise.finish();
+}
+
 void answer(PendingWrite &write, const PersistenceWriteResult &result)
 {
-    write.promise.addResult(result);
-    write.promise.finish();
+    answer(*write.promise, result);
 }
 
 PersistenceWriteResult outcome(const Result<void, PersistenceError> &result)
@@ -44,21 +53,29 @@ PersistenceWriteResult outcome(const Result<void, PersistenceError> &result)
 
 QCoro::Task<PersistenceWriteResult> awaitResult(QFuture<PersistenceWriteResult> future)
 {
-    co_return co_await future;
-}
-
-QCoro::Task<PersistenceWriteResult> readyResult(PersistenceWriteResult result)
-{
-    co_return result;
+    co_await QFuture<void>(future);
+    // A request handed to an owner thread that ended before taking it was never answered.
+    if (future.resultCount() == 0)
+        co_return PersistenceWriteResult::failed(QStringLiteral("The write was not performed."));
+    co_return future.result();
 }
 
 } // namespace
 
 struct PersistenceWriteQueue::State
 {
-    explicit State(Persistence p) : persistence(std::move(p)) {}
+    explicit State(Persistence p)
+        : persistence(std::move(p)), ownerThread(QThread::currentThread()),
+          ownerDispatcher(QAbstractEventDispatcher::instance())
+    {
+    }
 
     Persistence persistence;
+    // The thread the queue was made on: the only one that touches `names`. Requests from other
+    // threads are handed over through its event dispatcher, which, unlike the queue object, lives
+    // as long as the thread, so a request is taken even after the queue object is gone.
+    QThread *ownerThread;
+    QPointer<QAbstractEventDispatcher> ownerDispatcher;
     // Entries are never removed, so references to them stay valid while a drain waits.
     std::map<QString, NameQueue> names;
 };
@@ -106,11 +123,29 @@ QCoro::Task<PersistenceWriteResult> PersistenceWriteQueue::enqueueClear(const QS
 QCoro::Task<PersistenceWriteResult> PersistenceWriteQueue::schedule(const QString &name, quint64 revision,
                                                                     Operation operation)
 {
-    // The state takes no locks; requests from another thread would race with the drains.
-    Q_ASSERT(QThread::currentThread() == thread());
-    NameQueue &queue = m_state->names[name];
-    if (queue.latestRevision && revision < *queue.latestRevision)
-        return readyResult(PersistenceWriteResult::superseded());
+    auto promise = std::make_shared<QPromise<PersistenceWriteResult>>();
+    promise->start();
+    QFuture<PersistenceWriteResult> future = promise->future();
+    if (QThread::currentThread() == m_state->ownerThread) {
+        accept(m_state, name, revision, std::move(operation), std::move(promise));
+    } else if (m_state->ownerDispatcher) {
+        // The state takes no locks, so a request from another thread is accepted on the owner's.
+        auto handOver = [state = m_state, name, revision, operation = std::move(operation), promise]() mutable {
+            accept(state, name, revision, std::move(operation), std::move(promise));
+        };
+        QMetaObject::invokeMethod(m_state->ownerDispatcher.data(), std::move(handOver), Qt::QueuedConnection);
+    }
+    return awaitResult(std::move(future));
+}
+
+void PersistenceWriteQueue::accept(const std::shared_ptr<State> &state, const QString &name, quint64 revision,
+                                   Operation operation, std::shared_ptr<QPromise<PersistenceWriteResult>> promise)
+{
+    NameQueue &queue = state->names[name];
+    if (queue.latestRevision && revision < *queue.latestRevision) {
+        answer(*promise, PersistenceWriteResult::superseded());
+        return;
+    }
     queue.latestRevision = revision;
 
     // Pending requests of an older revision would be skipped when their turn came; answering them
@@ -124,18 +159,14 @@ QCoro::Task<PersistenceWriteResult> PersistenceWriteQueue::schedule(const QStrin
         }
     }
 
-    PendingWrite write{revision, std::move(operation), {}};
-    write.promise.start();
-    QFuture<PersistenceWriteResult> future = write.promise.future();
-    queue.pending.push_back(std::move(write));
+    queue.pending.push_back(PendingWrite{revision, std::move(operation), std::move(promise)});
 
     if (!queue.draining) {
         queue.draining = true;
         // The first request of a burst waits for the next turn of the event loop, so that a burst
         // made in one go is written once, in its newest state.
-        QTimer::singleShot(0, [state = m_state, name] { drain(state, name); });
+        QTimer::singleShot(0, [state, name] { drain(state, name); });
     }
-    return awaitResult(std::move(future));
 }
 
 } // namespace lumerant

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QPromise>
 #include <QString>
 
 #include <QCoroTask>
@@ -29,9 +30,11 @@ namespace lumerant {
 // are encoded only if and when their write runs, and a newer revision releases the older pending
 // values right away, so a burst of edits costs the newest write plus at most the one under way.
 //
-// Use on the thread the queue lives on (the GUI thread), whose event loop starts the writes. Writes
-// already accepted still run and answer after the queue object is gone, but only while that loop
-// runs: a write requested at quit must be awaited (QCoro::waitFor) before the loop ends.
+// Requests may come from any thread; they are accepted in order on the thread the queue was made
+// on (the GUI thread), whose event loop starts the writes, and a request's task answers on the
+// thread that awaits it. Writes already accepted still run and answer after the queue object is
+// gone, but only while that loop runs: a write requested at quit must be awaited (QCoro::waitFor)
+// before the loop ends.
 class PersistenceWriteQueue : public QObject
 {
     Q_OBJECT
@@ -64,6 +67,8 @@ private:
     struct State;
 
     QCoro::Task<PersistenceWriteResult> schedule(const QString &name, quint64 revision, Operation operation);
+    static void accept(const std::shared_ptr<State> &state, const QString &name, quint64 revision,
+                       Operation operation, std::shared_ptr<QPromise<PersistenceWriteResult>> promise);
     static QCoro::Task<> drain(std::shared_ptr<State> state, QString name);
 
     std::shared_ptr<State> m_state;

@@ -24,13 +24,16 @@ struct StartupMaintenanceLocations
 };
 
 // One-time and routine tidying of the data folder at start-up, silent and off the GUI thread:
-// the merge of the legacy data folder into the data folder, guarded by a marker file, and the sweep
-// of upload bodies that interrupted requests left in the temporary folder.
+// the merge of the legacy data folder into the data folder, guarded by a marker file, and the sweeps
+// of upload bodies that interrupted requests left in the temporary folder and of temporary files
+// that interrupted document writes left in the data folder.
 class StartupMaintenance
 {
 public:
     static inline const QString markerName = QStringLiteral(".unified-data-v2-complete");
     static constexpr qint64 orphanAgeSeconds = 6 * 60 * 60;
+    // Long enough that no write still running in another copy of the application can own one.
+    static constexpr qint64 staleTemporaryAgeSeconds = 24 * 60 * 60;
 
     // Runs the unification and then the sweep on a low-priority background thread. Yields true when
     // the unification changed "history.json" or "presets.json", so that the library can load again.
@@ -45,6 +48,10 @@ public:
     // Removes the current user's own regular files "Lumerant-*.multipart" directly inside the folder
     // that were last modified more than six hours before `now`. Never follows a link.
     static void cleanupOrphanedArtifacts(const QDateTime &now, const QString &temporaryFolder);
+    // Removes the current user's own regular temporary files of interrupted document writes
+    // (".<document>.XXXXXX.tmp") directly inside the data folder that were last modified more than
+    // a day before `now`. Nothing else in the folder is touched.
+    static void cleanupStaleTemporaries(const QDateTime &now, const QString &dataFolder);
 
     static QStringList migratableFileNames();
 };

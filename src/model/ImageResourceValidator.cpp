@@ -12,15 +12,19 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QReadWriteLock>
+#include <QSemaphore>
+
+#include "model/ImageHeader.h"
 
 namespace lumerant {
 
 namespace {
 
-struct OpenedReader
+struct OpenedImage
 {
     std::unique_ptr<QIODevice> device;
-    std::unique_ptr<QImageReader> reader;
+    ImageHeader header;
 };
 
 // Opens without blocking (a FIFO named like an image must not stall a worker) and accepts only
@@ -49,32 +53,15 @@ std::unique_ptr<QIODevice> openRegularFile(const QString &path, bool refuseLinks
     return file;
 }
 
-// A vector document has no pixel header: its size is known only after parsing all of it.
-bool isVectorFormat(const QByteArray &format)
+std::unique_ptr<QIODevice> openDevice(const ImageSource &source, bool refuseLinks)
 {
-    return format == "svg" || format == "svgz";
-}
-
-std::optional<OpenedReader> openReader(const ImageSource &source, bool refuseLinks)
-{
-    OpenedReader opened;
-    if (source.isFile()) {
-        opened.device = openRegularFile(source.path(), refuseLinks);
-        if (!opened.device)
-            return std::nullopt;
-    } else {
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(source.bytes());
-        if (!buffer->open(QIODevice::ReadOnly))
-            return std::nullopt;
-        opened.device = std::move(buffer);
-    }
-    // The content decides the format: an extension says nothing about what a file holds.
-    opened.reader = std::make_unique<QImageReader>(opened.device.get());
-    opened.reader->setDecideFormatFromContent(true);
-    if (!opened.reader->canRead() || isVectorFormat(opened.reader->format()))
-        return std::nullopt;
-    return opened;
+    if (source.isFile())
+        return openRegularFile(source.path(), refuseLinks);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(source.bytes());
+    if (!buffer->open(QIODevice::ReadOnly))
+        return nullptr;
+    return buffer;
 }
 
 bool withinLimits(QSize size)
@@ -84,6 +71,87 @@ bool withinLimits(QSize size)
     return width >= 1 && width <= ImageResourceValidator::maximumSide && height >= 1
         && height <= ImageResourceValidator::maximumSide
         && width <= ImageResourceValidator::maximumPixels / height;
+}
+
+// The content decides the format: an extension says nothing about what a file holds.
+std::optional<OpenedImage> openChecked(const ImageSource &source, bool refuseLinks)
+{
+    std::unique_ptr<QIODevice> device = openDevice(source, refuseLinks);
+    if (!device)
+        return std::nullopt;
+    std::optional<ImageHeader> header = ImageHeader::read(*device);
+    if (!header || !withinLimits(header->size) || !device->seek(0))
+        return std::nullopt;
+    return OpenedImage{std::move(device), *std::move(header)};
+}
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+// Qt's image allocation limit is one value for the whole process. Decodes read it under the shared
+// lock; it changes only under the exclusive one, so no decode sees it half-written.
+QReadWriteLock &allocationLimitLock()
+{
+    static QReadWriteLock lock;
+    return lock;
+}
+
+// A decode over the limit may hold up to 1.2 GB: one at a time, so that parallel workers cannot
+// hold several.
+QSemaphore &largeDecodePermits()
+{
+    static QSemaphore permits(1);
+    return permits;
+}
+
+// The limit as it stands outside raised decodes; guarded by allocationLimitLock().
+struct LimitState
+{
+    bool raised = false;
+    int raisedFrom = 0;
+};
+
+LimitState &limitState()
+{
+    static LimitState state;
+    return state;
+}
+
+// The limit in MiB this decode needs, or 0 when the usual limit already allows it. Compared with
+// the usual limit, not a raised one: a decode that fits only in another's raised limit is large.
+int raisedLimitFor(qint64 decodeBytes)
+{
+    QReadLocker lock(&allocationLimitLock());
+    const int limit = limitState().raised ? limitState().raisedFrom : QImageReader::allocationLimit();
+    if (limit <= 0 || decodeBytes <= limit * mebibyte)
+        return 0;
+    return int((decodeBytes + mebibyte - 1) / mebibyte);
+}
+
+// Callers hold the large-decode permit, so raises never overlap.
+void raiseAllocationLimit(int megabytes)
+{
+    QWriteLocker lock(&allocationLimitLock());
+    limitState() = {true, QImageReader::allocationLimit()};
+    QImageReader::setAllocationLimit(megabytes);
+}
+
+void restoreAllocationLimit()
+{
+    QWriteLocker lock(&allocationLimitLock());
+    QImageReader::setAllocationLimit(limitState().raisedFrom);
+    limitState() = {};
+}
+
+QSize scaledSize(QSize size, int maxPixelSize)
+{
+    const int longer = std::max(size.width(), size.height());
+    if (maxPixelSize <= 0 || longer <= maxPixelSize)
+        return {};
+    // The scale applies before the orientation, so it is worked out on the stored size; the longer
+    // side stays the longer side after a rotation.
+    const double scale = double(maxPixelSize) / longer;
+    const auto side = [scale](int length) { return std::max(1, int(std::lround(length * scale))); };
+    return QSize(side(size.width()), side(size.height()));
 }
 
 } // namespace
@@ -105,8 +173,9 @@ ImageSource ImageSource::data(QByteArray bytes)
 
 QSize ImageResourceValidator::headerSize(const ImageSource &source)
 {
-    auto opened = openReader(source, source.m_refuseLinks);
-    return opened ? opened->reader->size() : QSize();
+    std::unique_ptr<QIODevice> device = openDevice(source, source.m_refuseLinks);
+    const std::optional<ImageHeader> header = device ? ImageHeader::read(*device) : std::nullopt;
+    return header ? header->size : QSize();
 }
 
 bool ImageResourceValidator::isSafe(const ImageSource &source)
@@ -140,40 +209,55 @@ std::optional<ImageSource> ImageResourceValidator::source(const QString &path, s
     return candidate;
 }
 
+DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPixelSize, bool applyOrientation)
+{
+    // Each decode opens the source afresh and checks the header it is about to decode: a file
+    // swapped after the gate must not be decoded.
+    std::optional<OpenedImage> opened = openChecked(source, source.m_refuseLinks);
+    if (!opened)
+        return {};
+    const QSize scaled = scaledSize(opened->header.size, maxPixelSize);
+    const int raisedLimit = raisedLimitFor(opened->header.decodeBytes(scaled));
+
+    DecodedImage decoded;
+    if (raisedLimit > 0) {
+        largeDecodePermits().acquire();
+        decoded.m_largeDecodePermit = QSemaphoreReleaser(largeDecodePermits());
+        raiseAllocationLimit(raisedLimit);
+    }
+    QImageReader reader(opened->device.get(), opened->header.format);
+    reader.setAutoDetectImageFormat(false);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
+    reader.setAutoTransform(applyOrientation);
+    {
+        QReadLocker lock(&allocationLimitLock());
+        decoded.m_image = reader.read();
+    }
+    if (raisedLimit > 0)
+        restoreAllocationLimit();
+    if (decoded.m_image.isNull())
+        return {};
+    decoded.m_image.setDevicePixelRatio(1.0);
+    decoded.m_format = opened->header.format;
+    return decoded;
+}
+
 QImage ImageResourceValidator::thumbnail(const ImageSource &source, int maxPixelSize)
 {
     if (maxPixelSize < 1)
         return {};
-    auto opened = openReader(source, source.m_refuseLinks);
-    if (!opened)
-        return {};
-    QImageReader &reader = *opened->reader;
-    // Each step opens the file afresh, so the header this decode reads is checked again: a file
-    // swapped after the gate must not be decoded.
-    const QSize size = reader.size();
-    if (!withinLimits(size))
-        return {};
-    const int longer = std::max(size.width(), size.height());
-    if (longer > maxPixelSize) {
-        // The scale applies before the orientation, so it is worked out on the stored size; the
-        // longer side stays the longer side after a rotation.
-        const double scale = double(maxPixelSize) / longer;
-        const auto side = [scale](int length) {
-            return std::max(1, int(std::lround(length * scale)));
-        };
-        reader.setScaledSize(QSize(side(size.width()), side(size.height())));
-    }
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    image.setDevicePixelRatio(1.0);
-    return image;
+    return decode(source, maxPixelSize, true).image();
 }
 
 QImage ImageResourceValidator::featurePrintThumbnail(const ImageSource &source)
 {
     return thumbnail(source, featurePrintMaximumSide);
+}
+
+DecodedImage ImageResourceValidator::fullImage(const ImageSource &source)
+{
+    return decode(source, 0, false);
 }
 
 } // namespace lumerant

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSemaphoreReleaser>
 #include <QSize>
 #include <QString>
 
@@ -35,6 +36,26 @@ private:
     QByteArray m_bytes;
 };
 
+// Pixels decoded from a source that passed the checks. A decode that needs more memory than Qt's
+// image allocation limit allows holds the one large-decode permit of the process for as long as
+// this value lives, so that no two such images are held at once: keep it only while the pixels
+// are needed.
+class DecodedImage
+{
+public:
+    bool isNull() const { return m_image.isNull(); }
+    const QImage &image() const { return m_image; }
+    // Qt's name of the format the bytes are in: "png", "jpeg" or "webp".
+    const QByteArray &format() const { return m_format; }
+
+private:
+    friend class ImageResourceValidator;
+
+    QImage m_image;
+    QByteArray m_format;
+    QSemaphoreReleaser m_largeDecodePermit;
+};
+
 // The one gate that images pass before they are decoded, uploaded or compared. Safety is decided
 // from the first image's header alone; nothing here decodes full-size pixels.
 class ImageResourceValidator
@@ -46,8 +67,8 @@ public:
     static constexpr qint64 maximumPixels = 150'000'000;
     static constexpr int featurePrintMaximumSide = 2'048;
 
-    // At least one image, whose header declares 1 to 65,535 pixels on each side and at most
-    // 150,000,000 pixels in all.
+    // A PNG, JPEG or WebP file that Qt can decode, whose first image's header declares 1 to 65,535 pixels on each side and at most
+    // 150,000,000 pixels in all. Reads a bounded prefix of the source, whatever the file declares.
     static bool isSafe(const ImageSource &source);
     // The pixel size the header declares, before any orientation is applied; invalid when unreadable.
     static QSize headerSize(const ImageSource &source);
@@ -64,6 +85,13 @@ public:
     // limits. The byte cap and link checks are the gate's: pass sources that came through it.
     static QImage thumbnail(const ImageSource &source, int maxPixelSize);
     static QImage featurePrintThumbnail(const ImageSource &source);
+    // The first image at full size, orientation as stored; null like thumbnail().
+    static DecodedImage fullImage(const ImageSource &source);
+
+private:
+    // maxPixelSize 0 keeps the full size. Qt's allocation limit is raised for this decode alone when
+    // the image needs more, which every image within the pixel limits decodes with.
+    static DecodedImage decode(const ImageSource &source, int maxPixelSize, bool applyOrientation);
 };
 
 } // namespace lumerant

@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -90,17 +89,14 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
     text.value().clear();
     if (!decoded || decoded->size() > maximumImageBytes)
         return invalidResponse();
-    if (!ImageResourceValidator::source(*decoded, maximumImageBytes).ok())
+    const Result<ImageSource, AppError> source = ImageResourceValidator::source(*decoded, maximumImageBytes);
+    if (!source)
         return invalidResponse();
-
-    QBuffer input(&*decoded);
-    input.open(QIODevice::ReadOnly);
-    QImageReader reader(&input);
-    reader.setAutoTransform(false);
-    const QByteArray sourceType = reader.format().toLower();
-    QImage image = reader.read();
-    if (image.isNull())
+    // Held until the answer is encoded: a large image keeps the one large-decode permit meanwhile.
+    const DecodedImage full = ImageResourceValidator::fullImage(source.value());
+    if (full.isNull())
         return invalidResponse();
+    QImage image = full.image();
 
     const std::optional<double> target = AspectRatios::targetRatio(ratio);
     if (!target)
@@ -108,7 +104,7 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
 
     const QRect crop = cropRectangle(image.size(), *target);
     const QByteArray wantedType = format == ImageOutputFormat::png ? QByteArray("png") : QByteArray("jpeg");
-    const bool sameType = sourceType == wantedType || (wantedType == "jpeg" && sourceType == "jpg");
+    const bool sameType = full.format() == wantedType;
     if (crop == image.rect() && sameType)
         return *std::move(decoded);
     if (crop.isEmpty())

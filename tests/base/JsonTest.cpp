@@ -234,6 +234,35 @@ TEST(Json, DocumentLevelFailures)
     EXPECT_TRUE(decodeJson<QList<Sample>>("[]").ok());
 }
 
+// Whatever the reader accepts, the writer gives back unchanged, so a save never alters a value it
+// did not touch.
+TEST(Json, EveryAcceptedStringIsWrittenBackAsTheSameValue)
+{
+    const QByteArray documents[] = {
+        R"(["\ud800"])", R"(["a\udfffb"])", R"(["\udc00\ud800"])", R"(["\ud83d\ude00 \ud83d"])",
+        R"(["\u0000\u001f"])",
+    };
+    for (const QByteArray &document : documents) {
+        const auto decoded = decodeJson<QStringList>(document);
+        ASSERT_TRUE(decoded.ok()) << document.constData();
+        const auto again = decodeJson<QStringList>(encodeJson(decoded.value()));
+        ASSERT_TRUE(again.ok()) << encodeJson(decoded.value()).constData();
+        EXPECT_EQ(again.value(), decoded.value()) << document.constData();
+    }
+}
+
+TEST(Json, RawControlCharactersInsideStringsAreRefused)
+{
+    for (const char control : {'\x01', '\n', '\t', '\x1f'}) {
+        const QByteArray document = QByteArray("[\"a") + control + "b\"]";
+        const auto decoded = decodeJson<QStringList>(document);
+        ASSERT_FALSE(decoded.ok()) << int(control);
+        EXPECT_EQ(decoded.error().code, JsonError::Code::dataCorrupted);
+    }
+    // Between tokens they are white space.
+    EXPECT_TRUE(decodeJson<QStringList>("[\n\t\"a\\\"\\\\\",\r\n\"b\"]").ok());
+}
+
 TEST(Json, DatesAreWrittenInUtcWithWholeSecondsAndReadWithOffsets)
 {
     const QDateTime local(QDate(2024, 5, 1), QTime(21, 34, 56, 789), Qt::OffsetFromUTC, 9 * 3600);

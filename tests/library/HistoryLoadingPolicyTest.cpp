@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -107,6 +109,19 @@ TEST(HistoryLoadingPolicyTest, TotalsAddUpEveryRecord)
 {
     EXPECT_EQ(HistoryLoadingPolicy::totals({}), (HistoryTotals{0, 0, 0}));
     EXPECT_EQ(HistoryLoadingPolicy::totals(recordsPerDay({3, 4})), (HistoryTotals{21, 14, 7}));
+}
+
+// The counters come from the file; a tampered or damaged history must not wrap the sums around.
+TEST(HistoryLoadingPolicyTest, TotalsSaturateInsteadOfOverflowing)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    QList<HistoryRecord> records = recordsPerDay({3});
+    records[0].requestedCount = max;
+    records[1].successes = max;
+    records[2].failures = min;
+    records[1].failures = -5;
+    EXPECT_EQ(HistoryLoadingPolicy::totals(records), (HistoryTotals{max, max, min}));
 }
 
 TEST(HistoryLoadingPolicyTest, MidnightSplitsDaysOfTheGivenTimeZone)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -110,6 +111,41 @@ TEST_F(HistoryPreparationTest, OnlyVisibleRegularImageFilesCountAndSubfoldersAre
         paths.append(file.path);
     paths.sort();
     EXPECT_EQ(paths, (QStringList{nested, target}));
+}
+
+// The output folder comes from the file: a folder such as "/" must not walk the whole disk.
+TEST_F(HistoryPreparationTest, ScansStopQuietlyAtTheirBounds)
+{
+    const QDateTime end = at(10, 0, 0);
+    const QString top = image(QStringLiteral("a.png"), end);
+    const QString one = image(QStringLiteral("1/b.png"), end);
+    image(QStringLiteral("1/2/c.png"), end);
+    const auto paths = [](const QList<HistoryPreparation::ImageFile> &files) {
+        QStringList found;
+        for (const auto &file : files)
+            found.append(file.path);
+        found.sort();
+        return found;
+    };
+    using Limits = HistoryPreparation::ScanLimits;
+    EXPECT_EQ(paths(HistoryPreparation::historyImageFiles(folder(), Limits{1, 100, std::chrono::seconds(60)})),
+              (QStringList{one, top}));
+    EXPECT_LE(HistoryPreparation::historyImageFiles(folder(), Limits{8, 2, std::chrono::seconds(60)}).size(), 2);
+    EXPECT_TRUE(HistoryPreparation::historyImageFiles(folder(), Limits{8, 100, std::chrono::milliseconds(0)}).isEmpty());
+    EXPECT_EQ(HistoryPreparation::historyImageFiles(folder()).size(), 3);
+
+    // The budget of time is shared by every folder of one preparation.
+    const QList<HistoryRecord> prepared =
+        HistoryPreparation::prepareHistory({legacy(end, 5)}, Limits{8, 100, std::chrono::milliseconds(0)});
+    EXPECT_EQ(prepared[0].outputPaths, QStringList{});
+}
+
+TEST_F(HistoryPreparationTest, UnsafeOutputFoldersAreNotScanned)
+{
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash/files");
+    ASSERT_TRUE(QDir().mkpath(trash));
+    ASSERT_TRUE(test::writeFile(trash + QStringLiteral("/deleted.png"), "x"));
+    EXPECT_TRUE(HistoryPreparation::historyImageFiles(trash).isEmpty());
 }
 
 TEST_F(HistoryPreparationTest, MissingOrNonFolderOutputFoldersGiveEmptyLists)

@@ -467,6 +467,54 @@ TEST_F(LibraryStoreTest, AFailedReloadRewriteNeverLetsAListThatDidNotLoadBeWritt
     EXPECT_TRUE(QCoro::waitFor(std::move(next)));
 }
 
+// A load that read the document while a change's write was still pending would bring back the
+// list without that change, and the next change would write the file without it.
+TEST_F(LibraryStoreTest, AReopenLoadReadsOnlyOnceTheWritesOfItsListsAreDone)
+{
+    loadWith({record(QStringLiteral("a"), 0)}, {});
+    QCoro::Task<bool> add = m_store.addHistory(record(QStringLiteral("b"), 1));
+    ASSERT_EQ(m_documents->writes.size(), 1u);
+    QCoro::Task<> reopen = m_store.loadPersistedContent();
+    // A read made now finds the document as it is before the write.
+    if (m_documents->historyLoads.size() == 2)
+        m_documents->historyLoads[1].answer(loadedWith(QList<HistoryRecord>{record(QStringLiteral("a"), 0)}));
+    m_documents->writes[0].result.answer(PersistenceWriteResult::written());
+    EXPECT_TRUE(QCoro::waitFor(std::move(add)));
+
+    ASSERT_TRUE(turnUntil([&] { return m_documents->historyLoads.size() == 2; }));
+    if (!m_documents->historyLoads[1].answered())
+        m_documents->historyLoads[1].answer(loadedWith(QList<HistoryRecord>{record(QStringLiteral("b"), 1),
+                                                                            record(QStringLiteral("a"), 0)}));
+    ASSERT_TRUE(turnUntil([&] { return m_documents->presetLoads.size() == 2; }));
+    m_documents->presetLoads[1].answer(loadedWith(QList<PromptPreset>{}));
+    QCoro::waitFor(std::move(reopen));
+    EXPECT_EQ(prompts(m_store.history()), (QStringList{"b", "a"}));
+}
+
+// Two changes wait for the first load; the first one's write lands, the second one's fails.
+TEST_F(LibraryStoreTest, AFailedWriteAfterLoadingTakesBackOnlyItsOwnChange)
+{
+    QCoro::Task<bool> first = m_store.savePreset(preset(QStringLiteral("first")));
+    QCoro::Task<bool> second = m_store.savePreset(preset(QStringLiteral("second")));
+    ASSERT_EQ(m_documents->presetLoads.size(), 2u);
+    m_documents->presetLoads[0].answer(loadedWith(QList<PromptPreset>{preset(QStringLiteral("saved"))}));
+    HeldWrite &firstWrite = waitForWrite(0);
+    m_documents->presetLoads[1].answer(loadedWith(QList<PromptPreset>{preset(QStringLiteral("saved"))}));
+    HeldWrite &secondWrite = waitForWrite(1);
+    firstWrite.result.answer(PersistenceWriteResult::written());
+    secondWrite.result.answer(PersistenceWriteResult::failed(QStringLiteral("disk full")));
+    EXPECT_TRUE(QCoro::waitFor(std::move(first)));
+    EXPECT_FALSE(QCoro::waitFor(std::move(second)));
+    EXPECT_EQ(names(m_store.presets()), (QStringList{"first", "saved"}));
+    EXPECT_EQ(m_store.persistenceError(), QStringLiteral("disk full"));
+
+    QCoro::Task<bool> third = m_store.savePreset(preset(QStringLiteral("third")));
+    HeldWrite &thirdWrite = waitForWrite(2);
+    EXPECT_EQ(names(decoded<PromptPreset>(thirdWrite.json)), (QStringList{"third", "first", "saved"}));
+    thirdWrite.result.answer(PersistenceWriteResult::written());
+    EXPECT_TRUE(QCoro::waitFor(std::move(third)));
+}
+
 // Changes of both lists waited for their documents; one load brings both back and writes both.
 TEST_F(LibraryStoreTest, EachListReplayedByALoadRollsBackOnItsOwnFailedWrite)
 {
@@ -551,6 +599,60 @@ TEST_F(LibraryStoreFilesTest, AnUnreadableHistoryIsNeverReplacedByANearEmptyList
     EXPECT_TRUE(QCoro::waitFor(m_store.addHistory(record(QStringLiteral("tomorrow"), 2))));
     EXPECT_EQ(prompts(decoded<HistoryRecord>(read(QStringLiteral("history.json")))),
               (QStringList{"tomorrow", "today", "years of work"}));
+}
+
+// The twin keeps a document's first content. When the document stops decoding the twin stands in,
+// and the next save must not replace everything saved after the twin was made.
+TEST_F(LibraryStoreFilesTest, ADocumentTheTwinStoodInForIsKeptAsideAndTheUserIsTold)
+{
+    load();
+    for (const char *name : {"A", "B", "C"})
+        ASSERT_TRUE(QCoro::waitFor(m_store.savePreset(preset(QString::fromLatin1(name)))));
+    QByteArray saved = read(QStringLiteral("presets.json"));
+    saved.chop(1);
+    ASSERT_TRUE(write(QStringLiteral("presets.json"), saved));
+
+    LibraryStore reopened{Persistence(m_folder.path())};
+    QSignalSpy noticeSpy(&reopened, &LibraryStore::restoredOlderCopiesChanged);
+    QCoro::waitFor(reopened.loadPersistedContent());
+    EXPECT_EQ(names(reopened.presets()), QStringList{"A"});
+    EXPECT_EQ(reopened.restoredOlderCopies(), QStringList{"presets.json"});
+    EXPECT_EQ(LibraryStore::restoredOlderCopyTextKey(reopened.restoredOlderCopies().first()),
+              QStringLiteral("libraryRestoredPresets"));
+    EXPECT_EQ(noticeSpy.count(), 1);
+    EXPECT_TRUE(QCoro::waitFor(reopened.savePreset(preset(QStringLiteral("D")))));
+
+    QByteArray everything;
+    const QStringList files = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &file : files)
+        everything += read(file);
+    for (const char *name : {"\"B\"", "\"C\"", "\"D\""})
+        EXPECT_TRUE(everything.contains(name)) << name;
+    reopened.dismissRestoredOlderCopies();
+    EXPECT_TRUE(reopened.restoredOlderCopies().isEmpty());
+}
+
+// Lists read before the legacy merge must never be written over the merged records: the marker
+// would then stop the merge for good.
+TEST_F(LibraryStoreFilesTest, TheLegacyMergeIsNeverWrittenOverByListsReadBeforeIt)
+{
+    QTemporaryDir root;
+    const StartupMaintenanceLocations locations{root.filePath(QStringLiteral("legacy")), m_folder.path(),
+                                                root.filePath(QStringLiteral("tmp"))};
+    ASSERT_TRUE(QDir().mkpath(locations.legacyDataFolder));
+    ASSERT_TRUE(test::writeFile(locations.legacyDataFolder + QStringLiteral("/presets.json"),
+                                encodeJson(QList<PromptPreset>{preset(QStringLiteral("legacy"))})));
+    ASSERT_TRUE(write(QStringLiteral("presets.json"), encodeJson(QList<PromptPreset>{preset(QStringLiteral("current"))})));
+    load();
+
+    QCoro::Task<> maintenance = m_store.performStartupMaintenance(locations);
+    QCoro::Task<bool> save = m_store.savePreset(preset(QStringLiteral("new")));
+    EXPECT_TRUE(QCoro::waitFor(std::move(save)));
+    QCoro::waitFor(std::move(maintenance));
+
+    const QStringList expected{"new", "current", "legacy"};
+    EXPECT_EQ(names(decoded<PromptPreset>(read(QStringLiteral("presets.json")))), expected);
+    EXPECT_EQ(names(m_store.presets()), expected);
 }
 
 TEST_F(LibraryStoreFilesTest, ReloadRewritesTheFileOnlyWhenPreparationChangedIt)

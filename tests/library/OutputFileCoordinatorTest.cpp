@@ -77,7 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
         NumberingCase{"NegativeNumbersStartAtOne", {"img--4.png", "img-0.png"}, "img-01.png"},
         NumberingCase{"HiddenFilesNotCounted", {".img-30.png"}, "img-01.png"},
         NumberingCase{"PrefixIsCaseSensitive", {"IMG-30.png"}, "img-01.png"},
-        NumberingCase{"LargestUsableNumber", {"img-9223372036854775805.png"}, "img-9223372036854775806.png"}),
+        NumberingCase{"LargestUsableNumber", {"img-9223372036854775805.png"}, "img-9223372036854775806.png"},
+        NumberingCase{"NumbersTooLargeToCountOnAreIgnored",
+                      {"img-03.png", "img-9223372036854775806.png", "img-9223372036854775807.png",
+                       "img-99999999999999999999.png"},
+                      "img-04.png"}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(OutputFileCoordinatorTest, ReservationIsAPrivateHiddenFileHoldingTheOwner)
@@ -154,9 +158,6 @@ TEST_F(OutputFileCoordinatorTest, ExhaustedNumbersEndWithUnavailable)
         QStringList reservedByOthers;
     };
     const QList<Row> rows{
-        {{"img-9223372036854775806.png"}, {}},
-        {{"img-9223372036854775807.png"}, {}},
-        {{"img-99999999999999999999.png"}, {}},
         {{"img-9223372036854775805.png"}, {"img-9223372036854775806.png"}},
     };
     for (const Row &row : rows) {

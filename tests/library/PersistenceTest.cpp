@@ -224,7 +224,7 @@ TEST_F(PersistenceTest, QuarantineNeverReplacesAnExistingFile)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QStringList taken;
-    for (qint64 second = now; second <= now + 5; ++second) {
+    for (qint64 second = now; second <= now + 65; ++second) {
         taken.append(path(Persistence::quarantineName(name, second)));
         writeRaw(taken.last(), "earlier quarantine");
     }
@@ -305,11 +305,49 @@ TEST_P(PersistenceQuarantine, UndecodableDocumentIsMovedAsideUnlessTheTwinHelps)
     ASSERT_FALSE(again.ok());
     EXPECT_EQ(again.error().readError(), PersistedFileReadError::unsupportedFile);
 
+    // The twin stands in, and the document is set aside all the same: the twin holds an older
+    // state, and the next write must not replace what the document still holds.
     const Presets x = presets("X");
     writeRaw(document(), broken);
     writeDocument(twin(), x);
-    EXPECT_EQ(persistence.loadThrowing<Presets>(name).value(), x);
-    EXPECT_EQ(readRaw(document()), broken);
+    PersistenceLoadReport report;
+    EXPECT_EQ(persistence.loadThrowing<Presets>(name, &report).value(), x);
+    EXPECT_TRUE(report.restoredFromTwin);
+    ASSERT_TRUE(report.setAsideAs.has_value());
+    EXPECT_EQ(readRaw(path(*report.setAsideAs)), broken);
+    EXPECT_FALSE(exists(document()));
+    EXPECT_EQ(readRaw(twin()), encodeJson(x));
+}
+
+// A record whose decoding gives a good document the name, as a write racing the load would.
+struct RacedRecord
+{
+    static inline QString documentPath;
+    static inline bool raced = false;
+
+    static RacedRecord readJson(JsonReader &reader)
+    {
+        if (!std::exchange(raced, true)) {
+            const QString fresh = documentPath + QStringLiteral(".fresh");
+            EXPECT_TRUE(test::writeFile(fresh, "[]"));
+            EXPECT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(documentPath).constData()), 0);
+        }
+        reader.required<QString>("absent");
+        return {};
+    }
+    void writeJson(JsonWriter &) const {}
+};
+
+TEST_F(PersistenceTest, OnlyTheFileThatWasReadIsQuarantined)
+{
+    writeRaw(document(), "[{}]");
+    RacedRecord::documentPath = document();
+    RacedRecord::raced = false;
+    const auto loaded = persistence.loadThrowing<QList<RacedRecord>>(name);
+    EXPECT_FALSE(loaded.ok());
+    EXPECT_TRUE(RacedRecord::raced);
+    EXPECT_EQ(readRaw(document()), QByteArray("[]"));
+    EXPECT_TRUE(quarantined().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PersistenceQuarantine,

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QSemaphore>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include "library/PersistenceWriteQueue.h"
@@ -219,6 +220,33 @@ TEST_F(PersistenceWriteQueueTest, ConcurrentWritesOfSeveralNamesEndInTheNewestSt
             previous = revision;
         }
     }
+}
+
+// The engine makes its requests from background threads; they are accepted on the queue's thread
+// and keep their revision order there.
+TEST_F(PersistenceWriteQueueTest, RequestsFromOtherThreadsAreAcceptedOnTheQueuesThread)
+{
+    constexpr int threads = 4;
+    constexpr int requestsEach = 25;
+    std::atomic<int> failures = 0;
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (int thread = 0; thread < threads; ++thread) {
+        workers.emplace_back(QThread::create([this, thread, &failures] {
+            for (int index = 0; index < requestsEach; ++index) {
+                const int revision = index * threads + thread + 1;
+                const WriteResult result = QCoro::waitFor(write(QString::number(revision), quint64(revision)));
+                if (!result.isSuccess())
+                    ++failures;
+            }
+        }));
+        workers.back()->start();
+    }
+    for (const auto &worker : workers) {
+        while (!worker->isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(stored(), QString::number(threads * requestsEach));
 }
 
 TEST_F(PersistenceWriteQueueTest, AcceptedWritesOutliveTheQueue)

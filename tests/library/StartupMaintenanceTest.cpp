@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 
 #include <QCoroTask>
@@ -251,6 +253,39 @@ TEST_F(OrphanSweepTest, AnotherUsersUploadBodyStays)
     EXPECT_TRUE(QFileInfo::exists(theirs));
 }
 
+// A write killed between creating its temporary file and naming it leaves the file behind.
+TEST_F(OrphanSweepTest, RemovesOnlyOwnStaleTemporariesOfDocumentWritesFromTheDataFolder)
+{
+    const QList<QString> removed{
+        make(QStringLiteral(".history.json.a1B2c3.tmp"), 25 * 3600),
+        make(QStringLiteral(".presets.json.backup.ZZZZZZ.tmp"), 25 * 3600),
+    };
+    const QList<QString> kept{
+        make(QStringLiteral(".history.json.a1B2c3.tmp.x"), 25 * 3600), // not the pattern
+        make(QStringLiteral(".presets.json.q9W8e7.tmp"), 23 * 3600), // a write may still own it
+        make(QStringLiteral("history.json.a1B2c3.tmp"), 25 * 3600), // not hidden
+        make(QStringLiteral(".history.json.a1B2.tmp"), 25 * 3600), // not six characters
+        make(QStringLiteral(".kovra-output-3F2504E0.tmp"), 25 * 3600), // someone else's pattern
+        make(QStringLiteral("history.json"), 25 * 3600),
+        make(QStringLiteral("history.corrupt-1714566896.json"), 25 * 3600),
+    };
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(test::writeFile(target, "keep"));
+    const QString link = m_folder.filePath(QStringLiteral(".draft.json.Ab12Cd.tmp"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(setModified(link, m_now.addDays(-2)));
+
+    StartupMaintenance::cleanupStaleTemporaries(m_now, m_folder.path());
+
+    for (const QString &path : removed)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString &path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(target));
+}
+
 TEST_F(OrphanSweepTest, AMissingFolderIsIgnored)
 {
     StartupMaintenance::cleanupOrphanedArtifacts(m_now, m_folder.filePath(QStringLiteral("absent")));
@@ -270,8 +305,14 @@ TEST(StartupMaintenanceTest, RunsBothJobsOffTheGuiThreadAndReportsLibraryChanges
     ASSERT_TRUE(test::writeFile(orphan, "body"));
     ASSERT_TRUE(setModified(orphan, QDateTime::currentDateTimeUtc().addDays(-1)));
 
-    EXPECT_TRUE(QCoro::waitFor(StartupMaintenance::performStartupMaintenance(locations)));
+    QCoro::Task<bool> maintenance = StartupMaintenance::performStartupMaintenance(locations);
+    // The GUI thread turns no event loop here, so work posted to it could not run: the orphan can
+    // only go if the jobs run on another thread.
+    const QDeadlineTimer deadline(10'000);
+    while (QFileInfo::exists(orphan) && !deadline.hasExpired())
+        QThread::msleep(1);
     EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_TRUE(QCoro::waitFor(std::move(maintenance)));
     EXPECT_TRUE(QFileInfo::exists(locations.dataFolder + QLatin1Char('/') + StartupMaintenance::markerName));
     EXPECT_FALSE(QCoro::waitFor(StartupMaintenance::performStartupMaintenance(locations)));
 }

@@ -57,8 +57,13 @@ TEST(TextTable, HoldsExactlyTheListedKeys)
     const QSet<QString> expected = expectedKeys();
     const QStringList actualList = table().keys();
     const QSet<QString> actual(actualList.begin(), actualList.end());
-    EXPECT_EQ(expected.size(), 559);
-    EXPECT_EQ(actual.size(), 559);
+    // The table of the two text documents holds 559 keys; areas add their own files beside it.
+    const QString data = QStringLiteral(LUMERANT_TEST_DATA_DIR);
+    EXPECT_EQ(readLines(data + QStringLiteral("/keys-interface.txt"))
+                  .unite(readLines(data + QStringLiteral("/keys-workspace.txt")))
+                  .size(),
+              559);
+    EXPECT_EQ(actual.size(), expected.size());
     EXPECT_EQ(QStringList(QSet(expected).subtract(actual).values()), QStringList()) << "missing keys";
     EXPECT_EQ(QStringList(QSet(actual).subtract(expected).values()), QStringList()) << "unlisted keys";
 }

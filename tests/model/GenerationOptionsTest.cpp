@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <map>
-#include <set>
 
 #include <QMetaEnum>
 
@@ -15,53 +13,39 @@ using namespace lumerant;
 
 namespace {
 
-// Checks that the raw values round-trip, are distinct, and equal the case names (as the meta-object
-// spells them) except for the listed cases, so a typo in either table shows.
+// The cases in declaration order with their raw values, as the tables of the options list them:
+// a typo or a reordering in the enumeration shows here.
 template <typename E>
-void expectRawValues(qsizetype count, const std::map<E, QString> &differingFromName = {})
+void expectRawValues(const QStringList &expected)
 {
-    const QMetaEnum meta = QMetaEnum::fromType<E>();
     const QList<E> &cases = allCases<E>();
-    EXPECT_EQ(cases.size(), count) << meta.name();
-    EXPECT_EQ(meta.keyCount(), count) << meta.name();
-    std::set<QString> seen;
-    for (qsizetype i = 0; i < cases.size(); ++i) {
-        const E value = cases.at(i);
-        EXPECT_EQ(static_cast<int>(value), i) << meta.name() << ": cases out of declaration order";
-        const QString raw = rawValue(value);
-        const auto special = differingFromName.find(value);
-        const QString expected = special != differingFromName.end()
-                                     ? special->second
-                                     : QString::fromLatin1(meta.valueToKey(static_cast<int>(value)));
-        EXPECT_EQ(raw, expected) << meta.name();
-        EXPECT_EQ(fromRawValue<E>(raw), value) << meta.name() << " " << raw.toStdString();
-        EXPECT_TRUE(seen.insert(raw).second) << meta.name() << " repeats " << raw.toStdString();
-    }
+    QStringList raw;
+    for (const E value : cases)
+        raw.append(rawValue(value));
+    EXPECT_EQ(raw, expected) << QMetaEnum::fromType<E>().name();
+    for (qsizetype i = 0; i < expected.size() && i < cases.size(); ++i)
+        EXPECT_EQ(fromRawValue<E>(expected[i]), cases[i]) << expected[i].toStdString();
 }
 
 } // namespace
 
 TEST(GenerationOptions, RawValuesRoundTripInDeclarationOrder)
 {
-    expectRawValues<LumerantWorkflow>(3);
-    expectRawValues<GenerationMode>(7);
-    expectRawValues<ImageProvider>(3, {{ImageProvider::openAI, "openai"}, {ImageProvider::animeAPI, "animeapi"}});
-    expectRawValues<ImageModelChoice>(7, {
-                                             {ImageModelChoice::openAIImage2, "gpt-image-2"},
-                                             {ImageModelChoice::grokImagineImage20, "grok-imagine-image-2.0"},
-                                             {ImageModelChoice::grokImagineImage, "grok-imagine-image"},
-                                             {ImageModelChoice::ultraMax, "ultra-max"},
-                                         });
-    expectRawValues<AspectRatioOption>(10);
-    expectRawValues<ImageOutputQuality>(3);
-    expectRawValues<ImageOutputFormat>(2);
-    expectRawValues<ProductModelVariationProfile>(4);
-    expectRawValues<JobStatus>(5);
-    expectRawValues<PromptSubjectKind>(2, {{PromptSubjectKind::knownCharacter, "known_character"},
-                                           {PromptSubjectKind::originalAnime, "original_anime"}});
-    expectRawValues<PromptSubjectSelectionKind>(3, {{PromptSubjectSelectionKind::explicit_, "explicit"}});
-    expectRawValues<CommercePlatform>(7);
-    expectRawValues<SuiteShot>(6);
+    expectRawValues<LumerantWorkflow>({"promptOnly", "faceSwap", "productModel"});
+    expectRawValues<GenerationMode>({"anime", "background", "model", "modelAndBackground", "studio", "lingerie", "free"});
+    expectRawValues<ImageProvider>({"openai", "grok", "animeapi"});
+    expectRawValues<ImageModelChoice>({"automatic", "gpt-image-2", "grok-imagine-image-2.0", "grok-imagine-image",
+                                       "anime", "ultra", "ultra-max"});
+    expectRawValues<AspectRatioOption>({"original", "square", "threeFour", "fourFive", "sixteenNine", "sixteenTen",
+                                        "twentyOneNine", "nineSixteen", "nineNineteenFive", "nineTwenty"});
+    expectRawValues<ImageOutputQuality>({"low", "medium", "high"});
+    expectRawValues<ImageOutputFormat>({"jpeg", "png"});
+    expectRawValues<ProductModelVariationProfile>({"automatic", "catalog", "lifestyle", "dynamic"});
+    expectRawValues<JobStatus>({"waiting", "generating", "completed", "failed", "stopped"});
+    expectRawValues<PromptSubjectKind>({"known_character", "original_anime"});
+    expectRawValues<PromptSubjectSelectionKind>({"explicit", "random", "verified"});
+    expectRawValues<CommercePlatform>({"general", "coupang", "naver", "amazon", "rakuten", "shopify", "instagram"});
+    expectRawValues<SuiteShot>({"hero", "front", "side", "detail", "lifestyle", "social"});
 }
 
 TEST(GenerationOptions, ParsingIsExact)

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtEndian>
 
 #include "model/ImageResourceValidator.h"
 #include "support/TestImages.h"
@@ -119,6 +125,150 @@ TEST(ImageResourceValidatorThumbnail, FileSwappedAfterTheGateIsNotDecoded)
     ASSERT_TRUE(test::writeFile(path, tooWide));
     EXPECT_TRUE(ImageResourceValidator::featurePrintThumbnail(*source).isNull());
     EXPECT_TRUE(ImageResourceValidator::thumbnail(ImageSource::data(tooWide), 64).isNull());
+}
+
+QByteArray replaced(QByteArray bytes, qsizetype at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+QByteArray jpegFrameByte(qsizetype offset, char value)
+{
+    const QByteArray jpeg = test::encodedImage(QSize(16, 16), "jpeg");
+    return replaced(jpeg, jpeg.indexOf(QByteArray("\xFF\xC0", 2)) + offset, value);
+}
+
+// Metadata segments of the largest size before the frame, as camera files have a few of.
+QByteArray jpegWithMetadata(int segments)
+{
+    const QByteArray jpeg = test::encodedImage(QSize(40, 30), "jpeg");
+    const QByteArray segment = QByteArray("\xFF\xE1\xFF\xFF", 4) + QByteArray(65'533, 'm');
+    return jpeg.left(2) + segment.repeated(segments) + jpeg.mid(2);
+}
+
+// A 100 × 100 PNG header followed by a text chunk that declares 1 GiB and holds three bytes.
+QByteArray pngDeclaringHugeText()
+{
+    const QByteArray png = test::blackPng({100, 100}, 8, 2, false);
+    QByteArray chunk(4, 0);
+    qToBigEndian(quint32(1) << 30, chunk.data());
+    return png.left(33) + chunk + "tEXtabc";
+}
+
+// The image data split in two chunks, so that a cut in the second lies past what the check reads.
+QByteArray pngInTwoDataChunks()
+{
+    const QByteArray png = test::blackPng({64, 64}, 8, 2, false);
+    const qsizetype length = qFromBigEndian<quint32>(png.constData() + 33);
+    const QByteArray data = png.mid(41, length);
+    return png.left(33) + test::pngChunk("IDAT", data.left(length / 2)) + test::pngChunk("IDAT", data.mid(length / 2))
+        + test::pngChunk("IEND", {});
+}
+
+QByteArray pngWithBadDataChecksum()
+{
+    const QByteArray png = test::encodedImage(QSize(64, 64));
+    const qsizetype data = png.indexOf("IDAT") + 4;
+    return replaced(png, data + 10, char(png[data + 10] ^ 0x55));
+}
+
+QByteArray webpWithColourProfile()
+{
+    QImage image(30, 20, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30, 128));
+    image.setColorSpace(QColorSpace::SRgb);
+    return test::encode(image, "webp", 80);
+}
+
+enum class Outcome { thumbnailed, refusedByCheck, refusedByLoader };
+
+struct FixtureCase
+{
+    const char *name;
+    QByteArray (*make)();
+    Outcome outcome;
+};
+
+class ImageFixtureTest : public ::testing::TestWithParam<FixtureCase>
+{
+};
+
+// Accepted means usable: what the check lets through decodes, at any size within the limits;
+// only data corrupted past the header is left for the decoder to refuse.
+TEST_P(ImageFixtureTest, AcceptedImagesDecode)
+{
+    const FixtureCase row = GetParam();
+    const ImageSource source = ImageSource::data(row.make());
+    EXPECT_EQ(ImageResourceValidator::isSafe(source), row.outcome != Outcome::refusedByCheck);
+    const QImage thumbnail = ImageResourceValidator::thumbnail(source, 256);
+    EXPECT_EQ(thumbnail.isNull(), row.outcome != Outcome::thumbnailed);
+    if (!thumbnail.isNull()) {
+        EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()),
+                  std::min(256, std::max(ImageResourceValidator::headerSize(source).width(),
+                                         ImageResourceValidator::headerSize(source).height())));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ImageFixtureTest,
+    ::testing::Values(
+        FixtureCase{"HugeDeclaredTextChunk", pngDeclaringHugeText, Outcome::refusedByCheck},
+        FixtureCase{"PngCutInItsFirstImageData", [] { return pngInTwoDataChunks().left(50); },
+                    Outcome::refusedByCheck},
+        FixtureCase{"PngCutInALaterImageData", [] { return pngInTwoDataChunks().chopped(20); },
+                    Outcome::refusedByLoader},
+        FixtureCase{"PngWithBadDataChecksum", pngWithBadDataChecksum, Outcome::refusedByLoader},
+        FixtureCase{"PaletteImageWithoutPalette", [] { return test::blackPng({8, 8}, 8, 3, false); },
+                    Outcome::refusedByCheck},
+        FixtureCase{"PaletteAtSixteenBits", [] { return test::blackPng({8, 8}, 16, 3, false); }, Outcome::refusedByCheck},
+        FixtureCase{"Rgb16BitNearThePixelLimit", [] { return test::blackPng({12'247, 12'247}, 16, 2, false); },
+                    Outcome::thumbnailed},
+        FixtureCase{"InterlacedRgbaNearThePixelLimit", [] { return test::blackPng({12'247, 12'247}, 8, 6, true); },
+                    Outcome::thumbnailed},
+        FixtureCase{"WebpCut", [] { return test::encodedImage(QSize(64, 64), "webp").chopped(20); },
+                    Outcome::refusedByCheck},
+        FixtureCase{"WebpLossy", [] { return test::encodedImage(QSize(300, 200), "webp"); }, Outcome::thumbnailed},
+        FixtureCase{"WebpLossless", [] { return test::encode(QImage(30, 20, QImage::Format_RGB32), "webp", 100); },
+                    Outcome::thumbnailed},
+        FixtureCase{"WebpExtended", webpWithColourProfile, Outcome::thumbnailed},
+        FixtureCase{"LosslessJpeg", [] { return jpegFrameByte(1, char(0xC3)); }, Outcome::refusedByCheck},
+        FixtureCase{"TwelveBitJpeg", [] { return jpegFrameByte(4, 12); }, Outcome::refusedByCheck},
+        FixtureCase{"JpegWiderThanItsDecoderReads", [] { return test::jpegDeclaring(65'501, 10); },
+                    Outcome::refusedByCheck},
+        FixtureCase{"JpegAtThePixelLimit", [] { return test::jpegDeclaring(12'247, 12'247); }, Outcome::thumbnailed},
+        FixtureCase{"JpegWithLargeMetadata", [] { return jpegWithMetadata(3); }, Outcome::thumbnailed},
+        FixtureCase{"JpegFrameBeyondTheReadPrefix", [] { return jpegWithMetadata(257); }, Outcome::refusedByCheck},
+        FixtureCase{"OtherFormat", [] { return test::encodedImage(QSize(16, 16), "bmp"); }, Outcome::refusedByCheck}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// Qt refuses by default to allocate what this image needs in full (36,000,000 pixels).
+QByteArray largeImage()
+{
+    return test::blackPng({6'000, 6'000}, 8, 0, false);
+}
+
+TEST(ImageResourceValidatorDecode, LargeDecodesRunOneAtATime)
+{
+    const ImageSource large = ImageSource::data(largeImage());
+    const int defaultLimit = QImageReader::allocationLimit();
+    std::optional<DecodedImage> held = ImageResourceValidator::fullImage(large);
+    ASSERT_FALSE(held->isNull());
+    EXPECT_EQ(held->image().size(), QSize(6'000, 6'000));
+    EXPECT_EQ(QImageReader::allocationLimit(), defaultLimit) << "the raised limit is put back after the decode";
+
+    // Small decodes go on meanwhile; a second large one waits until the first image is let go.
+    EXPECT_FALSE(ImageResourceValidator::thumbnail(ImageSource::data(test::encodedImage(QSize(40, 40))), 20).isNull());
+    QSemaphore done;
+    QImage second;
+    QThreadPool::globalInstance()->start([&] {
+        second = ImageResourceValidator::thumbnail(large, 100);
+        done.release();
+    });
+    EXPECT_FALSE(done.tryAcquire(1, 300));
+    held.reset();
+    ASSERT_TRUE(done.tryAcquire(1, 60'000));
+    EXPECT_EQ(second.size(), QSize(100, 100));
 }
 
 } // namespace

@@ -110,3 +110,21 @@ TEST(ImageAnswer, CropsAroundTheCentreAndEncodesTheWantedFormat)
     EXPECT_EQ(decodedImage(low.value()).size(), QSize(256, 256));
     EXPECT_GT(high.value().size(), low.value().size());
 }
+
+// Decoding an image this size needs more than Qt's default allocation limit allows.
+TEST(ImageAnswer, AnswersWithinThePixelLimitDecode)
+{
+    const QByteArray png = blackPng({8'200, 8'200}, 8, 2, false);
+    const auto unchanged = ImageAnswer::validatedImage(imageAnswerBody(png), AspectRatioOption::original,
+                                                       ImageOutputFormat::png, ImageOutputQuality::low);
+    ASSERT_TRUE(unchanged.ok());
+    EXPECT_EQ(unchanged.value(), png);
+
+    const auto cropped = ImageAnswer::validatedImage(imageAnswerBody(png), AspectRatioOption::nineSixteen,
+                                                     ImageOutputFormat::jpeg, ImageOutputQuality::low);
+    ASSERT_TRUE(cropped.ok());
+    QBuffer buffer;
+    buffer.setData(cropped.value());
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(QImageReader(&buffer).size().height(), 8'200);
+}

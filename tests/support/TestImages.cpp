@@ -1,5 +1,7 @@
 #include "support/TestImages.h"
 
+#include <array>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -11,16 +13,141 @@ namespace {
 
 quint32 crc32(const char *data, qsizetype length)
 {
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 value = n;
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+            entries[n] = value;
+        }
+        return entries;
+    }();
     quint32 crc = 0xFFFFFFFFu;
-    for (qsizetype i = 0; i < length; ++i) {
-        crc ^= quint8(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (qsizetype i = 0; i < length; ++i)
+        crc = table[(crc ^ quint8(data[i])) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 
+// A zlib stream of `count` zero bytes (count ≥ 1): one fixed-Huffman block of a literal zero and
+// then back-references of 258 bytes at distance 1, so nothing of the size is ever held in memory.
+class ZeroStream
+{
+public:
+    QByteArray make(qint64 count)
+    {
+        m_bytes = QByteArray("\x78\x01", 2);
+        write(1, 1); // last block
+        write(1, 2); // fixed Huffman codes
+        code(0x30, 8); // literal 0
+        qint64 references = (count - 1) / 258;
+        // Eight references take 104 bits, thirteen whole bytes: past the first eight, whole
+        // periods are copied as bytes.
+        const qsizetype periodStart = m_bytes.size();
+        for (int i = 0; i < 8 && references > 0; ++i, --references)
+            reference();
+        const QByteArray period = m_bytes.mid(periodStart);
+        if (period.size() == 13) {
+            m_bytes.reserve(m_bytes.size() + references / 8 * 13 + 64);
+            for (; references >= 8; references -= 8)
+                m_bytes.append(period);
+        }
+        for (; references > 0; --references)
+            reference();
+        for (qint64 left = (count - 1) % 258; left > 0; --left)
+            code(0x30, 8);
+        code(0, 7); // end of block
+        if (m_used > 0)
+            m_bytes.append(char(m_pending));
+        const quint32 adler = (quint32(count % 65521) << 16) | 1u;
+        char tail[4];
+        qToBigEndian(adler, tail);
+        return m_bytes + QByteArray(tail, 4);
+    }
+
+private:
+    void reference()
+    {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+
+    // Values are packed from their lowest bit; Huffman codes from their highest.
+    void write(quint32 value, int bits)
+    {
+        for (int i = 0; i < bits; ++i)
+            bit((value >> i) & 1u);
+    }
+    void code(quint32 value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i)
+            bit((value >> i) & 1u);
+    }
+    void bit(quint32 value)
+    {
+        m_pending |= value << m_used;
+        if (++m_used == 8) {
+            m_bytes.append(char(m_pending));
+            m_pending = 0;
+            m_used = 0;
+        }
+    }
+
+    QByteArray m_bytes;
+    quint32 m_pending = 0;
+    int m_used = 0;
+};
+
+qint64 rowBytes(qint64 width, int bitsPerPixel)
+{
+    return width > 0 ? 1 + (width * bitsPerPixel + 7) / 8 : 0;
+}
+
+// Raw bytes of the image data: each row with its filter byte, per interlace pass.
+qint64 pngDataBytes(QSize size, int bitsPerPixel, bool interlaced)
+{
+    if (!interlaced)
+        return size.height() * rowBytes(size.width(), bitsPerPixel);
+    struct Pass
+    {
+        int x, y, dx, dy;
+    };
+    constexpr Pass passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                               {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    qint64 total = 0;
+    for (const Pass &pass : passes) {
+        const qint64 width = (size.width() - pass.x + pass.dx - 1) / pass.dx;
+        const qint64 height = (size.height() - pass.y + pass.dy - 1) / pass.dy;
+        if (width > 0 && height > 0)
+            total += height * rowBytes(width, bitsPerPixel);
+    }
+    return total;
+}
+
 } // namespace
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    char length[4], crc[4];
+    qToBigEndian(quint32(data.size()), length);
+    qToBigEndian(crc32(body.constData(), body.size()), crc);
+    return QByteArray(length, 4) + body + QByteArray(crc, 4);
+}
+
+QByteArray blackPng(QSize size, int bitDepth, int colourType, bool interlaced)
+{
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    QByteArray header(13, 0);
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    header[8] = char(bitDepth);
+    header[9] = char(colourType);
+    header[12] = char(interlaced ? 1 : 0);
+    const qint64 raw = pngDataBytes(size, channels * bitDepth, interlaced);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header)
+        + pngChunk("IDAT", ZeroStream().make(raw)) + pngChunk("IEND", {});
+}
 
 QByteArray encode(const QImage &image, const char *format, int quality)
 {

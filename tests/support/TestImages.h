@@ -20,6 +20,13 @@ QByteArray encode(const QImage &image, const char *format, int quality = 90);
 QByteArray pngDeclaring(quint32 width, quint32 height);
 QByteArray jpegDeclaring(quint16 width, quint16 height);
 
+// A PNG chunk: length, type, data and CRC.
+QByteArray pngChunk(const char *type, const QByteArray &data);
+// A black PNG of any size written as it streams (a few MB even at 150,000,000 pixels, made in a
+// fraction of a second): colour type 0 (grey), 2 (RGB), 4 (grey and alpha) or 6 (RGBA) at the
+// given bit depth, Adam7-interlaced or not.
+QByteArray blackPng(QSize size, int bitDepth, int colourType, bool interlaced);
+
 // Writes bytes to a file, creating or truncating it; false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
 // A file's whole content; empty when it cannot be read.

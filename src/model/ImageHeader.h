@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QSize>
+
+namespace lumerant {
+
+// What a PNG, JPEG or WebP file says about its first image, read from a bounded prefix with a few
+// small reads: nothing the file declares makes this allocate or read more. Only files that Qt's
+// readers can decode are described; anything else (other formats, lossless or 12-bit JPEG, broken
+// or truncated headers, a PNG whose chunks before its pixel data overrun the file) gives nothing.
+struct ImageHeader
+{
+    // How far into a file the header walk may go: JPEG metadata segments and PNG chunks before the
+    // image data must end within it.
+    static constexpr qint64 maximumPrefixBytes = 16 * 1024 * 1024;
+
+    QByteArray format; // Qt's reader name: "png", "jpeg" or "webp"
+    QSize size;
+    // Bytes per pixel of the largest buffer Qt's reader allocates for a full-size decode.
+    int decodedBytesPerPixel = 4;
+    // The PNG reader can scale 8-bit colour rows while decoding; every other PNG decodes in full.
+    bool pngScalesWhileDecoding = false;
+
+    // Reads from the device's start; the position afterwards is unspecified.
+    static std::optional<ImageHeader> read(QIODevice &device);
+
+    // The bytes the reader allocates at most to decode at `scaledSize` (invalid: full size).
+    qint64 decodeBytes(QSize scaledSize) const;
+
+    // CRC-32 as PNG chunks use it.
+    static quint32 crc32(QByteArrayView bytes, quint32 crc = 0);
+};
+
+} // namespace lumerant

@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include "CrashHarness.h"
+
+using namespace lumerant;
+
+namespace {
+
+// A real process saving presets and history is killed at random moments: nothing it reported as
+// saved may be missing afterwards, and no temporary file outlives the start-up sweep.
+TEST(CrashConsistencyTest, EveryAcknowledgedSaveSurvivesKillsAndNoTemporaryOutlivesTheSweep)
+{
+    QTemporaryDir folder;
+    const quint32 seed = QRandomGenerator::system()->generate();
+    const test::CrashRounds result = test::runCrashRounds(folder.path(), 30, seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    EXPECT_EQ(result.rounds, 30);
+    EXPECT_GT(result.acknowledged, 0);
+    EXPECT_EQ(result.lost, QStringList());
+    EXPECT_EQ(result.undecodable, QStringList());
+    EXPECT_EQ(result.temporariesAfterSweep, QStringList());
+}
+
+} // namespace
