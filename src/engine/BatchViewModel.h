@@ -65,7 +65,7 @@ struct BatchEngineServices
     GenerationNotificationManager *notifications = nullptr;
     // The backend of the jobs; by default a LumerantServiceClient of the engine's own.
     GenerationBackend *backend = nullptr;
-    // Resolves the subjects of anime prompts; without one, prompts go without a subject lock.
+    // Resolves the subjects of anime prompts; by default a PromptSubjectResolver of the engine's own.
     PromptSubjectResolving *subjectResolver = nullptr;
     // The random part of retry waits.
     Random *random = nullptr;
@@ -527,6 +527,7 @@ private:
     GenerationMode m_controlledMode = GenerationMode::model;
 
     std::unique_ptr<GenerationBackend> m_ownBackend;
+    std::unique_ptr<PromptSubjectResolving> m_ownSubjectResolver;
     QList<CancelToken> m_workers;
     int m_activeWorkers = 0;
     std::optional<PersistenceWrite> m_lastSnapshotWrite;
