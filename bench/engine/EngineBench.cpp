@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include <malloc.h>
-#include <time.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +26,7 @@
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "service/LumerantServiceSession.h"
+#include "support/StallMeter.h"
 
 using namespace lumerant;
 using namespace std::chrono_literals;
@@ -129,47 +129,6 @@ struct Bench
     }
 };
 
-// The GUI thread's longest stretch without returning to its event loop, from a 1 ms heartbeat:
-// as wall time between beats (which includes time the scheduler gave to other processes on a
-// loaded machine) and as the thread's own CPU time between beats (the work it did).
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNanoseconds();
-            m_longestWall = std::max(m_longestWall, now - m_lastWall);
-            m_longestBusy = std::max(m_longestBusy, cpu - m_lastCpu);
-            m_lastWall = now;
-            m_lastCpu = cpu;
-        });
-        m_clock.start();
-        m_lastCpu = threadCpuNanoseconds();
-        m_timer.start();
-    }
-    double longestWallMilliseconds() const { return double(m_longestWall) / 1e6; }
-    double longestBusyMilliseconds() const { return double(m_longestBusy) / 1e6; }
-
-private:
-    static qint64 threadCpuNanoseconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_lastWall = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longestWall = 0;
-    qint64 m_longestBusy = 0;
-};
-
 // 300 prompt-only jobs, 200 ms per answer: the wall time against the ideal schedule (each slot
 // busy back to back), and the GUI thread's longest busy stretch meanwhile.
 void promptOnlyBatch(benchmark::State &state)
@@ -198,15 +157,15 @@ void promptOnlyBatch(benchmark::State &state)
             longestStart = std::max(longestStart, double(click.nsecsElapsed()) / 1e6);
         }
         state.counters["longest_start_ms"] = longestStart;
-        const Heartbeat heartbeat;
+        const bench::StallMeter stalls;
         while (!finished)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double ideal = jobs * 0.2 / limit;
         state.counters["wall_s"] = seconds;
         state.counters["ratio_to_ideal"] = seconds / ideal;
-        state.counters["longest_gui_gap_ms"] = heartbeat.longestWallMilliseconds();
-        state.counters["longest_gui_busy_ms"] = heartbeat.longestBusyMilliseconds();
+        state.counters["longest_gui_gap_ms"] = stalls.largestGapMs();
+        state.counters["longest_gui_busy_ms"] = stalls.largestBusyMs();
         state.counters["completed"] = engine->jobCount() - engine->waiting();
     }
 }
