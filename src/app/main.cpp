@@ -1,4 +1,4 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/LumerantApp.h"
@@ -8,7 +8,9 @@ Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication application(argc, argv);
+    // A widgets application: the source picker is Qt's own file dialog, the only one that lets the
+    // user pick files and folders together.
+    QApplication application(argc, argv);
     lumerant::LumerantApp app(application);
     return app.run();
 }
