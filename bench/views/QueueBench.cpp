@@ -1,0 +1,125 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "views/QueueFeed.h"
+#include "views/QueueProjection.h"
+
+using namespace lumerant;
+
+namespace {
+
+// 2,500 images in 20 folders, four jobs each: 10,000 jobs in various states.
+struct Batch
+{
+    QStringList images;
+    QList<QueueRootInput> roots;
+    QList<ImageJob> jobs;
+};
+
+const Batch &batch()
+{
+    static const Batch made = [] {
+        Batch b;
+        for (int folder = 0; folder < 20; ++folder) {
+            QueueRootInput root{QStringLiteral("/home/user/Pictures/shoot-%1").arg(folder), {}};
+            for (int i = 0; i < 125; ++i)
+                root.images.append(root.root + QStringLiteral("/product-photo-%1.jpg").arg(i));
+            b.images.append(root.images);
+            b.roots.append(root);
+        }
+        for (const QString &image : std::as_const(b.images)) {
+            for (int output = 0; output < 4; ++output) {
+                ImageJob job;
+                job.sourcePath = image;
+                job.outputIndex = output;
+                job.status = JobStatus(output % 5);
+                if (job.status == JobStatus::completed)
+                    job.outputPath = image + QStringLiteral("-out-%1.png").arg(output);
+                b.jobs.append(job);
+            }
+        }
+        return b;
+    }();
+    return made;
+}
+
+const QString title = QStringLiteral("AI-generated");
+
+// A feed over the batch's images and roots, without jobs yet.
+std::unique_ptr<QueueFeed> feedOfTheBatch()
+{
+    auto feed = std::make_unique<QueueFeed>([](const QString &) { return true; });
+    feed->setPromptTitle(title);
+    feed->setImages(batch().images);
+    feed->setRoots(batch().roots);
+    return feed;
+}
+
+void BM_QueueProjectionRecompute(benchmark::State &state)
+{
+    const Batch &b = batch();
+    const QString term = state.range(0) ? QStringLiteral("photo-12") : QString();
+    for (auto _ : state) {
+        auto groups = QueueProjection::sourceGroups(b.images, b.jobs, term, title);
+        auto visible = QueueProjection::visibleQueuePaths(groups);
+        auto roots = QueueProjection::rootGroups(b.roots, term);
+        benchmark::DoNotOptimize(groups);
+        benchmark::DoNotOptimize(visible);
+        benchmark::DoNotOptimize(roots);
+    }
+    state.SetLabel(term.isEmpty() ? "no search" : "search");
+}
+BENCHMARK(BM_QueueProjectionRecompute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A whole new job list through the feed into both list models (projection and row updates).
+void BM_QueueFeedNewJobList(benchmark::State &state)
+{
+    const Batch &b = batch();
+    const std::unique_ptr<QueueFeed> made = feedOfTheBatch();
+    QueueFeed &feed = *made;
+    // Two lists that differ in one job, made beforehand: the engine's copy is not the feed's cost.
+    QList<ImageJob> other = b.jobs;
+    other[5000].status = JobStatus::failed;
+    feed.setJobs(b.jobs);
+    int flip = 0;
+    for (auto _ : state)
+        feed.setJobs(++flip % 2 ? other : b.jobs);
+}
+BENCHMARK(BM_QueueFeedNewJobList)->Unit(benchmark::kMillisecond);
+
+// A search typed over the whole batch: the jobs are grouped already.
+void BM_QueueFeedSearchKeystroke(benchmark::State &state)
+{
+    const Batch &b = batch();
+    const std::unique_ptr<QueueFeed> made = feedOfTheBatch();
+    QueueFeed &feed = *made;
+    feed.setJobs(b.jobs);
+    int flip = 0;
+    for (auto _ : state)
+        feed.setSearch(++flip % 2 ? QStringLiteral("photo-1") : QStringLiteral("photo-12"));
+}
+BENCHMARK(BM_QueueFeedSearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// One job's change until both list models have announced its rows.
+void BM_QueueJobChangeReachesRow(benchmark::State &state)
+{
+    const Batch &b = batch();
+    const std::unique_ptr<QueueFeed> made = feedOfTheBatch();
+    QueueFeed &feed = *made;
+    feed.setJobs(b.jobs);
+    int announced = 0;
+    QObject::connect(feed.groups(), &QAbstractItemModel::dataChanged, [&announced] { ++announced; });
+    QObject::connect(feed.sections(), &QAbstractItemModel::dataChanged, [&announced] { ++announced; });
+    ImageJob job = b.jobs.at(7001);
+    int flip = 0;
+    for (auto _ : state) {
+        job.status = ++flip % 2 ? JobStatus::generating : JobStatus::completed;
+        feed.jobChanged(job);
+    }
+    if (announced != 2 * flip)
+        state.SkipWithError("a change did not reach both rows");
+}
+BENCHMARK(BM_QueueJobChangeReachesRow)->Unit(benchmark::kMicrosecond);
+
+} // namespace
