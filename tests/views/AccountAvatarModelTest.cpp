@@ -1,0 +1,78 @@
+// The avatar's photo arrives through the store: loads only while shown, once per address, and
+// falls back to the placeholder when the store loses the picture.
+#include <gtest/gtest.h>
+
+#include "views/AccountAvatarImages.h"
+#include "views/AccountAvatarModel.h"
+#include "views/AccountTypes.h"
+#include "views/GoogleLogo.h"
+
+using namespace lumerant;
+
+namespace {
+
+class FakeAvatarImages : public AccountAvatarImages
+{
+public:
+    QHash<QUrl, QImage> cache;
+    QList<QUrl> loads;
+
+    QImage image(const QUrl &url) override { return cache.value(url); }
+    QCoro::Task<QImage> load(QUrl url) override
+    {
+        loads.append(url);
+        co_return QImage();
+    }
+    void store(const QUrl &url)
+    {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        cache.insert(url, picture);
+        Q_EMIT revisionChanged();
+    }
+    void clear()
+    {
+        cache.clear();
+        Q_EMIT revisionChanged();
+    }
+};
+
+TEST(AccountAvatarModel, PhotoReplacesThePlaceholderOnceTheStoreHoldsIt)
+{
+    FakeAvatarImages images;
+    AccountAvatarModel avatar(images, GoogleLogo::image());
+    avatar.setProviderIDs({googleProviderID});
+    EXPECT_EQ(avatar.content(), QStringLiteral("google"));
+
+    const QUrl photo(QStringLiteral("https://images.example.com/me.png"));
+    avatar.setUrl(photo);
+    EXPECT_TRUE(images.loads.isEmpty()) << "nothing loads before the avatar is on screen";
+    avatar.setShown(true);
+    EXPECT_EQ(images.loads, QList<QUrl>{photo});
+    EXPECT_EQ(avatar.content(), QStringLiteral("person")) << "no provider mark while the photo loads";
+
+    images.store(photo);
+    EXPECT_EQ(avatar.content(), QStringLiteral("photo"));
+    EXPECT_FALSE(avatar.photo().isNull());
+
+    images.clear();
+    EXPECT_EQ(avatar.content(), QStringLiteral("person"));
+    EXPECT_EQ(images.loads.size(), 1) << "a lost picture loads again only on a new address or showing";
+
+    const QUrl other(QStringLiteral("https://images.example.com/other.png"));
+    avatar.setUrl(other);
+    EXPECT_EQ(images.loads.size(), 2);
+    EXPECT_EQ(images.loads.last(), other);
+}
+
+TEST(AccountAvatarModel, MissingLogoFallsBackToTheSymbol)
+{
+    FakeAvatarImages images;
+    AccountAvatarModel avatar(images, QImage());
+    avatar.setProviderIDs({appleProviderID, googleProviderID});
+    avatar.setSize(30);
+    EXPECT_EQ(avatar.content(), QStringLiteral("googleSymbol"));
+    EXPECT_DOUBLE_EQ(avatar.symbolMarkSize(), 16.2);
+}
+
+} // namespace
