@@ -3,8 +3,10 @@
 #include <QCoroTask>
 
 #include "localisation/Localizer.h"
+#include "views/AccountAvatarModel.h"
 #include "views/AccountDisplayText.h"
 #include "views/AuthenticationAccess.h"
+#include "views/GoogleLogo.h"
 
 namespace lumerant {
 
@@ -27,11 +29,15 @@ QString statusName(AccountVerificationStatus status)
 
 } // namespace
 
-AccountSheetModel::AccountSheetModel(Localizer &localizer, AuthenticationAccess &account, QObject *parent)
+AccountSheetModel::AccountSheetModel(Localizer &localizer, AuthenticationAccess &account,
+                                     AccountAvatarImages &avatarImages, QObject *parent)
     : QObject(parent)
     , m_localizer(localizer)
     , m_account(account)
+    , m_avatar(new AccountAvatarModel(avatarImages, GoogleLogo::image(), this))
 {
+    m_avatar->setSize(56);
+    updateAvatar();
     connect(&account, &AuthenticationAccess::stateChanged, this, &AccountSheetModel::accountChanged);
     connect(&localizer, &Localizer::languageChanged, this, &AccountSheetModel::changed);
 }
@@ -87,22 +93,6 @@ bool AccountSheetModel::showsProviderCapsule() const
 QString AccountSheetModel::providerCapsuleText() const
 {
     return m_localizer.t(QStringLiteral("linkedProviders")).replace(QStringLiteral("%1"), m_account.providerNames());
-}
-
-QUrl AccountSheetModel::photoURL() const
-{
-    const auto user = m_account.user();
-    return user && user->photoURL ? *user->photoURL : QUrl();
-}
-
-QStringList AccountSheetModel::providerIDs() const
-{
-    const auto user = m_account.user();
-    if (!user)
-        return {};
-    QStringList ids(user->providerIDs.begin(), user->providerIDs.end());
-    ids.sort();
-    return ids;
 }
 
 bool AccountSheetModel::showsStatusRow() const
@@ -185,6 +175,7 @@ void AccountSheetModel::setPresented(bool presented)
     m_refreshedIdentity.reset();
     if (presented)
         refreshStatusForCurrentIdentity();
+    updateAvatar();
     Q_EMIT changed();
 }
 
@@ -291,6 +282,7 @@ void AccountSheetModel::accountChanged()
         m_signOutKeptSession = false;
     if (m_presented)
         refreshStatusForCurrentIdentity();
+    updateAvatar();
     Q_EMIT changed();
 }
 
@@ -311,6 +303,19 @@ void AccountSheetModel::setFlag(bool &flag, bool value)
         return;
     flag = value;
     Q_EMIT changed();
+}
+
+void AccountSheetModel::updateAvatar()
+{
+    const auto user = m_account.user();
+    QStringList providers;
+    if (user) {
+        providers = QStringList(user->providerIDs.begin(), user->providerIDs.end());
+        providers.sort();
+    }
+    m_avatar->setUrl(user && user->photoURL ? *user->photoURL : QUrl());
+    m_avatar->setProviderIDs(providers);
+    m_avatar->setShown(m_presented && user.has_value());
 }
 
 bool rootShowsSignInError(bool hasErrorMessage, bool accountSheetPresented)

@@ -3,11 +3,11 @@
 #include <optional>
 
 #include <QObject>
-#include <QStringList>
-#include <QUrl>
 
 namespace lumerant {
 
+class AccountAvatarImages;
+class AccountAvatarModel;
 class AuthenticationAccess;
 class Localizer;
 
@@ -31,8 +31,7 @@ class AccountSheetModel : public QObject
     Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY changed)
     Q_PROPERTY(bool showsProviderCapsule READ showsProviderCapsule NOTIFY changed)
     Q_PROPERTY(QString providerCapsuleText READ providerCapsuleText NOTIFY changed)
-    Q_PROPERTY(QUrl photoURL READ photoURL NOTIFY changed)
-    Q_PROPERTY(QStringList providerIDs READ providerIDs NOTIFY changed)
+    Q_PROPERTY(lumerant::AccountAvatarModel *avatar READ avatar CONSTANT)
 
     Q_PROPERTY(bool showsStatusRow READ showsStatusRow NOTIFY changed)
     Q_PROPERTY(bool showsUpdateRequiredRow READ showsUpdateRequiredRow NOTIFY changed)
@@ -53,7 +52,8 @@ class AccountSheetModel : public QObject
     Q_PROPERTY(QString errorDialogMessage READ errorDialogMessage NOTIFY changed)
 
 public:
-    AccountSheetModel(Localizer &localizer, AuthenticationAccess &account, QObject *parent = nullptr);
+    AccountSheetModel(Localizer &localizer, AuthenticationAccess &account, AccountAvatarImages &avatarImages,
+                      QObject *parent = nullptr);
 
     bool isSignedIn() const;
     QString title() const;
@@ -68,8 +68,8 @@ public:
     QString verificationStatus() const;
     bool showsProviderCapsule() const;
     QString providerCapsuleText() const;
-    QUrl photoURL() const;
-    QStringList providerIDs() const;
+    // The identity card's picture, 56 points wide, following the signed-in user.
+    AccountAvatarModel *avatar() const { return m_avatar; }
 
     bool showsStatusRow() const;
     bool showsUpdateRequiredRow() const;
@@ -120,9 +120,11 @@ private:
     void accountChanged();
     void refreshStatusForCurrentIdentity();
     void setFlag(bool &flag, bool value);
+    void updateAvatar();
 
     Localizer &m_localizer;
     AuthenticationAccess &m_account;
+    AccountAvatarModel *m_avatar;
     bool m_presented = false;
     bool m_showingGoogleLinkConsent = false;
     bool m_showingAppleLinkConsent = false;

@@ -2,40 +2,15 @@
 // falls back to the placeholder when the store loses the picture.
 #include <gtest/gtest.h>
 
-#include "views/AccountAvatarImages.h"
 #include "views/AccountAvatarModel.h"
 #include "views/AccountTypes.h"
+#include "views/FakeAccountAvatarImages.h"
 #include "views/GoogleLogo.h"
 
 using namespace lumerant;
+using namespace lumerant::test;
 
 namespace {
-
-class FakeAvatarImages : public AccountAvatarImages
-{
-public:
-    QHash<QUrl, QImage> cache;
-    QList<QUrl> loads;
-
-    QImage image(const QUrl &url) override { return cache.value(url); }
-    QCoro::Task<QImage> load(QUrl url) override
-    {
-        loads.append(url);
-        co_return QImage();
-    }
-    void store(const QUrl &url)
-    {
-        QImage picture(4, 4, QImage::Format_RGB32);
-        picture.fill(Qt::blue);
-        cache.insert(url, picture);
-        Q_EMIT revisionChanged();
-    }
-    void clear()
-    {
-        cache.clear();
-        Q_EMIT revisionChanged();
-    }
-};
 
 TEST(AccountAvatarModel, PhotoReplacesThePlaceholderOnceTheStoreHoldsIt)
 {

@@ -6,7 +6,9 @@
 
 #include <QSignalSpy>
 
+#include "views/AccountAvatarModel.h"
 #include "views/AccountSheetModel.h"
+#include "views/FakeAccountAvatarImages.h"
 #include "views/FakeAuthenticationAccess.h"
 #include "views/ViewsTestSupport.h"
 
@@ -19,7 +21,8 @@ struct SheetFixture
 {
     TestLocalizer l;
     FakeAuthenticationAccess account;
-    AccountSheetModel sheet{*l, account};
+    FakeAvatarImages images;
+    AccountSheetModel sheet{*l, account, images};
 };
 
 TEST(AccountSheet, SignedOutShowsTheSignInTitleAndBothButtonsStartTheirFlow)
@@ -127,6 +130,7 @@ TEST(AccountSheet, IdentityTextsAreOneLineAndABlankOrganisationIsNone)
     EXPECT_EQ(f.sheet.displayName(), QStringLiteral("<b>Ann</b> Lee"));
     EXPECT_EQ(f.sheet.email(), QStringLiteral("a@b.example evil"));
     EXPECT_EQ(f.sheet.providerCapsuleText(), QStringLiteral("Linked Google · Apple"));
+    EXPECT_EQ(f.sheet.avatar()->content(), QStringLiteral("google"));
 
     f.account.state.organizationDisplayName = QStringLiteral("   ");
     EXPECT_FALSE(f.sheet.showsOrganization());
