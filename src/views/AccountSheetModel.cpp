@@ -108,19 +108,30 @@ bool AccountSheetModel::showsUpdateRequiredRow() const
 
 QString AccountSheetModel::statusRowSymbol() const
 {
+    if (m_account.accountStatusUpdateRequired())
+        return QStringLiteral("exclamationmark.triangle.fill");
     return m_account.isAccountStatusRetrying() ? QStringLiteral("arrow.triangle.2.circlepath")
                                                : QStringLiteral("exclamationmark.circle");
 }
 
 QString AccountSheetModel::statusRowTitle() const
 {
+    if (m_account.accountStatusUpdateRequired())
+        return m_localizer.t(QStringLiteral("accountStatusUpdateRequired"));
     return m_localizer.t(m_account.isAccountStatusRetrying() ? QStringLiteral("accountStatusRetrying")
                                                              : QStringLiteral("accountStatusPending"));
 }
 
 QString AccountSheetModel::statusRowDetail() const
 {
+    if (m_account.accountStatusUpdateRequired())
+        return {};
     return m_account.accountStatusErrorMessage().value_or(m_localizer.t(QStringLiteral("accountStatusPendingHelp")));
+}
+
+bool AccountSheetModel::statusRowOffersRetry() const
+{
+    return !m_account.accountStatusUpdateRequired();
 }
 
 bool AccountSheetModel::retryEnabled() const

@@ -38,6 +38,7 @@ class AccountSheetModel : public QObject
     Q_PROPERTY(QString statusRowSymbol READ statusRowSymbol NOTIFY changed)
     Q_PROPERTY(QString statusRowTitle READ statusRowTitle NOTIFY changed)
     Q_PROPERTY(QString statusRowDetail READ statusRowDetail NOTIFY changed)
+    Q_PROPERTY(bool statusRowOffersRetry READ statusRowOffersRetry NOTIFY changed)
     Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
 
     Q_PROPERTY(bool showsLinkSection READ showsLinkSection NOTIFY changed)
@@ -75,7 +76,9 @@ public:
     bool showsUpdateRequiredRow() const;
     QString statusRowSymbol() const;
     QString statusRowTitle() const;
+    // Empty for the update-required row, which has no detail and no retry.
     QString statusRowDetail() const;
+    bool statusRowOffersRetry() const;
     bool retryEnabled() const;
 
     bool showsLinkSection() const;

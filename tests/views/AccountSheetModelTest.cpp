@@ -155,6 +155,14 @@ TEST(AccountSheet, StatusRowSaysPendingRetryingOrTheError)
 
     f.sheet.retryAccountStatus();
     EXPECT_EQ(f.account.calls.retryAccountStatusSync, 1);
+
+    // A refused client version: the row says to update, without detail or retry.
+    f.account.state.updateRequired = true;
+    EXPECT_EQ(f.sheet.statusRowTitle(), QStringLiteral("Update to the latest version to continue"));
+    EXPECT_EQ(f.sheet.statusRowDetail(), QString());
+    EXPECT_FALSE(f.sheet.statusRowOffersRetry());
+    f.account.state.updateRequired = false;
+
     f.account.state.refreshing = true;
     EXPECT_FALSE(f.sheet.retryEnabled());
     f.sheet.retryAccountStatus();
