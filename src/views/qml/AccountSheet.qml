@@ -39,6 +39,7 @@ Item {
         anchors.fill: parent
         cornerRadius: 26
         shadowRadius: 18
+        implicitWidth: 620
         implicitHeight: column.implicitHeight + 56
 
         ColumnLayout {
@@ -134,11 +135,13 @@ Item {
                 Layout.fillWidth: true
                 cornerRadius: 18
                 shadowRadius: 8
+                implicitWidth: signInButtons.implicitWidth + 28
                 implicitHeight: signInButtons.implicitHeight + 28
 
                 Column {
                     id: signInButtons
-                    anchors.centerIn: parent
+                    x: (parent.width - implicitWidth) / 2
+                    y: 14
                     spacing: 12
 
                     GoogleLoginButton {

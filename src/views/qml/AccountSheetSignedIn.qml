@@ -19,6 +19,7 @@ ColumnLayout {
         Layout.fillWidth: true
         cornerRadius: 18
         shadowRadius: 8
+        implicitWidth: identityRow.implicitWidth + 32
         implicitHeight: identityRow.implicitHeight + 32
 
         RowLayout {
@@ -36,14 +37,15 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
 
-                RowLayout {
+                Row {
+                    id: nameLine
                     Layout.fillWidth: true
                     spacing: 7
 
                     Text {
                         objectName: "accountDisplayName"
-                        Layout.fillWidth: true
-                        Layout.maximumWidth: implicitWidth
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, nameLine.width - badge.width - nameLine.spacing)
                         text: root.sheet.displayName
                         textFormat: Text.PlainText
                         font.family: Theme.fonts.title3.family
@@ -55,6 +57,8 @@ ColumnLayout {
                     }
 
                     VerificationBadge {
+                        id: badge
+                        anchors.verticalCenter: parent.verticalCenter
                         status: root.sheet.verificationStatus
                         badgeStyle: "labeled"
                     }

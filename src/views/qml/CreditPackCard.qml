@@ -15,6 +15,7 @@ CardSurface {
     objectName: "creditPackCard"
     cornerRadius: 22
     shadowRadius: 10
+    implicitWidth: column.implicitWidth + 36
     implicitHeight: Math.max(260, column.implicitHeight + 36)
 
     ColumnLayout {

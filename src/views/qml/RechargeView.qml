@@ -37,6 +37,7 @@ Item {
                     Layout.fillWidth: true
                     cornerRadius: 20
                     shadowRadius: 8
+                    implicitWidth: accountRow.implicitWidth + 32
                     implicitHeight: accountRow.implicitHeight + 32
 
                     RowLayout {
