@@ -1,0 +1,536 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include "base/CancelToken.h"
+#include "base/Clock.h"
+#include "base/Result.h"
+#include "library/FolderScanner.h"
+#include "library/OutputFileCoordinator.h"
+#include "library/Persistence.h"
+#include "library/PersistenceWriteQueue.h"
+#include "library/PersistenceWriteResult.h"
+#include "library/SecurityScopedAccess.h"
+#include "model/AppError.h"
+#include "model/BatchSnapshot.h"
+#include "model/CommerceWorkflow.h"
+#include "model/GenerationFailureNotice.h"
+#include "model/GenerationOptions.h"
+#include "model/GenerationSettingsSnapshot.h"
+#include "model/HistoryRecord.h"
+#include "model/ImageJob.h"
+#include "model/WorkflowDraft.h"
+
+namespace lumerant {
+
+class AccountStatusRefresher;
+class EngineDesktop;
+class GenerationBackend;
+class PromptSubjectResolving;
+class Random;
+class GenerationConcurrencySettings;
+class GenerationNotificationManager;
+class GenerationRequestCoordinator;
+class LibraryStore;
+class LocalSignOut;
+class LumerantServiceSession;
+class Preferences;
+
+// The collaborators of an engine. Every pointer left null takes the application's shared instance,
+// so production code passes nothing and tests replace what they fake.
+struct BatchEngineServices
+{
+    Clock *clock = nullptr;
+    Preferences *preferences = nullptr;
+    LumerantServiceSession *session = nullptr;
+    GenerationConcurrencySettings *concurrency = nullptr;
+    GenerationRequestCoordinator *gate = nullptr;
+    EngineDesktop *desktop = nullptr;
+    LocalSignOut *signOut = nullptr;
+    AccountStatusRefresher *accountStatus = nullptr;
+    GenerationNotificationManager *notifications = nullptr;
+    // The backend of the jobs; by default a LumerantServiceClient of the engine's own.
+    GenerationBackend *backend = nullptr;
+    // Resolves the subjects of anime prompts; without one, prompts go without a subject lock.
+    PromptSubjectResolving *subjectResolver = nullptr;
+    // The random part of retry waits.
+    Random *random = nullptr;
+    // The data folder that holds "PendingResults"; the default data folder when empty.
+    QString stagingBase;
+};
+
+// A queued document write whose result several tasks may await.
+using PersistenceWrite = QFuture<PersistenceWriteResult>;
+
+// The engine of one workflow window: its inputs, settings and jobs, the run state, the alert, and
+// the documents that carry them across launches. Confined to the GUI thread; asynchronous steps
+// re-check the run identity (or their cancel token) after every wait instead of taking locks.
+class BatchViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl folder READ folder NOTIFY folderChanged)
+    Q_PROPERTY(QUrl outputLocation READ outputLocation NOTIFY outputLocationChanged)
+    Q_PROPERTY(QList<QUrl> images READ images NOTIFY imagesChanged)
+    Q_PROPERTY(QList<QUrl> referenceImages READ referenceImages NOTIFY referenceImagesChanged)
+    Q_PROPERTY(int jobCount READ jobCount NOTIFY jobsChanged)
+    Q_PROPERTY(QList<QUrl> sourceFolders READ sourceFolders NOTIFY sourceFoldersChanged)
+    Q_PROPERTY(QList<QUrl> explicitImages READ explicitImages NOTIFY explicitImagesChanged)
+    Q_PROPERTY(QStringList excludedPaths READ excludedPathList NOTIFY excludedPathsChanged)
+    Q_PROPERTY(QString prompt READ prompt WRITE setPrompt NOTIFY promptChanged)
+    Q_PROPERTY(bool includeSubfolders READ includeSubfolders WRITE setIncludeSubfolders NOTIFY includeSubfoldersChanged)
+    Q_PROPERTY(bool strict READ strict WRITE setStrict NOTIFY strictChanged)
+    Q_PROPERTY(bool maintainReference READ maintainReference WRITE setMaintainReference NOTIFY maintainReferenceChanged)
+    Q_PROPERTY(bool referenceFace READ referenceFace WRITE setReferenceFace NOTIFY referenceFaceChanged)
+    Q_PROPERTY(bool referenceClothing READ referenceClothing WRITE setReferenceClothing NOTIFY referenceClothingChanged)
+    Q_PROPERTY(bool referencePose READ referencePose WRITE setReferencePose NOTIFY referencePoseChanged)
+    Q_PROPERTY(bool referenceBackground READ referenceBackground WRITE setReferenceBackground NOTIFY referenceBackgroundChanged)
+    Q_PROPERTY(bool isFreeMode READ isFreeMode WRITE setIsFreeMode NOTIFY isFreeModeChanged)
+    Q_PROPERTY(qint64 perImage READ perImage WRITE setPerImage NOTIFY perImageChanged)
+    Q_PROPERTY(lumerant::GenerationMode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(lumerant::AspectRatioOption ratio READ ratio WRITE setRatio NOTIFY ratioChanged)
+    Q_PROPERTY(bool suiteMode READ suiteMode WRITE setSuiteMode NOTIFY suiteModeChanged)
+    Q_PROPERTY(lumerant::ProductModelVariationProfile variationProfile READ variationProfile WRITE setVariationProfile NOTIFY variationProfileChanged)
+    Q_PROPERTY(lumerant::CommercePlatform commercePlatform READ commercePlatform WRITE setCommercePlatform NOTIFY commercePlatformChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(bool isPaused READ isPaused WRITE setIsPaused NOTIFY isPausedChanged)
+    Q_PROPERTY(QString alert READ alertText NOTIFY alertChanged)
+    Q_PROPERTY(QString alertLocalizationKey READ alertKeyText NOTIFY alertChanged)
+    Q_PROPERTY(bool requiresSignIn READ requiresSignIn WRITE setRequiresSignIn NOTIFY requiresSignInChanged)
+    Q_PROPERTY(bool showAIDataDisclosure READ showAIDataDisclosure WRITE setShowAIDataDisclosure NOTIFY showAIDataDisclosureChanged)
+    Q_PROPERTY(bool hasFailureNotice READ hasFailureNotice NOTIFY failureNoticeChanged)
+    Q_PROPERTY(QString currentPreviewBatchID READ currentPreviewBatchText NOTIFY currentPreviewBatchIDChanged)
+    Q_PROPERTY(QString selectedSourcePath READ selectedSourceText NOTIFY selectedSourcePathChanged)
+    Q_PROPERTY(QString selectedReferencePath READ selectedReferenceText NOTIFY selectedReferencePathChanged)
+    Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
+    // Derived values and read-outs; `changed` fires after every change of the engine's state.
+    Q_PROPERTY(bool promptOnly READ promptOnly NOTIFY changed)
+    Q_PROPERTY(int running READ running NOTIFY changed)
+    Q_PROPERTY(int waiting READ waiting NOTIFY changed)
+    Q_PROPERTY(bool hasUsableInput READ hasUsableInput NOTIFY changed)
+    Q_PROPERTY(QString missingInputMessage READ missingInputMessage NOTIFY changed)
+    Q_PROPERTY(bool usesCommerceSuite READ usesCommerceSuite NOTIFY changed)
+    Q_PROPERTY(lumerant::AspectRatioOption effectiveRatio READ effectiveRatio NOTIFY changed)
+    Q_PROPERTY(QUrl selectedReferenceURL READ selectedReferenceUrlOrEmpty NOTIFY changed)
+    Q_PROPERTY(QUrl selectedSourceURL READ selectedSourceUrlOrEmpty NOTIFY changed)
+    Q_PROPERTY(QList<QUrl> queueRoots READ queueRoots NOTIFY changed)
+    Q_PROPERTY(int previewTotal READ previewTotal NOTIFY changed)
+    Q_PROPERTY(int previewCompleted READ previewCompleted NOTIFY changed)
+    Q_PROPERTY(int previewFailed READ previewFailed NOTIFY changed)
+    Q_PROPERTY(int previewRunning READ previewRunning NOTIFY changed)
+    Q_PROPERTY(int previewWaiting READ previewWaiting NOTIFY changed)
+    Q_PROPERTY(QString promptGenerateTitleKey READ promptGenerateTitleKey NOTIFY changed)
+    Q_PROPERTY(qint64 estimatedOutputCount READ estimatedOutputCount NOTIFY changed)
+    Q_PROPERTY(qint64 estimatedCreditUnits READ estimatedCreditUnits NOTIFY changed)
+    Q_PROPERTY(qint64 standbyCount READ standbyCount NOTIFY changed)
+
+public:
+    static constexpr qint64 safePerImageLimit = 10;
+    static constexpr qint64 advancedPerImageLimit = 20;
+    static constexpr int maximumReferences = 4;
+    static inline const QString productModelVariantSequenceKey = QStringLiteral("aiProductModelVariantSequence.v1");
+    static inline const QString pendingResultsFolderName = QStringLiteral("PendingResults");
+
+    BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence,
+                   BatchEngineServices services = {}, QObject *parent = nullptr);
+    ~BatchViewModel() override;
+    BatchViewModel(const BatchViewModel &) = delete;
+    BatchViewModel &operator=(const BatchViewModel &) = delete;
+
+    // --- State -------------------------------------------------------------------------------
+    LumerantWorkflow workflow() const { return m_workflow; }
+    QUrl folder() const { return m_folder; }
+    QUrl outputLocation() const { return m_outputLocation; }
+    const QList<QUrl> &images() const { return m_images; }
+    const QList<QUrl> &referenceImages() const { return m_referenceImages; }
+    const QList<ImageJob> &jobs() const { return m_jobs; }
+    int jobCount() const { return static_cast<int>(m_jobs.size()); }
+    const QList<QUrl> &sourceFolders() const { return m_sourceFolders; }
+    const QList<QUrl> &explicitImages() const { return m_explicitImages; }
+    const QSet<QString> &excludedPaths() const { return m_excludedPaths; }
+    QStringList excludedPathList() const;
+    QString prompt() const { return m_prompt; }
+    bool includeSubfolders() const { return m_includeSubfolders; }
+    bool strict() const { return m_strict; }
+    bool maintainReference() const { return m_maintainReference; }
+    bool referenceFace() const { return m_referenceFace; }
+    bool referenceClothing() const { return m_referenceClothing; }
+    bool referencePose() const { return m_referencePose; }
+    bool referenceBackground() const { return m_referenceBackground; }
+    bool isFreeMode() const { return m_isFreeMode; }
+    qint64 perImage() const { return m_perImage; }
+    GenerationMode mode() const { return m_mode; }
+    GenerationMode controlledMode() const { return m_controlledMode; }
+    AspectRatioOption ratio() const { return m_ratio; }
+    bool suiteMode() const { return m_suiteMode; }
+    ProductModelVariationProfile variationProfile() const { return m_variationProfile; }
+    CommercePlatform commercePlatform() const { return m_commercePlatform; }
+    bool isRunning() const { return m_isRunning; }
+    bool isPaused() const { return m_isPaused; }
+    const std::optional<QString> &alert() const { return m_alert; }
+    const std::optional<QString> &alertLocalizationKey() const { return m_alertLocalizationKey; }
+    QString alertText() const { return m_alert.value_or(QString()); }
+    QString alertKeyText() const { return m_alertLocalizationKey.value_or(QString()); }
+    bool requiresSignIn() const { return m_requiresSignIn; }
+    bool showAIDataDisclosure() const { return m_showAIDataDisclosure; }
+    const std::optional<GenerationFailureNotice> &failureNotice() const { return m_failureNotice; }
+    bool hasFailureNotice() const { return m_failureNotice.has_value(); }
+    const std::optional<QUuid> &currentPreviewBatchID() const { return m_currentPreviewBatchID; }
+    QString currentPreviewBatchText() const;
+    const std::optional<QString> &selectedSourcePath() const { return m_selectedSourcePath; }
+    const std::optional<QString> &selectedReferencePath() const { return m_selectedReferencePath; }
+    QString selectedSourceText() const { return m_selectedSourcePath.value_or(QString()); }
+    QString selectedReferenceText() const { return m_selectedReferencePath.value_or(QString()); }
+    const std::optional<QUuid> &activeRunID() const { return m_activeRunID; }
+    const std::optional<QString> &batchAnchorPath() const { return m_batchAnchorPath; }
+    const QSet<QString> &reservedOutputPaths() const { return m_reservedOutputPaths; }
+    QString lastStartedPrompt() const { return m_lastStartedPrompt; }
+    bool didConfirmOutputLocation() const { return m_didConfirmOutputLocation; }
+    quint64 persistenceRevision() const { return m_persistenceRevision; }
+
+    // --- Settings (each runs its change handler on every assignment) -------------------------
+    void setPrompt(const QString &prompt);
+    void setIncludeSubfolders(bool value);
+    void setStrict(bool value);
+    void setMaintainReference(bool value);
+    void setReferenceFace(bool value);
+    void setReferenceClothing(bool value);
+    void setReferencePose(bool value);
+    void setReferenceBackground(bool value);
+    void setIsFreeMode(bool value);
+    void setPerImage(qint64 value);
+    void setMode(GenerationMode value);
+    void setRatio(AspectRatioOption value);
+    void setSuiteMode(bool value);
+    void setVariationProfile(ProductModelVariationProfile value);
+    void setCommercePlatform(CommercePlatform value);
+    void setIsPaused(bool value);
+    void setRequiresSignIn(bool value);
+    void setShowAIDataDisclosure(bool value);
+    Q_INVOKABLE void dismissAlert();
+    Q_INVOKABLE void dismissFailureNotice();
+
+    // --- Preferences read at every use -------------------------------------------------------
+    QString qualityRawValue() const;
+    QString formatRawValue() const;
+    QString providerRawValue() const;
+    QString modelRawValue() const;
+    bool openOutputOnFinish() const;
+    bool customerSafeMode() const;
+
+    // --- Derived values ------------------------------------------------------------------------
+    bool promptOnly() const;
+    int running() const;
+    int waiting() const;
+    bool hasUsableInput() const;
+    QString missingInputMessage() const;
+    bool usesCommerceSuite() const;
+    AspectRatioOption effectiveRatio() const;
+    std::optional<QUrl> outputFolder() const;
+    std::optional<QUrl> selectedReferenceURL() const;
+    QUrl selectedReferenceUrlOrEmpty() const { return selectedReferenceURL().value_or(QUrl()); }
+    QList<QUrl> queueRoots() const;
+    ImageProvider selectedImageProvider() const;
+    ImageModelChoice selectedImageModel() const;
+
+    void presentLocalizedAlert(const QString &key);
+    GenerationSettingsSnapshot captureGenerationSettings() const;
+    GenerationSettingsSnapshot settings(const ImageJob &job) const;
+    void enforceSafeSettings();
+    bool generationRunIsActive(const QUuid &runID) const;
+    void endGenerationSession(const std::optional<QUuid> &runID);
+
+    // --- Read-outs of the workspace ------------------------------------------------------------
+    QList<ImageJob> previewJobs() const;
+    int previewTotal() const;
+    int previewCompleted() const;
+    int previewFailed() const;
+    int previewRunning() const;
+    int previewWaiting() const;
+    std::optional<QUrl> selectedSourceURL() const;
+    QUrl selectedSourceUrlOrEmpty() const { return selectedSourceURL().value_or(QUrl()); }
+    QString promptGenerateTitleKey() const;
+    qint64 estimatedOutputCount() const;
+    qint64 estimatedCreditUnits() const;
+    qint64 standbyCount() const;
+
+    // --- Sources, references and the output folder ----------------------------------------------
+    Q_INVOKABLE void loadItems(const QList<QUrl> &urls);
+    Q_INVOKABLE void chooseItems();
+    Q_INVOKABLE void chooseReferences();
+    Q_INVOKABLE void addReferences(const QList<QUrl> &urls);
+    Q_INVOKABLE bool requestOutputLocation();
+    bool ensureOutputLocationForThisWindow();
+    Q_INVOKABLE void rebuildSources(bool showEmptyAlert);
+    Q_INVOKABLE void selectSource(const QUrl &url);
+    Q_INVOKABLE void selectReference(const QUrl &url);
+    void reconcileSelectedSource();
+    static std::optional<QString> preferredSourcePath(const std::optional<QString> &current, const QList<QUrl> &images);
+    Q_INVOKABLE void removeSource(QUrl url);
+    void removeSources(const QSet<QString> &paths);
+    Q_INVOKABLE void removeRoot(QUrl root);
+    Q_INVOKABLE void removeReference(QUrl url);
+    void discardJobs(const QString &sourcePath);
+    QUrl owningRoot(const QUrl &image) const;
+    QList<QUrl> images(const QUrl &root) const;
+    static QList<QUrl> dedupe(const QList<QUrl> &urls);
+    Q_INVOKABLE void clearBatch();
+    Q_INVOKABLE void prepareForReopen();
+    Q_INVOKABLE void revealOutput();
+    // A rescan is under way.
+    bool isScanning() const { return m_scanning; }
+
+    // --- Output naming, staging and commit -------------------------------------------------------
+    static QUrl outputRoot(const ImageJob &job, const GenerationSettingsSnapshot &settings, const QUrl &base,
+                           const QString &todayFolder);
+    QUrl outputRoot(const ImageJob &job, const QUrl &base) const;
+    Result<QUrl, AppError> safeOutputRoot(const ImageJob &job, const QUrl &base) const;
+    Result<QUrl, AppError> outputURL(const ImageJob &job);
+    Result<void, AppError> ensureOutputReservation(ImageJob &job);
+    Result<void, AppError> reserveWaitingOutputs();
+    QUrl stagedResultURL(const ImageJob &job) const;
+    // Errors: an AppError, or the file system's error number.
+    Result<QUrl, OutputCommitError> stageResult(const QByteArray &data, const ImageJob &job) const;
+    Result<QUrl, OutputCommitError> commitStagedResult(const QUrl &staged, ImageJob &job);
+    void recoverStagedResults();
+    QString currentDateFolder() const;
+
+    // --- The run ----------------------------------------------------------------------------------
+    struct PromptGroup
+    {
+        QString prompt;
+        QList<QUuid> jobIDs;
+    };
+
+    Q_INVOKABLE void start();
+    void regenerateSources(const QSet<QString> &paths, std::optional<qint64> countOverride = std::nullopt);
+    Q_INVOKABLE void runVariationAcceptance();
+    qint64 allocateProductModelVariantBase(qint64 count);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void retryFailed();
+    void retry(const QSet<QUuid> &jobIDs);
+    const std::optional<QSet<QString>> &pendingRegenerationPaths() const { return m_pendingRegenerationPaths; }
+    // Workers of the current run that have not left their loop.
+    int activeWorkers() const { return m_activeWorkers; }
+
+    // --- Restore of the last batch ---------------------------------------------------------------
+    Q_INVOKABLE void restore();
+    static bool snapshotIsValid(const BatchSnapshot &snapshot, LumerantWorkflow workflow);
+    static LumerantWorkflow inferredWorkflow(const BatchSnapshot &snapshot);
+    // Tells when a restore has been applied (or found nothing).
+    bool isRestoring() const { return m_restoring; }
+
+    // --- Documents -------------------------------------------------------------------------------
+    static QString draftFileName(LumerantWorkflow workflow);
+    std::optional<PersistenceWrite> flushWorkflowDraft();
+    void scheduleDraftSave();
+    QCoro::Task<> reloadPersistedStateIfPristine();
+    bool isPristineForPersistedStateRestore() const;
+    template <typename T>
+    PersistenceWrite enqueuePersistence(T value, const QString &name);
+    PersistenceWrite enqueueClear(const QString &name);
+    PersistenceWrite saveSnapshotTask(const QUrl &batchFolder);
+    std::optional<PersistenceWrite> saveCurrent();
+    BatchSnapshot makeSnapshot(const QUrl &batchFolder) const;
+
+Q_SIGNALS:
+    void changed();
+    void folderChanged();
+    void outputLocationChanged();
+    void imagesChanged();
+    void referenceImagesChanged();
+    void jobsChanged();
+    void sourceFoldersChanged();
+    void explicitImagesChanged();
+    void excludedPathsChanged();
+    void promptChanged();
+    void includeSubfoldersChanged();
+    void strictChanged();
+    void maintainReferenceChanged();
+    void referenceFaceChanged();
+    void referenceClothingChanged();
+    void referencePoseChanged();
+    void referenceBackgroundChanged();
+    void isFreeModeChanged();
+    void perImageChanged();
+    void modeChanged();
+    void ratioChanged();
+    void suiteModeChanged();
+    void variationProfileChanged();
+    void commercePlatformChanged();
+    void isRunningChanged();
+    void isPausedChanged();
+    void alertChanged();
+    void requiresSignInChanged();
+    void showAIDataDisclosureChanged();
+    void failureNoticeChanged();
+    void currentPreviewBatchIDChanged();
+    void selectedSourcePathChanged();
+    void selectedReferencePathChanged();
+    // A rescan of the sources was applied.
+    void sourcesRebuilt();
+    // A run wrote its history record and finished its end (or gave up on it).
+    void runFinished();
+
+private:
+    friend class BatchViewModelTestAccess;
+
+    // Stores a value, tells its observers (and the read-outs) and returns nothing; handlers follow.
+    template <typename T>
+    void assign(T &member, T value, void (BatchViewModel::*signal)());
+    void setSettingAndSave(bool &member, bool value, void (BatchViewModel::*signal)());
+
+    void setFolder(const QUrl &folder);
+    void setOutputLocation(const QUrl &location);
+    void setImages(QList<QUrl> images);
+    void setReferenceImages(QList<QUrl> images);
+    void setJobs(QList<ImageJob> jobs);
+    void setSourceFolders(QList<QUrl> folders);
+    void setExplicitImages(QList<QUrl> images);
+    void setExcludedPaths(QSet<QString> paths);
+    void setIsRunning(bool running);
+    void setAlert(std::optional<QString> key, std::optional<QString> text);
+    void setFailureNotice(std::optional<GenerationFailureNotice> notice);
+    void setCurrentPreviewBatchID(std::optional<QUuid> id);
+    void setSelectedSourcePath(std::optional<QString> path);
+    void setSelectedReferencePath(std::optional<QString> path);
+    void updateJob(const QUuid &id, const std::function<void(ImageJob &)> &change);
+
+    bool isAcceptedImage(const QUrl &url) const;
+    bool isInOutputFolder(const QString &path) const;
+    QString stagingBase() const;
+    void deleteStagedFile(const ImageJob &job) const;
+    void releaseClaim(const ImageJob &job);
+    QCoro::Task<> applyScan(QList<QUrl> folders, QList<QUrl> explicitImages, QSet<QString> excluded, bool recursive,
+                            bool showEmptyAlert, CancelToken cancel);
+    static QCoro::Task<> debouncedDraftSave(QPointer<BatchViewModel> self, Clock *clock, CancelToken cancel);
+    static QCoro::Task<> observePersistenceResult(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision);
+    static QCoro::Task<> deleteCommittedStagedFiles(QPointer<BatchViewModel> self, PersistenceWrite write);
+    PersistenceWrite track(QCoro::Task<PersistenceWriteResult> task, quint64 revision);
+    quint64 nextRevision();
+    void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft);
+    void restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder);
+
+    void startRun(bool makeJobs);
+    QList<ImageJob> makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base, const QUuid &batch,
+                             const QString &prompt) const;
+    QList<PromptGroup> subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const;
+    void applySubject(const PromptGroup &group, const PromptSubjectIdentity &identity);
+    int poolSize() const;
+    void launchWorkers(const QUuid &runID);
+    void addWorkers(const QUuid &runID, int count);
+    std::optional<ImageJob> nextJob(const QUuid &runID);
+    void markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts);
+    void handleAuthenticationFailure(const std::optional<AppError> &error, const QUuid &jobID, qint64 attempts, const QUuid &runID);
+    void cancelWorkers();
+    void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
+    std::optional<ImageJob> job(const QUuid &id) const;
+    void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
+
+    static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
+                                    QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
+    static QCoro::Task<> resolveSubjectsAndLaunch(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
+                                                  CancelToken cancel);
+    static QCoro::Task<> resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID);
+    static QCoro::Task<PersistenceWriteResult> settledSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write,
+                                                                   quint64 revision);
+    static QCoro::Task<> worker(QPointer<BatchViewModel> self, QUuid runID, CancelToken cancel);
+    static QCoro::Task<> execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, CancelToken cancel);
+    static QCoro::Task<> finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID);
+    static QCoro::Task<> finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder);
+    static QCoro::Task<> loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
+                                        CancelToken cancel);
+    static QCoro::Task<> removeLegacySnapshotAfter(QPointer<BatchViewModel> self, PersistenceWrite write);
+
+    LibraryStore &m_library;
+    const LumerantWorkflow m_workflow;
+    Persistence m_persistence;
+    BatchEngineServices m_services;
+    Clock &m_clock;
+    Preferences &m_preferences;
+    FolderScanner m_scanner;
+    PersistenceWriteQueue m_persistenceWriter;
+    SecurityScopedAccess m_scopedAccess;
+
+    QUrl m_folder;
+    QUrl m_outputLocation;
+    QList<QUrl> m_images;
+    QList<QUrl> m_referenceImages;
+    QList<ImageJob> m_jobs;
+    QList<QUrl> m_sourceFolders;
+    QList<QUrl> m_explicitImages;
+    QSet<QString> m_excludedPaths;
+    QString m_prompt;
+    bool m_includeSubfolders = false;
+    bool m_strict = true;
+    bool m_maintainReference = false;
+    bool m_referenceFace = true;
+    bool m_referenceClothing = false;
+    bool m_referencePose = false;
+    bool m_referenceBackground = false;
+    bool m_isFreeMode = false;
+    qint64 m_perImage = 1;
+    GenerationMode m_mode = GenerationMode::anime;
+    AspectRatioOption m_ratio = AspectRatioOption::square;
+    bool m_suiteMode = false;
+    ProductModelVariationProfile m_variationProfile = ProductModelVariationProfile::automatic;
+    CommercePlatform m_commercePlatform = CommercePlatform::general;
+    bool m_isRunning = false;
+    bool m_isPaused = false;
+    std::optional<QString> m_alert;
+    std::optional<QString> m_alertLocalizationKey;
+    bool m_requiresSignIn = false;
+    bool m_showAIDataDisclosure = false;
+    std::optional<GenerationFailureNotice> m_failureNotice;
+    std::optional<QUuid> m_currentPreviewBatchID;
+    std::optional<QString> m_selectedSourcePath;
+    std::optional<QString> m_selectedReferencePath;
+
+    std::optional<QUuid> m_activeRunID;
+    bool m_stopping = false;
+    CancelToken m_preparationCancel;
+    CancelToken m_scanCancel;
+    bool m_scanning = false;
+    std::optional<QSet<QString>> m_pendingRegenerationPaths;
+    std::optional<QString> m_batchAnchorPath;
+    QSet<QString> m_reservedOutputPaths;
+    bool m_didConfirmOutputLocation = false;
+    QUrl m_suggestedOutputLocation;
+    QString m_lastStartedPrompt;
+    QSet<QUuid> m_presentedFailureJobIDs;
+    QSet<QUuid> m_admittedJobIDs;
+    CancelToken m_draftSaveCancel;
+    quint64 m_persistenceRevision = 0;
+    bool m_draftPersistenceEnabled = false;
+    GenerationMode m_controlledMode = GenerationMode::model;
+
+    std::unique_ptr<GenerationBackend> m_ownBackend;
+    QList<CancelToken> m_workers;
+    int m_activeWorkers = 0;
+    std::optional<PersistenceWrite> m_lastSnapshotWrite;
+    quint64 m_lastSnapshotRevision = 0;
+    CancelToken m_restoreCancel;
+    bool m_restoring = false;
+};
+
+template <typename T>
+PersistenceWrite BatchViewModel::enqueuePersistence(T value, const QString &name)
+{
+    const quint64 revision = nextRevision();
+    return track(m_persistenceWriter.enqueue(std::move(value), name, revision), revision);
+}
+
+} // namespace lumerant

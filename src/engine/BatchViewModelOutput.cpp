@@ -1,0 +1,260 @@
+#include "engine/BatchViewModel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+#include "library/AtomicFile.h"
+#include "library/OutputLocationSafety.h"
+#include "model/ImageResourceValidator.h"
+
+namespace lumerant {
+
+namespace {
+
+constexpr qint64 maximumResultBytes = 25'000'000;
+constexpr int maximumCommitAttempts = 10'000;
+constexpr qint64 staleArtifactSeconds = 86'400;
+
+QString extensionOf(const ImageJob &job)
+{
+    return job.outputFormat == ImageOutputFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
+bool isPromptOnlyJob(const ImageJob &job, const GenerationSettingsSnapshot &settings)
+{
+    return job.isPromptOnly() || settings.workflow == LumerantWorkflow::promptOnly;
+}
+
+QString stemOf(const ImageJob &job)
+{
+    return QFileInfo(job.sourcePath).completeBaseName();
+}
+
+QString platformName(const ImageJob &job)
+{
+    return rawValue(job.platform.value_or(CommercePlatform::general)).toUpper();
+}
+
+QString shotName(const ImageJob &job)
+{
+    return job.suiteShot ? rawValue(*job.suiteShot).toUpper() : QStringLiteral("AI");
+}
+
+QString namePrefix(const ImageJob &job, const GenerationSettingsSnapshot &settings)
+{
+    if (isPromptOnlyJob(job, settings))
+        return settings.mode == GenerationMode::anime ? QStringLiteral("AI_GEN_ANIME_") : QStringLiteral("AI_GEN_FREE_");
+    return stemOf(job) + u'_' + platformName(job) + u'_' + shotName(job) + u'_';
+}
+
+std::optional<QUrl> usableDirectory(const QUrl &url, bool writable)
+{
+    if (!OutputLocationSafety::isSafeDirectory(url, writable))
+        return std::nullopt;
+    return QUrl::fromLocalFile(OutputLocationSafety::resolvedPath(url.toLocalFile()));
+}
+
+OutputCommitError appFailure(const AppError &error)
+{
+    return OutputCommitError{error, 0};
+}
+
+} // namespace
+
+QString BatchViewModel::currentDateFolder() const
+{
+    return QLocale::c().toString(m_clock.wallNow().toLocalTime().date(), QStringLiteral("yyMMdd"));
+}
+
+QUrl BatchViewModel::outputRoot(const ImageJob &job, const GenerationSettingsSnapshot &settings, const QUrl &base,
+                                const QString &todayFolder)
+{
+    const QString basePath = base.toLocalFile();
+    if (!isPromptOnlyJob(job, settings))
+        return QUrl::fromLocalFile(basePath + QStringLiteral("/AI_OUTPUT/") + platformName(job) + u'/' + stemOf(job));
+    return QUrl::fromLocalFile(basePath + QStringLiteral("/AI_GENERATED/") + job.outputDateFolder.value_or(todayFolder));
+}
+
+QUrl BatchViewModel::outputRoot(const ImageJob &job, const QUrl &base) const
+{
+    return outputRoot(job, settings(job), base, currentDateFolder());
+}
+
+Result<QUrl, AppError> BatchViewModel::safeOutputRoot(const ImageJob &job, const QUrl &base) const
+{
+    const QUrl root = outputRoot(job, base);
+    // A stem or date folder from a restored job is outside input: it must not lead out of the
+    // output folder, whether by ".." or through a link.
+    if (!OutputLocationSafety::isSafeChildPath(root, base))
+        return AppError::unsafeOutputLocation();
+    if (!QDir().mkpath(root.toLocalFile()))
+        return AppError::outputUnavailable();
+    if (!OutputLocationSafety::isSafeChildPath(root, base))
+        return AppError::unsafeOutputLocation();
+    const std::optional<QUrl> resolved = OutputLocationSafety::safeChildDirectory(root, base);
+    if (!resolved)
+        return AppError::unsafeOutputLocation();
+    return *resolved;
+}
+
+Result<QUrl, AppError> BatchViewModel::outputURL(const ImageJob &job)
+{
+    if (m_outputLocation.isEmpty())
+        return AppError::outputUnavailable();
+    const std::optional<QUrl> base = usableDirectory(m_outputLocation, true);
+    if (!base)
+        return AppError::unsafeOutputLocation();
+    const Result<QUrl, AppError> root = safeOutputRoot(job, *base);
+    if (!root)
+        return root.error();
+    const QString folder = root.value().toLocalFile();
+    OutputFileCoordinator::cleanupStaleArtifacts(folder, m_clock.wallNow().addSecs(-staleArtifactSeconds));
+    const Result<QString, AppError> claimed =
+        OutputFileCoordinator::claimNextAvailable(folder, namePrefix(job, settings(job)), extensionOf(job), job.id);
+    if (!claimed)
+        return claimed.error();
+    m_reservedOutputPaths.insert(claimed.value());
+    return QUrl::fromLocalFile(claimed.value());
+}
+
+bool BatchViewModel::isInOutputFolder(const QString &path) const
+{
+    // A path read back from a document is outside input: only a name below the output folder is
+    // ever kept, claimed or committed to.
+    const std::optional<QUrl> base = usableDirectory(m_outputLocation, false);
+    return base && QDir::isAbsolutePath(path) && OutputLocationSafety::isSafeChildPath(QUrl::fromLocalFile(path), *base)
+        && OutputLocationSafety::resolvedPath(path) != base->toLocalFile();
+}
+
+Result<void, AppError> BatchViewModel::ensureOutputReservation(ImageJob &job)
+{
+    if (job.outputPath) {
+        const bool inOutputFolder = isInOutputFolder(*job.outputPath);
+        if (inOutputFolder && (QFileInfo::exists(*job.outputPath) || OutputFileCoordinator::claim(*job.outputPath, job.id)))
+            return {};
+        m_reservedOutputPaths.remove(*job.outputPath);
+        job.outputPath.reset();
+        updateJob(job.id, [](ImageJob &stored) { stored.outputPath.reset(); });
+    }
+    const Result<QUrl, AppError> url = outputURL(job);
+    if (!url)
+        return url.error();
+    const QString path = url.value().toLocalFile();
+    job.outputPath = path;
+    updateJob(job.id, [&path](ImageJob &stored) { stored.outputPath = path; });
+    return {};
+}
+
+Result<void, AppError> BatchViewModel::reserveWaitingOutputs()
+{
+    const QList<ImageJob> rememberedJobs = m_jobs;
+    const QSet<QString> rememberedPaths = m_reservedOutputPaths;
+    const qsizetype count = m_jobs.size();
+    for (qsizetype index = 0; index < count; ++index) {
+        if (m_jobs[index].status != JobStatus::waiting)
+            continue;
+        ImageJob copy = m_jobs[index];
+        const Result<void, AppError> reserved = ensureOutputReservation(copy);
+        if (reserved) {
+            QList<ImageJob> jobs = m_jobs;
+            jobs[index] = copy;
+            setJobs(std::move(jobs));
+            continue;
+        }
+        for (const QString &path : m_reservedOutputPaths) {
+            if (rememberedPaths.contains(path))
+                continue;
+            const auto owner = std::find_if(m_jobs.begin(), m_jobs.end(), [&path](const ImageJob &job) { return job.outputPath == path; });
+            if (owner != m_jobs.end())
+                OutputFileCoordinator::release(path, owner->id);
+        }
+        setJobs(rememberedJobs);
+        m_reservedOutputPaths = rememberedPaths;
+        return reserved.error();
+    }
+    return {};
+}
+
+QString BatchViewModel::stagingBase() const
+{
+    return m_services.stagingBase.isEmpty() ? Persistence::defaultBaseDirectory() : m_services.stagingBase;
+}
+
+QUrl BatchViewModel::stagedResultURL(const ImageJob &job) const
+{
+    const QString name = job.id.toString(QUuid::WithoutBraces).toUpper() + u'.' + extensionOf(job);
+    return QUrl::fromLocalFile(stagingBase() + u'/' + pendingResultsFolderName + u'/' + name);
+}
+
+Result<QUrl, OutputCommitError> BatchViewModel::stageResult(const QByteArray &data, const ImageJob &job) const
+{
+    if (data.isEmpty())
+        return appFailure(AppError::invalidResponse());
+    const Result<ImageSource, AppError> source = ImageResourceValidator::source(data, maximumResultBytes);
+    if (!source)
+        return appFailure(source.error());
+    const QUrl staged = stagedResultURL(job);
+    if (!QDir().mkpath(QFileInfo(staged.toLocalFile()).path()))
+        return OutputCommitError{std::nullopt, errno ? errno : EACCES};
+    const Result<void, FileSystemError> written = AtomicFile::replace(staged.toLocalFile(), data);
+    if (!written)
+        return OutputCommitError{std::nullopt, written.error().code};
+    return staged;
+}
+
+Result<QUrl, OutputCommitError> BatchViewModel::commitStagedResult(const QUrl &staged, ImageJob &job)
+{
+    for (int attempt = 0; attempt < maximumCommitAttempts; ++attempt) {
+        const Result<void, AppError> reserved = ensureOutputReservation(job);
+        if (!reserved)
+            return appFailure(reserved.error());
+        if (!job.outputPath)
+            return appFailure(AppError::outputUnavailable());
+        const QString target = *job.outputPath;
+        const Result<OutputCommitResult, OutputCommitError> result = OutputFileCoordinator::commit(staged.toLocalFile(), target);
+        if (!result)
+            return result.error();
+        OutputFileCoordinator::release(target, job.id);
+        if (result.value() != OutputCommitResult::destinationTaken)
+            return QUrl::fromLocalFile(target);
+        m_reservedOutputPaths.remove(target);
+        job.outputPath.reset();
+        updateJob(job.id, [](ImageJob &stored) { stored.outputPath.reset(); });
+    }
+    return appFailure(AppError::outputUnavailable());
+}
+
+void BatchViewModel::recoverStagedResults()
+{
+    bool changed = false;
+    const qsizetype count = m_jobs.size();
+    for (qsizetype index = 0; index < count && index < m_jobs.size(); ++index) {
+        if (m_jobs[index].status == JobStatus::completed)
+            continue;
+        const QUrl staged = stagedResultURL(m_jobs[index]);
+        // Only a plain file of ours is committed; a link placed there is never followed.
+        const QFileInfo stagedInfo(staged.toLocalFile());
+        if (stagedInfo.isSymLink() || !stagedInfo.isFile())
+            continue;
+        ImageJob copy = m_jobs[index];
+        const Result<QUrl, OutputCommitError> committed = commitStagedResult(staged, copy);
+        QList<ImageJob> jobs = m_jobs;
+        if (committed) {
+            copy.status = JobStatus::completed;
+            copy.outputPath = committed.value().toLocalFile();
+            copy.error.reset();
+            jobs[index] = copy;
+        } else {
+            jobs[index].status = JobStatus::waiting;
+            jobs[index].error = committed.error().description();
+        }
+        setJobs(std::move(jobs));
+        changed = true;
+    }
+    if (!changed || m_folder.isEmpty())
+        return;
+    deleteCommittedStagedFiles(this, saveSnapshotTask(m_folder));
+}
+
+} // namespace lumerant

@@ -1,0 +1,101 @@
+#include "engine/BatchViewModel.h"
+
+#include <algorithm>
+
+#include <QDir>
+
+namespace lumerant {
+
+namespace {
+
+int countStatus(const QList<ImageJob> &jobs, JobStatus status)
+{
+    return static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [status](const ImageJob &job) { return job.status == status; }));
+}
+
+} // namespace
+
+QList<ImageJob> BatchViewModel::previewJobs() const
+{
+    if (!m_currentPreviewBatchID)
+        return m_jobs;
+    QList<ImageJob> jobs;
+    for (const ImageJob &job : m_jobs) {
+        if (job.batchID == m_currentPreviewBatchID)
+            jobs.append(job);
+    }
+    return jobs;
+}
+
+namespace {
+
+// After a finished prompt-only run the counters belong to the prompt that ran; once the prompt
+// is edited they would describe a batch the next start will not make.
+bool previewIsStale(const BatchViewModel &engine)
+{
+    return engine.promptOnly() && !engine.isRunning() && engine.prompt().trimmed() != engine.lastStartedPrompt();
+}
+
+} // namespace
+
+int BatchViewModel::previewTotal() const { return previewIsStale(*this) ? 0 : static_cast<int>(previewJobs().size()); }
+int BatchViewModel::previewCompleted() const { return previewIsStale(*this) ? 0 : countStatus(previewJobs(), JobStatus::completed); }
+int BatchViewModel::previewFailed() const { return previewIsStale(*this) ? 0 : countStatus(previewJobs(), JobStatus::failed); }
+int BatchViewModel::previewRunning() const { return previewIsStale(*this) ? 0 : countStatus(previewJobs(), JobStatus::generating); }
+int BatchViewModel::previewWaiting() const { return previewIsStale(*this) ? 0 : countStatus(previewJobs(), JobStatus::waiting); }
+
+std::optional<QUrl> BatchViewModel::selectedSourceURL() const
+{
+    if (!m_selectedSourcePath)
+        return std::nullopt;
+    for (const QUrl &image : m_images) {
+        if (QDir::cleanPath(image.toLocalFile()) == *m_selectedSourcePath)
+            return image;
+    }
+    return std::nullopt;
+}
+
+QString BatchViewModel::promptGenerateTitleKey() const
+{
+    if (m_jobs.isEmpty())
+        return QStringLiteral("promptGenerateFirst");
+    return m_prompt.trimmed() == m_lastStartedPrompt ? QStringLiteral("promptGenerateAgain") : QStringLiteral("promptGenerateChanged");
+}
+
+namespace {
+
+qint64 outputsPerSource(const BatchViewModel &engine)
+{
+    if (engine.usesCommerceSuite())
+        return 6;
+    return engine.customerSafeMode() ? std::min(engine.perImage(), BatchViewModel::safePerImageLimit) : engine.perImage();
+}
+
+} // namespace
+
+qint64 BatchViewModel::estimatedOutputCount() const
+{
+    if (!promptOnly() && !m_images.isEmpty())
+        return m_images.size() * outputsPerSource(*this);
+    return hasUsableInput() ? outputsPerSource(*this) : 0;
+}
+
+qint64 BatchViewModel::estimatedCreditUnits() const
+{
+    const qint64 perOutput = (qualityRawValue() == QLatin1String("high") ? 4 : 1) + (promptOnly() ? 0 : 1);
+    return estimatedOutputCount() * perOutput;
+}
+
+qint64 BatchViewModel::standbyCount() const
+{
+    if (promptOnly())
+        return waiting() + (hasUsableInput() && m_jobs.isEmpty() ? outputsPerSource(*this) : 0);
+    QSet<QString> queued;
+    for (const ImageJob &job : m_jobs)
+        queued.insert(job.sourcePath);
+    const qint64 unqueued = std::count_if(m_images.begin(), m_images.end(),
+                                          [&queued](const QUrl &image) { return !queued.contains(image.toLocalFile()); });
+    return waiting() + unqueued * outputsPerSource(*this);
+}
+
+} // namespace lumerant

@@ -1,0 +1,217 @@
+#include "engine/BatchViewModel.h"
+
+#include <algorithm>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <QCoroFuture>
+
+#include "base/Background.h"
+
+namespace lumerant {
+
+namespace {
+
+struct LoadedSnapshot
+{
+    BatchSnapshot snapshot;
+    QString name;
+};
+
+QList<QUrl> fileUrls(const std::optional<QStringList> &paths)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths.value_or(QStringList{}))
+        urls.append(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+} // namespace
+
+bool BatchViewModel::snapshotIsValid(const BatchSnapshot &snapshot, LumerantWorkflow workflow)
+{
+    const bool countsPossible = std::all_of(snapshot.jobs.begin(), snapshot.jobs.end(), [](const ImageJob &job) { return job.attempts >= 0; });
+    return countsPossible && snapshot.isAcceptable(workflow);
+}
+
+LumerantWorkflow BatchViewModel::inferredWorkflow(const BatchSnapshot &snapshot)
+{
+    return snapshot.effectiveWorkflow();
+}
+
+void BatchViewModel::restore()
+{
+    if (!m_jobs.isEmpty())
+        return;
+    m_restoreCancel.cancel();
+    m_restoreCancel = CancelToken::create();
+    m_restoring = true;
+    loadAndRestore(this, m_persistence, m_workflow, m_restoreCancel);
+}
+
+QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
+                                             CancelToken cancel)
+{
+    auto load = [persistence, workflow]() -> std::optional<LoadedSnapshot> {
+        for (const QString &name : {Persistence::activeSnapshotName(workflow), Persistence::legacyActiveSnapshotName()}) {
+            const auto loaded = persistence.loadThrowing<BatchSnapshot>(name);
+            if (loaded && snapshotIsValid(loaded.value(), workflow))
+                return LoadedSnapshot{loaded.value(), name};
+        }
+        return std::nullopt;
+    };
+    const std::optional<LoadedSnapshot> loaded = co_await runInBackground(load);
+    if (!self || cancel.isCancelled())
+        co_return;
+    self->m_restoring = false;
+    if (loaded && self->m_jobs.isEmpty())
+        self->applyRestoredSnapshot(loaded->snapshot, loaded->name);
+    Q_EMIT self->changed();
+}
+
+void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName)
+{
+    if (inferredWorkflow(snapshot) != m_workflow)
+        return;
+    setIncludeSubfolders(snapshot.includeSubfolders.value_or(false));
+
+    const bool hasPromptOnlyJob = std::any_of(snapshot.jobs.begin(), snapshot.jobs.end(), [](const ImageJob &job) { return job.isPromptOnly(); });
+    const bool freeMode = snapshot.freeMode.value_or(snapshot.promptOnly.value_or(snapshot.mode == GenerationMode::free || hasPromptOnlyJob));
+    bool suite = false;
+    if (m_workflow == LumerantWorkflow::promptOnly) {
+        setIsFreeMode(false);
+        setMode(snapshot.mode);
+    } else {
+        setIsFreeMode(false);
+        GenerationMode mode = snapshot.mode;
+        if (snapshot.controlledMode && snapshot.controlledMode != GenerationMode::free) {
+            m_controlledMode = *snapshot.controlledMode;
+            mode = freeMode ? GenerationMode::free : *snapshot.controlledMode;
+        } else if (freeMode) {
+            mode = GenerationMode::free;
+        } else if (snapshot.mode == GenerationMode::free) {
+            mode = m_controlledMode;
+        } else {
+            m_controlledMode = snapshot.mode;
+        }
+        setMode(mode);
+        setIsFreeMode(freeMode);
+        suite = m_workflow == LumerantWorkflow::productModel && snapshot.suiteMode.value_or(false);
+    }
+    setSuiteMode(suite);
+    setCommercePlatform(snapshot.commercePlatform.value_or(CommercePlatform::general));
+
+    const SecurityScopedResolution sources = m_scopedAccess.resolve(snapshot.sourceBookmarks);
+    QList<QUrl> folders;
+    QList<QUrl> explicitImages;
+    for (const QUrl &url : sources.urls) {
+        if (QFileInfo(url.toLocalFile()).isDir())
+            folders.append(url);
+    }
+    for (const QUrl &url : sources.urls) {
+        if (!folders.contains(url))
+            explicitImages.append(url);
+    }
+    if (folders.isEmpty())
+        folders = fileUrls(snapshot.sourceFolders);
+    if (explicitImages.isEmpty())
+        explicitImages = fileUrls(snapshot.explicitImagePaths);
+    setSourceFolders(folders);
+    setExplicitImages(explicitImages);
+    if (!folders.isEmpty())
+        setFolder(folders.first());
+    else if (!explicitImages.isEmpty())
+        setFolder(QUrl::fromLocalFile(QFileInfo(explicitImages.first().toLocalFile()).path()));
+    else
+        setFolder(QUrl::fromLocalFile(snapshot.sourceFolder));
+    const QStringList excluded = snapshot.excludedImagePaths.value_or(QStringList{});
+    setExcludedPaths(QSet<QString>(excluded.begin(), excluded.end()));
+
+    QList<QUrl> images;
+    const bool withoutImages = m_workflow == LumerantWorkflow::promptOnly || (m_workflow == LumerantWorkflow::faceSwap && freeMode);
+    if (!withoutImages) {
+        for (const ImageJob &job : snapshot.jobs) {
+            if (!job.isPromptOnly())
+                images.append(QUrl::fromLocalFile(job.sourcePath));
+        }
+        for (const QUrl &folder : folders) {
+            for (const QString &path : m_scanner.scan(folder.toLocalFile(), m_includeSubfolders))
+                images.append(QUrl::fromLocalFile(path));
+        }
+        images = dedupe(images + explicitImages);
+        images.removeIf([this](const QUrl &url) { return m_excludedPaths.contains(url.toLocalFile()); });
+    }
+    setImages(images);
+    reconcileSelectedSource();
+
+    setPrompt(snapshot.prompt);
+    m_lastStartedPrompt = snapshot.lastStartedPrompt.value_or(snapshot.prompt.trimmed());
+    setRatio(snapshot.ratio == AspectRatioOption::original ? AspectRatioOption::square : snapshot.ratio);
+    setStrict(snapshot.strict);
+    setPerImage(snapshot.perImage);
+
+    const SecurityScopedResolution references = m_scopedAccess.resolve(snapshot.referenceBookmarks);
+    const QList<QUrl> referenceImages = !references.urls.isEmpty() ? references.urls : fileUrls(snapshot.referencePaths);
+    setReferenceImages(referenceImages);
+    std::optional<QString> selectedReference;
+    for (const QUrl &url : referenceImages) {
+        if (QDir::cleanPath(url.toLocalFile()) == snapshot.selectedReferencePath)
+            selectedReference = snapshot.selectedReferencePath;
+    }
+    if (!selectedReference && !referenceImages.isEmpty())
+        selectedReference = QDir::cleanPath(referenceImages.first().toLocalFile());
+    setSelectedReferencePath(selectedReference);
+    setMaintainReference(!referenceImages.isEmpty() && snapshot.maintainReference.value_or(true));
+    setReferenceFace(snapshot.referenceFace.value_or(true));
+    setReferenceClothing(snapshot.referenceClothing.value_or(false));
+    setReferencePose(snapshot.referencePose.value_or(false));
+    setReferenceBackground(snapshot.referenceBackground.value_or(false));
+
+    QList<ImageJob> jobs = snapshot.jobs;
+    for (ImageJob &job : jobs) {
+        if (job.status == JobStatus::generating)
+            job.status = JobStatus::waiting;
+    }
+    setJobs(jobs);
+    setCurrentPreviewBatchID(snapshot.currentPreviewBatchID ? snapshot.currentPreviewBatchID : jobs.last().batchID);
+
+    std::optional<QString> anchor = snapshot.batchAnchorPath;
+    if (!anchor) {
+        QList<ImageJob> completed;
+        for (const ImageJob &job : jobs) {
+            if (job.batchID == m_currentPreviewBatchID && job.status == JobStatus::completed && job.outputPath)
+                completed.append(job);
+        }
+        std::stable_sort(completed.begin(), completed.end(), [](const ImageJob &a, const ImageJob &b) { return a.outputIndex < b.outputIndex; });
+        if (!completed.isEmpty())
+            anchor = completed.first().outputPath;
+    }
+    // The anchor is sent to the backend as an image: only a file of this window's output folder
+    // qualifies, never a path a document names elsewhere.
+    m_batchAnchorPath = anchor && QFileInfo::exists(*anchor) && isInOutputFolder(*anchor) ? anchor : std::nullopt;
+    m_reservedOutputPaths.clear();
+    for (const ImageJob &job : jobs) {
+        if (job.outputPath)
+            m_reservedOutputPaths.insert(*job.outputPath);
+    }
+
+    recoverStagedResults();
+    if (sources.failedCount + references.failedCount > 0)
+        presentLocalizedAlert(QStringLiteral("filePermissionRestoreFailed"));
+    const bool legacy = documentName == Persistence::legacyActiveSnapshotName();
+    if ((legacy || sources.hasStaleBookmark || references.hasStaleBookmark) && !m_folder.isEmpty()) {
+        const PersistenceWrite write = saveSnapshotTask(m_folder);
+        if (legacy)
+            removeLegacySnapshotAfter(this, write);
+    }
+}
+
+QCoro::Task<> BatchViewModel::removeLegacySnapshotAfter(QPointer<BatchViewModel> self, PersistenceWrite write)
+{
+    const PersistenceWriteResult result = co_await write;
+    if (self && result.kind() == PersistenceWriteResult::Kind::written)
+        self->enqueueClear(Persistence::legacyActiveSnapshotName());
+}
+
+} // namespace lumerant

@@ -1,0 +1,685 @@
+#include "engine/BatchViewModel.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <QCoroFuture>
+
+#include "base/Preferences.h"
+#include "engine/AIDataConsentStore.h"
+#include "engine/AccountStatusRefresher.h"
+#include "engine/EngineDesktop.h"
+#include "engine/GenerationNotificationManager.h"
+#include "engine/PromptSubjectResolving.h"
+#include "library/LibraryStore.h"
+#include "library/OutputLocationSafety.h"
+#include "localisation/Localizer.h"
+#include "service/GenerationConcurrencySettings.h"
+#include "service/LumerantServiceSession.h"
+
+namespace lumerant {
+
+namespace {
+
+constexpr auto pausePoll = std::chrono::milliseconds(300);
+
+bool isPromptOnlyJob(const ImageJob &job, const GenerationSettingsSnapshot &settings)
+{
+    return job.isPromptOnly() || settings.workflow == LumerantWorkflow::promptOnly;
+}
+
+} // namespace
+
+std::optional<ImageJob> BatchViewModel::job(const QUuid &id) const
+{
+    for (const ImageJob &candidate : m_jobs) {
+        if (candidate.id == id)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+void BatchViewModel::setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts)
+{
+    updateJob(id, [&](ImageJob &job) {
+        job.status = status;
+        job.error = error;
+        if (attempts)
+            job.attempts = *attempts;
+    });
+}
+
+// --- Start ------------------------------------------------------------------------------------------
+
+qint64 BatchViewModel::allocateProductModelVariantBase(qint64 count)
+{
+    const qint64 n = std::max<qint64>(count, 1);
+    const qint64 stored = std::max<qint64>(m_preferences.integer(productModelVariantSequenceKey).value_or(0), 0);
+    qint64 last = stored;
+    if (!m_jobs.isEmpty()) {
+        const qint64 largest = std::max_element(m_jobs.begin(), m_jobs.end(), [](const ImageJob &a, const ImageJob &b) {
+                                   return a.outputIndex < b.outputIndex;
+                               })->outputIndex;
+        if (largest >= 0)
+            last = std::max(last, largest);
+    }
+    const qint64 base = last >= std::numeric_limits<qint64>::max() - n ? 1 : last + 1;
+    m_preferences.setInteger(productModelVariantSequenceKey, base + n - 1);
+    return base;
+}
+
+namespace {
+
+// Indexes continue after the window's largest; a restored index near the top starts over at 1
+// instead of overflowing.
+qint64 nextOutputIndex(const QList<ImageJob> &jobs, qint64 needed)
+{
+    qint64 largest = 0;
+    for (const ImageJob &job : jobs)
+        largest = std::max(largest, job.outputIndex);
+    return largest >= std::numeric_limits<qint64>::max() - std::max<qint64>(needed, 1) ? 1 : largest + 1;
+}
+
+ImageOutputFormat formatFrom(const QString &raw)
+{
+    return raw == QLatin1String("png") ? ImageOutputFormat::png : ImageOutputFormat::jpeg;
+}
+
+} // namespace
+
+QList<ImageJob> BatchViewModel::makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base,
+                                         const QUuid &batch, const QString &prompt) const
+{
+    const QString dateFolder = currentDateFolder();
+    const GenerationSettingsSnapshot settings = captureGenerationSettings();
+    const ImageOutputFormat format = formatFrom(formatRawValue());
+    const qint64 step = suite ? qint64(allCases<SuiteShot>().size()) : perSource;
+    QList<ImageJob> jobs;
+    const auto add = [&](const QString &source, qint64 index, std::optional<SuiteShot> shot) {
+        ImageJob job;
+        job.sourcePath = source;
+        job.outputIndex = index;
+        if (shot) {
+            job.suiteShot = shot;
+            job.platform = m_commercePlatform;
+        }
+        job.promptSnapshot = prompt;
+        job.batchID = batch;
+        job.outputDateFolder = dateFolder;
+        job.outputFormat = format;
+        job.generationSettings = settings;
+        jobs.append(job);
+    };
+    for (qsizetype k = 0; k < sources.size(); ++k) {
+        const qint64 first = base + step * k;
+        if (suite) {
+            for (qsizetype shot = 0; shot < allCases<SuiteShot>().size(); ++shot)
+                add(sources[k], first + shot, allCases<SuiteShot>()[shot]);
+        } else {
+            for (qint64 i = 0; i < perSource; ++i)
+                add(sources[k], first + i, std::nullopt);
+        }
+    }
+    return jobs;
+}
+
+void BatchViewModel::start()
+{
+    startRun(true);
+}
+
+void BatchViewModel::startRun(bool makeNewJobs)
+{
+    const bool wasRunning = m_isRunning;
+    enforceSafeSettings();
+    if (!hasUsableInput()) {
+        setAlert(std::nullopt, missingInputMessage());
+        return;
+    }
+    if (!AIDataConsentStore(m_preferences).hasCurrentConsent()) {
+        setShowAIDataDisclosure(true);
+        return;
+    }
+    const bool promptOnlyState = promptOnly();
+    if (!ensureOutputLocationForThisWindow())
+        return;
+    if (promptOnlyState && m_folder.isEmpty())
+        setFolder(m_outputLocation);
+    if (m_folder.isEmpty())
+        return;
+
+    QList<QString> sources;
+    const qint64 perSource = usesCommerceSuite() ? 6 : (customerSafeMode() ? std::min(m_perImage, safePerImageLimit) : m_perImage);
+    qint64 outputs = 0;
+    if (makeNewJobs) {
+        if (promptOnlyState) {
+            outputs = perSource;
+        } else {
+            QSet<QString> queued;
+            for (const ImageJob &job : m_jobs)
+                queued.insert(job.sourcePath);
+            for (const QUrl &image : m_images) {
+                if (!queued.contains(image.toLocalFile()))
+                    sources.append(image.toLocalFile());
+            }
+            if (sources.isEmpty()) {
+                for (const QUrl &image : m_images)
+                    sources.append(image.toLocalFile());
+            }
+            outputs = sources.size() * perSource;
+        }
+    }
+    const QString trimmedPrompt = m_prompt.trimmed();
+    if (m_workflow == LumerantWorkflow::faceSwap && m_referenceImages.isEmpty() && trimmedPrompt != m_lastStartedPrompt)
+        m_batchAnchorPath.reset();
+    if (!m_services.session->isSignedIn()) {
+        setRequiresSignIn(true);
+        return;
+    }
+
+    QSet<QUuid> madeNow;
+    if (outputs < 1) {
+        for (auto it = m_jobs.crbegin(); it != m_jobs.crend(); ++it) {
+            if (it->status == JobStatus::waiting) {
+                if (it->batchID)
+                    setCurrentPreviewBatchID(it->batchID);
+                break;
+            }
+        }
+    } else {
+        if (m_workflow == LumerantWorkflow::productModel)
+            m_batchAnchorPath.reset();
+        const qint64 base = m_workflow == LumerantWorkflow::productModel && !m_isFreeMode
+            ? allocateProductModelVariantBase(outputs)
+            : nextOutputIndex(m_jobs, outputs);
+        const QUuid batch = wasRunning && m_currentPreviewBatchID ? *m_currentPreviewBatchID : QUuid::createUuid();
+        const QList<QString> jobSources = promptOnlyState ? QList<QString>{ImageJob::promptOnlySourcePath} : sources;
+        const QList<ImageJob> made = makeJobs(jobSources, perSource, usesCommerceSuite(), base, batch, trimmedPrompt);
+        for (const ImageJob &job : made)
+            madeNow.insert(job.id);
+        setCurrentPreviewBatchID(batch);
+        if (!promptOnlyState && !made.isEmpty())
+            setSelectedSourcePath(made.first().sourcePath);
+        setJobs(m_jobs + made);
+    }
+    if (waiting() == 0)
+        return;
+    const Result<void, AppError> reserved = reserveWaitingOutputs();
+    if (!reserved) {
+        setAlert(std::nullopt, reserved.error().errorDescription());
+        return;
+    }
+    m_lastStartedPrompt = m_prompt.trimmed();
+    m_stopping = false;
+    setIsPaused(false);
+    if (!m_activeRunID) {
+        m_activeRunID = QUuid::createUuid();
+        setIsRunning(true);
+        m_services.concurrency->beginSession(*m_activeRunID);
+    }
+    const QUuid runID = *m_activeRunID;
+    const QList<PromptGroup> groups = subjectGroups(madeNow, trimmedPrompt);
+
+    if (wasRunning) {
+        // The joining jobs are held back until their subject is known, so no worker sends them
+        // without it.
+        for (const PromptGroup &group : groups) {
+            for (const QUuid &id : group.jobIDs)
+                m_admittedJobIDs.insert(id);
+        }
+        resolveJoiningSubjects(this, groups, runID);
+        saveCurrent();
+        return;
+    }
+    const PersistenceWrite write = saveSnapshotTask(m_folder);
+    m_preparationCancel = CancelToken::create();
+    prepareRun(this, write, m_lastSnapshotRevision, runID, groups, true, m_preparationCancel);
+}
+
+QList<BatchViewModel::PromptGroup> BatchViewModel::subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const
+{
+    QList<PromptGroup> groups;
+    for (const ImageJob &job : m_jobs) {
+        if (job.status != JobStatus::waiting || job.subjectIdentity || (!madeNow.isEmpty() && !madeNow.contains(job.id)))
+            continue;
+        const GenerationSettingsSnapshot settings = this->settings(job);
+        if (settings.workflow != LumerantWorkflow::promptOnly || settings.mode != GenerationMode::anime)
+            continue;
+        const QString key = job.promptSnapshot.value_or(trimmedPrompt);
+        const auto group = std::find_if(groups.begin(), groups.end(), [&key](const PromptGroup &g) { return g.prompt == key; });
+        if (group == groups.end())
+            groups.append({key, {job.id}});
+        else
+            group->jobIDs.append(job.id);
+    }
+    return groups;
+}
+
+void BatchViewModel::applySubject(const PromptGroup &group, const PromptSubjectIdentity &identity)
+{
+    QList<ImageJob> jobs = m_jobs;
+    for (ImageJob &job : jobs) {
+        if (group.jobIDs.contains(job.id))
+            job.subjectIdentity = identity;
+    }
+    setJobs(std::move(jobs));
+}
+
+void BatchViewModel::regenerateSources(const QSet<QString> &paths, std::optional<qint64> countOverride)
+{
+    if (m_isRunning || m_isFreeMode || paths.isEmpty() || m_folder.isEmpty())
+        return;
+    enforceSafeSettings();
+    if (!hasUsableInput()) {
+        setAlert(std::nullopt, missingInputMessage());
+        return;
+    }
+    const QString trimmedPrompt = m_prompt.trimmed();
+    if (m_workflow == LumerantWorkflow::faceSwap && m_referenceImages.isEmpty() && trimmedPrompt != m_lastStartedPrompt)
+        m_batchAnchorPath.reset();
+    if (!AIDataConsentStore(m_preferences).hasCurrentConsent()) {
+        m_pendingRegenerationPaths = paths;
+        setShowAIDataDisclosure(true);
+        return;
+    }
+    m_pendingRegenerationPaths.reset();
+    if (!ensureOutputLocationForThisWindow())
+        return;
+    if (!m_services.session->isSignedIn()) {
+        setRequiresSignIn(true);
+        return;
+    }
+    const qint64 count = std::clamp<qint64>(countOverride.value_or(m_perImage), 1,
+                                            customerSafeMode() ? safePerImageLimit : advancedPerImageLimit);
+    const bool suite = usesCommerceSuite();
+    const qint64 step = suite ? 6 : count;
+    QList<QString> sorted(paths.begin(), paths.end());
+    std::sort(sorted.begin(), sorted.end());
+    const qint64 base = m_workflow == LumerantWorkflow::productModel ? allocateProductModelVariantBase(step * sorted.size())
+                                                                     : nextOutputIndex(m_jobs, step * sorted.size());
+    const QUuid batch = QUuid::createUuid();
+    setCurrentPreviewBatchID(batch);
+    setJobs(m_jobs + makeJobs(sorted, count, suite, base, batch, trimmedPrompt));
+    const Result<void, AppError> reserved = reserveWaitingOutputs();
+    if (!reserved) {
+        setAlert(std::nullopt, reserved.error().errorDescription());
+        return;
+    }
+    m_lastStartedPrompt = trimmedPrompt;
+    m_stopping = false;
+    setIsPaused(false);
+    m_activeRunID = QUuid::createUuid();
+    setIsRunning(true);
+    m_services.concurrency->beginSession(*m_activeRunID);
+    const PersistenceWrite write = saveSnapshotTask(m_folder);
+    m_preparationCancel = CancelToken::create();
+    prepareRun(this, write, m_lastSnapshotRevision, *m_activeRunID, {}, false, m_preparationCancel);
+}
+
+void BatchViewModel::runVariationAcceptance()
+{
+    if (m_workflow != LumerantWorkflow::productModel || m_isFreeMode)
+        return;
+    if (usesCommerceSuite()) {
+        presentLocalizedAlert(QStringLiteral("variationAcceptanceUnavailableForSuite"));
+        return;
+    }
+    const bool listed = m_selectedSourcePath && std::any_of(m_images.begin(), m_images.end(), [this](const QUrl &image) {
+                            return image.toLocalFile() == *m_selectedSourcePath;
+                        });
+    if (!listed) {
+        presentLocalizedAlert(QStringLiteral("variationAcceptanceSelectSource"));
+        return;
+    }
+    regenerateSources({*m_selectedSourcePath}, 3);
+}
+
+// --- Preparation and subjects --------------------------------------------------------------------
+
+QCoro::Task<PersistenceWriteResult> BatchViewModel::settledSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write,
+                                                                         quint64 revision)
+{
+    // A later snapshot of the same engine (a second start, a job's progress) supersedes this one:
+    // what counts is whether the newest snapshot reached the disk.
+    PersistenceWriteResult result = co_await write;
+    while (self && result.kind() == PersistenceWriteResult::Kind::superseded && self->m_lastSnapshotRevision > revision) {
+        revision = self->m_lastSnapshotRevision;
+        write = *self->m_lastSnapshotWrite;
+        result = co_await write;
+    }
+    co_return result;
+}
+
+QCoro::Task<> BatchViewModel::prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
+                                         QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel)
+{
+    const PersistenceWriteResult result = co_await settledSnapshotWrite(self, write, revision);
+    if (!self)
+        co_return;
+    if (result.kind() != PersistenceWriteResult::Kind::written || cancel.isCancelled() || !self->generationRunIsActive(runID)) {
+        self->endGenerationSession(runID);
+        co_return;
+    }
+    if (resolveSubjects && !groups.isEmpty()) {
+        co_await resolveSubjectsAndLaunch(self, groups, runID, cancel);
+        co_return;
+    }
+    self->launchWorkers(runID);
+}
+
+QCoro::Task<> BatchViewModel::resolveSubjectsAndLaunch(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
+                                                       CancelToken cancel)
+{
+    std::optional<AppError> failure;
+    bool cancelled = false;
+    for (const PromptGroup &group : groups) {
+        if (!self || !self->generationRunIsActive(runID)) {
+            cancelled = true;
+            break;
+        }
+        if (!self->m_services.subjectResolver)
+            break;
+        const Result<PromptSubjectIdentity, ServiceError> resolved = co_await self->m_services.subjectResolver->resolve(group.prompt, cancel);
+        if (!self || cancel.isCancelled() || !self->generationRunIsActive(runID) || (!resolved && resolved.error().isCancelled())) {
+            cancelled = true;
+            break;
+        }
+        if (!resolved) {
+            failure = resolved.error().asAppError();
+            break;
+        }
+        self->applySubject(group, resolved.value().validated());
+    }
+    if (!self)
+        co_return;
+    if (!cancelled && !failure) {
+        if (self->m_folder.isEmpty()) {
+            failure = AppError::outputUnavailable();
+        } else {
+            const PersistenceWrite write = self->saveSnapshotTask(self->m_folder);
+            const PersistenceWriteResult result = co_await settledSnapshotWrite(self, write, self->m_lastSnapshotRevision);
+            if (!self)
+                co_return;
+            if (result.kind() != PersistenceWriteResult::Kind::written || !self->generationRunIsActive(runID))
+                failure = AppError::outputUnavailable();
+        }
+    }
+    if (cancelled) {
+        self->endGenerationSession(runID);
+        co_return;
+    }
+    if (failure) {
+        if (self->m_activeRunID == runID) {
+            self->endGenerationSession(runID);
+            self->setAlert(std::nullopt, failure->errorDescription());
+        }
+        co_return;
+    }
+    self->launchWorkers(runID);
+}
+
+QCoro::Task<> BatchViewModel::resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID)
+{
+    QSet<QUuid> held;
+    for (const PromptGroup &group : groups) {
+        for (const QUuid &id : group.jobIDs)
+            held.insert(id);
+    }
+    for (const PromptGroup &group : groups) {
+        if (!self || !self->m_services.subjectResolver)
+            break;
+        const Result<PromptSubjectIdentity, ServiceError> resolved = co_await self->m_services.subjectResolver->resolve(group.prompt, {});
+        if (!self || resolved.ok() == false) {
+            if (self && !resolved.error().isCancelled())
+                self->setAlert(std::nullopt, resolved.error().localizedDescription());
+            break;
+        }
+        if (!self->generationRunIsActive(runID))
+            break;
+        self->applySubject(group, resolved.value().validated());
+    }
+    if (!self)
+        co_return;
+    // Released whatever happened: resolved jobs go with their subject, the rest as the run allows.
+    for (const QUuid &id : held)
+        self->m_admittedJobIDs.remove(id);
+    if (!self->generationRunIsActive(runID))
+        co_return;
+    self->saveCurrent();
+    // While the run is still being prepared, its own launch follows.
+    if (self->m_activeWorkers == 0 && !self->m_preparationCancel.canBeCancelled())
+        self->launchWorkers(runID);
+}
+
+// --- Workers ---------------------------------------------------------------------------------------
+
+int BatchViewModel::poolSize() const
+{
+    return std::clamp(m_services.concurrency->value(), 1, 3);
+}
+
+void BatchViewModel::cancelWorkers()
+{
+    for (const CancelToken &token : std::as_const(m_workers))
+        token.cancel();
+    m_workers.clear();
+}
+
+void BatchViewModel::launchWorkers(const QUuid &runID)
+{
+    if (!generationRunIsActive(runID))
+        return;
+    m_preparationCancel = CancelToken();
+    cancelWorkers();
+    if (m_batchAnchorPath && !QFileInfo::exists(*m_batchAnchorPath))
+        m_batchAnchorPath.reset();
+    const bool fullPool = promptOnly() || m_isFreeMode || m_batchAnchorPath
+        || (m_workflow != LumerantWorkflow::productModel && !m_referenceImages.isEmpty());
+    addWorkers(runID, fullPool ? poolSize() : 1);
+}
+
+void BatchViewModel::addWorkers(const QUuid &runID, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const CancelToken token = CancelToken::create();
+        m_workers.append(token);
+        worker(this, runID, token);
+    }
+}
+
+std::optional<ImageJob> BatchViewModel::nextJob(const QUuid &runID)
+{
+    if (!generationRunIsActive(runID) || m_isPaused)
+        return std::nullopt;
+    for (const ImageJob &job : m_jobs) {
+        if (job.status == JobStatus::waiting && !m_admittedJobIDs.contains(job.id)) {
+            m_admittedJobIDs.insert(job.id);
+            return job;
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> BatchViewModel::worker(QPointer<BatchViewModel> self, QUuid runID, CancelToken cancel)
+{
+    if (!self)
+        co_return;
+    ++self->m_activeWorkers;
+    while (self && !cancel.isCancelled() && self->generationRunIsActive(runID)) {
+        if (self->m_isPaused) {
+            const bool slept = co_await self->m_clock.sleep(pausePoll, cancel);
+            Q_UNUSED(slept);
+            continue;
+        }
+        const std::optional<ImageJob> next = self->nextJob(runID);
+        if (!next)
+            break;
+        co_await execute(self, *next, runID, cancel);
+    }
+    if (!self)
+        co_return;
+    --self->m_activeWorkers;
+    co_await finishIfNeeded(self, runID);
+}
+
+// --- Run end ---------------------------------------------------------------------------------------
+
+QCoro::Task<> BatchViewModel::finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID)
+{
+    if (!self || !self->generationRunIsActive(runID) || self->waiting() > 0 || self->running() > 0)
+        co_return;
+    BatchViewModel &engine = *self;
+    QList<ImageJob> batch;
+    if (engine.m_currentPreviewBatchID) {
+        for (const ImageJob &job : engine.m_jobs) {
+            if (job.batchID == engine.m_currentPreviewBatchID)
+                batch.append(job);
+        }
+    }
+    if (engine.m_folder.isEmpty() || batch.isEmpty()) {
+        engine.endGenerationSession(runID);
+        engine.cancelWorkers();
+        Q_EMIT engine.runFinished();
+        co_return;
+    }
+    const ImageJob &first = batch.first();
+    const GenerationSettingsSnapshot settings = engine.settings(first);
+    const bool promptOnlyBatch = isPromptOnlyJob(first, settings);
+    const bool usable = !engine.m_outputLocation.isEmpty() && OutputLocationSafety::isSafeDirectory(engine.m_outputLocation, false);
+    const QString base = usable ? OutputLocationSafety::resolvedPath(engine.m_outputLocation.toLocalFile()) : QString();
+    const QUrl outputFolder = QUrl::fromLocalFile(base + (promptOnlyBatch ? QStringLiteral("/AI_GENERATED") : QStringLiteral("/AI_OUTPUT")));
+    if (!usable || !OutputLocationSafety::isSafeChildPath(outputFolder, QUrl::fromLocalFile(base))) {
+        // The record cannot name a usable folder; the run still ends, so the concurrency setting
+        // is free again and the window is not left running without workers.
+        engine.endGenerationSession(runID);
+        engine.cancelWorkers();
+        engine.presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
+        Q_EMIT engine.runFinished();
+        co_return;
+    }
+
+    HistoryRecord record;
+    record.id = QUuid::createUuid();
+    record.date = engine.m_clock.wallNow();
+    record.sourceFolder = engine.m_folder.toLocalFile();
+    record.outputFolder = outputFolder.toLocalFile();
+    QSet<QString> sources;
+    QStringList outputPaths;
+    for (const ImageJob &job : batch) {
+        if (!job.isPromptOnly())
+            sources.insert(job.sourcePath);
+        if (job.status == JobStatus::completed && job.outputPath)
+            outputPaths.append(*job.outputPath);
+        record.successes += job.status == JobStatus::completed ? 1 : 0;
+        record.failures += job.status == JobStatus::failed ? 1 : 0;
+    }
+    record.imageCount = promptOnlyBatch ? 0 : sources.size();
+    record.requestedCount = batch.size();
+    record.prompt = first.promptSnapshot.value_or(engine.m_prompt);
+    record.batchID = engine.m_currentPreviewBatchID;
+    record.outputPaths = outputPaths;
+    record.mode = settings.mode;
+    record.ratio = settings.ratio;
+    record.quality = settings.quality;
+    record.outputFormat = first.outputFormat.value_or(ImageOutputFormat::jpeg);
+    record.workflow = settings.workflow;
+
+    engine.endGenerationSession(runID);
+    engine.cancelWorkers();
+    co_await finishRun(self, record, *record.batchID, outputFolder);
+}
+
+QCoro::Task<> BatchViewModel::finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder)
+{
+    if (self->m_services.accountStatus)
+        co_await self->m_services.accountStatus->refreshAccountStatus();
+    if (!self)
+        co_return;
+    const bool added = co_await self->m_library.addHistory(record);
+    if (!self)
+        co_return;
+    if (!added) {
+        const std::optional<QString> message = self->m_library.persistenceError();
+        self->setAlert(std::nullopt, message.value_or(Localizer::currentText(QStringLiteral("storageWriteFailed"))));
+        Q_EMIT self->runFinished();
+        co_return;
+    }
+    if (!self->m_activeRunID && self->m_currentPreviewBatchID == batchID) {
+        const PersistenceWrite clear = self->enqueueClear(Persistence::activeSnapshotName(self->m_workflow));
+        const PersistenceWriteResult cleared = co_await clear;
+        if (!self)
+            co_return;
+        if (!cleared.isSuccess())
+            self->setAlert(std::nullopt, cleared.failureMessage());
+    }
+    if (self->openOutputOnFinish()) {
+        QDir().mkpath(outputFolder.toLocalFile());
+        self->m_services.desktop->openFolder(outputFolder);
+    }
+    co_await self->m_services.notifications->deliverCompletionIfEnabled(record.successes, record.failures);
+    if (self)
+        Q_EMIT self->runFinished();
+}
+
+// --- Stop and retry --------------------------------------------------------------------------------
+
+void BatchViewModel::stop()
+{
+    const std::optional<QUuid> runID = m_activeRunID;
+    m_stopping = true;
+    m_preparationCancel.cancel();
+    m_preparationCancel = CancelToken();
+    cancelWorkers();
+    m_admittedJobIDs.clear();
+    QList<ImageJob> jobs = m_jobs;
+    for (ImageJob &job : jobs) {
+        if (job.status == JobStatus::generating)
+            job.status = JobStatus::waiting;
+    }
+    setJobs(std::move(jobs));
+    endGenerationSession(runID);
+    saveCurrent();
+}
+
+void BatchViewModel::retryFailed()
+{
+    QList<ImageJob> jobs = m_jobs;
+    for (ImageJob &job : jobs) {
+        if (job.status != JobStatus::failed || (m_currentPreviewBatchID && job.batchID != m_currentPreviewBatchID))
+            continue;
+        m_presentedFailureJobIDs.remove(job.id);
+        job.status = JobStatus::waiting;
+        job.error.reset();
+        job.attempts = 0;
+    }
+    setJobs(std::move(jobs));
+    if (!m_isRunning)
+        startRun(false);
+}
+
+void BatchViewModel::retry(const QSet<QUuid> &jobIDs)
+{
+    if (m_isRunning)
+        return;
+    QList<ImageJob> jobs = m_jobs;
+    bool reset = false;
+    for (ImageJob &job : jobs) {
+        if (job.status != JobStatus::failed || !jobIDs.contains(job.id))
+            continue;
+        m_presentedFailureJobIDs.remove(job.id);
+        job.status = JobStatus::waiting;
+        job.error.reset();
+        job.attempts = 0;
+        setCurrentPreviewBatchID(job.batchID);
+        reset = true;
+    }
+    if (!reset)
+        return;
+    setJobs(std::move(jobs));
+    startRun(false);
+}
+
+} // namespace lumerant

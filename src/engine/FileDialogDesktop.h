@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/EngineDesktop.h"
+
+namespace lumerant {
+
+// The panels as Qt file dialogs; needs a QApplication. The source panel is Qt's own dialog, not the
+// desktop's, because only that one lets the user pick files and folders in one selection.
+class FileDialogDesktop final : public EngineDesktop
+{
+public:
+    std::optional<QList<QUrl>> chooseSourceItems() override;
+    std::optional<QList<QUrl>> chooseReferenceImages() override;
+    std::optional<QUrl> chooseOutputFolder(const QUrl &startFolder, const QString &buttonText) override;
+    void openFolder(const QUrl &folder) override;
+
+    static EngineDesktop &shared();
+};
+
+} // namespace lumerant

@@ -1,0 +1,101 @@
+#include "engine/GenerationNotificationManager.h"
+
+#include <QCoroDBusPendingCall>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QVariantMap>
+
+#include "base/Preferences.h"
+#include "localisation/LocalizationTable.h"
+#include "localisation/Localizer.h"
+
+namespace lumerant {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+
+QString bodyKey(GenerationNotificationOutcome::Kind kind)
+{
+    switch (kind) {
+    case GenerationNotificationOutcome::Kind::succeeded:
+        return QStringLiteral("generationSucceededNotice");
+    case GenerationNotificationOutcome::Kind::failed:
+        return QStringLiteral("generationFailedNotice");
+    case GenerationNotificationOutcome::Kind::partial:
+        return QStringLiteral("generationPartialNotice");
+    }
+    return {};
+}
+
+} // namespace
+
+GenerationNotificationOutcome GenerationNotificationOutcome::from(qint64 successes, qint64 failures)
+{
+    if (failures < 1)
+        return {Kind::succeeded, std::max<qint64>(successes, 0), 0};
+    if (successes < 1)
+        return {Kind::failed, failures, 0};
+    return {Kind::partial, successes, failures};
+}
+
+QString GenerationNotificationOutcome::localizedBody(AppLanguage language) const
+{
+    const QString key = bodyKey(m_kind);
+    const LocalizationTable &table = LocalizationTable::shared();
+    QString text = table.text(key, language).value_or(table.text(key, AppLanguage::en).value_or(key));
+    return text.replace(QLatin1String("%1"), QString::number(m_first)).replace(QLatin1String("%2"), QString::number(m_second));
+}
+
+GenerationNotificationManager::GenerationNotificationManager(Preferences &defaults, QDBusConnection bus)
+    : m_defaults(defaults), m_bus(std::move(bus))
+{
+}
+
+GenerationNotificationManager &GenerationNotificationManager::shared()
+{
+    static GenerationNotificationManager manager(Preferences::standard());
+    return manager;
+}
+
+QCoro::Task<bool> GenerationNotificationManager::serviceIsReachable()
+{
+    if (!m_bus.isConnected())
+        co_return false;
+    // Asked asynchronously: a notification daemon that is started on demand may take a moment.
+    const QDBusMessage ask = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetServerInformation"));
+    const QDBusPendingCall call = m_bus.asyncCall(ask);
+    const QDBusMessage reply = co_await call;
+    co_return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QCoro::Task<bool> GenerationNotificationManager::requestAuthorizationIfNeeded()
+{
+    if (const std::optional<bool> stored = m_defaults.boolean(authorizedKey))
+        co_return *stored;
+    const bool reachable = co_await serviceIsReachable();
+    // Only a reachable service is a decision worth keeping; a missing bus may be there next time.
+    if (reachable)
+        m_defaults.setBoolean(authorizedKey, true);
+    co_return reachable;
+}
+
+QCoro::Task<> GenerationNotificationManager::deliverCompletionIfEnabled(qint64 successes, qint64 failures)
+{
+    if (!m_defaults.boolean(enabledKey).value_or(false))
+        co_return;
+    const bool allowed = co_await requestAuthorizationIfNeeded();
+    if (!allowed || !m_bus.isConnected())
+        co_return;
+    const QString title = Localizer::currentText(QStringLiteral("app"));
+    const QString body = GenerationNotificationOutcome::from(successes, failures).localizedBody(Localizer::currentLanguage());
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
+    // No replaced notification, icon, actions or hints; the desktop's default time-out.
+    notify << title << quint32(0) << QString() << title << body << QStringList() << QVariantMap{} << qint32(-1);
+    const QDBusPendingCall call = m_bus.asyncCall(notify);
+    co_await call;
+}
+
+} // namespace lumerant

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantMap>
+
+#include <QCoroTask>
+
+#include "base/Preferences.h"
+#include "engine/AIDataConsentStore.h"
+#include "engine/GenerationNotificationManager.h"
+#include "localisation/Localizer.h"
+
+namespace lumerant::test {
+
+// The desktop's notification service as the test's own object on a private session bus: it
+// answers the two calls the manager makes and records every notification.
+class RecordingNotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Received
+    {
+        QString appName;
+        QString summary;
+        QString body;
+        qint32 timeout = 0;
+    };
+
+    QList<Received> received;
+
+public Q_SLOTS:
+    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
+                const QStringList &, const QVariantMap &, int timeout)
+    {
+        received.append({appName, summary, body, timeout});
+        return static_cast<uint>(received.size());
+    }
+
+    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
+    {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("recording-server");
+    }
+};
+
+namespace {
+
+class ConsentAndNotificationTest : public ::testing::Test
+{
+protected:
+    ConsentAndNotificationTest() : m_preferences(QStringLiteral("consent-test"), m_folder.path()) {}
+
+    QTemporaryDir m_folder;
+    Preferences m_preferences;
+};
+
+struct ConsentCase
+{
+    const char *name;
+    std::optional<QVariant> version;
+    bool withDate;
+    bool consent;
+};
+
+TEST_F(ConsentAndNotificationTest, OnlyVersionFiveWithADateIsConsent)
+{
+    const QList<ConsentCase> cases{
+        {"current", QVariant(qint64(5)), true, true},
+        {"older version", QVariant(qint64(4)), true, false},
+        {"no date", QVariant(qint64(5)), false, false},
+        {"not a number", QVariant(QStringLiteral("5")), true, false},
+        {"nothing", std::nullopt, true, false},
+    };
+    for (const ConsentCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const QString &key : m_preferences.keys())
+            m_preferences.remove(key);
+        m_preferences.setBoolean(QStringLiteral("aiDataDisclosureAccepted"), true);
+        if (row.version)
+            m_preferences.setValue(QStringLiteral("aiDataConsentAcceptedVersion"), *row.version);
+        if (row.withDate)
+            m_preferences.setDate(QStringLiteral("aiDataConsentAcceptedAt"), QDateTime::currentDateTimeUtc());
+        EXPECT_EQ(AIDataConsentStore(m_preferences).hasCurrentConsent(), row.consent);
+    }
+    EXPECT_EQ(AIDataConsentStore(m_preferences).acceptedVersion(), std::nullopt);
+
+    m_preferences.setValue(QStringLiteral("aiDataConsentAcceptedVersion"), QStringLiteral("five"));
+    EXPECT_EQ(AIDataConsentStore(m_preferences).acceptedVersion(), 0);
+
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2025-03-01T10:00:00Z"), Qt::ISODate);
+    AIDataConsentStore(m_preferences).accept(at);
+    EXPECT_EQ(m_preferences.integer(QStringLiteral("aiDataConsentAcceptedVersion")), 5);
+    EXPECT_EQ(AIDataConsentStore(m_preferences).acceptedAt(), at);
+    EXPECT_FALSE(m_preferences.contains(QStringLiteral("aiDataDisclosureAccepted")));
+    EXPECT_TRUE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+}
+
+TEST_F(ConsentAndNotificationTest, BodiesSayHowTheBatchWent)
+{
+    const QList<std::tuple<qint64, qint64, const char *>> cases{
+        {3, 0, "Generation succeeded: 3 image(s) completed"},
+        {0, 2, "Generation failed: 2 image(s) could not be generated"},
+        {3, 2, "Generation finished: 3 succeeded, 2 failed"},
+        {0, 0, "Generation succeeded: 0 image(s) completed"},
+        {-4, 0, "Generation succeeded: 0 image(s) completed"},
+    };
+    for (const auto &[successes, failures, text] : cases)
+        EXPECT_EQ(GenerationNotificationOutcome::from(successes, failures).localizedBody(AppLanguage::en), QString::fromUtf8(text));
+    EXPECT_EQ(GenerationNotificationOutcome::from(3, 2).localizedBody(AppLanguage::ko), QStringLiteral("생성 종료: 성공 3장, 실패 2장"));
+    // A language without a text of its own reads English.
+    EXPECT_EQ(GenerationNotificationOutcome::from(1, 0).localizedBody(AppLanguage::system),
+              QStringLiteral("Generation succeeded: 1 image(s) completed"));
+}
+
+TEST_F(ConsentAndNotificationTest, WithoutASessionBusNothingIsPostedOrStored)
+{
+    GenerationNotificationManager manager(m_preferences, QDBusConnection(QStringLiteral("no-bus")));
+    QCoro::waitFor(manager.deliverCompletionIfEnabled(1, 0));
+    EXPECT_FALSE(m_preferences.contains(GenerationNotificationManager::authorizedKey)) << "the switch is off: nothing is asked";
+
+    m_preferences.setBoolean(GenerationNotificationManager::enabledKey, true);
+    QCoro::waitFor(manager.deliverCompletionIfEnabled(1, 0));
+    EXPECT_FALSE(QCoro::waitFor(manager.requestAuthorizationIfNeeded()));
+    EXPECT_FALSE(m_preferences.contains(GenerationNotificationManager::authorizedKey));
+}
+
+// Runs only inside the private session bus that CTest starts for it (EngineNotificationsOverDBus).
+class NotificationOverDBus : public ConsentAndNotificationTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString address = qEnvironmentVariable("LUMERANT_TEST_SESSION_BUS");
+        if (address.isEmpty())
+            GTEST_SKIP() << "needs the private session bus of the CTest test EngineNotificationsOverDBus";
+        m_serverBus = QDBusConnection::connectToBus(address, QStringLiteral("notification-server"));
+        ASSERT_TRUE(m_serverBus.isConnected());
+        ASSERT_TRUE(m_serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
+                                               QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(m_serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        m_clientBus = QDBusConnection::connectToBus(address, QStringLiteral("notification-client"));
+        ASSERT_TRUE(m_clientBus.isConnected());
+    }
+
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("notification-client"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("notification-server"));
+    }
+
+    RecordingNotificationServer m_server;
+    QDBusConnection m_serverBus{QString()};
+    QDBusConnection m_clientBus{QString()};
+};
+
+TEST_F(NotificationOverDBus, TheDesktopReceivesTheBatchResultInTheUsersLanguage)
+{
+    GenerationNotificationManager manager(m_preferences, m_clientBus);
+    QCoro::waitFor(manager.deliverCompletionIfEnabled(2, 1));
+    EXPECT_TRUE(m_server.received.isEmpty()) << "posted although the switch is off";
+
+    m_preferences.setBoolean(GenerationNotificationManager::enabledKey, true);
+    QCoro::waitFor(manager.deliverCompletionIfEnabled(2, 1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.received.isEmpty(); }, 10'000));
+    const RecordingNotificationServer::Received &notice = m_server.received.first();
+    EXPECT_EQ(notice.summary, Localizer::currentText(QStringLiteral("app")));
+    EXPECT_EQ(notice.body, GenerationNotificationOutcome::from(2, 1).localizedBody(Localizer::currentLanguage()));
+    EXPECT_EQ(notice.timeout, -1);
+    EXPECT_EQ(m_preferences.boolean(GenerationNotificationManager::authorizedKey), true);
+
+    // A stored refusal is kept: nothing more is posted.
+    m_preferences.setBoolean(GenerationNotificationManager::authorizedKey, false);
+    QCoro::waitFor(manager.deliverCompletionIfEnabled(1, 0));
+    EXPECT_EQ(m_server.received.size(), 1);
+}
+
+} // namespace
+} // namespace lumerant::test
+
+#include "ConsentAndNotificationTest.moc"

@@ -1,0 +1,339 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <QPromise>
+#include <QTimer>
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+
+#include "base/Preferences.h"
+#include "base/Random.h"
+#include "base/VirtualClock.h"
+#include "engine/AIDataConsentStore.h"
+#include "engine/GenerationBackend.h"
+#include "engine/GenerationNotificationManager.h"
+#include "engine/PromptSubjectResolving.h"
+#include "engine/AccountStatusRefresher.h"
+#include "engine/BatchViewModel.h"
+#include "engine/EngineDesktop.h"
+#include "engine/LocalSignOut.h"
+#include "library/LibraryStore.h"
+#include "library/Persistence.h"
+#include "service/GenerationConcurrencySettings.h"
+#include "service/GenerationRequestCoordinator.h"
+#include "service/LumerantServiceSession.h"
+#include "support/TestImages.h"
+
+namespace lumerant {
+
+// Reaches the engine's private state where a test must set up what only a run or a restore makes.
+class BatchViewModelTestAccess
+{
+public:
+    static void setJobs(BatchViewModel &engine, QList<ImageJob> jobs) { engine.setJobs(std::move(jobs)); }
+    static void setRunning(BatchViewModel &engine, std::optional<QUuid> runID)
+    {
+        engine.m_activeRunID = runID;
+        engine.setIsRunning(runID.has_value());
+    }
+    static void setFolder(BatchViewModel &engine, const QUrl &folder) { engine.setFolder(folder); }
+    static void setPreview(BatchViewModel &engine, std::optional<QUuid> batch) { engine.setCurrentPreviewBatchID(batch); }
+    static GenerationMode controlledMode(const BatchViewModel &engine) { return engine.m_controlledMode; }
+    static void setLastStartedPrompt(BatchViewModel &engine, const QString &prompt) { engine.m_lastStartedPrompt = prompt; }
+    static const QSet<QUuid> &admitted(const BatchViewModel &engine) { return engine.m_admittedJobIDs; }
+};
+
+namespace test {
+
+// The user's panels, scripted: each call takes the next prepared answer (none = cancelled).
+class ScriptedDesktop final : public EngineDesktop
+{
+public:
+    std::optional<QList<QUrl>> chooseSourceItems() override { return take(sourceAnswers); }
+    std::optional<QList<QUrl>> chooseReferenceImages() override { return take(referenceAnswers); }
+    std::optional<QUrl> chooseOutputFolder(const QUrl &startFolder, const QString &buttonText) override
+    {
+        outputPanelStarts.append(startFolder);
+        outputPanelButtons.append(buttonText);
+        if (outputAnswers.isEmpty())
+            return std::nullopt;
+        return outputAnswers.takeFirst();
+    }
+    void openFolder(const QUrl &folder) override { openedFolders.append(folder); }
+
+    QList<std::optional<QList<QUrl>>> sourceAnswers;
+    QList<std::optional<QList<QUrl>>> referenceAnswers;
+    QList<std::optional<QUrl>> outputAnswers;
+    QList<QUrl> outputPanelStarts;
+    QStringList outputPanelButtons;
+    QList<QUrl> openedFolders;
+
+private:
+    static std::optional<QList<QUrl>> take(QList<std::optional<QList<QUrl>>> &answers)
+    {
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+};
+
+// The backend, scripted: every call is recorded, reports its start, and is answered on a later
+// event-loop turn by `answer` (or, while `hold` is set, when the test releases it). A cancelled
+// call ends as a cancellation, as the real client's does.
+class ScriptedBackend final : public GenerationBackend
+{
+public:
+    struct Call
+    {
+        bool isEdit = false;
+        QString prompt;
+        QString image;
+        QStringList references;
+        ImageRequestOptions options;
+    };
+    using Answer = std::function<Result<QByteArray, ServiceError>(const Call &, int index)>;
+
+    QCoro::Task<Result<QByteArray, ServiceError>> generate(QString prompt, ImageRequestOptions options, CancelToken cancel) override
+    {
+        return send(Call{false, prompt, {}, {}, options}, cancel);
+    }
+    QCoro::Task<Result<QByteArray, ServiceError>> edit(QString image, QStringList references, QString prompt,
+                                                       ImageRequestOptions options, CancelToken cancel) override
+    {
+        return send(Call{true, prompt, image, references, options}, cancel);
+    }
+
+    void release()
+    {
+        const auto held = std::exchange(m_held, {});
+        for (const auto &gate : held)
+            finish(gate, 0);
+    }
+    int inFlight() const { return m_inFlight; }
+
+    Answer answer = [](const Call &, int) -> Result<QByteArray, ServiceError> { return encodedImage(QSize(12, 12), "png"); };
+    bool hold = false;
+    QList<Call> calls;
+
+private:
+    using Gate = std::shared_ptr<QPromise<int>>;
+
+    static void finish(const Gate &gate, int outcome)
+    {
+        if (gate->future().isFinished())
+            return;
+        gate->addResult(outcome);
+        gate->finish();
+    }
+
+    QCoro::Task<Result<QByteArray, ServiceError>> send(Call call, CancelToken cancel)
+    {
+        const int index = static_cast<int>(calls.size());
+        calls.append(call);
+        auto gate = std::make_shared<QPromise<int>>();
+        gate->start();
+        const QFuture<int> done = gate->future();
+        const CancelToken::Registration registration = cancel.onCancelled([gate] { finish(gate, 1); });
+        if (hold)
+            m_held.append(gate);
+        else
+            QTimer::singleShot(0, [gate] { finish(gate, 0); });
+        if (call.options.onRequestStarted)
+            call.options.onRequestStarted();
+        ++m_inFlight;
+        const int outcome = co_await done;
+        --m_inFlight;
+        if (outcome == 1)
+            co_return ServiceError::cancelled();
+        co_return answer(call, index);
+    }
+
+    QList<Gate> m_held;
+    int m_inFlight = 0;
+};
+
+class ScriptedResolver final : public PromptSubjectResolving
+{
+public:
+    QCoro::Task<Result<PromptSubjectIdentity, ServiceError>> resolve(QString prompt, CancelToken) override
+    {
+        prompts.append(prompt);
+        const std::optional<AppError> failing = failure;
+        const PromptSubjectIdentity identity = answer;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (failing)
+            co_return ServiceError(*failing);
+        co_return identity;
+    }
+
+    QStringList prompts;
+    PromptSubjectIdentity answer;
+    std::optional<AppError> failure;
+};
+
+// The random part of every wait is zero, so back-off times are exact.
+class ZeroRandom final : public Random
+{
+public:
+    quint64 next64() override { return 0; }
+    QUuid createUuid() override { return QUuid::createUuid(); }
+};
+
+class RecordingSignOut final : public LocalSignOut
+{
+public:
+    void signOutLocally() override { ++calls; }
+    int calls = 0;
+};
+
+class RecordingAccountStatus final : public AccountStatusRefresher
+{
+public:
+    QCoro::Task<> refreshAccountStatus() override
+    {
+        ++calls;
+        co_return;
+    }
+    int calls = 0;
+};
+
+// Everything an engine needs, private to one test: a data folder, preferences, virtual time, the
+// admission gate and scripted panels.
+class EngineFixture : public ::testing::Test
+{
+protected:
+    EngineFixture()
+        : m_preferences(QStringLiteral("engine-test"), m_root.path() + QStringLiteral("/config"))
+        , m_gate(m_clock)
+        , m_concurrency(m_preferences, m_gate)
+        , m_library(Persistence(dataPath()))
+    {
+        QDir().mkpath(dataPath());
+        QDir().mkpath(outputPath());
+        QDir().mkpath(sourcesPath());
+    }
+
+    ~EngineFixture() override
+    {
+        // Writes still queued finish before the folder goes.
+        QTest::qWait(0);
+    }
+
+    QString dataPath() const { return m_root.path() + QStringLiteral("/data"); }
+    QString outputPath() const { return m_root.path() + QStringLiteral("/output"); }
+    QString sourcesPath() const { return m_root.path() + QStringLiteral("/sources"); }
+    QString stagingPath() const { return dataPath() + QStringLiteral("/PendingResults"); }
+
+    BatchEngineServices services()
+    {
+        BatchEngineServices services;
+        services.clock = &m_clock;
+        services.preferences = &m_preferences;
+        services.session = &m_session;
+        services.concurrency = &m_concurrency;
+        services.gate = &m_gate;
+        services.desktop = &m_desktop;
+        services.signOut = &m_signOut;
+        services.accountStatus = &m_accountStatus;
+        services.stagingBase = dataPath();
+        services.backend = &m_backend;
+        services.subjectResolver = &m_resolver;
+        services.random = &m_random;
+        services.notifications = &m_notifications;
+        return services;
+    }
+
+    std::unique_ptr<BatchViewModel> makeEngine(LumerantWorkflow workflow)
+    {
+        return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(dataPath()), services());
+    }
+
+    // A small real image file; returns its URL.
+    QUrl image(const QString &relativePath, const char *format = "png") const
+    {
+        const QString path = sourcesPath() + u'/' + relativePath;
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(writeFile(path, encodedImage(QSize(16, 16), format)));
+        return QUrl::fromLocalFile(path);
+    }
+
+    // Gives the engine a confirmed output folder through the panel, as the user would.
+    void chooseOutput(BatchViewModel &engine, const QString &path)
+    {
+        m_desktop.outputAnswers.append(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(engine.requestOutputLocation());
+    }
+
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        return QTest::qWaitFor(condition, 10'000);
+    }
+
+    static bool waitForScan(BatchViewModel &engine)
+    {
+        return waitFor([&engine] { return !engine.isScanning(); });
+    }
+
+    static PersistenceWriteResult awaitWrite(const PersistenceWrite &write)
+    {
+        EXPECT_TRUE(waitFor([write] { return write.isFinished(); }));
+        return write.result();
+    }
+
+    // Signed in, consent given, an output folder confirmed: what a start needs besides input.
+    void makeReady(BatchViewModel &engine)
+    {
+        m_session.update(QStringLiteral("id-token"));
+        AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
+        chooseOutput(engine, outputPath());
+    }
+
+    static bool waitForRunEnd(BatchViewModel &engine)
+    {
+        return waitFor([&engine] { return !engine.isRunning() && engine.activeWorkers() == 0; });
+    }
+
+    QStringList outputFiles(const QString &relativeFolder) const
+    {
+        return QDir(outputPath() + u'/' + relativeFolder).entryList(QDir::Files, QDir::Name);
+    }
+
+    bool documentExists(const QString &name) const { return QFile::exists(dataPath() + u'/' + name); }
+
+    QTemporaryDir m_root;
+    VirtualClock m_clock;
+    Preferences m_preferences;
+    LumerantServiceSession m_session;
+    GenerationRequestCoordinator m_gate;
+    GenerationConcurrencySettings m_concurrency;
+    LibraryStore m_library;
+    ScriptedDesktop m_desktop;
+    RecordingSignOut m_signOut;
+    RecordingAccountStatus m_accountStatus;
+    ScriptedBackend m_backend;
+    ScriptedResolver m_resolver;
+    ZeroRandom m_random;
+    GenerationNotificationManager m_notifications{m_preferences, QDBusConnection(QStringLiteral("no-bus"))};
+};
+
+inline ImageJob makeJob(const QString &sourcePath, JobStatus status = JobStatus::waiting)
+{
+    ImageJob job;
+    job.sourcePath = sourcePath;
+    job.status = status;
+    return job;
+}
+
+} // namespace test
+} // namespace lumerant

@@ -1,0 +1,207 @@
+#include <QSignalSpy>
+
+#include "engine/EngineTestSupport.h"
+
+namespace lumerant::test {
+namespace {
+
+class RestoreTest : public EngineFixture
+{
+protected:
+    BatchSnapshot snapshotFor(LumerantWorkflow workflow, int jobCount = 2)
+    {
+        BatchSnapshot snapshot;
+        snapshot.schemaVersion = 2;
+        snapshot.workflow = workflow;
+        snapshot.sourceFolder = sourcesPath();
+        snapshot.outputFolder = outputPath();
+        snapshot.prompt = QStringLiteral("denim jacket");
+        snapshot.mode = GenerationMode::studio;
+        snapshot.ratio = AspectRatioOption::original;
+        snapshot.perImage = 2;
+        snapshot.strict = true;
+        const QUrl source = image(QStringLiteral("jacket.png"));
+        snapshot.explicitImagePaths = QStringList{source.toLocalFile()};
+        const QUuid batch = QUuid::createUuid();
+        for (int i = 0; i < jobCount; ++i) {
+            ImageJob job = makeJob(source.toLocalFile(), i == 0 ? JobStatus::generating : JobStatus::failed);
+            job.outputIndex = i + 1;
+            job.attempts = 3;
+            job.batchID = batch;
+            job.error = i == 0 ? std::nullopt : std::optional(QStringLiteral("refused"));
+            snapshot.jobs.append(job);
+        }
+        return snapshot;
+    }
+
+    void write(const BatchSnapshot &snapshot, const QString &name)
+    {
+        ASSERT_TRUE(Persistence(dataPath()).writeEncodedData(encodeJson(snapshot), name).ok());
+    }
+
+    void restore(BatchViewModel &engine)
+    {
+        engine.restore();
+        ASSERT_TRUE(waitFor([&engine] { return !engine.isRestoring(); }));
+    }
+};
+
+struct ValidityCase
+{
+    const char *name;
+    std::function<void(BatchSnapshot &)> change;
+    bool valid;
+};
+
+TEST_F(RestoreTest, OnlyASoundSnapshotIsRestored)
+{
+    const QList<ValidityCase> cases{
+        {"as written", [](BatchSnapshot &) {}, true},
+        {"no schema", [](BatchSnapshot &s) { s.schemaVersion.reset(); }, true},
+        {"newer schema", [](BatchSnapshot &s) { s.schemaVersion = 3; }, false},
+        {"no jobs", [](BatchSnapshot &s) { s.jobs.clear(); }, false},
+        {"seven sends", [](BatchSnapshot &s) { s.jobs[0].attempts = 7; }, true},
+        {"eight sends", [](BatchSnapshot &s) { s.jobs[0].attempts = 8; }, false},
+        {"negative sends", [](BatchSnapshot &s) { s.jobs[0].attempts = -1; }, false},
+        {"longest path", [](BatchSnapshot &s) { s.jobs[0].sourcePath = QString(32'768, u'p'); }, true},
+        {"path too long", [](BatchSnapshot &s) { s.jobs[0].sourcePath = QString(32'769, u'p'); }, false},
+        {"duplicate job", [](BatchSnapshot &s) { s.jobs[1].id = s.jobs[0].id; }, false},
+        {"another workflow", [](BatchSnapshot &s) { s.workflow = LumerantWorkflow::productModel; }, false},
+        {"no outputs", [](BatchSnapshot &s) { s.perImage = 0; }, false},
+    };
+    for (const ValidityCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap);
+        row.change(snapshot);
+        EXPECT_EQ(BatchViewModel::snapshotIsValid(snapshot, LumerantWorkflow::faceSwap), row.valid);
+    }
+
+    BatchSnapshot broken = snapshotFor(LumerantWorkflow::faceSwap);
+    broken.jobs[0].attempts = 8;
+    write(broken, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*engine);
+    EXPECT_TRUE(engine->jobs().isEmpty());
+    EXPECT_TRUE(engine->prompt().isEmpty());
+}
+
+TEST_F(RestoreTest, TheQueueComesBackWaitingWithItsSettings)
+{
+    write(snapshotFor(LumerantWorkflow::faceSwap), Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*engine);
+    ASSERT_EQ(engine->jobs().size(), 2);
+    EXPECT_EQ(engine->jobs()[0].status, JobStatus::waiting);
+    EXPECT_EQ(engine->jobs()[0].attempts, 3);
+    EXPECT_EQ(engine->jobs()[1].status, JobStatus::failed);
+    EXPECT_EQ(engine->jobs()[1].error, QStringLiteral("refused"));
+    EXPECT_EQ(engine->prompt(), QStringLiteral("denim jacket"));
+    EXPECT_EQ(engine->lastStartedPrompt(), QStringLiteral("denim jacket"));
+    EXPECT_EQ(engine->ratio(), AspectRatioOption::square);
+    EXPECT_EQ(engine->mode(), GenerationMode::studio);
+    EXPECT_EQ(engine->images().size(), 1);
+    EXPECT_EQ(engine->folder(), QUrl::fromLocalFile(sourcesPath()));
+    EXPECT_EQ(engine->currentPreviewBatchID(), engine->jobs().last().batchID);
+    EXPECT_FALSE(engine->isRunning());
+    // The bookmarks of the snapshot are absent: the stored paths are used, with nothing to report.
+    EXPECT_FALSE(engine->alert());
+}
+
+TEST_F(RestoreTest, FreeModeAndImagesFollowTheWorkflow)
+{
+    BatchSnapshot faceSwap = snapshotFor(LumerantWorkflow::faceSwap);
+    faceSwap.freeMode = true;
+    write(faceSwap, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto swapEngine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*swapEngine);
+    EXPECT_TRUE(swapEngine->isFreeMode());
+    EXPECT_EQ(swapEngine->mode(), GenerationMode::free);
+    EXPECT_TRUE(swapEngine->images().isEmpty());
+
+    BatchSnapshot product = snapshotFor(LumerantWorkflow::productModel);
+    product.freeMode = true;
+    write(product, Persistence::activeSnapshotName(LumerantWorkflow::productModel));
+    const auto productEngine = makeEngine(LumerantWorkflow::productModel);
+    restore(*productEngine);
+    EXPECT_TRUE(productEngine->isFreeMode());
+    EXPECT_EQ(productEngine->images().size(), 1);
+
+    // An older snapshot knows free mode only from its prompt-only jobs.
+    BatchSnapshot old = snapshotFor(LumerantWorkflow::faceSwap);
+    old.workflow.reset();
+    old.jobs[0].sourcePath = ImageJob::promptOnlySourcePath;
+    old.jobs[0].generationSettings = GenerationSettingsSnapshot{};
+    old.jobs[0].generationSettings->workflow = LumerantWorkflow::faceSwap;
+    write(old, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto oldEngine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*oldEngine);
+    EXPECT_TRUE(oldEngine->isFreeMode());
+}
+
+TEST_F(RestoreTest, TheLegacyDocumentIsUsedOnlyWithoutAnOwnOneAndThenReplaced)
+{
+    const QString own = Persistence::activeSnapshotName(LumerantWorkflow::faceSwap);
+    const QString legacy = Persistence::legacyActiveSnapshotName();
+    BatchSnapshot legacySnapshot = snapshotFor(LumerantWorkflow::faceSwap, 1);
+    legacySnapshot.prompt = QStringLiteral("from legacy");
+    write(legacySnapshot, legacy);
+    write(snapshotFor(LumerantWorkflow::faceSwap), own);
+    auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*engine);
+    EXPECT_EQ(engine->prompt(), QStringLiteral("denim jacket"));
+    QTest::qWait(20);
+    EXPECT_TRUE(documentExists(legacy));
+
+    QFile::remove(dataPath() + u'/' + own);
+    QFile::remove(dataPath() + u'/' + Persistence::backupName(own));
+    engine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*engine);
+    EXPECT_EQ(engine->prompt(), QStringLiteral("from legacy"));
+    ASSERT_TRUE(waitFor([&] { return !documentExists(legacy); }));
+    EXPECT_TRUE(documentExists(own));
+}
+
+TEST_F(RestoreTest, AnAnchorIsKeptOnlyWhileItsFileExistsInTheOutputFolder)
+{
+    const QString kept = outputPath() + QStringLiteral("/AI_OUTPUT/GENERAL/jacket/jacket_GENERAL_AI_01.jpg");
+    QDir().mkpath(QFileInfo(kept).path());
+    writeFile(kept, encodedImage(QSize(8, 8), "jpeg"));
+    const QString outside = m_root.path() + QStringLiteral("/elsewhere.jpg");
+    writeFile(outside, "x");
+
+    const QList<std::pair<QString, bool>> cases{{kept, true}, {outputPath() + QStringLiteral("/deleted.jpg"), false}, {outside, false}};
+    for (const auto &[path, expected] : cases) {
+        BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::productModel);
+        snapshot.batchAnchorPath = path;
+        write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::productModel));
+        const auto engine = makeEngine(LumerantWorkflow::productModel);
+        chooseOutput(*engine, outputPath());
+        restore(*engine);
+        EXPECT_EQ(engine->batchAnchorPath().has_value(), expected) << path.toStdString();
+    }
+}
+
+TEST_F(RestoreTest, UnresolvableBookmarksFallBackToPathsAndSayWhat)
+{
+    BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap);
+    snapshot.sourceBookmarks = QList<QByteArray>{QByteArray("not a bookmark"), QByteArray("nor this")};
+    write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*engine);
+    EXPECT_EQ(engine->alertLocalizationKey(), QStringLiteral("filePermissionRestoreFailed"));
+    EXPECT_EQ(engine->explicitImages().size(), 1);
+}
+
+TEST_F(RestoreTest, AWindowWithJobsIgnoresARestore)
+{
+    write(snapshotFor(LumerantWorkflow::faceSwap), Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    BatchViewModelTestAccess::setJobs(*engine, {makeJob(QStringLiteral("/a.png"))});
+    engine->restore();
+    QTest::qWait(20);
+    EXPECT_EQ(engine->jobs().size(), 1);
+    EXPECT_TRUE(engine->prompt().isEmpty());
+}
+
+} // namespace
+} // namespace lumerant::test

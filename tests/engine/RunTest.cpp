@@ -1,0 +1,497 @@
+#include <QSignalSpy>
+
+#include "engine/EngineTestSupport.h"
+#include "localisation/Localizer.h"
+
+namespace lumerant::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+Result<QByteArray, ServiceError> failWith(const AppError &error)
+{
+    return ServiceError(error);
+}
+
+class RunTest : public EngineFixture
+{
+protected:
+    std::unique_ptr<BatchViewModel> promptEngine(const QString &prompt = QStringLiteral("a lighthouse"), qint64 count = 3)
+    {
+        auto engine = makeEngine(LumerantWorkflow::promptOnly);
+        makeReady(*engine);
+        engine->setPrompt(prompt);
+        engine->setPerImage(count);
+        settleDraft();
+        return engine;
+    }
+
+    std::unique_ptr<BatchViewModel> sourceEngine(LumerantWorkflow workflow, int images, qint64 count)
+    {
+        auto engine = makeEngine(workflow);
+        makeReady(*engine);
+        QList<QUrl> urls;
+        for (int i = 0; i < images; ++i)
+            urls.append(image(QStringLiteral("src%1.png").arg(i)));
+        engine->loadItems(urls);
+        EXPECT_TRUE(waitForScan(*engine));
+        engine->setPerImage(count);
+        return engine;
+    }
+
+    // Lets the debounced draft save run, so that the clock's only sleepers are the run's.
+    void settleDraft() { m_clock.advance(1s); }
+
+    // Runs a started batch to its very end (record, snapshot clear, notification).
+    static bool finish(BatchViewModel &engine, QSignalSpy &finished)
+    {
+        return waitFor([&] { return finished.count() > 0 && engine.activeWorkers() == 0; });
+    }
+
+    QList<qint64> indexes(const BatchViewModel &engine) const
+    {
+        QList<qint64> list;
+        for (const ImageJob &job : engine.jobs())
+            list.append(job.outputIndex);
+        return list;
+    }
+
+    // Moves virtual time in steps, letting the event loop deliver what each step wakes.
+    void advance(std::chrono::milliseconds total)
+    {
+        m_clock.advance(total);
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(RunTest, APromptOnlyBatchRunsToItsHistoryRecord)
+{
+    m_concurrency.update(3);
+    m_resolver.answer = PromptSubjectIdentity{PromptSubjectKind::knownCharacter, QStringLiteral("SKY_SAGA"),
+                                              QStringLiteral("ARIA"), QStringLiteral("Aria from Sky Saga."), std::nullopt};
+    const auto engine = promptEngine();
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_EQ(m_concurrency.activeSessions(), 1);
+    ASSERT_TRUE(finish(*engine, finished));
+
+    EXPECT_EQ(m_resolver.prompts, QStringList{QStringLiteral("a lighthouse")}) << "one resolution per prompt";
+    ASSERT_EQ(m_backend.calls.size(), 3);
+    for (const ScriptedBackend::Call &call : m_backend.calls) {
+        EXPECT_FALSE(call.isEdit);
+        EXPECT_TRUE(call.prompt.contains(QStringLiteral("CHARACTER IDENTITY LOCK: Aria from Sky Saga.")));
+        EXPECT_TRUE(call.prompt.startsWith(QStringLiteral("Create one polished anime-style illustration")));
+    }
+    const QString dated = QStringLiteral("AI_GENERATED/") + engine->jobs().first().outputDateFolder.value();
+    EXPECT_EQ(outputFiles(dated), (QStringList{QStringLiteral("AI_GEN_ANIME_01.jpg"), QStringLiteral("AI_GEN_ANIME_02.jpg"),
+                                               QStringLiteral("AI_GEN_ANIME_03.jpg")}));
+    for (const ImageJob &job : engine->jobs()) {
+        EXPECT_EQ(job.status, JobStatus::completed);
+        EXPECT_EQ(job.attempts, 1);
+    }
+    ASSERT_EQ(m_library.history().size(), 1);
+    const HistoryRecord &record = m_library.history().first();
+    EXPECT_EQ(record.imageCount, 0);
+    EXPECT_EQ(record.requestedCount, 3);
+    EXPECT_EQ(record.successes, 3);
+    EXPECT_EQ(record.outputFolder, outputPath() + QStringLiteral("/AI_GENERATED"));
+    EXPECT_EQ(record.outputPaths->size(), 3);
+    EXPECT_EQ(record.workflow, LumerantWorkflow::promptOnly);
+    EXPECT_EQ(m_concurrency.activeSessions(), 0);
+    EXPECT_EQ(m_accountStatus.calls, 1);
+    EXPECT_TRUE(waitFor([this] { return !documentExists(Persistence::activeSnapshotName(LumerantWorkflow::promptOnly)); }));
+    EXPECT_TRUE(QDir(stagingPath()).isEmpty());
+}
+
+TEST_F(RunTest, StartChecksInputConsentFolderAndSignInFirst)
+{
+    const auto engine = makeEngine(LumerantWorkflow::promptOnly);
+    engine->start();
+    EXPECT_EQ(engine->alert(), Localizer::currentText(QStringLiteral("missingPromptInput")));
+    EXPECT_FALSE(engine->alertLocalizationKey());
+
+    engine->setPrompt(QStringLiteral("moon"));
+    engine->start();
+    EXPECT_TRUE(engine->showAIDataDisclosure());
+
+    AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
+    engine->start();
+    EXPECT_EQ(m_desktop.outputPanelStarts.size(), 1) << "the folder panel was asked for";
+    EXPECT_TRUE(engine->jobs().isEmpty());
+
+    chooseOutput(*engine, outputPath());
+    engine->start();
+    EXPECT_TRUE(engine->requiresSignIn());
+    EXPECT_TRUE(engine->jobs().isEmpty());
+    EXPECT_FALSE(engine->isRunning());
+}
+
+TEST_F(RunTest, OutputIndexesContinueAcrossBatches)
+{
+    m_session.update(QStringLiteral("id-token"));
+    m_backend.hold = true;
+    const auto engine = sourceEngine(LumerantWorkflow::faceSwap, 2, 3);
+    engine->setPrompt(QStringLiteral("freckles"));
+    engine->start();
+    EXPECT_EQ(indexes(*engine), (QList<qint64>{1, 2, 3, 4, 5, 6}));
+    const QUuid firstBatch = *engine->currentPreviewBatchID();
+    // A start during the run joins it: same batch, no second session.
+    engine->start();
+    EXPECT_EQ(indexes(*engine).mid(6), (QList<qint64>{7, 8, 9, 10, 11, 12}));
+    EXPECT_EQ(engine->jobs().last().batchID, firstBatch);
+    EXPECT_EQ(m_concurrency.activeSessions(), 1);
+    engine->stop();
+}
+
+TEST_F(RunTest, TheVariantCounterNumbersProductModelBatches)
+{
+    m_preferences.setInteger(BatchViewModel::productModelVariantSequenceKey, 40);
+    const auto engine = sourceEngine(LumerantWorkflow::productModel, 3, 2);
+    ImageJob old = makeJob(QStringLiteral("/gone.png"), JobStatus::completed);
+    old.outputIndex = 12;
+    BatchViewModelTestAccess::setJobs(*engine, {old});
+    EXPECT_EQ(engine->allocateProductModelVariantBase(6), 41);
+    EXPECT_EQ(m_preferences.integer(BatchViewModel::productModelVariantSequenceKey), 46);
+
+    m_preferences.setInteger(BatchViewModel::productModelVariantSequenceKey, -5);
+    BatchViewModelTestAccess::setJobs(*engine, {});
+    EXPECT_EQ(engine->allocateProductModelVariantBase(1), 1);
+    EXPECT_EQ(m_preferences.integer(BatchViewModel::productModelVariantSequenceKey), 1);
+
+    // Near the top of the range the counter starts over instead of overflowing.
+    m_preferences.setInteger(BatchViewModel::productModelVariantSequenceKey, std::numeric_limits<qint64>::max() - 1);
+    EXPECT_EQ(engine->allocateProductModelVariantBase(3), 1);
+
+    m_preferences.setInteger(BatchViewModel::productModelVariantSequenceKey, 40);
+    m_backend.hold = true;
+    engine->setSuiteMode(true);
+    engine->setCommercePlatform(CommercePlatform::naver);
+    m_preferences.setString(QStringLiteral("aiImageFormat"), QStringLiteral("PNG"));
+    engine->start();
+    ASSERT_EQ(engine->jobs().size(), 18);
+    const ImageJob &secondHero = engine->jobs()[6];
+    EXPECT_EQ(secondHero.outputIndex, 47);
+    EXPECT_EQ(secondHero.suiteShot, SuiteShot::hero);
+    EXPECT_EQ(engine->jobs()[11].suiteShot, SuiteShot::social);
+    EXPECT_EQ(secondHero.platform, CommercePlatform::naver);
+    EXPECT_EQ(secondHero.outputFormat, ImageOutputFormat::jpeg);
+    engine->stop();
+}
+
+TEST_F(RunTest, RateLimitedJobsWaitTheNamedDelayAndShowIt)
+{
+    m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+        if (index == 0)
+            return failWith(AppError::rateLimited(QStringLiteral("slow down"), 15));
+        return encodedImage(QSize(12, 12), "png");
+    };
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    engine->setIsFreeMode(true);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([&] { return engine->jobs().first().error.has_value(); }));
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::waiting);
+    EXPECT_EQ(engine->jobs().first().error, Localizer::currentText(QStringLiteral("rateLimitedRetrying")));
+    advance(15'499ms);
+    EXPECT_EQ(m_backend.calls.size(), 1);
+    advance(1ms);
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(m_backend.calls.size(), 2);
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+    EXPECT_EQ(engine->jobs().first().attempts, 2);
+    EXPECT_FALSE(engine->jobs().first().error);
+}
+
+TEST_F(RunTest, NetworkErrorsBackOffAndFailAfterTheSeventhSend)
+{
+    m_backend.answer = [](const ScriptedBackend::Call &, int) { return failWith(AppError::network(QStringLiteral("offline"))); };
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 1 && m_clock.pendingSleepers() == 1; }));
+    const QList<int> waits{2, 4, 8, 16, 32, 60};
+    for (int i = 0; i < waits.size(); ++i) {
+        SCOPED_TRACE(i);
+        advance(std::chrono::seconds(waits[i]) - 1ms);
+        EXPECT_EQ(m_backend.calls.size(), i + 1);
+        EXPECT_TRUE(BatchViewModelTestAccess::admitted(*engine).contains(engine->jobs().first().id)) << "claimed while waiting";
+        advance(1ms);
+        ASSERT_TRUE(waitFor([&] { return m_backend.calls.size() == i + 2; }));
+    }
+    ASSERT_TRUE(finish(*engine, finished));
+    const ImageJob &job = engine->jobs().first();
+    EXPECT_EQ(job.status, JobStatus::failed);
+    EXPECT_EQ(job.attempts, 7);
+    EXPECT_EQ(job.error, AppError::network(QStringLiteral("offline")).errorDescription());
+    ASSERT_TRUE(engine->failureNotice());
+    EXPECT_EQ(engine->failureNotice()->failures.size(), 1);
+    EXPECT_EQ(m_library.history().first().failures, 1);
+}
+
+struct ErrorCase
+{
+    const char *name;
+    AppError error;
+    bool retried;
+};
+
+TEST_F(RunTest, ServerErrorsAreRetriedAndClientErrorsFailAtOnce)
+{
+    const QList<ErrorCase> cases{
+        {"503", AppError::api(503, QStringLiteral("unavailable"), QString()), true},
+        {"400", AppError::api(400, QStringLiteral("bad_request"), QString()), false},
+        {"403", AppError::api(403, QStringLiteral("forbidden"), QString()), false},
+        {"401 other code", AppError::api(401, QStringLiteral("quota"), QString()), false},
+        {"invalid image", AppError::invalidImage(), false},
+    };
+    for (const ErrorCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        m_backend.calls.clear();
+        const AppError error = row.error;
+        m_backend.answer = [error](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+            if (index == 0)
+                return failWith(error);
+            return encodedImage(QSize(12, 12), "png");
+        };
+        const auto engine = promptEngine(QStringLiteral("rain"), 1);
+        QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+        engine->start();
+        ASSERT_TRUE(waitFor([this] { return !m_backend.calls.isEmpty(); }));
+        QTest::qWait(0);
+        advance(3s);
+        ASSERT_TRUE(finish(*engine, finished));
+        EXPECT_EQ(engine->jobs().first().status, row.retried ? JobStatus::completed : JobStatus::failed);
+        EXPECT_EQ(m_backend.calls.size(), row.retried ? 2 : 1);
+        EXPECT_FALSE(engine->requiresSignIn());
+    }
+}
+
+TEST_F(RunTest, AnAuthenticationFailureSignsOutAndStopsTheRun)
+{
+    m_concurrency.update(2);
+    m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+        if (index == 0)
+            return failWith(AppError::api(401, QStringLiteral("invalid_authentication"), QString()));
+        return encodedImage(QSize(12, 12), "png");
+    };
+    m_backend.hold = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 3);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 2; }));
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return engine->requiresSignIn(); }));
+    EXPECT_EQ(m_signOut.calls, 1);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(m_concurrency.activeSessions(), 0);
+    EXPECT_FALSE(engine->failureNotice());
+    QTest::qWait(0);
+    for (const ImageJob &job : engine->jobs()) {
+        EXPECT_EQ(job.status, JobStatus::waiting);
+        EXPECT_EQ(job.attempts, 0) << "the refused send does not count";
+    }
+    EXPECT_TRUE(m_library.history().isEmpty());
+}
+
+TEST_F(RunTest, StopDropsWhatArrivesLater)
+{
+    m_backend.hold = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    EXPECT_EQ(engine->running(), 2);
+    engine->stop();
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(engine->waiting(), 2);
+    EXPECT_EQ(m_concurrency.activeSessions(), 0);
+    m_backend.release();
+    QTest::qWait(20);
+    EXPECT_TRUE(QDir(stagingPath()).isEmpty());
+    EXPECT_TRUE(outputFiles(QStringLiteral("AI_GENERATED/") + engine->jobs().first().outputDateFolder.value()).isEmpty());
+    for (const ImageJob &job : engine->jobs())
+        EXPECT_EQ(job.attempts, 0);
+}
+
+TEST_F(RunTest, PauseHoldsNewJobsBack)
+{
+    m_concurrency.update(1);
+    m_backend.hold = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 1; }));
+    engine->setIsPaused(true);
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));
+    advance(900ms);
+    EXPECT_EQ(m_backend.calls.size(), 1) << "a paused run started a job";
+    engine->setIsPaused(false);
+    advance(300ms);
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 2; }));
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+}
+
+TEST_F(RunTest, RetryRunsExactlyTheFailedJobsAgain)
+{
+    m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+        if (index < 2)
+            return failWith(AppError::invalidImage());
+        return encodedImage(QSize(12, 12), "png");
+    };
+    m_concurrency.update(1);
+    const auto engine = promptEngine(QStringLiteral("rain"), 3);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(finish(*engine, finished));
+    ASSERT_EQ(engine->failureNotice()->failures.size(), 2);
+    QSet<QUuid> failed;
+    for (const GenerationFailureItem &item : engine->failureNotice()->failures)
+        failed.insert(item.jobID);
+
+    engine->retry(failed);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 2; }));
+    EXPECT_EQ(engine->jobs().size(), 3);
+    EXPECT_EQ(m_backend.calls.size(), 5);
+    for (const ImageJob &job : engine->jobs())
+        EXPECT_EQ(job.status, JobStatus::completed);
+    EXPECT_EQ(m_library.history().size(), 1) << "the batch's record is replaced, not added";
+    EXPECT_EQ(m_library.history().first().successes, 3);
+
+    // Nothing failed and nothing waits: no run.
+    engine->retryFailed();
+    EXPECT_FALSE(engine->isRunning());
+}
+
+TEST_F(RunTest, TheFirstProductResultBecomesTheAnchorAndWidensThePool)
+{
+    m_concurrency.update(3);
+    m_backend.hold = true;
+    const auto engine = sourceEngine(LumerantWorkflow::productModel, 1, 4);
+    engine->addReferences({image(QStringLiteral("ref/person.png"))});
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 1; }));
+    EXPECT_EQ(engine->activeWorkers(), 1);
+    EXPECT_EQ(m_backend.calls.first().references.size(), 1) << "the user's reference before the anchor exists";
+    m_backend.release();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 4; }));
+    EXPECT_EQ(engine->activeWorkers(), 3);
+    const QString anchor = *engine->jobs().first().outputPath;
+    EXPECT_EQ(engine->batchAnchorPath(), anchor);
+    for (const ScriptedBackend::Call &call : m_backend.calls.mid(1)) {
+        EXPECT_EQ(call.references, QStringList{anchor});
+        EXPECT_TRUE(call.prompt.contains(QStringLiteral("\nBATCH ANCHOR:")));
+        EXPECT_TRUE(call.prompt.contains(QStringLiteral("BACKGROUND ONLY:")));
+        EXPECT_TRUE(call.prompt.contains(QStringLiteral("Do not copy reference clothing")));
+    }
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    for (const ImageJob &job : engine->jobs())
+        EXPECT_TRUE(job.consistencyScore.has_value());
+}
+
+TEST_F(RunTest, AJobWithItsSendsUsedUpFailsInsteadOfSpinning)
+{
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    engine->setIsFreeMode(true);
+    chooseOutput(*engine, outputPath());
+    ImageJob spent = makeJob(ImageJob::promptOnlySourcePath);
+    spent.attempts = 7;
+    spent.generationSettings = engine->captureGenerationSettings();
+    spent.batchID = QUuid::createUuid();
+    BatchViewModelTestAccess::setJobs(*engine, {spent});
+    BatchViewModelTestAccess::setFolder(*engine, QUrl::fromLocalFile(outputPath()));
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->retryFailed(); // nothing failed: the waiting job runs as it is
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_TRUE(m_backend.calls.isEmpty());
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::failed);
+    EXPECT_EQ(engine->jobs().first().attempts, 7);
+}
+
+TEST_F(RunTest, SevenRateLimitsEndTheJob)
+{
+    m_backend.answer = [](const ScriptedBackend::Call &, int) { return failWith(AppError::rateLimited(QString(), 1)); };
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    engine->setIsFreeMode(true);
+    settleDraft();
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(waitFor([&] { return m_backend.calls.size() == i + 1 && m_clock.pendingSleepers() == 1; }));
+        advance(1500ms);
+    }
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(m_backend.calls.size(), 7);
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::failed);
+    EXPECT_EQ(engine->jobs().first().attempts, 7);
+}
+
+TEST_F(RunTest, ARunWhoseOutputFolderVanishedStillEnds)
+{
+    m_backend.hold = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 1; }));
+    m_backend.answer = [](const ScriptedBackend::Call &, int) { return failWith(AppError::invalidImage()); };
+    QDir(outputPath()).removeRecursively();
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_EQ(m_concurrency.activeSessions(), 0);
+    EXPECT_EQ(engine->alertLocalizationKey(), QStringLiteral("outputLocationInvalid"));
+}
+
+TEST_F(RunTest, ASecondStartBeforeTheFirstSnapshotIsWrittenStillRuns)
+{
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    engine->start(); // the first snapshot write is still queued and is superseded by this one's
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(engine->jobs().size(), 2);
+    for (const ImageJob &job : engine->jobs())
+        EXPECT_EQ(job.status, JobStatus::completed);
+}
+
+TEST_F(RunTest, JobsJoiningARunGetTheirSubjectBeforeTheyAreSent)
+{
+    m_concurrency.update(3);
+    m_backend.hold = true;
+    const auto engine = promptEngine(QStringLiteral("first"), 1);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 1; }));
+    m_resolver.answer = PromptSubjectIdentity{PromptSubjectKind::knownCharacter, QStringLiteral("SAGA"), QStringLiteral("NOVA"),
+                                              QStringLiteral("Nova from Saga."), std::nullopt};
+    engine->setPrompt(QStringLiteral("second"));
+    m_backend.hold = false;
+    engine->start();
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    ASSERT_EQ(m_backend.calls.size(), 2);
+    EXPECT_TRUE(m_backend.calls.last().prompt.contains(QStringLiteral("CHARACTER IDENTITY LOCK: Nova from Saga.")));
+}
+
+TEST_F(RunTest, AFailedHistoryWriteShowsTheLibrarysMessage)
+{
+    // A folder where the history document belongs makes its write fail.
+    QDir().mkpath(dataPath() + QStringLiteral("/history.json"));
+    QDir().mkpath(dataPath() + QStringLiteral("/history.json.backup"));
+    m_preferences.setBoolean(GenerationNotificationManager::enabledKey, true);
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_TRUE(engine->alert().has_value());
+    EXPECT_FALSE(engine->alertLocalizationKey());
+    EXPECT_TRUE(documentExists(Persistence::activeSnapshotName(LumerantWorkflow::promptOnly))) << "the snapshot stays";
+    EXPECT_FALSE(m_preferences.contains(GenerationNotificationManager::authorizedKey)) << "no notification was attempted";
+}
+
+} // namespace
+} // namespace lumerant::test
