@@ -2,7 +2,12 @@
 // falls back to the placeholder when the store loses the picture.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include "auth/AccountAvatarImageStore.h"
+#include "support/service/InMemoryHttpTransport.h"
 #include "views/AccountAvatarModel.h"
+#include "views/AccountAvatarStoreImages.h"
 #include "views/AccountTypes.h"
 #include "views/FakeAccountAvatarImages.h"
 #include "views/GoogleLogo.h"
@@ -48,6 +53,29 @@ TEST(AccountAvatarModel, MissingLogoFallsBackToTheSymbol)
     avatar.setSize(30);
     EXPECT_EQ(avatar.content(), QStringLiteral("googleSymbol"));
     EXPECT_DOUBLE_EQ(avatar.symbolMarkSize(), 16.2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AccountAvatarModel, AddressesTheStoreRefusesShowThePersonAndFetchNothing)
+{
+    InMemoryHttpTransport *transport = nullptr;
+    auto owned = std::make_shared<InMemoryHttpTransport>();
+    transport = owned.get();
+    AccountAvatarImageStore store(owned);
+    AccountAvatarStoreImages images(store);
+    AccountAvatarModel avatar(images, GoogleLogo::image());
+    avatar.setProviderIDs({googleProviderID});
+    avatar.setShown(true);
+    for (const char *address : {"http://images.example.com/a.png", "data:image/png;base64,iVBORw0KGgo=",
+                                "file:///etc/passwd", "https://user:secret@images.example.com/a.png"}) {
+        avatar.setUrl(QUrl(QString::fromLatin1(address)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(avatar.content(), QStringLiteral("person")) << address;
+    }
+    EXPECT_TRUE(transport->requests().isEmpty());
 }
 
 } // namespace
