@@ -1,6 +1,7 @@
 // The account sheet and the credits page as a user sees them: real QML over fake services.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QQuickItem>
 
 #include <QSignalSpy>
@@ -83,6 +84,19 @@ TEST(AccountSheetView, SignedOutButtonsStartTheFlowsAndWaitWhileOneRuns)
     EXPECT_FALSE(f.view.isVisible(QStringLiteral("signInProgressRow")));
 }
 
+TEST(AccountSheetView, AppleButtonInvertsWithTheScheme)
+{
+    SheetView f;
+    f.view.stores().setAppearance(QStringLiteral("light"));
+    f.open();
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginFill"), "color").value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginCaption"), "color").value<QColor>(), QColor(Qt::white));
+    f.view.stores().setAppearance(QStringLiteral("dark"));
+    f.view.settle();
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginFill"), "color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginCaption"), "color").value<QColor>(), QColor(Qt::black));
+}
+
 TEST(AccountSheetView, OpeningSignedInRefreshesOnceAndLinkingKeepsTheIdentity)
 {
     SheetView f;
@@ -132,6 +146,17 @@ TEST(AccountSheetView, EscapeOverTheErrorDialogKeepsTheSheetAndPlainTextStaysPla
     f.account.publish();
     f.view.settle();
     ASSERT_TRUE(f.view.isVisible(QStringLiteral("signInErrorDialog")));
+    // Markup from the service is shown as written, never rendered (nor its image fetched).
+    QList<QQuickItem *> messages;
+    collectNamed(f.view.root(), QStringLiteral("inWindowDialogMessage"), messages);
+    bool shown = false;
+    for (QQuickItem *message : messages) {
+        if (message->property("text").toString() == f.account.errorMessage()) {
+            shown = true;
+            EXPECT_EQ(message->property("textFormat").toInt(), 0) << "plain text";
+        }
+    }
+    EXPECT_TRUE(shown);
 
     f.view.pressKey(Qt::Key_Escape);
     f.view.settle();
@@ -182,9 +207,11 @@ TEST(RechargeViewTest, ShowsThreeDisabledUnpricedPacksAndTheUnavailableLine)
 
 TEST(RechargeViewTest, TaskRerunsOnSignInAndSignOut)
 {
+    const PurchasePhase expired = PurchasePhase::failed(PurchaseFailure::sessionExpired);
     PageView f;
     f.open();
     EXPECT_TRUE(f.store.started());
+    PurchaseStoreTestAccess::setPhase(f.store, expired);
     EXPECT_TRUE(f.view.isVisible(QStringLiteral("signInForPurchaseButton")));
     QSignalSpy showAccount(&f.page, &RechargePage::showAccountRequested);
     f.view.click(QStringLiteral("signInForPurchaseButton"));
@@ -192,10 +219,14 @@ TEST(RechargeViewTest, TaskRerunsOnSignInAndSignOut)
 
     f.account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
     f.view.settle();
+    EXPECT_EQ(f.store.phase(), PurchasePhase::unavailable()) << "refreshed on sign-in";
     EXPECT_FALSE(f.view.isVisible(QStringLiteral("signInForPurchaseButton")));
     EXPECT_EQ(f.view.text(QStringLiteral("accountCardTitle")), QStringLiteral("Name u1"));
+
+    PurchaseStoreTestAccess::setPhase(f.store, expired);
     f.account.signOut();
     f.view.settle();
+    EXPECT_EQ(f.store.phase(), PurchasePhase::idle()) << "told about the sign-out";
     EXPECT_TRUE(f.view.isVisible(QStringLiteral("accountCardLogo")));
 }
 
