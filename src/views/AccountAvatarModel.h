@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+namespace lumerant {
+
+class AccountAvatarImages;
+
+// Behind one round account picture: which content it shows, the images it draws and the sizes of
+// its marks. While shown it asks the store to load the photo, again whenever the address changes.
+class AccountAvatarModel : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountAvatarModel)
+    Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY changed)
+    Q_PROPERTY(QStringList providerIDs READ providerIDs WRITE setProviderIDs NOTIFY changed)
+    Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
+    // "photo", "google", "googleSymbol", "apple" or "person".
+    Q_PROPERTY(QString content READ content NOTIFY changed)
+    Q_PROPERTY(QImage photo READ photo NOTIFY changed)
+    Q_PROPERTY(QImage googleLogo READ googleLogo CONSTANT)
+    Q_PROPERTY(double logoInset READ logoInset NOTIFY changed)
+    Q_PROPERTY(double appleMarkSize READ appleMarkSize NOTIFY changed)
+    Q_PROPERTY(double symbolMarkSize READ symbolMarkSize NOTIFY changed)
+
+public:
+    explicit AccountAvatarModel(AccountAvatarImages &images, QImage googleLogo, QObject *parent = nullptr);
+
+    QUrl url() const { return m_url; }
+    void setUrl(const QUrl &url);
+    QStringList providerIDs() const { return m_providerIDs; }
+    void setProviderIDs(const QStringList &providerIDs);
+    double size() const { return m_size; }
+    void setSize(double size);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
+
+    QString content() const;
+    QImage photo() const;
+    QImage googleLogo() const { return m_googleLogo; }
+    double logoInset() const;
+    double appleMarkSize() const;
+    double symbolMarkSize() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void startLoad();
+
+    QPointer<AccountAvatarImages> m_images;
+    QImage m_googleLogo;
+    QUrl m_url;
+    QStringList m_providerIDs;
+    double m_size = 56;
+    bool m_shown = false;
+};
+
+} // namespace lumerant

@@ -1,0 +1,235 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// The account sheet, 620 points wide: sign-in while signed out; identity, status, linking and
+// sign-out while signed in; and its three dialogs. Everything it shows and does goes through the
+// AccountSheetModel given as `sheet`; the presenter closes it on the model's dismissRequested.
+Item {
+    id: root
+
+    required property QtObject sheet
+
+    objectName: "accountSheet"
+    implicitWidth: 620
+    implicitHeight: card.implicitHeight
+    width: 620
+    height: implicitHeight
+    Component.onCompleted: sheet.setPresented(true)
+    Component.onDestruction: sheet.setPresented(false)
+
+    // Escape goes to the model, which hands it to the topmost dialog and closes the sheet only
+    // when no dialog is shown.
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        onActivated: root.sheet.escape()
+    }
+
+    Backdrop {
+        anchors.fill: parent
+        dark: Theme.dark
+        windowColor: Theme.colors.windowBackground
+        cornerRadius: 26
+    }
+
+    CardSurface {
+        id: card
+        anchors.fill: parent
+        cornerRadius: 26
+        shadowRadius: 18
+        implicitWidth: 620
+        implicitHeight: column.implicitHeight + 56
+
+        ColumnLayout {
+            id: column
+            x: 28
+            y: 28
+            width: parent.width - 56
+            spacing: 20
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 14
+
+                AppLogo {
+                    size: 48
+                }
+
+                ColumnLayout {
+                    spacing: 3
+
+                    Text {
+                        objectName: "accountSheetTitle"
+                        text: root.sheet.title
+                        font.family: Theme.fonts.title2.family
+                        font.pixelSize: Theme.fonts.title2.pixelSize
+                        font.weight: Font.Bold
+                        color: Theme.colors.label
+                    }
+
+                    Text {
+                        objectName: "accountSheetSubtitle"
+                        visible: root.sheet.showsSubtitle
+                        text: "KOVRA LUMERANT"
+                        font.family: Theme.fonts.caption.family
+                        font.pixelSize: Theme.fonts.caption.pixelSize
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: 1.2
+                        color: Theme.colors.coral
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                AbstractButton {
+                    objectName: "accountSheetClose"
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    focusPolicy: Qt.NoFocus
+                    Accessible.name: Localizer.t("close", Localizer.language)
+                    onClicked: root.sheet.close()
+
+                    background: Rectangle {
+                        radius: 16
+                        color: DesignRules.withAlpha(Theme.colors.label, 0.07)
+                    }
+
+                    contentItem: Item {
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            name: "xmark"
+                            color: Theme.colors.secondaryLabel
+                            pixelSize: Theme.fonts.headline.pixelSize
+                        }
+                    }
+                }
+            }
+
+            Loader {
+                Layout.fillWidth: true
+                sourceComponent: root.sheet.isSignedIn ? signedInContent : signedOutContent
+            }
+        }
+    }
+
+    Component {
+        id: signedOutContent
+
+        ColumnLayout {
+            objectName: "signedOutContent"
+            spacing: 16
+
+            Text {
+                Layout.fillWidth: true
+                text: Localizer.t("signInHelp", Localizer.language)
+                font: Theme.fonts.body
+                color: Theme.colors.secondaryLabel
+                wrapMode: Text.Wrap
+            }
+
+            CardSurface {
+                Layout.fillWidth: true
+                cornerRadius: 18
+                shadowRadius: 8
+                implicitWidth: signInButtons.implicitWidth + 28
+                implicitHeight: signInButtons.implicitHeight + 28
+
+                Column {
+                    id: signInButtons
+                    x: (parent.width - implicitWidth) / 2
+                    y: 14
+                    spacing: 12
+
+                    GoogleLoginButton {
+                        disabled: root.sheet.isWorking
+                        onClicked: root.sheet.signInWithGoogle()
+                    }
+
+                    AppleLoginButton {
+                        disabled: root.sheet.isWorking
+                        onClicked: root.sheet.signInWithApple()
+                    }
+                }
+            }
+
+            RowLayout {
+                objectName: "signInProgressRow"
+                visible: root.sheet.isWorking
+                Layout.fillWidth: true
+                spacing: 9
+
+                BusyIndicator {
+                    running: parent.visible
+                    Layout.preferredWidth: 18
+                    Layout.preferredHeight: 18
+                }
+
+                Text {
+                    text: Localizer.t("signingIn", Localizer.language)
+                    font: Theme.fonts.callout
+                    color: Theme.colors.secondaryLabel
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                AccountButton {
+                    objectName: "signInCancelButton"
+                    symbol: "xmark.circle"
+                    text: Localizer.t("cancelSignIn", Localizer.language)
+                    onClicked: root.sheet.cancelSignIn()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: signedInContent
+
+        AccountSheetSignedIn {
+            sheet: root.sheet
+        }
+    }
+
+    InWindowDialog {
+        objectName: "appleLinkConsentDialog"
+        presented: root.sheet.showingAppleLinkConsent
+        title: Localizer.t("appleLinkConsentTitle", Localizer.language)
+        message: Localizer.t("appleLinkConsentMessage", Localizer.language)
+        icon: "person.2.badge.key.fill"
+        dialogStyle: "wideCompact"
+        primaryTitle: Localizer.t("confirmLink", Localizer.language)
+        secondaryTitle: Localizer.t("cancel", Localizer.language)
+        onPrimary: root.sheet.confirmAppleLink()
+        onSecondary: root.sheet.cancelAppleLink()
+    }
+
+    InWindowDialog {
+        objectName: "googleLinkConsentDialog"
+        presented: root.sheet.showingGoogleLinkConsent
+        title: Localizer.t("googleLinkConsentTitle", Localizer.language)
+        message: Localizer.t("googleLinkConsentMessage", Localizer.language)
+        icon: "person.2.badge.key.fill"
+        dialogStyle: "wideCompact"
+        primaryTitle: Localizer.t("confirmLink", Localizer.language)
+        secondaryTitle: Localizer.t("cancel", Localizer.language)
+        onPrimary: root.sheet.confirmGoogleLink()
+        onSecondary: root.sheet.cancelGoogleLink()
+    }
+
+    InWindowDialog {
+        objectName: "signInErrorDialog"
+        presented: root.sheet.showingErrorDialog
+        title: Localizer.t("loginErrorTitle", Localizer.language)
+        message: root.sheet.errorDialogMessage
+        icon: "person.crop.circle.badge.exclamationmark"
+        dialogStyle: "regular"
+        primaryTitle: Localizer.t("confirm", Localizer.language)
+        onPrimary: root.sheet.confirmError()
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <ostream>
+
+#include <QTemporaryDir>
+
+#include "base/Preferences.h"
+#include "localisation/LocalizationTable.h"
+#include "localisation/Localizer.h"
+
+namespace lumerant::test {
+
+// A Localizer over the built-in table with its own preferences in a temporary folder.
+class TestLocalizer
+{
+public:
+    explicit TestLocalizer(const QString &language = QStringLiteral("en"))
+        : m_preferences(QStringLiteral("views-test"), m_folder.path())
+        , m_localizer(m_preferences, LocalizationTable::shared())
+    {
+        m_localizer.setSelected(language);
+    }
+    Localizer &operator*() { return m_localizer; }
+    Localizer *operator->() { return &m_localizer; }
+
+private:
+    QTemporaryDir m_folder;
+    Preferences m_preferences;
+    Localizer m_localizer;
+};
+
+} // namespace lumerant::test
+
+// Readable QString values in GoogleTest's messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
