@@ -142,7 +142,7 @@ bool IdentityEmulator::start()
     if (!m_d->process.waitForStarted(10'000))
         return false;
     // Loading the CLI takes seconds of CPU, more on a busy machine.
-    QDeadlineTimer deadline(std::chrono::seconds(100));
+    QDeadlineTimer deadline(std::chrono::seconds(300));
     while (!m_d->output.contains(QLatin1String("All emulators ready"))) {
         if (m_d->process.state() != QProcess::Running || deadline.hasExpired())
             return false;
