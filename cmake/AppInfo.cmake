@@ -7,6 +7,9 @@ set(LUMERANT_DISTRIBUTION_CHANNEL "" CACHE STRING "Distribution channel (develop
 set(LUMERANT_SIGNING_MODE "" CACHE STRING "Signing mode")
 option(LUMERANT_SIGNED "Report the build's code signature as valid" OFF)
 set(LUMERANT_SERVICE_BASE_URL "" CACHE STRING "Backend base URL override")
+# Where the direct channel's release files are published; placeholders until the real values are set.
+set(LUMERANT_RELEASE_STORAGE_HOST "downloads.lumerant.kovra.app" CACHE STRING "Public storage host of the direct-channel releases")
+set(LUMERANT_RELEASE_STORAGE_BUCKET "lumerant-releases" CACHE STRING "Storage bucket of the direct-channel releases")
 set(LUMERANT_APPLE_SERVICE_ID "" CACHE STRING "Sign in with Apple service identifier")
 set(LUMERANT_APPLE_REDIRECT_URI "" CACHE STRING "Sign in with Apple redirect URI")
 set(LUMERANT_APPLE_CALLBACK_SCHEME "" CACHE STRING "Sign in with Apple callback scheme")

@@ -36,6 +36,8 @@ AppInfo AppInfo::builtIn()
     insertIfSet(info, distributionChannelKey, v::distributionChannel);
     insertIfSet(info, signingModeKey, v::signingMode);
     insertIfSet(info, serviceBaseUrlKey, v::serviceBaseUrl);
+    insertIfSet(info, releaseStorageHostKey, v::releaseStorageHost);
+    insertIfSet(info, releaseStorageBucketKey, v::releaseStorageBucket);
     insertIfSet(info, appleServiceIdKey, v::appleServiceId);
     insertIfSet(info, appleRedirectUriKey, v::appleRedirectUri);
     insertIfSet(info, appleCallbackSchemeKey, v::appleCallbackScheme);

@@ -350,10 +350,11 @@ Texts fixedTexts(AppError::Kind kind)
         return {"The image is invalid, damaged, missing, or unreadable", "图片无效、损坏、不存在或无法读取",
                 "이미지가 잘못되었거나 손상되었거나 읽을 수 없습니다", "画像が無効、破損、不在、または読み取れません"};
     case Kind::imageTooLarge:
-        return {"Image input is too large (50 MB per image, 100 MB combined)",
-                "输入图片过大（单张最多 50 MB，合计最多 100 MB）",
-                "입력 이미지가 너무 큽니다(장당 최대 50MB, 합계 최대 100MB)",
-                "入力画像が大きすぎます（1枚50MB、合計100MBまで）"};
+        // The limits the edit upload enforces: 25,000,000 bytes per image, 30,000,000 together.
+        return {"Image input is too large (25 MB per image, 30 MB combined)",
+                "输入图片过大（单张最多 25 MB，合计最多 30 MB）",
+                "입력 이미지가 너무 큽니다(장당 최대 25MB, 합계 최대 30MB)",
+                "入力画像が大きすぎます（1枚25MB、合計30MBまで）"};
     case Kind::responseTooLarge:
         return {"The AI response exceeded the safe size limit", "AI 返回的数据超过安全上限",
                 "AI 응답이 안전 용량 한도를 초과했습니다", "AI応答が安全なサイズ上限を超えました"};

@@ -106,8 +106,8 @@ QCoro::Task<Result<QString, AttestationFailure>> AppCheckDebugProvider::fetch(st
 
     std::shared_ptr<HttpTransport> transport = self->m_transport;
     const Endpoint endpoint = *self->m_endpoint;
-    const Clock::TimePoint started = self->m_clock.monotonicNow();
-    const auto operation = [transport, endpoint](CancelToken flightToken) { return exchange(transport, endpoint, flightToken); };
+    Clock *clock = &self->m_clock;
+    const auto operation = [transport, endpoint, clock](CancelToken flightToken) { return exchange(transport, endpoint, clock, flightToken); };
     const std::optional<ExchangeResult> result = co_await self->m_flight.run(operation, cancel);
     if (!result)
         co_return AttestationFailure{AppAttestationError::cancelled, {}};
@@ -115,15 +115,15 @@ QCoro::Task<Result<QString, AttestationFailure>> AppCheckDebugProvider::fetch(st
         co_return result->error();
 
     const Exchanged &exchanged = result->value();
-    const Clock::Duration usable = exchanged.lifetime - std::chrono::duration_cast<Clock::Duration>(expiryMargin);
     self->m_cachedToken = exchanged.token;
-    self->m_cachedUntil = started + std::max(usable, Clock::Duration::zero());
+    self->m_cachedUntil = exchanged.usableUntil;
     co_return exchanged.token;
 }
 
 QCoro::Task<AppCheckDebugProvider::ExchangeResult> AppCheckDebugProvider::exchange(std::shared_ptr<HttpTransport> transport,
-                                                                                  Endpoint endpoint, CancelToken cancel)
+                                                                                  Endpoint endpoint, Clock *clock, CancelToken cancel)
 {
+    const Clock::TimePoint started = clock->monotonicNow();
     HttpRequest request;
     request.method = "POST";
     request.url = endpoint.url;
@@ -156,7 +156,9 @@ QCoro::Task<AppCheckDebugProvider::ExchangeResult> AppCheckDebugProvider::exchan
         co_return providerFailure(QStringLiteral("The verification service sent an unexpected answer."));
     // A token without a readable lifetime is used once and not kept.
     const std::optional<double> seconds = ttl.isString() ? durationSeconds(ttl.toString()) : std::nullopt;
-    co_return Exchanged{token.toString(), secondsToDuration(seconds.value_or(0))};
+    const Clock::Duration lifetime = std::min(secondsToDuration(seconds.value_or(0)), Clock::Duration(maximumLifetime));
+    const Clock::Duration usable = std::max(lifetime - Clock::Duration(expiryMargin), Clock::Duration::zero());
+    co_return Exchanged{token.toString(), started + usable};
 }
 
 } // namespace lumerant

@@ -50,12 +50,16 @@ public:
 
     // How long before its expiry a cached token is no longer handed out.
     static constexpr std::chrono::seconds expiryMargin{60};
+    // The longest lifetime believed: identity-service tokens live a week at most, and a larger
+    // figure must not overflow the clock.
+    static constexpr std::chrono::hours maximumLifetime{24 * 7};
 
 private:
     struct Exchanged
     {
         QString token;
-        Clock::Duration lifetime{};
+        // When the token stops being handed out, on the monotonic clock.
+        Clock::TimePoint usableUntil{};
     };
     using ExchangeResult = Result<Exchanged, AttestationFailure>;
 
@@ -68,7 +72,8 @@ private:
 
     static QCoro::Task<Result<QString, AttestationFailure>> fetch(std::shared_ptr<AppCheckDebugProvider> self,
                                                                  bool forcingRefresh, CancelToken cancel);
-    static QCoro::Task<ExchangeResult> exchange(std::shared_ptr<HttpTransport> transport, Endpoint endpoint, CancelToken cancel);
+    static QCoro::Task<ExchangeResult> exchange(std::shared_ptr<HttpTransport> transport, Endpoint endpoint, Clock *clock,
+                                                CancelToken cancel);
 
     Settings m_settings;
     std::shared_ptr<HttpTransport> m_transport;

@@ -145,12 +145,14 @@ QCoro::Task<std::optional<QUuid>> GenerationRequestCoordinator::acquire(qint64 i
     // The gate may be destroyed while this caller sleeps or waits; `this` is used only after a
     // check of `self`.
     const QPointer<GenerationRequestCoordinator> self(this);
-    const Clock::Duration delay = reserveRequestDelay(inputImageCount);
-    if (delay > Clock::Duration::zero()) {
-        // The reservation stays even when the sleep is cancelled: the start was handed out.
+    const Reservation reservation = reserveRequest(inputImageCount);
+    if (reservation.delay > Clock::Duration::zero()) {
         Clock *clock = &m_clock;
-        const bool elapsed = co_await clock->sleep(delay, cancel);
-        if (!elapsed || !self)
+        const bool elapsed = co_await clock->sleep(reservation.delay, cancel);
+        if (!self)
+            co_return std::nullopt;
+        settleReservation(reservation.end, elapsed);
+        if (!elapsed)
             co_return std::nullopt;
     }
     if (cancel.isCancelled())
@@ -193,16 +195,36 @@ void GenerationRequestCoordinator::applyRateLimit(double waitSeconds, const QStr
     m_adaptiveRequestSpacing = std::max(m_adaptiveRequestSpacing, rateLimitSpacingFloor(message));
     const Clock::TimePoint candidate = addSaturating(m_clock.monotonicNow(),
                                                      secondsToDuration(wait + rateLimitJitter(m_random)));
-    m_nextAllowedRequest = std::max(m_nextAllowedRequest, candidate);
+    m_spacedUntil = std::max(m_spacedUntil, candidate);
 }
 
-Clock::Duration GenerationRequestCoordinator::reserveRequestDelay(qint64 inputImageCount)
+Clock::TimePoint GenerationRequestCoordinator::nextAllowedRequest() const
+{
+    if (m_pendingReservationEnds.empty())
+        return m_spacedUntil;
+    return std::max(m_spacedUntil, *m_pendingReservationEnds.rbegin());
+}
+
+GenerationRequestCoordinator::Reservation GenerationRequestCoordinator::reserveRequest(qint64 inputImageCount)
 {
     const Clock::TimePoint now = m_clock.monotonicNow();
-    const Clock::TimePoint start = std::max(m_nextAllowedRequest, now);
+    const Clock::TimePoint start = std::max(nextAllowedRequest(), now);
     const double images = static_cast<double>(std::max(inputImageCount, qint64(1)));
-    m_nextAllowedRequest = addSaturating(start, secondsToDuration(m_adaptiveRequestSpacing * images));
-    return start - now;
+    const Reservation reservation{start - now, addSaturating(start, secondsToDuration(m_adaptiveRequestSpacing * images))};
+    if (reservation.delay > Clock::Duration::zero())
+        m_pendingReservationEnds.insert(reservation.end);
+    else
+        m_spacedUntil = std::max(m_spacedUntil, reservation.end);
+    return reservation;
+}
+
+void GenerationRequestCoordinator::settleReservation(Clock::TimePoint end, bool kept)
+{
+    const auto pending = m_pendingReservationEnds.find(end);
+    if (pending != m_pendingReservationEnds.end())
+        m_pendingReservationEnds.erase(pending);
+    if (kept)
+        m_spacedUntil = std::max(m_spacedUntil, end);
 }
 
 bool GenerationRequestCoordinator::canGrantAtOnce() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <list>
+#include <set>
 #include <optional>
 
 #include <QCoroTask>
@@ -30,7 +31,8 @@ namespace lumerant {
 //
 // Guarantees:
 // - A caller whose token is cancelled while it sleeps towards its start or waits in line gets
-//   std::nullopt and holds nothing. One cancelled right after its grant, before acquire() returned,
+//   std::nullopt and holds nothing; a start it had reserved but not reached is given back, so
+//   that a stopped batch does not make the next one wait out its spacing. One cancelled right after its grant, before acquire() returned,
 //   has its slot given back inside acquire(). A permit that acquire() returned is released by its
 //   caller, exactly once; releasing an unknown or already released permit does nothing.
 // - Grants resume their callers on a later event-loop turn, in the order they were granted, never
@@ -70,14 +72,22 @@ public:
     qsizetype waiterCount() const { return static_cast<qsizetype>(m_waiters.size()); }
     double adaptiveRequestSpacing() const { return m_adaptiveRequestSpacing; }
     // The earliest start of the next reservation; TimePoint::min() until a request was spaced.
-    Clock::TimePoint nextAllowedRequest() const { return m_nextAllowedRequest; }
+    Clock::TimePoint nextAllowedRequest() const;
 
 private:
     enum class PermitState { Queued, Granted, CancellationRequested };
     class Waiter;
 
-    // The time from now until the start reserved for a request with that many input images.
-    Clock::Duration reserveRequestDelay(qint64 inputImageCount);
+    struct Reservation
+    {
+        Clock::Duration delay; // from now until the reserved start
+        Clock::TimePoint end; // where the next reservation may start
+    };
+
+    // Reserves the start of a request with that many input images. A reservation with a delay
+    // stays pending until its caller has slept it out (kept) or was cancelled (given back).
+    Reservation reserveRequest(qint64 inputImageCount);
+    void settleReservation(Clock::TimePoint end, bool kept);
     bool canGrantAtOnce() const;
     void grant(const QUuid &permit);
     void enqueue(Waiter *waiter);
@@ -91,7 +101,10 @@ private:
     std::list<Waiter *> m_waiters;
     QHash<QUuid, PermitState> m_permitStates;
     QSet<QUuid> m_activePermitIDs;
-    Clock::TimePoint m_nextAllowedRequest = Clock::TimePoint::min();
+    // Starts handed out and reached, and the rate-limit back-off.
+    Clock::TimePoint m_spacedUntil = Clock::TimePoint::min();
+    // The ends of reservations whose callers still sleep towards their start.
+    std::multiset<Clock::TimePoint> m_pendingReservationEnds;
     double m_adaptiveRequestSpacing = 0.0;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -34,6 +36,10 @@ struct HttpRequest
     QString bodyFilePath;
     // The answer's body is refused (and the transfer aborted) one byte past this.
     qint64 maximumBodyBytes = defaultMaximumBodyBytes;
+    // When set, the answer's body is written to this open device as it arrives instead of being
+    // kept in HttpResponse::body (the cap still applies); a failed write ends the exchange as a
+    // transport error.
+    std::shared_ptr<QIODevice> bodySink;
     // No byte sent or received for this long ends the exchange, as does the total time.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(180);
     std::chrono::milliseconds totalTimeout = std::chrono::seconds(240);

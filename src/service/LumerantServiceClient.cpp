@@ -1,7 +1,9 @@
 #include "service/LumerantServiceClient.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -27,13 +29,6 @@ constexpr auto resourceTimeout = std::chrono::seconds(240);
 QString uuidText(const QUuid &uuid)
 {
     return uuid.toString(QUuid::WithoutBraces).toLower();
-}
-
-bool isRetryableAuthenticationFailure(const AppError &error)
-{
-    static const QStringList codes{QStringLiteral("authentication_required"), QStringLiteral("invalid_authentication"),
-                                   QStringLiteral("authentication_expired")};
-    return error.kind() == AppError::Kind::api && error.httpStatus() == 401 && codes.contains(error.serviceCode());
 }
 
 ServiceError fromTransport(const HttpError &error)
@@ -161,12 +156,7 @@ LumerantServiceClient::ConsentCheck LumerantServiceClient::standardConsentCheck(
 
 QUrl LumerantServiceClient::endpoint(const QString &relativePath) const
 {
-    QUrl url = m_baseURL;
-    QString path = url.path();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    url.setPath(path + relativePath);
-    return url;
+    return LumerantServiceConfiguration::endpoint(m_baseURL, relativePath);
 }
 
 QString LumerantServiceClient::editSize(AspectRatioOption ratio)
@@ -212,16 +202,7 @@ bool LumerantServiceClient::validateResponseType(const HttpResponse &response, c
 
 AppError LumerantServiceClient::apiError(int status, const QByteArray &body, const HttpHeaders &headers)
 {
-    QString code = QStringLiteral("unknown");
-    QString message = QStringLiteral("Unknown");
-    const QJsonValue error = QJsonDocument::fromJson(body).object().value(QStringLiteral("error"));
-    if (error.isObject()) {
-        const QJsonObject object = error.toObject();
-        if (object.value(QStringLiteral("code")).isString())
-            code = object.value(QStringLiteral("code")).toString();
-        if (object.value(QStringLiteral("message")).isString())
-            message = object.value(QStringLiteral("message")).toString();
-    }
+    const auto [code, message] = BackendErrorEnvelope::read(body);
     if (status != 429)
         return AppError::api(status, code, message);
     const QString lowered = message.toLower();
@@ -260,13 +241,12 @@ QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::runAuthor
     for (bool firstAttempt = true;; firstAttempt = false) {
         if (!client.m_session)
             co_return ServiceError(AppError::signInRequired());
-        auto context = co_await client.m_session->authorizationContext(rejectedToken);
+        auto context = co_await client.m_session->authorizationContext(rejectedToken, cancel);
         if (!context)
             co_return context.error();
 
         HttpRequest working = request;
-        for (auto it = context.value().headers.cbegin(); it != context.value().headers.cend(); ++it)
-            working.setHeader(it.key().toLatin1(), it.value().toUtf8());
+        context.value().applyTo(working);
 
         if (!client.m_coordinator)
             co_return ServiceError::cancelled();
@@ -305,7 +285,7 @@ QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::runAuthor
                 gate->applyRateLimit(error.delaySeconds(), error.message());
             co_return ServiceError(error);
         }
-        if (firstAttempt && isRetryableAuthenticationFailure(error)) {
+        if (firstAttempt && isRetryableAuthenticationFailure(error.httpStatus(), error.serviceCode())) {
             rejectedToken = context.value().idToken;
             continue;
         }
@@ -387,6 +367,117 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
     if (!image)
         co_return asAppErrorOnly(image.error());
     co_return std::move(image).value();
+}
+
+QCoro::Task<Result<bool, AppError>> LumerantServiceClient::serviceStatus(CancelToken cancel) const
+{
+    return runServiceStatus(*this, std::move(cancel));
+}
+
+QCoro::Task<Result<bool, AppError>> LumerantServiceClient::runServiceStatus(LumerantServiceClient client, CancelToken cancel)
+{
+    HttpRequest request;
+    request.url = client.endpoint(QStringLiteral("health"));
+    request.idleTimeout = std::chrono::seconds(20);
+    request.totalTimeout = std::chrono::seconds(20);
+    const HttpResult sent = co_await client.m_transport->send(std::move(request), cancel);
+    if (!sent)
+        co_return appErrorOfRefusedAnswer(sent.error());
+    const HttpResponse &response = sent.value();
+    if (!validateResponseType(response, client.m_baseURL, "application/json"))
+        co_return AppError::invalidResponse();
+    if (response.status < 200 || response.status > 299)
+        co_return apiError(response.status, response.body, response.headers);
+    auto parsed = parseJsonDocument(response.body);
+    if (!parsed)
+        co_return AppError::network(parsed.error().description());
+    const QJsonValue enabled = parsed.value().toObject().value(QStringLiteral("service_enabled"));
+    co_return enabled.isBool() && enabled.toBool();
+}
+
+QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> LumerantServiceClient::remoteHistory(CancelToken cancel) const
+{
+    return runRemoteHistory(*this, std::move(cancel));
+}
+
+QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> LumerantServiceClient::runRemoteHistory(LumerantServiceClient client,
+                                                                                                  CancelToken cancel)
+{
+    HttpRequest request;
+    request.url = client.endpoint(QStringLiteral("v1/history"));
+    request.idleTimeout = std::chrono::seconds(30);
+    request.totalTimeout = std::chrono::seconds(30);
+    auto answer = co_await client.authorizedResponse(std::move(request), 1, {}, cancel);
+    if (!answer)
+        co_return answer.error().asAppError();
+    auto parsed = parseJsonDocument(answer.value().body);
+    if (!parsed)
+        co_return AppError::network(parsed.error().description());
+    const QJsonValue data = parsed.value().toObject().value(QStringLiteral("data"));
+    const QJsonArray records = data.toArray();
+    const bool allObjects = std::all_of(records.begin(), records.end(), [](const QJsonValue &record) { return record.isObject(); });
+    if (!data.isArray() || !allObjects)
+        co_return AppError::invalidResponse();
+    auto decoded = decodeJsonValue<QList<RemoteHistoryRecord>>(convertKeysFromSnakeCase(records));
+    if (!decoded)
+        co_return AppError::network(decoded.error().description());
+    co_return std::move(decoded).value();
+}
+
+bool LumerantServiceClient::isDownloadPathFor(const QString &downloadPath, const QUuid &historyID, const QUuid &resultID)
+{
+    const QStringList pieces = downloadPath.split(u'/', Qt::SkipEmptyParts);
+    return pieces.size() == 5 && pieces.at(0) == QLatin1String("v1") && pieces.at(1) == QLatin1String("history")
+        && pieces.at(2).toLower() == uuidText(historyID) && pieces.at(3) == QLatin1String("results")
+        && pieces.at(4).toLower() == uuidText(resultID);
+}
+
+bool LumerantServiceClient::validateImageDownloadResponse(const HttpResponse &response, const QUrl &baseURL)
+{
+    return validateResponseType(response, baseURL, "image/jpeg") || validateResponseType(response, baseURL, "image/png")
+        || validateResponseType(response, baseURL, "image/webp");
+}
+
+QCoro::Task<Result<QByteArray, AppError>> LumerantServiceClient::downloadRemoteHistoryResult(RemoteHistoryResult result, QUuid historyID,
+                                                                                           CancelToken cancel) const
+{
+    if (!isDownloadPathFor(result.downloadPath, historyID, result.id)) {
+        return []() -> QCoro::Task<Result<QByteArray, AppError>> { co_return AppError::invalidResponse(); }();
+    }
+    return runDownload(*this, result.downloadPath, std::move(cancel));
+}
+
+QCoro::Task<Result<QByteArray, AppError>> LumerantServiceClient::runDownload(LumerantServiceClient client, QString downloadPath,
+                                                                             CancelToken cancel)
+{
+    HttpRequest request;
+    request.url = client.endpoint(downloadPath.startsWith(u'/') ? downloadPath.mid(1) : downloadPath);
+    request.idleTimeout = std::chrono::seconds(60);
+    request.totalTimeout = std::chrono::seconds(60);
+    std::optional<QString> rejectedToken;
+    for (bool firstAttempt = true;; firstAttempt = false) {
+        if (!client.m_session)
+            co_return AppError::signInRequired();
+        auto context = co_await client.m_session->authorizationContext(rejectedToken, cancel);
+        if (!context)
+            co_return context.error().asAppError();
+        HttpRequest working = request;
+        context.value().applyTo(working);
+
+        const HttpResult sent = co_await client.m_transport->send(std::move(working), cancel);
+        if (!sent)
+            co_return appErrorOfRefusedAnswer(sent.error());
+        const HttpResponse &response = sent.value();
+        if (response.status >= 200 && response.status <= 299) {
+            if (!validateImageDownloadResponse(response, client.m_baseURL))
+                co_return AppError::invalidResponse();
+            co_return QByteArray(response.body);
+        }
+        const AppError error = apiError(response.status, response.body, response.headers);
+        if (!firstAttempt || !isRetryableAuthenticationFailure(error.httpStatus(), error.serviceCode()))
+            co_return error;
+        rejectedToken = context.value().idToken;
+    }
 }
 
 } // namespace lumerant

@@ -16,6 +16,7 @@
 #include "base/Result.h"
 #include "model/AppError.h"
 #include "model/GenerationOptions.h"
+#include "model/RemoteHistoryRecord.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "service/HttpTransport.h"
 #include "service/ServiceError.h"
@@ -96,10 +97,25 @@ public:
                                                                        std::function<void()> onRequestStarted,
                                                                        CancelToken cancel = {}) const;
 
+    // Whether the backend reports generation as switched on. No sign-in, no admission gate.
+    QCoro::Task<Result<bool, AppError>> serviceStatus(CancelToken cancel = {}) const;
+    // The signed-in user's server-side history, in the order the backend sends it; an authorised
+    // request through the admission gate.
+    QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> remoteHistory(CancelToken cancel = {}) const;
+    // The bytes of one stored result of the history record `historyID`, unchanged. The result's
+    // download path must name exactly that record and result, or nothing is sent. Authorised, not
+    // gated; one retry with fresh tokens after the backend rejects the ID token.
+    QCoro::Task<Result<QByteArray, AppError>> downloadRemoteHistoryResult(RemoteHistoryResult result, QUuid historyID,
+                                                                          CancelToken cancel = {}) const;
+
     // The backend's error answer as an AppError (rate limits included, their delay bounded).
     static AppError apiError(int status, const QByteArray &body, const HttpHeaders &headers);
     // The answer comes from https on `baseURL`'s host with the media type `expected`.
     static bool validateResponseType(const HttpResponse &response, const QUrl &baseURL, QByteArrayView expected);
+    // As validateResponseType, with the media type one of JPEG, PNG and WebP.
+    static bool validateImageDownloadResponse(const HttpResponse &response, const QUrl &baseURL);
+    // "/v1/history/<historyID>/results/<resultID>" (identifiers in any case, empty pieces ignored).
+    static bool isDownloadPathFor(const QString &downloadPath, const QUuid &historyID, const QUuid &resultID);
     // 1 to 12,000 user-visible characters after trimming.
     static bool isPromptSendable(const QString &prompt);
     // The "size" of an edit request: "auto" for `original`, else the generation size.
@@ -118,6 +134,10 @@ private:
     static QCoro::Task<Result<QByteArray, ServiceError>> sendImageRequest(LumerantServiceClient client, HttpRequest request,
                                                                           qint64 inputImageCount, ImageRequestOptions options,
                                                                           CancelToken cancel);
+    static QCoro::Task<Result<bool, AppError>> runServiceStatus(LumerantServiceClient client, CancelToken cancel);
+    static QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> runRemoteHistory(LumerantServiceClient client, CancelToken cancel);
+    static QCoro::Task<Result<QByteArray, AppError>> runDownload(LumerantServiceClient client, QString downloadPath,
+                                                                 CancelToken cancel);
     std::optional<ServiceError> preflight(const QString &prompt) const;
 
     QUrl m_baseURL;

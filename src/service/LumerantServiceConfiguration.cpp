@@ -36,6 +36,16 @@ QUrl baseURL(const AppInfo &info)
     return isAcceptable(url) ? url : defaultBaseURL();
 }
 
+QUrl endpoint(const QUrl &baseURL, const QString &relativePath)
+{
+    QUrl url = baseURL;
+    QString path = url.path();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    url.setPath(path + relativePath);
+    return url;
+}
+
 } // namespace LumerantServiceConfiguration
 
 namespace LumerantClientVersion {

@@ -17,6 +17,8 @@ namespace LumerantServiceConfiguration {
 QUrl defaultBaseURL();
 // Worked out anew from the information dictionary at every call.
 QUrl baseURL(const AppInfo &info = AppInfo::current());
+// `relativePath` appended to the base URL's path ("v1/images/edits"); the base's own path stays.
+QUrl endpoint(const QUrl &baseURL, const QString &relativePath);
 
 } // namespace LumerantServiceConfiguration
 

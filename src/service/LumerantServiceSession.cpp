@@ -11,7 +11,7 @@ namespace {
 
 QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> makeContext(QPointer<LumerantServiceSession> self,
     LumerantServiceSession::IdTokenProvider idTokenProvider, LumerantServiceSession::AttestationTokenProvider attestation,
-    std::optional<QString> refreshingToken)
+    std::optional<QString> refreshingToken, CancelToken cancel)
 {
     const bool forceRefresh = refreshingToken.has_value();
     std::optional<QString> idToken;
@@ -26,7 +26,7 @@ QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> makeContext(QPoi
     if (!idToken || idToken->isEmpty())
         co_return ServiceError(AppError::signInRequired());
 
-    auto attested = co_await attestation(forceRefresh);
+    auto attested = co_await attestation(forceRefresh, cancel);
     if (!attested) {
         if (const auto &appError = attested.error().appError())
             co_return ServiceError(*appError);
@@ -46,6 +46,12 @@ QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> makeContext(QPoi
 
 } // namespace
 
+void LumerantAuthorizationContext::applyTo(HttpRequest &request) const
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
+        request.setHeader(it.key().toLatin1(), it.value().toUtf8());
+}
+
 LumerantServiceSession::LumerantServiceSession(AttestationTokenProvider attestation, QObject *parent)
     : QObject(parent)
     , m_attestation(std::move(attestation))
@@ -60,8 +66,14 @@ LumerantServiceSession &LumerantServiceSession::shared()
 
 LumerantServiceSession::AttestationTokenProvider LumerantServiceSession::defaultAttestationTokenProvider()
 {
-    return [](bool forcingRefresh) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
-        auto token = co_await AppAttestationService::shared().token(forcingRefresh);
+    return attestationTokenProvider(AppAttestationService::shared());
+}
+
+LumerantServiceSession::AttestationTokenProvider LumerantServiceSession::attestationTokenProvider(AppAttestationService &service)
+{
+    AppAttestationService *source = &service;
+    return [source](bool forcingRefresh, CancelToken cancel) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+        auto token = co_await source->token(forcingRefresh, cancel);
         if (!token)
             co_return ServiceError::other(token.error().description());
         co_return std::optional<QString>(token.value());
@@ -95,9 +107,10 @@ void LumerantServiceSession::setSignedIn(bool signedIn)
     Q_EMIT isSignedInChanged();
 }
 
-QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> LumerantServiceSession::authorizationContext(std::optional<QString> refreshingToken)
+QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> LumerantServiceSession::authorizationContext(std::optional<QString> refreshingToken,
+                                                                                                       CancelToken cancel)
 {
-    return makeContext(QPointer(this), m_idTokenProvider, m_attestation, std::move(refreshingToken));
+    return makeContext(QPointer(this), m_idTokenProvider, m_attestation, std::move(refreshingToken), std::move(cancel));
 }
 
 } // namespace lumerant

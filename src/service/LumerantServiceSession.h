@@ -8,10 +8,14 @@
 #include <QObject>
 #include <QString>
 
+#include "base/CancelToken.h"
 #include "base/Result.h"
+#include "service/HttpTransport.h"
 #include "service/ServiceError.h"
 
 namespace lumerant {
+
+class AppAttestationService;
 
 // The headers of one authorised request, and the ID token that its "Authorization" carries (handed
 // back as the rejected token when the backend refuses it).
@@ -19,6 +23,9 @@ struct LumerantAuthorizationContext
 {
     QMap<QString, QString> headers;
     QString idToken;
+
+    // Sets the headers on the request, replacing values of the same names.
+    void applyTo(HttpRequest &request) const;
 };
 
 // Holds the signed-in user's ID token and the two token sources, and turns them into the headers
@@ -36,9 +43,9 @@ public:
     // (force refresh, rejected token) → a valid ID token, none when the provider holds none, or
     // the provider's AppError (signInRequired, network).
     using IdTokenProvider = std::function<QCoro::Task<Result<std::optional<QString>, AppError>>(bool, std::optional<QString>)>;
-    // (forcing refresh) → an attestation token; any failure turns into appVerificationFailed
-    // unless it is an AppError.
-    using AttestationTokenProvider = std::function<QCoro::Task<Result<std::optional<QString>, ServiceError>>(bool)>;
+    // (forcing refresh, the caller's cancel token) → an attestation token; any failure turns into
+    // appVerificationFailed unless it is an AppError.
+    using AttestationTokenProvider = std::function<QCoro::Task<Result<std::optional<QString>, ServiceError>>(bool, CancelToken)>;
 
     // The default attestation source asks AppAttestationService::shared().
     explicit LumerantServiceSession(AttestationTokenProvider attestation = defaultAttestationTokenProvider(),
@@ -46,6 +53,8 @@ public:
 
     static LumerantServiceSession &shared();
     static AttestationTokenProvider defaultAttestationTokenProvider();
+    // Tokens from `service`, which must outlive the session.
+    static AttestationTokenProvider attestationTokenProvider(AppAttestationService &service);
 
     bool isSignedIn() const { return m_isSignedIn; }
     const std::optional<QString> &idToken() const { return m_idToken; }
@@ -57,8 +66,10 @@ public:
     void setIdTokenProvider(IdTokenProvider provider);
 
     // The headers of one request. `refreshingToken` is the ID token the backend rejected, for the
-    // one retry; it forces a refresh of both tokens.
-    QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> authorizationContext(std::optional<QString> refreshingToken = std::nullopt);
+    // one retry; it forces a refresh of both tokens. Cancelling `cancel` also stops the attestation
+    // step (its exchanges and pauses).
+    QCoro::Task<Result<LumerantAuthorizationContext, ServiceError>> authorizationContext(std::optional<QString> refreshingToken = std::nullopt,
+                                                                                         CancelToken cancel = {});
 
 Q_SIGNALS:
     void isSignedInChanged();

@@ -55,10 +55,22 @@ public:
         if (auto failed = put("--" + m_boundary + "\r\nContent-Disposition: form-data; name=\"image[]\"; filename=\""
                               + fileName.toUtf8() + "\"\r\nContent-Type: " + type.toUtf8() + "\r\n\r\n"))
             return *failed;
-        // No symbolic link is followed, even one planted after the checks.
-        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // The checks ran on the path; what is opened now may have been swapped since. No symbolic
+        // link is followed, and the open does not block, so that a pipe put in its place cannot
+        // hang a pool thread; only a regular file is copied.
+        const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (descriptor < 0)
             return errno == ELOOP ? ServiceError(AppError::invalidImage()) : systemError(path, errno);
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0) {
+            const int error = errno;
+            ::close(descriptor);
+            return systemError(path, error);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            ::close(descriptor);
+            return ServiceError(AppError::invalidImage());
+        }
         QFile source;
         if (!source.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(descriptor);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QBuffer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -35,6 +36,39 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
         || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
 }
 
+// Hands a request body to Qt once. Qt's HTTP stack sends a request again on its own when the
+// connection closes before the answer, rewinding the body to do so; the backend may act on (and
+// charge for) every copy of a generation request. Refusing the rewind once reading has begun
+// turns that into one failed exchange, and the caller decides about a retry.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(std::unique_ptr<QIODevice> source) : m_source(std::move(source)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_source->size(); }
+
+    bool seek(qint64 position) override
+    {
+        if (m_started && position != pos())
+            return false;
+        return m_source->seek(position) && QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maximum) override
+    {
+        m_started = true;
+        return m_source->read(data, maximum);
+    }
+
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<QIODevice> m_source;
+    bool m_started = false;
+};
+
 bool sameHttpsHost(const QUrl &target, const QUrl &origin)
 {
     return target.scheme() == QLatin1String("https") && !target.host().isEmpty()
@@ -50,6 +84,7 @@ public:
         : m_reply(reply)
         , m_origin(request.url)
         , m_maximumBodyBytes(request.maximumBodyBytes)
+        , m_sink(request.bodySink)
         , m_idleTimeout(request.idleTimeout)
         , m_clock(clock)
         , m_lastActivity(clock.monotonicNow())
@@ -103,9 +138,14 @@ private:
         touch();
         if (m_result)
             return;
-        m_body.append(m_reply->read(m_maximumBodyBytes + 1 - m_body.size()));
-        if (m_body.size() > m_maximumBodyBytes)
+        const QByteArray chunk = m_reply->read(m_maximumBodyBytes + 1 - m_received);
+        m_received += chunk.size();
+        if (m_received > m_maximumBodyBytes)
             fail({HttpError::Kind::bodyTooLarge, {}});
+        else if (!m_sink)
+            m_body.append(chunk);
+        else if (m_sink->write(chunk) != chunk.size())
+            fail({HttpError::Kind::transport, m_sink->errorString()});
     }
 
     void onRedirected(const QUrl &target)
@@ -132,6 +172,10 @@ private:
             complete(HttpError{HttpError::Kind::transport, m_reply->errorString()});
             return;
         }
+        if (const std::optional<HttpError> unfollowed = unfollowedRedirect(status.toInt())) {
+            complete(*unfollowed);
+            return;
+        }
         HttpResponse response;
         response.status = status.toInt();
         response.url = m_reply->url();
@@ -139,6 +183,18 @@ private:
             response.headers.append({name, value});
         response.body = std::move(m_body);
         complete(std::move(response));
+    }
+
+    // A redirect that would send the body again is not followed (see OneShotBody) and reaches
+    // this point as an answer; it is none, and one that leaves the host is refused as such.
+    std::optional<HttpError> unfollowedRedirect(int status) const
+    {
+        const QUrl location = m_reply->header(QNetworkRequest::LocationHeader).toUrl();
+        if (status < 300 || status > 399 || !location.isValid() || location.isEmpty())
+            return std::nullopt;
+        if (!sameHttpsHost(m_reply->url().resolved(location), m_origin))
+            return HttpError{HttpError::Kind::redirectRefused, {}};
+        return HttpError{HttpError::Kind::transport, QStringLiteral("The server redirected a request whose body cannot be sent again.")};
     }
 
     void fail(HttpError error)
@@ -187,6 +243,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     QUrl m_origin;
     qint64 m_maximumBodyBytes;
+    std::shared_ptr<QIODevice> m_sink;
+    qint64 m_received = 0;
     std::chrono::milliseconds m_idleTimeout;
     Clock &m_clock;
     Clock::TimePoint m_lastActivity;
@@ -241,18 +299,28 @@ QCoro::Task<HttpResult> NetworkHttpTransport::send(HttpRequest request, CancelTo
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
 
-    std::unique_ptr<QFile> upload;
+    std::unique_ptr<QIODevice> source;
     if (!request.bodyFilePath.isEmpty()) {
-        upload = std::make_unique<QFile>(request.bodyFilePath);
-        if (!upload->open(QIODevice::ReadOnly))
-            co_return HttpError{HttpError::Kind::transport, upload->errorString()};
-        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+        auto file = std::make_unique<QFile>(request.bodyFilePath);
+        if (!file->open(QIODevice::ReadOnly))
+            co_return HttpError{HttpError::Kind::transport, file->errorString()};
+        source = std::move(file);
+    } else if (!request.body.isEmpty()) {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(request.body);
+        buffer->open(QIODevice::ReadOnly);
+        source = std::move(buffer);
+    }
+    std::unique_ptr<OneShotBody> upload;
+    if (source) {
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, source->size());
+        upload = std::make_unique<OneShotBody>(std::move(source));
     }
 
     QNetworkReply *reply = upload ? m_manager->sendCustomRequest(networkRequest, request.method, upload.get())
-                                  : m_manager->sendCustomRequest(networkRequest, request.method, request.body);
+                                  : m_manager->sendCustomRequest(networkRequest, request.method);
     // The exchange owns the reply from here on; it lives in this frame until the result is taken,
-    // and the upload file outlives it (declared before).
+    // and the upload body outlives it (declared before).
     auto exchange = std::make_unique<Exchange>(reply, request, m_clock, cancel);
     HttpResult result = co_await exchange->result();
     exchange.reset();

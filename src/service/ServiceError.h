@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "model/AppError.h"
+#include "service/HttpTransport.h"
 
 namespace lumerant {
 
@@ -36,5 +37,23 @@ private:
     std::optional<AppError> m_appError;
     QString m_description;
 };
+
+// The backend's error envelope {"error": {"code", "message"}}; "unknown" and "Unknown" stand in
+// for a member that is missing or not text, and for a body that is no such envelope.
+struct BackendErrorEnvelope
+{
+    QString code = QStringLiteral("unknown");
+    QString message = QStringLiteral("Unknown");
+
+    static BackendErrorEnvelope read(const QByteArray &body);
+};
+
+// A 401 whose code says the ID token was rejected: worth one retry with fresh tokens.
+bool isRetryableAuthenticationFailure(int httpStatus, const QString &code);
+
+// For callers that check answers themselves: whatever the transport refused (too large,
+// redirected elsewhere, not sendable) is an invalid answer; every other failure, cancellation
+// included, a network error with its description.
+AppError appErrorOfRefusedAnswer(const HttpError &error);
 
 } // namespace lumerant

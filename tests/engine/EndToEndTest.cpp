@@ -29,7 +29,7 @@ class EndToEndTest : public EngineFixture
 {
 protected:
     EndToEndTest()
-        : m_serviceSession([](bool) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+        : m_serviceSession([](bool, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
             co_return std::optional<QString>(QStringLiteral("attestation"));
         })
         , m_transport(std::make_shared<NetworkHttpTransport>(m_clock, testTlsConfiguration()))

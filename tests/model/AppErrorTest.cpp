@@ -36,7 +36,10 @@ TEST(AppError, FixedTextsInEveryLanguage)
         {AppError::signInRequired, AppLanguage::system, "Sign in to your KOVRA account before generating images"},
         {AppError::signInRequired, AppLanguage::zhHans, "请先登录 KOVRA 账户后再生成图片"},
         {AppError::invalidImage, AppLanguage::ko, "이미지가 잘못되었거나 손상되었거나 읽을 수 없습니다"},
-        {AppError::imageTooLarge, AppLanguage::ja, "入力画像が大きすぎます（1枚50MB、合計100MBまで）"},
+        {AppError::imageTooLarge, AppLanguage::en, "Image input is too large (25 MB per image, 30 MB combined)"},
+        {AppError::imageTooLarge, AppLanguage::zhHans, "输入图片过大（单张最多 25 MB，合计最多 30 MB）"},
+        {AppError::imageTooLarge, AppLanguage::ko, "입력 이미지가 너무 큽니다(장당 최대 25MB, 합계 최대 30MB)"},
+        {AppError::imageTooLarge, AppLanguage::ja, "入力画像が大きすぎます（1枚25MB、合計30MBまで）"},
         {AppError::appVerificationFailed, AppLanguage::en,
          "This app installation could not be verified temporarily. Check the network and try again; update the "
          "app if it continues."},

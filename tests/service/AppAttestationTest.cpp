@@ -284,3 +284,43 @@ TEST_F(DebugExchangeTest, UnexpectedAnswersFailWithoutTheSecret)
         EXPECT_FALSE(token.error().description().contains(QStringLiteral("debug-secret")));
     }
 }
+
+TEST_F(AttestationServiceTest, CancellingASessionCallerStopsTheAttestationPauses)
+{
+    provider->answers = {std::nullopt};
+    LumerantServiceSession session(LumerantServiceSession::attestationTokenProvider(service));
+    session.update(QStringLiteral("id"));
+    const CancelToken cancel = CancelToken::create();
+    auto task = session.authorizationContext(std::nullopt, cancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingSleepers() == 1; }));
+    cancel.cancel();
+    const auto context = awaitResult(std::move(task));
+    ASSERT_FALSE(context.ok());
+    EXPECT_EQ(provider->forced.size(), 1);
+    EXPECT_EQ(clock.pendingSleepers(), 0);
+}
+
+TEST_F(DebugExchangeTest, TokenLifetimeIsCountedFromTheExchangeAndBounded)
+{
+    // A caller that joins a running exchange later must not stretch the token's life past the
+    // exchange's own clock.
+    server.on("POST", path(), FakeHttpsServer::sequence({FakeResponse::json(R"({"token":"tok-1","ttl":"120s"})").heldUntilReleased(),
+                                                         FakeResponse::json(R"({"token":"tok-2","ttl":"9999999999s"})"),
+                                                         FakeResponse::json(R"({"token":"tok-3","ttl":"3600s"})")}));
+    auto exchange = provider();
+    ASSERT_TRUE(exchange->configure());
+    auto first = exchange->token(false, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 1; }));
+    clock.advance(20s);
+    auto joined = exchange->token(false, {});
+    server.releaseHeldResponses();
+    EXPECT_EQ(awaitResult(std::move(first)).value(), QStringLiteral("tok-1"));
+    EXPECT_EQ(awaitResult(std::move(joined)).value(), QStringLiteral("tok-1"));
+    clock.advance(41s); // 61 s after the exchange began: past 120 s less the minute's margin
+    EXPECT_EQ(awaitResult(exchange->token(false, {})).value(), QStringLiteral("tok-2"));
+
+    // An absurd lifetime neither overflows into the past nor keeps the token for centuries.
+    EXPECT_EQ(awaitResult(exchange->token(false, {})).value(), QStringLiteral("tok-2"));
+    clock.advance(std::chrono::hours(24 * 8));
+    EXPECT_EQ(awaitResult(exchange->token(false, {})).value(), QStringLiteral("tok-3"));
+}

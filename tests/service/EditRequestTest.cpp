@@ -8,7 +8,7 @@
 
 #include "base/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
-#include "service/InMemoryHttpTransport.h"
+#include "support/service/InMemoryHttpTransport.h"
 #include "service/LumerantServiceClient.h"
 #include "ServiceTestSupport.h"
 

@@ -319,23 +319,33 @@ TEST_F(GateTest, SuccessShrinksTheSpacing)
     EXPECT_EQ(gate().adaptiveRequestSpacing(), 0.0);
 }
 
-TEST_F(GateTest, CallerCancelledWhileSleepingNeverEntersTheQueueAndKeepsItsReservation)
+TEST_F(GateTest, CallersCancelledWhileSleepingNeverEnterTheQueueAndGiveTheirStartsBack)
 {
+    // A stopped batch's sleepers must not make the next batch wait out their spacing.
     setSpacing(40);
+    const Clock::TimePoint t = m_clock.monotonicNow();
     const int first = start();
     CancelToken token = CancelToken::create();
-    const int sleeper = start(1, token);
-    const Clock::TimePoint reserved = gate().nextAllowedRequest();
+    QList<int> sleepers;
+    for (int caller = 0; caller < 3; ++caller)
+        sleepers.append(start(1, token));
     settle();
     ASSERT_TRUE(granted(first));
-    ASSERT_TRUE(waiting(sleeper));
+    EXPECT_EQ(gate().nextAllowedRequest(), t + 8s);
 
     token.cancel();
     settle();
-    EXPECT_TRUE(withdrawn(sleeper));
+    for (const int sleeper : sleepers)
+        EXPECT_TRUE(withdrawn(sleeper));
     EXPECT_EQ(gate().activeRequests(), 1);
     EXPECT_EQ(gate().waiterCount(), 0);
-    EXPECT_EQ(gate().nextAllowedRequest(), reserved);
+    EXPECT_EQ(gate().nextAllowedRequest(), t + 2s);
+
+    const int next = start();
+    m_clock.advance(2s);
+    settle();
+    ASSERT_TRUE(granted(next));
+    EXPECT_EQ(outcome(next).at, t + 2s);
 }
 
 TEST_F(GateTest, CallerCancelledWhileQueuedIsWithdrawnAndTheNextKeepsItsPlace)

@@ -5,7 +5,7 @@
 
 #include "base/Preferences.h"
 #include "service/ImageAnswer.h"
-#include "service/InMemoryHttpTransport.h"
+#include "support/service/InMemoryHttpTransport.h"
 #include "service/LumerantServiceClient.h"
 #include "ServiceTestSupport.h"
 

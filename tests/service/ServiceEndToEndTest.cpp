@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCoroTask>
 #include <QFile>
 #include <QTemporaryDir>
@@ -114,11 +116,15 @@ TEST_F(ServiceEndToEndTest, EditOverTlsStreamsTheBodyAndRemovesIt)
     EXPECT_EQ(sent.first().header("Authorization"), QByteArray("Bearer id-1"));
     EXPECT_EQ(sent.first().part("prompt").content, QByteArray("swap"));
     EXPECT_EQ(sent.first().part("size").content, QByteArray("auto"));
+    QList<QByteArray> order;
     QList<RecordedPart> images;
     for (const RecordedPart &part : sent.first().parts) {
+        order.append(part.name);
         if (part.name == "image[]")
             images.append(part);
     }
+    EXPECT_EQ(order, (QList<QByteArray>{"prompt", "n", "quality", "output_format", "output_compression", "size", "provider", "image[]",
+                                        "image[]"}));
     ASSERT_EQ(images.size(), 2);
     EXPECT_EQ(images.at(0).fileName, QByteArray("primary_product_source.jpg"));
     EXPECT_EQ(images.at(0).contentType, QByteArray("image/jpeg"));
@@ -196,6 +202,8 @@ TEST_F(ServiceEndToEndTest, EditUploadProblemsSendNothingAndLeaveNoBody)
     ASSERT_TRUE(QFile::link(file("target.png", png), link));
     const QString big = file("big.png", png + QByteArray(25'000'001 - png.size(), '\0'));
     const QString twenty = file("twenty.png", png + QByteArray(20'000'000, '\0'));
+    const QString pipe = folder.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     server.on("POST", edits, FakeResponse::json(imageAnswerBody(answer)));
     struct Row
     {
@@ -207,6 +215,7 @@ TEST_F(ServiceEndToEndTest, EditUploadProblemsSendNothingAndLeaveNoBody)
     const QList<Row> rows{
         {"missing file", folder.filePath("gone.png"), {}, std::nullopt},
         {"symbolic link", link, {}, AppError::Kind::invalidImage},
+        {"a pipe that no one writes to", pipe, {}, AppError::Kind::invalidImage},
         {"one image too large", big, {}, AppError::Kind::imageTooLarge},
         {"all images too large", twenty, {twenty}, AppError::Kind::imageTooLarge},
     };

@@ -123,7 +123,7 @@ TEST(ServiceSession, FallsBackToTheStoredTokenAndRefusesWithoutOne)
     EXPECT_TRUE(script->attestationCalls.isEmpty());
 
     // A provider that holds no token: the stored one is used as it is.
-    auto session = std::make_unique<LumerantServiceSession>([](bool) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+    auto session = std::make_unique<LumerantServiceSession>([](bool, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
         co_return std::optional<QString>(QStringLiteral("a"));
     });
     session->setIdTokenProvider([](bool, std::optional<QString>) -> QCoro::Task<Result<std::optional<QString>, AppError>> {
@@ -165,7 +165,7 @@ TEST(ServiceSession, ProviderAndAttestationFailures)
 
 TEST(ServiceSession, AnAppErrorFromAttestationPassesUnchanged)
 {
-    LumerantServiceSession session([](bool) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+    LumerantServiceSession session([](bool, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
         co_return ServiceError(AppError::network(QStringLiteral("offline")));
     });
     session.update(QStringLiteral("stored"));

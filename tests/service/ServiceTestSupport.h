@@ -50,7 +50,7 @@ struct TokenScript
 
 inline std::unique_ptr<LumerantServiceSession> makeScriptedSession(std::shared_ptr<TokenScript> script, bool installIdProvider = true)
 {
-    auto attestation = [script](bool forcing) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+    auto attestation = [script](bool forcing, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
         script->attestationCalls.append(forcing);
         if (script->attestationAnswer) {
             if (!*script->attestationAnswer)

@@ -229,7 +229,8 @@ public:
 
     void configure();
     void addRoute(Route route);
-    void serve(const httplib::Request &request, httplib::Response &response);
+    void serve(const httplib::Request &request, httplib::Response &response, RecordedRequest record);
+    void serveStreamed(const httplib::Request &request, httplib::Response &response, const httplib::ContentReader &content);
     void recordRejected(const httplib::Request &request);
     Handler handlerFor(const QByteArray &method, const QString &path) const;
     void append(const RecordedRequest &record);
@@ -267,9 +268,17 @@ void FakeHttpsServer::Private::configure()
     m_server->set_tcp_nodelay(true);
 
     const httplib::Server::Handler dispatch = [this](const httplib::Request &request, httplib::Response &response) {
-        serve(request, response);
+        t_dispatched = true;
+        serve(request, response, recordOf(request));
     };
-    m_server->Get(".*", dispatch).Post(".*", dispatch).Put(".*", dispatch);
+    // POST bodies are read here rather than by httplib, which files multipart parts by name and
+    // so loses the order in which they were sent.
+    const httplib::Server::HandlerWithContentReader dispatchStreamed =
+        [this](const httplib::Request &request, httplib::Response &response, const httplib::ContentReader &content) {
+            serveStreamed(request, response, content);
+        };
+    m_server->Post(".*", dispatchStreamed);
+    m_server->Get(".*", dispatch).Put(".*", dispatch);
     m_server->Patch(".*", dispatch).Delete(".*", dispatch).Options(".*", dispatch);
     const httplib::Server::HandlerWithResponse noteRejection = [this](const httplib::Request &request,
                                                                       httplib::Response &) {
@@ -289,12 +298,42 @@ void FakeHttpsServer::Private::addRoute(Route route)
     m_routes.append(std::move(route));
 }
 
-void FakeHttpsServer::Private::serve(const httplib::Request &request, httplib::Response &response)
+void FakeHttpsServer::Private::serveStreamed(const httplib::Request &request, httplib::Response &response,
+                                             const httplib::ContentReader &content)
 {
     t_dispatched = true;
+    RecordedRequest record = recordOf(request);
+    bool read = false;
+    if (request.is_multipart_form_data()) {
+        read = content(
+            [&record](const httplib::MultipartFormData &part) {
+                record.parts.append({QByteArray::fromStdString(part.name), QByteArray::fromStdString(part.filename),
+                                     QByteArray::fromStdString(part.content_type), {}});
+                return true;
+            },
+            [&record](const char *data, size_t length) {
+                record.parts.last().content.append(data, qsizetype(length));
+                return true;
+            });
+    } else {
+        read = content([&record](const char *data, size_t length) {
+            record.body.append(data, qsizetype(length));
+            return true;
+        });
+    }
+    if (!read) {
+        // httplib has answered 400 already.
+        record.expected = false;
+        append(record);
+        return;
+    }
+    serve(request, response, std::move(record));
+}
+
+void FakeHttpsServer::Private::serve(const httplib::Request &request, httplib::Response &response, RecordedRequest record)
+{
     rememberConnection(request);
     auto token = std::make_shared<InFlightToken>(*this);
-    RecordedRequest record = recordOf(request);
     const Handler handler = handlerFor(record.method, record.path);
     record.expected = bool(handler);
     append(record);

@@ -60,7 +60,7 @@ struct RecordedRequest {
     QUrlQuery query;
     QList<std::pair<QByteArray, QByteArray>> headers; // as sent, in name order
     QByteArray body; // empty for multipart/form-data: the server parses those into parts
-    QList<RecordedPart> parts; // by name
+    QList<RecordedPart> parts; // in the order sent
     std::chrono::steady_clock::time_point arrival;
     bool expected = true; // false when no route matched, or the request could not be parsed
 

@@ -93,8 +93,12 @@ TEST_F(FakeHttpsServerTest, RecordsMethodPathQueryHeadersAndBodies)
     image.setHeader(QNetworkRequest::ContentDispositionHeader, R"(form-data; name="image"; filename="a.png")");
     image.setHeader(QNetworkRequest::ContentTypeHeader, "image/png");
     image.setBody(QByteArray("\x89PNG\r\n\x1a\n\0\1", 10));
+    QHttpPart count;
+    count.setHeader(QNetworkRequest::ContentDispositionHeader, R"(form-data; name="n")");
+    count.setBody("1");
     multipart->append(prompt);
     multipart->append(image);
+    multipart->append(count);
     QNetworkReply *edit = m_manager.post(trusted(m_server.url(QStringLiteral("v1/images/edits"))), multipart);
     multipart->setParent(edit);
     EXPECT_EQ(finish(edit).status, 200);
@@ -115,6 +119,10 @@ TEST_F(FakeHttpsServerTest, RecordsMethodPathQueryHeadersAndBodies)
     EXPECT_EQ(editRequest.part("image").fileName, "a.png");
     EXPECT_EQ(editRequest.part("image").contentType, "image/png");
     EXPECT_EQ(editRequest.part("image").content, QByteArray("\x89PNG\r\n\x1a\n\0\1", 10));
+    QList<QByteArray> order;
+    for (const RecordedPart &part : editRequest.parts)
+        order.append(part.name);
+    EXPECT_EQ(order, (QList<QByteArray>{"prompt", "image", "n"}));
     EXPECT_LE(generation.arrival, editRequest.arrival);
 }
 

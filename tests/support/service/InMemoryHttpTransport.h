@@ -6,12 +6,12 @@
 
 #include "service/HttpTransport.h"
 
-namespace lumerant {
+namespace lumerant::test {
 
 // An HTTP transport for unit tests: answers come from a handler, on a later turn of the event
 // loop, and every request is recorded (an upload file's bytes are read into the recorded body).
 // Without a handler, or when the handler gives nothing, the request fails as a transport error
-// naming the URL, so a missing registration shows.
+// naming the URL, so a missing registration shows. A request's body sink gets the answer's body.
 class InMemoryHttpTransport final : public HttpTransport
 {
 public:
@@ -34,4 +34,4 @@ private:
     QList<HttpRequest> m_requests;
 };
 
-} // namespace lumerant
+} // namespace lumerant::test

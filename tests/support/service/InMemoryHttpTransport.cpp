@@ -1,9 +1,9 @@
-#include "service/InMemoryHttpTransport.h"
+#include "support/service/InMemoryHttpTransport.h"
 
 #include <QCoroTimer>
 #include <QFile>
 
-namespace lumerant {
+namespace lumerant::test {
 
 QCoro::Task<HttpResult> InMemoryHttpTransport::send(HttpRequest request, CancelToken cancel)
 {
@@ -25,6 +25,10 @@ QCoro::Task<HttpResult> InMemoryHttpTransport::send(HttpRequest request, CancelT
         co_return HttpError{HttpError::Kind::transport, QStringLiteral("no answer registered for %1").arg(request.url.toString())};
     if (answer->ok() && answer->value().body.size() > request.maximumBodyBytes)
         co_return HttpError{HttpError::Kind::bodyTooLarge, {}};
+    if (answer->ok() && request.bodySink) {
+        request.bodySink->write(answer->value().body);
+        answer->value().body.clear();
+    }
     co_return std::move(*answer);
 }
 
@@ -38,4 +42,4 @@ HttpResponse InMemoryHttpTransport::jsonResponse(const QUrl &url, int status, co
     return response;
 }
 
-} // namespace lumerant
+} // namespace lumerant::test
