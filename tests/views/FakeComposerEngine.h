@@ -38,6 +38,8 @@ public:
     QList<QUrl> referenceImages() const override { return m_references; }
     std::optional<QUrl> selectedReferenceURL() const override
     {
+        if (m_references.contains(m_selectedReference))
+            return m_selectedReference;
         return m_references.isEmpty() ? std::nullopt : std::optional<QUrl>(m_references.first());
     }
 
@@ -57,7 +59,12 @@ public:
     void start() override { m_calls.append(QStringLiteral("start")); }
     void stop() override { m_calls.append(QStringLiteral("stop")); }
     void retryFailed() override { m_calls.append(QStringLiteral("retry")); }
-    void selectReference(const QUrl &url) override { m_calls.append(QStringLiteral("select ") + url.toLocalFile()); }
+    void selectReference(const QUrl &url) override
+    {
+        m_calls.append(QStringLiteral("select ") + url.toLocalFile());
+        m_selectedReference = url;
+        touch();
+    }
     void removeReference(const QUrl &url) override { m_calls.append(QStringLiteral("remove ") + url.toLocalFile()); }
 
     void touch() { Q_EMIT changed(); }
@@ -81,6 +88,7 @@ public:
     int m_waiting = 0;
     std::optional<QUuid> m_batch;
     QList<QUrl> m_references;
+    QUrl m_selectedReference;
     QStringList m_calls;
 };
 
