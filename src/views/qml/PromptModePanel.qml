@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
 
 // The context column of a prompt-only workspace: the generation mode and where it is changed,
-// or, in the free mode of a source workflow, what that mode does.
-ColumnLayout {
+// or, in the free mode of a source workflow, what that mode does. Content stays at the top.
+Column {
     id: root
 
     required property var composer
@@ -15,11 +14,12 @@ ColumnLayout {
 
     component Label: Item {
         id: label
+        height: implicitHeight
         property string symbol
         property string text
         property font font: Theme.fonts.headline
         property color color: Theme.colors.label
-        Layout.fillWidth: true
+        width: parent.width
         implicitHeight: title.implicitHeight
 
         SymbolIcon {
@@ -49,7 +49,7 @@ ColumnLayout {
 
     component Help: Text {
         property font textFont: Theme.fonts.caption
-        Layout.fillWidth: true
+        width: parent.width
         textFormat: Text.PlainText
         color: Theme.colors.secondaryLabel
         font: textFont
@@ -57,8 +57,8 @@ ColumnLayout {
     }
 
     component Divider: Rectangle {
-        Layout.fillWidth: true
-        implicitHeight: 1
+        width: parent.width
+        height: 1
         color: Theme.colors.separator
     }
 
@@ -114,9 +114,5 @@ ColumnLayout {
         visible: !root.composer.promptOnlyModeContent
         text: Localizer.t("freeWorkflowPromptHelp", Localizer.language)
         textFont: Theme.fonts.caption2
-    }
-
-    Item {
-        Layout.fillHeight: true
     }
 }

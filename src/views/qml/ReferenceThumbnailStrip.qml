@@ -18,7 +18,7 @@ Rectangle {
 
     Flickable {
         anchors.fill: parent
-        anchors.margins: 11
+        anchors.margins: 7
         contentWidth: thumbs.width
         contentHeight: height
         clip: true
@@ -71,9 +71,9 @@ Rectangle {
                         objectName: "referenceRemove" + item.index
                         anchors.top: parent.top
                         anchors.right: parent.right
-                        anchors.margins: -3
-                        width: 16
-                        height: 16
+                        anchors.margins: 1
+                        width: 14
+                        height: 14
                         enabled: root.composer.removeReferenceEnabled
                         Accessible.name: Localizer.t("removeReference", Localizer.language)
                         onClicked: root.composer.removeReference(item.modelData)
