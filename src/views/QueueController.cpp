@@ -5,7 +5,7 @@
 
 namespace lumerant {
 
-QueueController::QueueController(QueueEngine &engine, QueueViewState &state, const QueueDesktopActions &desktop,
+QueueController::QueueController(QueueEngine &engine, WorkspaceViewState &state, const QueueDesktopActions &desktop,
                                  LumerantWorkflow workflow)
     : m_engine(engine)
     , m_state(state)
@@ -23,59 +23,60 @@ QueueWorkspaceState QueueController::workspace() const
 QList<SourceTaskGroup> QueueController::sourceGroups(const QString &promptTitle) const
 {
     return QueueProjection::sourceGroups(m_engine.images(), m_engine.jobs(),
-                                         QueueProjection::trimmedSearch(m_state.queueSearch), promptTitle);
+                                         QueueProjection::trimmedSearch(m_state.queueSearch()), promptTitle);
 }
 
 void QueueController::setSelectionMode(bool on)
 {
-    m_state.selectionMode = on;
-    m_state.selectedQueuePaths = QueueSelection::afterModeChange(m_state.selectedQueuePaths, on);
+    m_state.setSelectionMode(on);
 }
 
 void QueueController::toggleSelection(const QString &path)
 {
-    m_state.selectedQueuePaths = QueueSelection::toggled(m_state.selectedQueuePaths, standardizedQueuePath(path));
+    m_state.setSelectedQueuePaths(QueueSelection::toggled(m_state.selectedQueuePaths(), standardizedQueuePath(path)));
 }
 
 void QueueController::selectAll(const QSet<QString> &visible)
 {
-    m_state.selectedQueuePaths = QueueSelection::selectAll(m_state.selectedQueuePaths, visible);
+    m_state.setSelectedQueuePaths(QueueSelection::selectAll(m_state.selectedQueuePaths(), visible));
 }
 
 void QueueController::invertSelection(const QSet<QString> &visible)
 {
-    m_state.selectedQueuePaths = QueueSelection::invert(m_state.selectedQueuePaths, visible);
+    m_state.setSelectedQueuePaths(QueueSelection::invert(m_state.selectedQueuePaths(), visible));
 }
 
 void QueueController::excludeSelected(const QSet<QString> &visible)
 {
     if (m_engine.isRunning())
         return;
-    QueueSelection::excludeSelected(m_state.selectedQueuePaths, visible,
+    QSet<QString> selected = m_state.selectedQueuePaths();
+    QueueSelection::excludeSelected(selected, visible,
                                     [this](const QSet<QString> &paths) { m_engine.removeSources(paths); });
+    m_state.setSelectedQueuePaths(std::move(selected));
 }
 
 void QueueController::regenerateSelected(const QSet<QString> &visible)
 {
     if (m_engine.isRunning() || m_engine.isFreeMode())
         return;
-    QueueSelection::regenerateSelected(m_state.selectedQueuePaths, visible, [this](const QSet<QString> &paths) {
+    QSet<QString> selected = m_state.selectedQueuePaths();
+    QueueSelection::regenerateSelected(selected, visible, [this](const QSet<QString> &paths) {
         m_engine.regenerateSources(paths, std::nullopt);
     });
+    m_state.setSelectedQueuePaths(std::move(selected));
 }
 
 void QueueController::toggleRootSelection(const QueueRootGroup &root)
 {
-    m_state.selectedQueuePaths = QueueSelection::toggleRoot(m_state.selectedQueuePaths, root.images);
+    m_state.setSelectedQueuePaths(QueueSelection::toggleRoot(m_state.selectedQueuePaths(), root.images));
 }
 
 void QueueController::clearBatch()
 {
     if (m_engine.isRunning())
         return;
-    m_engine.clearBatch();
-    m_state.selectedQueuePaths.clear();
-    m_state.queueSearch.clear();
+    m_state.clearBatch([this] { m_engine.clearBatch(); });
 }
 
 void QueueController::rescan()
@@ -89,15 +90,12 @@ void QueueController::removeRoot(const QString &root)
     if (m_engine.isRunning())
         return;
     const QString path = standardizedQueuePath(root);
-    m_engine.removeRoot(QUrl::fromLocalFile(path));
-    m_state.collapsedRoots.remove(path);
+    m_state.removeRoot(path, [this, &path] { m_engine.removeRoot(QUrl::fromLocalFile(path)); });
 }
 
 void QueueController::toggleRootCollapsed(const QString &root)
 {
-    const QString path = standardizedQueuePath(root);
-    if (!m_state.collapsedRoots.remove(path))
-        m_state.collapsedRoots.insert(path);
+    m_state.toggleRootCollapsed(standardizedQueuePath(root));
 }
 
 void QueueController::openRootFolder(const QString &root)
@@ -133,13 +131,20 @@ void QueueController::revealSource(const QString &sourcePath)
 
 void QueueController::cardOpened(const SourceTaskGroup &group, std::optional<QString> &previewSelection)
 {
-    const QueueOpenEffect effect = QueueTaskPresentation::cardOpen(group, m_state.selectionMode);
+    const QueueOpenEffect effect = QueueTaskPresentation::cardOpen(group, m_state.selectionMode());
     if (effect.selectSource)
         m_engine.selectSource(QUrl::fromLocalFile(*effect.selectSource));
     if (effect.toggleSelection)
         toggleSelection(group.sourcePath);
     if (effect.previewSourcePath)
         previewSelection = effect.previewSourcePath;
+}
+
+void QueueController::cardOpened(const SourceTaskGroup &group)
+{
+    std::optional<QString> selection = m_state.queuePreviewSelection();
+    cardOpened(group, selection);
+    m_state.setQueuePreviewSelection(std::move(selection));
 }
 
 void QueueController::emptyStateClicked()
@@ -156,12 +161,12 @@ void QueueController::addClicked()
 
 void QueueController::dragOver(bool over)
 {
-    m_state.queueDropTargeted = QueuePanelRules::dropTargeted(workspace(), over);
+    m_state.setQueueDropTargeted(QueuePanelRules::dropTargeted(workspace(), over));
 }
 
 bool QueueController::drop(const QList<QUrl> &urls)
 {
-    m_state.queueDropTargeted = false;
+    m_state.setQueueDropTargeted(false);
     return QueuePanelRules::acceptDrop(workspace(), urls,
                                        [this](const QList<QUrl> &files) { return m_engine.loadItems(files); });
 }

@@ -7,7 +7,7 @@
 #include "views/QueueDesktopActions.h"
 #include "views/QueueEngine.h"
 #include "views/QueuePanelRules.h"
-#include "views/QueueViewState.h"
+#include "views/WorkspaceViewState.h"
 
 namespace lumerant {
 
@@ -17,7 +17,7 @@ namespace lumerant {
 class QueueController
 {
 public:
-    QueueController(QueueEngine &engine, QueueViewState &state, const QueueDesktopActions &desktop,
+    QueueController(QueueEngine &engine, WorkspaceViewState &state, const QueueDesktopActions &desktop,
                     LumerantWorkflow workflow);
 
     QueueWorkspaceState workspace() const;
@@ -42,8 +42,10 @@ public:
     void removeSource(const QString &sourcePath);
     void regenerateSource(const QString &sourcePath);
     void revealSource(const QString &sourcePath);
-    // The panel passes the workspace's preview selection, the gallery sheet its own.
+    // The gallery sheet passes its own preview selection; the workspace's panel uses the other
+    // overload, which opens the workspace's preview sheet.
     void cardOpened(const SourceTaskGroup &group, std::optional<QString> &previewSelection);
+    void cardOpened(const SourceTaskGroup &group);
     void emptyStateClicked();
     void addClicked();
 
@@ -52,7 +54,7 @@ public:
 
 private:
     QueueEngine &m_engine;
-    QueueViewState &m_state;
+    WorkspaceViewState &m_state;
     const QueueDesktopActions &m_desktop;
     LumerantWorkflow m_workflow;
 };

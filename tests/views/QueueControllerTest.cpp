@@ -24,37 +24,38 @@ protected:
     }
 
     test::FakeQueueEngine m_engine;
-    QueueViewState m_state;
+    WorkspaceViewState m_state;
     test::FakeDesktopActions m_desktop;
     QueueDesktopActions m_actions{m_desktop, [](const QString &) { return false; }};
 };
 
 TEST_F(QueueControllerTest, ClearingTheBatchClearsTheEngineThenSelectionAndSearchButKeepsSelectionMode)
 {
-    m_state.selectionMode = true;
-    m_state.selectedQueuePaths = {"/in/a.png"};
-    m_state.queueSearch = "a";
+    m_state.setSelectionMode(true);
+    m_state.setSelectedQueuePaths({"/in/a.png"});
+    m_state.setQueueSearch("a");
     m_engine.m_running = true;
     controller().clearBatch();
     EXPECT_TRUE(m_engine.m_calls.isEmpty());
-    EXPECT_EQ(m_state.queueSearch, "a");
+    EXPECT_EQ(m_state.queueSearch(), "a");
 
     m_engine.m_running = false;
     controller().clearBatch();
     EXPECT_EQ(m_engine.m_calls, QStringList{"clear"});
-    EXPECT_TRUE(m_state.selectedQueuePaths.isEmpty());
-    EXPECT_TRUE(m_state.queueSearch.isEmpty());
-    EXPECT_TRUE(m_state.selectionMode);
+    EXPECT_TRUE(m_state.selectedQueuePaths().isEmpty());
+    EXPECT_TRUE(m_state.queueSearch().isEmpty());
+    EXPECT_TRUE(m_state.selectionMode());
 }
 
 TEST_F(QueueControllerTest, RemovingARootForgetsItsFold)
 {
-    m_state.collapsedRoots = {"/in", "/other"};
+    m_state.toggleRootCollapsed("/in");
+    m_state.toggleRootCollapsed("/other");
     controller().removeRoot("/in/");
     EXPECT_EQ(m_engine.m_calls, QStringList{"removeRoot /in"});
-    EXPECT_EQ(m_state.collapsedRoots, QSet<QString>{"/other"});
+    EXPECT_EQ(m_state.collapsedRoots(), QSet<QString>{"/other"});
     controller().toggleRootCollapsed("/in");
-    EXPECT_TRUE(m_state.collapsedRoots.contains("/in"));
+    EXPECT_TRUE(m_state.collapsedRoots().contains("/in"));
 }
 
 TEST_F(QueueControllerTest, RowsAndCardsSelectSourcesButNeverThePromptOnlyTask)
@@ -73,12 +74,12 @@ TEST_F(QueueControllerTest, RowsAndCardsSelectSourcesButNeverThePromptOnlyTask)
     controller().cardOpened({"/in/b.png", {}}, preview);
     EXPECT_FALSE(preview);
     EXPECT_EQ(m_engine.m_calls.last(), "select /in/b.png");
-    EXPECT_EQ(m_state.selectedQueuePaths, QSet<QString>{"/in/b.png"});
+    EXPECT_EQ(m_state.selectedQueuePaths(), QSet<QString>{"/in/b.png"});
 }
 
 TEST_F(QueueControllerTest, EditsAreSkippedDuringARunAndRegenerationInFreeMode)
 {
-    m_state.selectedQueuePaths = {"/in/a.png", "/hidden.png"};
+    m_state.setSelectedQueuePaths({"/in/a.png", "/hidden.png"});
     const QSet<QString> visible{"/in/a.png", "/in/b.png"};
     m_engine.m_running = true;
     controller().excludeSelected(visible);
@@ -100,7 +101,7 @@ TEST_F(QueueControllerTest, EditsAreSkippedDuringARunAndRegenerationInFreeMode)
     controller().regenerateSource("/in/b.png");
     controller().rescan();
     EXPECT_EQ(m_engine.m_calls, QStringList({"remove /in/a.png", "regenerate /in/b.png", "rebuild"}));
-    EXPECT_EQ(m_state.selectedQueuePaths, QSet<QString>{"/hidden.png"});
+    EXPECT_EQ(m_state.selectedQueuePaths(), QSet<QString>{"/hidden.png"});
 }
 
 TEST_F(QueueControllerTest, APromptOnlyQueueNeitherOpensTheChooserNorTakesDrops)
@@ -110,7 +111,7 @@ TEST_F(QueueControllerTest, APromptOnlyQueueNeitherOpensTheChooserNorTakesDrops)
         QueueController queue = controller(workflow);
         queue.emptyStateClicked();
         queue.dragOver(true);
-        EXPECT_FALSE(m_state.queueDropTargeted);
+        EXPECT_FALSE(m_state.queueDropTargeted());
         EXPECT_FALSE(queue.drop({QUrl::fromLocalFile("/in/c.png")}));
     }
     EXPECT_TRUE(m_engine.m_calls.isEmpty());
@@ -124,10 +125,10 @@ TEST_F(QueueControllerTest, ADropEndsTheHighlightAndCountsOnlyWhenTheEngineTookA
 {
     QueueController queue = controller();
     queue.dragOver(true);
-    EXPECT_TRUE(m_state.queueDropTargeted);
+    EXPECT_TRUE(m_state.queueDropTargeted());
     m_engine.m_inputsTaken = 0;
     EXPECT_FALSE(queue.drop({QUrl::fromLocalFile("/in/notes.txt")}));
-    EXPECT_FALSE(m_state.queueDropTargeted);
+    EXPECT_FALSE(m_state.queueDropTargeted());
     m_engine.m_inputsTaken = 1;
     EXPECT_TRUE(queue.drop({QUrl::fromLocalFile("/in/c.png"), QUrl("https://example.com/x.png")}));
     EXPECT_EQ(m_engine.m_calls, QStringList({"load 1", "load 1"}));

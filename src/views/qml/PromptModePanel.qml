@@ -1,0 +1,118 @@
+import QtQuick
+import Lumerant
+import Lumerant.Design
+
+// The context column of a prompt-only workspace: the generation mode and where it is changed,
+// or, in the free mode of a source workflow, what that mode does. Content stays at the top.
+Column {
+    id: root
+
+    required property var composer
+
+    objectName: "promptModePanel"
+    spacing: 9
+
+    component Label: Item {
+        id: label
+        height: implicitHeight
+        property string symbol
+        property string text
+        property font font: Theme.fonts.headline
+        property color color: Theme.colors.label
+        width: parent.width
+        implicitHeight: title.implicitHeight
+
+        SymbolIcon {
+            id: symbolIcon
+            anchors.verticalCenter: parent.verticalCenter
+            name: label.symbol
+            color: label.color
+            pixelSize: label.font.pixelSize
+        }
+
+        Text {
+            id: title
+            anchors.left: symbolIcon.right
+            anchors.leftMargin: 6
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: label.text
+            textFormat: Text.PlainText
+            color: label.color
+            font: label.font
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Math.round(font.pixelSize * 0.75)
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+
+    component Help: Text {
+        property font textFont: Theme.fonts.caption
+        width: parent.width
+        textFormat: Text.PlainText
+        color: Theme.colors.secondaryLabel
+        font: textFont
+        wrapMode: Text.Wrap
+    }
+
+    component Divider: Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.colors.separator
+    }
+
+    // Prompt-only workflow
+    Label {
+        visible: root.composer.promptOnlyModeContent
+        symbol: "wand.and.stars"
+        text: Localizer.t("generationOptions", Localizer.language)
+    }
+    Label {
+        objectName: "promptModeName"
+        visible: root.composer.promptOnlyModeContent
+        symbol: root.composer.modeSymbol
+        text: root.composer.modeTitle
+        font: Theme.fonts.callout
+        color: Theme.colors.coral
+    }
+    Help {
+        objectName: "promptModeHelp"
+        visible: root.composer.promptOnlyModeContent
+        text: root.composer.modeHelp
+    }
+    Divider {
+        visible: root.composer.promptOnlyModeContent
+    }
+    Help {
+        visible: root.composer.promptOnlyModeContent
+        text: Localizer.t("promptModeToolbarHelp", Localizer.language)
+        textFont: Theme.fonts.caption2
+    }
+
+    // Free mode of a source workflow
+    Label {
+        objectName: "freeWorkflowModeTitle"
+        visible: !root.composer.promptOnlyModeContent
+        symbol: "wand.and.stars"
+        text: Localizer.t("freeWorkflowMode", Localizer.language)
+    }
+    Help {
+        visible: !root.composer.promptOnlyModeContent
+        text: Localizer.t("freeWorkflowModeHelp", Localizer.language)
+    }
+    Divider {
+        visible: !root.composer.promptOnlyModeContent
+    }
+    Label {
+        visible: !root.composer.promptOnlyModeContent
+        symbol: "text.bubble"
+        text: Localizer.t("freeWorkflowPromptTitle", Localizer.language)
+        font: Theme.fonts.callout
+    }
+    Help {
+        visible: !root.composer.promptOnlyModeContent
+        text: Localizer.t("freeWorkflowPromptHelp", Localizer.language)
+        textFont: Theme.fonts.caption2
+    }
+}
