@@ -13,3 +13,7 @@ set(LUMERANT_RELEASE_STORAGE_BUCKET "lumerant-releases" CACHE STRING "Storage bu
 set(LUMERANT_APPLE_SERVICE_ID "" CACHE STRING "Sign in with Apple service identifier")
 set(LUMERANT_APPLE_REDIRECT_URI "" CACHE STRING "Sign in with Apple redirect URI")
 set(LUMERANT_APPLE_CALLBACK_SCHEME "" CACHE STRING "Sign in with Apple callback scheme")
+# The maker's web domain (website, privacy and terms pages) and support address; reserved
+# placeholder names until the real ones are configured.
+set(LUMERANT_WEB_DOMAIN "talverin.example" CACHE STRING "The maker's web domain")
+set(LUMERANT_SUPPORT_EMAIL "support@talverin.example" CACHE STRING "The maker's support e-mail address")

@@ -24,6 +24,8 @@ public:
     static inline const QString appleServiceIdKey = QStringLiteral("KOVRAAppleServiceID");
     static inline const QString appleRedirectUriKey = QStringLiteral("KOVRAAppleRedirectURI");
     static inline const QString appleCallbackSchemeKey = QStringLiteral("KOVRAAppleCallbackScheme");
+    static inline const QString webDomainKey = QStringLiteral("KOVRAWebDomain");
+    static inline const QString supportEmailKey = QStringLiteral("KOVRASupportEmail");
 
     AppInfo(QVariantMap info, bool codeSignatureValid);
 
