@@ -13,7 +13,11 @@
 #include "localisation/Localizer.h"
 #include "model/GenerationOptions.h"
 #include "service/AppVersionComparator.h"
+#include "views/BackendCloudServiceStatus.h"
+#include "views/DesktopNotificationAuthorization.h"
 #include "views/IssueReportMail.h"
+#include "views/PreferencesConsentRecord.h"
+#include "views/SystemSettingsDesktop.h"
 
 namespace lumerant {
 
@@ -66,6 +70,23 @@ void detach(QCoro::Task<T> task)
 }
 
 } // namespace
+
+SettingsPageDependencies SettingsPageDependencies::standard(Localizer &localizer, LibraryStore &library, SettingsAccount &account)
+{
+    SettingsPageDependencies deps;
+    deps.preferences = &Preferences::standard();
+    deps.localizer = &localizer;
+    deps.library = &library;
+    deps.account = &account;
+    deps.clock = &Clock::system();
+    deps.serviceStatus = std::make_shared<BackendCloudServiceStatus>();
+    deps.notifications = std::make_shared<DesktopNotificationAuthorization>();
+    deps.updates = std::make_shared<DirectReleaseUpdates>();
+    deps.desktop = std::make_shared<SystemSettingsDesktop>();
+    deps.consent = std::make_shared<PreferencesConsentRecord>(Preferences::standard());
+    deps.dataFolder = &Persistence::defaultBaseDirectory;
+    return deps;
+}
 
 struct SettingsPage::NotificationRequest
 {

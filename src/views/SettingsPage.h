@@ -41,6 +41,10 @@ struct SettingsPageDependencies
     std::shared_ptr<ConsentRecord> consent;
     // The data folder, from the same function the documents' store uses.
     std::function<QString()> dataFolder;
+
+    // The running application's: standard preferences, the system clock, the configured backend,
+    // the session bus and the desktop's handlers.
+    static SettingsPageDependencies standard(Localizer &localizer, LibraryStore &library, SettingsAccount &account);
 };
 
 // The settings page's object, made and dropped with the page: the preferences it edits with their
