@@ -281,11 +281,15 @@ void SettingsPage::setKeepSignedIn(bool value)
 
 // Menus and overview -------------------------------------------------------------------------
 
-QVariantList SettingsPage::choices(const QList<std::pair<QString, QString>> &valueAndTitle) const
+QVariantList SettingsPage::choices(const QList<std::pair<QString, QString>> &valueAndTitle, const QString &current) const
 {
     QVariantList list;
-    for (const auto &[value, title] : valueAndTitle)
-        list.append(QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("title"), title}});
+    for (const auto &[value, title] : valueAndTitle) {
+        list.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("option")},
+                                {QStringLiteral("value"), value},
+                                {QStringLiteral("title"), title},
+                                {QStringLiteral("checked"), value == current}});
+    }
     return list;
 }
 
@@ -296,38 +300,38 @@ QVariantList SettingsPage::languageChoices() const
                     {QStringLiteral("zhHans"), QStringLiteral("简体中文")},
                     {QStringLiteral("ko"), QStringLiteral("한국어")},
                     {QStringLiteral("en"), QStringLiteral("English")},
-                    {QStringLiteral("ja"), QStringLiteral("日本語")}});
+                    {QStringLiteral("ja"), QStringLiteral("日本語")}},
+                   m_deps.localizer->selected());
 }
 
 QVariantList SettingsPage::appearanceChoices() const
 {
     return choices({{QStringLiteral("system"), text(QStringLiteral("appearanceSystem"))},
                     {QStringLiteral("light"), text(QStringLiteral("appearanceLight"))},
-                    {QStringLiteral("dark"), text(QStringLiteral("appearanceDark"))}});
+                    {QStringLiteral("dark"), text(QStringLiteral("appearanceDark"))}},
+                   appearanceMode());
 }
 
 QVariantList SettingsPage::qualityChoices() const
 {
     return choices({{QStringLiteral("low"), text(QStringLiteral("qualityLow"))},
                     {QStringLiteral("medium"), text(QStringLiteral("qualityMedium"))},
-                    {QStringLiteral("high"), text(QStringLiteral("qualityHigh"))}});
+                    {QStringLiteral("high"), text(QStringLiteral("qualityHigh"))}},
+                   qualityRawValue());
 }
 
 QVariantList SettingsPage::formatChoices() const
 {
-    return choices({{QStringLiteral("jpeg"), text(QStringLiteral("formatJpeg"))}, {QStringLiteral("png"), text(QStringLiteral("formatPng"))}});
+    return choices({{QStringLiteral("jpeg"), text(QStringLiteral("formatJpeg"))}, {QStringLiteral("png"), text(QStringLiteral("formatPng"))}},
+                   formatRawValue());
 }
 
 QVariantList SettingsPage::providerChoices() const
 {
     return choices({{QStringLiteral("openai"), text(QStringLiteral("imageProviderOpenAI"))},
                     {QStringLiteral("grok"), text(QStringLiteral("imageProviderGrok"))},
-                    {QStringLiteral("animeapi"), text(QStringLiteral("imageProviderAnimeAPI"))}});
-}
-
-QString SettingsPage::toggleValueText(bool on) const
-{
-    return text(on ? QStringLiteral("toggleOn") : QStringLiteral("toggleOff"));
+                    {QStringLiteral("animeapi"), text(QStringLiteral("imageProviderAnimeAPI"))}},
+                   providerRawValue());
 }
 
 int SettingsPage::languageIndex() const

@@ -71,7 +71,7 @@ class SettingsPage : public QObject
     Q_PROPERTY(bool keepSignedIn READ keepSignedIn WRITE setKeepSignedIn NOTIFY preferencesChanged)
     Q_PROPERTY(QString keepSignedInKey READ keepSignedInKey CONSTANT)
 
-    // Menu entries ({value, title} in menu order) and positions; -1 when the stored value matches
+    // Menu entries (rows of the design system's choice menu, in order) and positions; -1 when the stored value matches
     // no entry, so that the menu shows nothing selected.
     Q_PROPERTY(QVariantList languageChoices READ languageChoices NOTIFY preferencesChanged)
     Q_PROPERTY(QVariantList appearanceChoices READ appearanceChoices NOTIFY preferencesChanged)
@@ -247,9 +247,6 @@ public:
     Q_INVOKABLE void requestClearHistory();
     Q_INVOKABLE void requestDeleteAccount();
 
-    // The spoken value of a settings switch.
-    Q_INVOKABLE QString toggleValueText(bool on) const;
-
     // The dialog buttons, by dialog number.
     Q_INVOKABLE void dialogPrimary(int number);
     Q_INVOKABLE void dialogSecondary(int number);
@@ -271,7 +268,7 @@ private:
     struct NotificationRequest;
 
     QString text(const QString &key) const;
-    QVariantList choices(const QList<std::pair<QString, QString>> &valueAndTitle) const;
+    QVariantList choices(const QList<std::pair<QString, QString>> &valueAndTitle, const QString &current) const;
     AppLanguage language() const;
     void preferenceChanged(const QString &key);
     void runDialogAction(SettingsDialogAction action, int number);
