@@ -5,6 +5,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 
+#include "model/HistoryRecord.h"
 #include "support/views/ViewHarness.h"
 #include "views/SettingsPageFixture.h"
 
@@ -102,6 +103,10 @@ TEST_F(SettingsViewTest, DialogsShowAndTheirButtonsAct)
 
 TEST_F(SettingsViewTest, Screenshots)
 {
+    HistoryRecord record;
+    record.id = QUuid::createUuid();
+    record.date = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(QCoro::waitFor(m_view.stores().library().addHistory(record)));
     for (const QString &language : {QStringLiteral("zhHans"), QStringLiteral("ko"), QStringLiteral("en"), QStringLiteral("ja")}) {
         for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
             m_view.stores().setLanguage(language);
@@ -115,10 +120,11 @@ TEST_F(SettingsViewTest, Screenshots)
                 m_view.settle();
                 m_view.savePng(stem + u'-' + section);
             }
-            m_page->requestClearHistory(); // empty history: no dialog
-            m_page->viewAIDataConsent();
+            m_page->requestClearHistory();
             m_view.settle();
-            m_page->dialogPrimary(2);
+            QTest::qWait(200); // the dialog's fade-in
+            m_view.savePng(stem + QStringLiteral("-dialog1"));
+            m_page->dialogSecondary(1);
             m_updates->latest = std::optional<DirectLatestRelease>(
                 DirectLatestRelease{QStringLiteral("9.0"), 1, QUrl(QStringLiteral("https://localhost/r.dmg")), QString(64, u'a')});
             m_page->checkForUpdates();
