@@ -13,6 +13,10 @@ set(LUMERANT_RELEASE_STORAGE_BUCKET "lumerant-releases" CACHE STRING "Storage bu
 set(LUMERANT_APPLE_SERVICE_ID "" CACHE STRING "Sign in with Apple service identifier")
 set(LUMERANT_APPLE_REDIRECT_URI "" CACHE STRING "Sign in with Apple redirect URI")
 set(LUMERANT_APPLE_CALLBACK_SCHEME "" CACHE STRING "Sign in with Apple callback scheme")
+set(LUMERANT_IDENTITY_TOOLKIT_BASE_URL "https://identitytoolkit.googleapis.com" CACHE STRING
+    "Identity service REST base (accounts:* methods live under <base>/v1/)")
+set(LUMERANT_SECURE_TOKEN_BASE_URL "https://securetoken.googleapis.com" CACHE STRING
+    "Identity service secure-token base (<base>/v1/token)")
 # The maker's web domain (website, privacy and terms pages) and support address; reserved
 # placeholder names until the real ones are configured.
 set(LUMERANT_WEB_DOMAIN "talverin.example" CACHE STRING "The maker's web domain")

@@ -41,6 +41,8 @@ AppInfo AppInfo::builtIn()
     insertIfSet(info, appleServiceIdKey, v::appleServiceId);
     insertIfSet(info, appleRedirectUriKey, v::appleRedirectUri);
     insertIfSet(info, appleCallbackSchemeKey, v::appleCallbackScheme);
+    insertIfSet(info, identityToolkitBaseUrlKey, v::identityToolkitBaseUrl);
+    insertIfSet(info, secureTokenBaseUrlKey, v::secureTokenBaseUrl);
     insertIfSet(info, webDomainKey, v::webDomain);
     insertIfSet(info, supportEmailKey, v::supportEmail);
     return AppInfo(info, v::signedBuild);

@@ -16,6 +16,7 @@
 #include "views/BackendCloudServiceStatus.h"
 #include "views/DesktopNotificationAuthorization.h"
 #include "views/IssueReportMail.h"
+#include "views/LocaleDates.h"
 #include "views/PreferencesConsentRecord.h"
 #include "views/SystemSettingsDesktop.h"
 
@@ -28,23 +29,6 @@ const QString emDash = QStringLiteral("\u2014");
 QString versionText(const QString &key)
 {
     return AppInfo::current().string(key).value_or(emDash);
-}
-
-// The locale whose short time format the status line uses.
-QLocale uiLocale(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::zhHans:
-        return QLocale(QStringLiteral("zh_Hans_CN"));
-    case AppLanguage::ko:
-        return QLocale(QStringLiteral("ko_KR"));
-    case AppLanguage::ja:
-        return QLocale(QStringLiteral("ja_JP"));
-    case AppLanguage::en:
-    case AppLanguage::system:
-        break;
-    }
-    return QLocale(QStringLiteral("en_US"));
 }
 
 int indexIn(const QVariantList &choices, const QString &value)
@@ -124,8 +108,8 @@ SettingsPage::~SettingsPage()
 
 QString SettingsPage::keepSignedInPreferenceKey()
 {
-    const QString channel = KeychainAuthenticationSessionStore::normalizedChannel(
-        AppInfo::current().distributionChannel().value_or(QStringLiteral("development")));
+    // The sign-in service reads the same key: one keep-signed-in choice per distribution channel.
+    const QString channel = KeychainAuthenticationSessionStore::currentDistributionChannel(AppInfo::current());
     return QStringLiteral("authenticationKeepSignedIn.") + KeychainAuthenticationSessionStore::normalizedChannel(channel);
 }
 
@@ -498,7 +482,7 @@ QString SettingsPage::lastServiceCheckText() const
 {
     if (!m_lastServiceCheck)
         return {};
-    const QString time = uiLocale(language()).toString(m_lastServiceCheck->toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = QLocale(LocaleDates::localeName(language())).toString(m_lastServiceCheck->toLocalTime().time(), QLocale::ShortFormat);
     return text(QStringLiteral("serviceLastChecked")).replace(QLatin1String("%1"), time);
 }
 
