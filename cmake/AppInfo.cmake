@@ -17,3 +17,7 @@ set(LUMERANT_IDENTITY_TOOLKIT_BASE_URL "https://identitytoolkit.googleapis.com" 
     "Identity service REST base (accounts:* methods live under <base>/v1/)")
 set(LUMERANT_SECURE_TOKEN_BASE_URL "https://securetoken.googleapis.com" CACHE STRING
     "Identity service secure-token base (<base>/v1/token)")
+# The maker's web domain (website, privacy and terms pages) and support address; reserved
+# placeholder names until the real ones are configured.
+set(LUMERANT_WEB_DOMAIN "talverin.example" CACHE STRING "The maker's web domain")
+set(LUMERANT_SUPPORT_EMAIL "support@talverin.example" CACHE STRING "The maker's support e-mail address")

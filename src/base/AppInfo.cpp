@@ -43,6 +43,8 @@ AppInfo AppInfo::builtIn()
     insertIfSet(info, appleCallbackSchemeKey, v::appleCallbackScheme);
     insertIfSet(info, identityToolkitBaseUrlKey, v::identityToolkitBaseUrl);
     insertIfSet(info, secureTokenBaseUrlKey, v::secureTokenBaseUrl);
+    insertIfSet(info, webDomainKey, v::webDomain);
+    insertIfSet(info, supportEmailKey, v::supportEmail);
     return AppInfo(info, v::signedBuild);
 }
 

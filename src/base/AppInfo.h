@@ -27,6 +27,8 @@ public:
     // The identity service's REST bases; tests point them at a local server, path prefix included.
     static inline const QString identityToolkitBaseUrlKey = QStringLiteral("KOVRAIdentityToolkitBaseURL");
     static inline const QString secureTokenBaseUrlKey = QStringLiteral("KOVRASecureTokenBaseURL");
+    static inline const QString webDomainKey = QStringLiteral("KOVRAWebDomain");
+    static inline const QString supportEmailKey = QStringLiteral("KOVRASupportEmail");
 
     AppInfo(QVariantMap info, bool codeSignatureValid);
 

@@ -1,0 +1,25 @@
+#include "views/PreferencesConsentRecord.h"
+
+#include "base/Preferences.h"
+#include "engine/AIDataConsentStore.h"
+
+namespace lumerant {
+
+PreferencesConsentRecord::PreferencesConsentRecord(Preferences &preferences) : m_preferences(&preferences) {}
+
+std::optional<qint64> PreferencesConsentRecord::acceptedVersion() const
+{
+    if (!m_preferences)
+        return std::nullopt;
+    return AIDataConsentStore(*m_preferences).acceptedVersion();
+}
+
+void PreferencesConsentRecord::revoke()
+{
+    if (!m_preferences)
+        return;
+    for (const char *key : {"aiDataConsentAcceptedVersion", "aiDataConsentAcceptedAt", "aiDataDisclosureAccepted"})
+        m_preferences->remove(QString::fromLatin1(key));
+}
+
+} // namespace lumerant

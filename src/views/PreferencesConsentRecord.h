@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPointer>
+
+#include "views/SettingsServices.h"
+
+namespace lumerant {
+
+class Preferences;
+
+// The consent as the engine's consent store reads it from the given preferences. Revoking removes
+// the three keys the store writes, since the store itself offers no removal.
+class PreferencesConsentRecord final : public ConsentRecord
+{
+public:
+    explicit PreferencesConsentRecord(Preferences &preferences);
+
+    std::optional<qint64> acceptedVersion() const override;
+    void revoke() override;
+
+private:
+    QPointer<Preferences> m_preferences;
+};
+
+} // namespace lumerant

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls
+import Lumerant
+import Lumerant.Design
+
+// The settings switch. A plain, non-checkable button: a checkable control would flip its own
+// state on click and break the binding to `isOn`, which only the owner changes (in `toggled`).
+AbstractButton {
+    id: root
+
+    property bool isOn
+    property string accessibilityLabel
+    property string valueText
+    signal toggled(bool on)
+
+    implicitWidth: 48
+    implicitHeight: 28
+    focusPolicy: Qt.StrongFocus
+    onClicked: root.toggled(!root.isOn)
+    Keys.onSpacePressed: event => {
+        root.toggled(!root.isOn);
+        event.accepted = true;
+    }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibilityLabel
+    Accessible.description: valueText
+    Accessible.checkable: false
+
+    background: null
+    contentItem: Item {
+        Rectangle {
+            objectName: "switchTrack"
+            anchors.fill: parent
+            radius: height / 2
+            color: root.isOn ? Theme.colors.coral : Theme.colors.controlBackground
+            border.width: 1.25
+            border.color: root.isOn ? DesignRules.withAlpha(Theme.colors.coral, 0.82) : DesignRules.withAlpha(Theme.colors.label, 0.3)
+            Behavior on color { ColorAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+        }
+
+        SymbolIcon {
+            x: 7
+            anchors.verticalCenter: parent.verticalCenter
+            name: "checkmark"
+            pixelSize: 9
+            color: "white"
+            opacity: root.isOn ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+        }
+
+        SymbolIcon {
+            x: parent.width - 7 - width
+            anchors.verticalCenter: parent.verticalCenter
+            name: "minus"
+            pixelSize: 9
+            color: DesignRules.withAlpha(Theme.colors.label, 0.68)
+            opacity: root.isOn ? 0 : 1
+            Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+        }
+
+        Rectangle {
+            objectName: "switchKnob"
+            width: 22
+            height: 22
+            radius: 11
+            anchors.verticalCenter: parent.verticalCenter
+            x: (parent.width - width) / 2 + (root.isOn ? 10 : -10)
+            color: Theme.colors.textBackground
+            border.color: DesignRules.withAlpha("black", 0.18)
+            Behavior on x { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
+        }
+    }
+}

@@ -1,0 +1,20 @@
+import QtQuick
+import Lumerant
+import Lumerant.Design
+
+// A coral link of a settings row.
+Text {
+    property string label
+    property url url
+
+    anchors.right: parent ? parent.right : undefined
+    text: label
+    font: Theme.fonts.body
+    color: Theme.colors.coral
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: Qt.openUrlExternally(parent.url)
+    }
+}
