@@ -2,6 +2,8 @@
 // buttons and arrow keys step through them.
 #include <algorithm>
 
+#include <QFileInfo>
+
 #include "engine/BatchViewModel.h"
 #include "views/QueueTaskPresentation.h"
 #include "views/WorkspaceViewModel.h"
@@ -18,6 +20,12 @@ QString WorkspaceViewModel::selectedOriginalPath() const
 {
     const std::optional<QUrl> url = m_engine.selectedSourceURL();
     return url ? url->toLocalFile() : QString();
+}
+
+QString WorkspaceViewModel::selectedSourceName() const
+{
+    const QString path = selectedOriginalPath();
+    return path.isEmpty() ? QString() : QueueTaskPresentation::singleLine(QFileInfo(path).fileName());
 }
 
 bool WorkspaceViewModel::originalPasses(const QString &path) const

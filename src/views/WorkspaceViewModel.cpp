@@ -98,6 +98,11 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     refresh();
 }
 
+QObject *WorkspaceViewModel::engineObject() const
+{
+    return &m_engine;
+}
+
 LumerantWorkflow WorkspaceViewModel::workflow() const
 {
     return m_engine.workflow();
@@ -361,6 +366,16 @@ QString WorkspaceViewModel::toolbarSymbol() const
     return {};
 }
 
+bool WorkspaceViewModel::setupEnabled() const
+{
+    return !m_engine.isRunning();
+}
+
+bool WorkspaceViewModel::openOutputEnabled() const
+{
+    return !m_engine.outputLocation().isEmpty();
+}
+
 void WorkspaceViewModel::chooseOutput()
 {
     if (!m_engine.isRunning())
@@ -385,6 +400,11 @@ QString WorkspaceViewModel::inputTitleKey() const
 void WorkspaceViewModel::chooseInput()
 {
     m_engine.chooseItems();
+}
+
+QString WorkspaceViewModel::subfoldersSymbol() const
+{
+    return m_engine.includeSubfolders() ? QStringLiteral("folder.fill") : QStringLiteral("folder");
 }
 
 void WorkspaceViewModel::toggleSubfolders()

@@ -62,6 +62,8 @@ class WorkspaceViewModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
+    // The engine's own published state (images, references, flags) for the panels to bind to.
+    Q_PROPERTY(QObject *engine READ engineObject CONSTANT)
     Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY changed)
     Q_PROPERTY(QString previewPanel READ previewPanel NOTIFY changed)
     Q_PROPERTY(QString contextPanel READ contextPanel NOTIFY changed)
@@ -98,10 +100,14 @@ class WorkspaceViewModel final : public QObject
     Q_PROPERTY(bool canStepSourceForward READ canStepSourceForward NOTIFY changed)
     Q_PROPERTY(bool resultActionsEnabled READ resultActionsEnabled NOTIFY changed)
     Q_PROPERTY(bool originalActionsEnabled READ originalActionsEnabled NOTIFY changed)
+    Q_PROPERTY(QString selectedSourceName READ selectedSourceName NOTIFY changed)
     // Toolbar.
     Q_PROPERTY(QString toolbarTitleKey READ toolbarTitleKey CONSTANT)
     Q_PROPERTY(QString toolbarSymbol READ toolbarSymbol CONSTANT)
+    Q_PROPERTY(bool setupEnabled READ setupEnabled NOTIFY changed)
+    Q_PROPERTY(bool openOutputEnabled READ openOutputEnabled NOTIFY changed)
     Q_PROPERTY(bool inputSlotActive READ inputSlotActive NOTIFY changed)
+    Q_PROPERTY(QString subfoldersSymbol READ subfoldersSymbol NOTIFY changed)
     Q_PROPERTY(QString inputTitleKey READ inputTitleKey NOTIFY changed)
     Q_PROPERTY(bool restoreOffered READ restoreOffered NOTIFY changed)
     Q_PROPERTY(QString modeSymbol READ modeSymbol NOTIFY changed)
@@ -120,6 +126,7 @@ public:
                        WorkspaceServices services = {}, QObject *parent = nullptr);
 
     BatchViewModel &engine() const { return m_engine; }
+    QObject *engineObject() const;
     LumerantWorkflow workflow() const;
 
     // --- View state ------------------------------------------------------------------------------
@@ -185,6 +192,9 @@ public:
     bool canStepSourceBack() const;
     bool canStepSourceForward() const;
 
+    // The selected source's file name as one line of plain text; empty without a selected image.
+    QString selectedSourceName() const;
+
     // Open and reveal act only on a file that passes the checks now, again at the click.
     bool resultActionsEnabled() const { return m_resultOpenable; }
     bool originalActionsEnabled() const { return m_originalOpenable; }
@@ -207,11 +217,15 @@ public:
     // --- Toolbar -----------------------------------------------------------------------------------
     QString toolbarTitleKey() const;
     QString toolbarSymbol() const;
+    // Choosing the output folder, the inputs, the mode, the count and the ratio waits for the run.
+    bool setupEnabled() const;
     Q_INVOKABLE void chooseOutput();
+    bool openOutputEnabled() const;
     Q_INVOKABLE void openOutput();
     bool inputSlotActive() const;
     QString inputTitleKey() const;
     Q_INVOKABLE void chooseInput();
+    QString subfoldersSymbol() const;
     Q_INVOKABLE void toggleSubfolders();
     bool restoreOffered() const { return m_restoreOffered; }
     Q_INVOKABLE void restore();

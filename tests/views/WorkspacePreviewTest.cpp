@@ -121,6 +121,14 @@ TEST_F(WorkspacePreviewTest, SourceNavigationOverTheVisibleSources)
     EXPECT_EQ(m_engine->selectedSourcePath(), images.at(0).toLocalFile());
 }
 
+TEST_F(WorkspacePreviewTest, SourceNameIsOneLineOfPlainText)
+{
+    open(LumerantWorkflow::productModel);
+    EXPECT_EQ(m_workspace->selectedSourceName(), QString());
+    loadImages({QStringLiteral("<i>bold\nline.png")});
+    EXPECT_EQ(m_workspace->selectedSourceName(), "<i>bold line.png");
+}
+
 TEST_F(WorkspacePreviewTest, OnlyPromptOnlyJobsGiveNoNavigableSource)
 {
     open(LumerantWorkflow::promptOnly);

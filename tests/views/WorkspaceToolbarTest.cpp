@@ -160,16 +160,23 @@ TEST_F(WorkspaceToolbarTest, InputAndOutputButtons)
     ASSERT_TRUE(waitForScan(*m_engine));
     EXPECT_EQ(m_workspace->inputTitleKey(), "addMore");
 
+    EXPECT_EQ(m_workspace->subfoldersSymbol(), "folder");
     m_workspace->toggleSubfolders();
     EXPECT_TRUE(m_engine->includeSubfolders());
+    EXPECT_EQ(m_workspace->subfoldersSymbol(), "folder.fill");
+    EXPECT_FALSE(m_workspace->openOutputEnabled());
 
     setRunning(true);
     m_desktop.outputAnswers.append(QUrl::fromLocalFile(outputPath()));
     m_workspace->chooseOutput();
     EXPECT_TRUE(m_desktop.outputPanelStarts.isEmpty()) << "no folder panel during a run";
+    EXPECT_FALSE(m_workspace->setupEnabled());
     setRunning(false);
     m_workspace->chooseOutput();
     EXPECT_EQ(m_engine->outputLocation(), QUrl::fromLocalFile(outputPath()));
+    EXPECT_TRUE(m_workspace->openOutputEnabled());
+    m_workspace->openOutput();
+    EXPECT_EQ(m_desktop.openedFolders.size(), 1);
 }
 
 } // namespace
