@@ -28,3 +28,14 @@ function(lumerant_add_existing_subdirectories)
         endif()
     endforeach()
 endfunction()
+
+# qmlcachegen's generated C++ shadows its own parameters; keep the rest of the target strict.
+# Call after qt_add_qml_module(<target> ...).
+function(lumerant_relax_generated_qml_warnings target)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "qmlcache|_qmltyperegistrations|qmlcache_loader")
+    if(sources)
+        set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
+            PROPERTIES COMPILE_OPTIONS "-Wno-shadow=local;-Wno-shadow=compatible-local")
+    endif()
+endfunction()

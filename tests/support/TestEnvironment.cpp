@@ -1,9 +1,8 @@
 #include "support/TestEnvironment.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -23,18 +22,6 @@ void setFolder(const char *variable, const QString &path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv(variable, QFile::encodeName(path));
 }
-
-// Keeps the root of a failed run so that its files can be inspected.
-class CleanupListener : public ::testing::EmptyTestEventListener
-{
-    void OnTestProgramEnd(const ::testing::UnitTest &unitTest) override
-    {
-        if (unitTest.Passed())
-            QDir(root()).removeRecursively();
-        else
-            std::fprintf(stderr, "Test files kept in %s\n", qPrintable(root()));
-    }
-};
 
 } // namespace
 
@@ -56,8 +43,16 @@ void prepareIsolatedEnvironment()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // No session bus of the user's: a test that needs D-Bus starts its own.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
 
-    ::testing::UnitTest::GetInstance()->listeners().Append(new CleanupListener);
+void finishIsolatedEnvironment(bool passed)
+{
+    if (root().isEmpty())
+        return;
+    if (passed)
+        QDir(root()).removeRecursively();
+    else
+        std::fprintf(stderr, "Test files kept in %s\n", qPrintable(root()));
 }
 
 QString isolatedRoot()

@@ -1,13 +1,82 @@
 import QtQuick
 import QtQuick.Controls
 import Lumerant
+import Lumerant.Design
 
 ApplicationWindow {
     id: window
-    width: 1180
-    height: 763
+
+    objectName: "mainWindow"
     minimumWidth: 980
     minimumHeight: 680
     visible: true
-    title: Localizer.t("app", Localizer.language)
+    title: Shell.title
+    color: Theme.colors.windowBackground
+
+    onClosing: close => {
+        if (!QuitController.mayClose) {
+            close.accepted = false;
+            QuitController.requestQuit();
+        }
+    }
+
+    menuBar: MenuBar {
+        objectName: "menuBar"
+        palette.button: Theme.colors.sidebarBackground
+        palette.buttonText: Theme.colors.label
+        palette.window: Theme.colors.controlBackground
+        palette.windowText: Theme.colors.label
+        palette.base: Theme.colors.controlBackground
+        palette.text: Theme.colors.label
+        palette.mid: Theme.colors.separator
+
+        background: Rectangle {
+            implicitHeight: 26
+            color: Theme.colors.sidebarBackground
+
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 1
+                color: Theme.colors.separator
+            }
+        }
+
+        CommandMenu {
+            id: commandMenu
+        }
+    }
+
+    // The shortcuts work whether or not the menu is open.
+    Instantiator {
+        model: Commands.entries
+
+        delegate: Shortcut {
+            required property var modelData
+
+            enabled: !modelData.divider
+            sequence: modelData.shortcut
+            context: Qt.ApplicationShortcut
+            onActivated: Commands.trigger(modelData.index)
+        }
+    }
+
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: QuitController.requestQuit()
+    }
+
+    WindowShell {
+        anchors.fill: parent
+        title: Shell.title
+        statusText: Shell.statusText
+        statusTone: Shell.statusTone
+        verificationStatus: Shell.verificationStatus
+    }
+
+    QuitConfirmation {
+        objectName: "quitConfirmation"
+    }
 }

@@ -1,0 +1,217 @@
+#include "app/LumerantApp.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSessionManager>
+
+#include "app/ApplicationEvents.h"
+#include "app/CommandMenu.h"
+#include "app/QuitController.h"
+#include "app/ShellViewModel.h"
+#include "app/SingleInstance.h"
+#include "app/WindowGeometry.h"
+#include "base/AppInfo.h"
+#include "base/PendingWrites.h"
+#include "base/Preferences.h"
+#include "design/QmlStores.h"
+#include "design/Theme.h"
+#include "library/DirectChannelDefaultsMigration.h"
+#include "library/LibraryStore.h"
+#include "library/StartupMaintenance.h"
+#include "localisation/Localizer.h"
+#include "platform/DesktopColorScheme.h"
+#include "platform/UnixSignalWatcher.h"
+
+Q_LOGGING_CATEGORY(lcApp, "lumerant.app", QtWarningMsg)
+
+namespace lumerant {
+namespace {
+
+QString activationTokenFromEnvironment()
+{
+    QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty())
+        token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    return token;
+}
+
+} // namespace
+
+LumerantApp::LumerantApp(QGuiApplication &application, QObject *parent)
+    : QObject(parent)
+    , m_application(application)
+{
+}
+
+LumerantApp::~LumerantApp()
+{
+    // The window's bindings read the stores: end the QML engine first.
+    m_engine.reset();
+}
+
+int LumerantApp::run()
+{
+    const AppInfo &info = AppInfo::current();
+    m_instance = std::make_unique<SingleInstance>(SingleInstance::standardBasePath(
+        info.bundleIdentifier().value_or(QStringLiteral("lumerant")), info.distributionChannel().value_or(QString())));
+    // Checked before anything reads or writes a preference, so a copy that hands over and ends
+    // never touches the user's files.
+    if (m_instance->claim() == SingleInstance::Role::secondary) {
+        const int handedOver = handOverToRunningCopy();
+        if (handedOver >= 0)
+            return handedOver;
+    }
+    startUp();
+    if (!loadWindow())
+        return 1;
+    return QGuiApplication::exec();
+}
+
+int LumerantApp::handOverToRunningCopy()
+{
+    const HandOverMessage message
+        = HandOverMessage::fromArguments(QCoreApplication::arguments(), activationTokenFromEnvironment());
+    switch (m_instance->handOver(message)) {
+    case SingleInstance::HandOver::delivered:
+        return 0;
+    case SingleInstance::HandOver::becamePrimary:
+        return -1;
+    case SingleInstance::HandOver::undelivered:
+        break;
+    }
+    qCWarning(lcApp) << "the running copy of the application does not answer";
+    return 1;
+}
+
+void LumerantApp::startUp()
+{
+    const AppInfo &info = AppInfo::current();
+    DirectChannelDefaultsMigration::perform(info.bundleIdentifier(), Preferences::standard());
+
+    m_events = std::make_unique<ApplicationEvents>();
+    m_commands = std::make_unique<CommandMenu>(*m_events);
+    m_quit = std::make_unique<QuitController>(*m_events, PendingWrites::shared(), Clock::system());
+    m_signals = std::make_unique<UnixSignalWatcher>();
+
+    connect(m_instance.get(), &SingleInstance::messageReceived, this, &LumerantApp::received);
+    connect(m_signals.get(), &UnixSignalWatcher::terminationRequested, m_quit.get(), &QuitController::terminate);
+    connect(m_quit.get(), &QuitController::readyToExit, this, [this] {
+        rememberFrame();
+        QCoreApplication::exit(0);
+    });
+    // The session manager waits for this handler: the writes land before the session ends.
+    connect(&m_application, &QGuiApplication::commitDataRequest, m_quit.get(),
+            [this](QSessionManager &) { m_quit->finishBlocking(); });
+    connect(&m_application, &QCoreApplication::aboutToQuit, m_quit.get(), [this] { m_quit->finishBlocking(); });
+
+    QCoro::connect(StartupMaintenance::performStartupMaintenance(StartupMaintenanceLocations::standard()), this,
+                   [this](bool) { QCoro::connect(library().loadPersistedContent(), this, [] {}); });
+}
+
+bool LumerantApp::loadWindow()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+    QmlStores::install(*m_engine, {
+        {QStringLiteral("Localizer"), [this] { return &localizer(); }},
+        {QStringLiteral("Theme"), [this] { return &theme(); }},
+        {QStringLiteral("Library"), [this] { return &library(); }},
+        {QStringLiteral("Shell"), [this] { return &shell(); }},
+        {QStringLiteral("AppEvents"), QmlStores::existing(m_events.get())},
+        {QStringLiteral("Commands"), QmlStores::existing(m_commands.get())},
+        {QStringLiteral("QuitController"), QmlStores::existing(m_quit.get())},
+    });
+
+    const QRect frame = WindowGeometry::rememberedFrame(Preferences::standard()).value_or(QRect());
+    const QSize size = WindowGeometry::restoredContentSize(frame.isValid() ? std::optional(frame.size()) : std::nullopt);
+    m_engine->setInitialProperties({{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+    m_engine->load(QUrl(QStringLiteral("qrc:/Lumerant/App/qml/Main.qml")));
+    if (m_engine->rootObjects().isEmpty())
+        return false;
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!m_window)
+        return false;
+    if (frame.isValid() && size == frame.size())
+        m_window->setPosition(frame.topLeft());
+    connect(m_window, &QWindow::visibleChanged, this, [](bool visible) {
+        if (visible)
+            qCInfo(lcApp) << "main window shown";
+    });
+    if (m_window->isVisible())
+        qCInfo(lcApp) << "main window shown";
+    return true;
+}
+
+void LumerantApp::received(const HandOverMessage &message)
+{
+    raiseWindow(message.activationToken);
+    if (message.kind == HandOverMessage::Kind::reopen)
+        m_events->post(ApplicationEvents::reopenName);
+    else
+        offerUrls(message.urls, m_openUrl);
+}
+
+void LumerantApp::offerUrls(const QList<QUrl> &urls, const OpenUrlHandler &handler)
+{
+    for (const QUrl &url : urls) {
+        if (handler(url))
+            return;
+    }
+}
+
+void LumerantApp::raiseWindow(const QString &activationToken)
+{
+    if (!m_window)
+        return;
+    // Qt's Wayland support takes the token from the environment when the window asks for focus.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
+    if (m_window->windowState() & Qt::WindowMinimized)
+        m_window->showNormal();
+    else
+        m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void LumerantApp::rememberFrame()
+{
+    if (m_window && m_window->windowState() == Qt::WindowNoState)
+        WindowGeometry::rememberFrame(Preferences::standard(), m_window->geometry());
+}
+
+Localizer &LumerantApp::localizer()
+{
+    if (!m_localizer)
+        m_localizer = std::make_unique<Localizer>();
+    return *m_localizer;
+}
+
+Theme &LumerantApp::theme()
+{
+    if (!m_theme) {
+        m_desktopScheme = std::make_unique<DesktopColorScheme>();
+        m_theme = std::make_unique<Theme>(Preferences::standard(), *m_desktopScheme, &localizer());
+    }
+    return *m_theme;
+}
+
+LibraryStore &LumerantApp::library()
+{
+    if (!m_library)
+        m_library = std::make_unique<LibraryStore>(Persistence());
+    return *m_library;
+}
+
+ShellViewModel &LumerantApp::shell()
+{
+    if (!m_shell)
+        m_shell = std::make_unique<ShellViewModel>(localizer());
+    return *m_shell;
+}
+
+} // namespace lumerant

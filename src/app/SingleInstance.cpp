@@ -1,0 +1,163 @@
+#include "app/SingleInstance.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+namespace lumerant {
+namespace {
+
+const QByteArray receipt = QByteArrayLiteral("ok\n");
+const char *const bufferProperty = "lumerantHandOverBuffer";
+
+bool peerIsThisUser(const QLocalSocket *socket)
+{
+    struct ucred credentials = {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
+
+} // namespace
+
+QString SingleInstance::standardBasePath(const QString &bundleIdentifier, const QString &channel)
+{
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString name = QStringLiteral("lumerant-") + bundleIdentifier;
+    if (!channel.isEmpty())
+        name += QLatin1Char('-') + channel;
+    // The name ends up in a path: keep it to plain characters.
+    for (QChar &c : name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    }
+    return folder + QLatin1Char('/') + name;
+}
+
+SingleInstance::SingleInstance(QString basePath, QObject *parent)
+    : QObject(parent)
+    , m_basePath(std::move(basePath))
+    , m_lock(m_basePath + QStringLiteral(".lock"))
+{
+    // Only a lock whose process is gone is stale; a long-running copy keeps its lock.
+    m_lock.setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString SingleInstance::serverName() const
+{
+    return m_basePath + QStringLiteral(".socket");
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+SingleInstance::Role SingleInstance::claim()
+{
+    if (!m_lock.tryLock(0))
+        return Role::secondary;
+    listen();
+    return Role::primary;
+}
+
+bool SingleInstance::listen()
+{
+    // We hold the lock, so a socket file left behind belongs to a copy that is gone.
+    QLocalServer::removeServer(serverName());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return m_server->listen(serverName());
+}
+
+void SingleInstance::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(socket)) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        if (socket->bytesAvailable() > 0)
+            read(socket);
+    }
+}
+
+void SingleInstance::read(QLocalSocket *socket)
+{
+    QByteArray buffer = socket->property(bufferProperty).toByteArray();
+    // Never read more than the cap plus the line end, whatever the peer sends.
+    buffer += socket->read(HandOverMessage::maximumBytes + 1 - buffer.size());
+    const qsizetype end = buffer.indexOf('\n');
+    if (end < 0) {
+        if (buffer.size() > HandOverMessage::maximumBytes)
+            socket->abort();
+        else
+            socket->setProperty(bufferProperty, buffer);
+        return;
+    }
+    const auto message = end + 1 == buffer.size() && socket->bytesAvailable() == 0
+                             ? HandOverMessage::parse(buffer.left(end))
+                             : std::nullopt;
+    socket->setProperty(bufferProperty, QVariant());
+    if (!message) {
+        socket->abort();
+        return;
+    }
+    socket->write(receipt);
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT messageReceived(*message);
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const HandOverMessage &message, int budgetMilliseconds)
+{
+    const QDeadlineTimer deadline(budgetMilliseconds);
+    int pause = 20;
+    while (!deadline.hasExpired()) {
+        if (deliver(message, int(qMin<qint64>(2000, deadline.remainingTime()))))
+            return HandOver::delivered;
+        // The holder may have ended since we looked; then this copy carries on as the one.
+        if (m_lock.tryLock(0)) {
+            listen();
+            return HandOver::becamePrimary;
+        }
+        QThread::msleep(pause);
+        pause = qMin(pause * 2, 250);
+    }
+    return HandOver::undelivered;
+}
+
+bool SingleInstance::deliver(const HandOverMessage &message, int timeoutMilliseconds)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(timeoutMilliseconds))
+        return false;
+    socket.write(message.encode());
+    if (!socket.waitForBytesWritten(timeoutMilliseconds))
+        return false;
+    QByteArray answer;
+    while (answer.size() < receipt.size() && socket.waitForReadyRead(timeoutMilliseconds))
+        answer += socket.read(receipt.size() - answer.size());
+    return answer == receipt;
+}
+
+} // namespace lumerant

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include "app/HandOverMessage.h"
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace lumerant {
+
+// One running copy per user and build. The first copy takes an exclusive lock file and then
+// listens on a user-only local socket next to it; a later copy finds the lock taken, hands its
+// message to the socket and ends. Both live in $XDG_RUNTIME_DIR, which only the user can enter.
+//
+// Taking the lock is atomic, so two copies started at the same moment leave exactly one. A lock
+// left by a copy that was killed names a process that no longer runs; QLockFile then treats it
+// as stale and the next copy takes it over.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Role { primary, secondary };
+    enum class HandOver { delivered, becamePrimary, undelivered };
+
+    // "<runtime folder>/lumerant-<bundle identifier>[-<channel>]" plus ".lock" and ".socket".
+    static QString standardBasePath(const QString &bundleIdentifier, const QString &channel);
+
+    explicit SingleInstance(QString basePath, QObject *parent = nullptr);
+    ~SingleInstance() override;
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
+
+    // Takes the lock and starts listening, or reports that another copy holds it.
+    Role claim();
+
+    // For a secondary: delivers the message and waits for the running copy's receipt, retrying
+    // while that copy is still starting. Blocks for at most `budgetMilliseconds`. Becomes the
+    // primary instead when the other copy went away meanwhile.
+    HandOver handOver(const HandOverMessage &message, int budgetMilliseconds = 10000);
+
+    bool isListening() const;
+    QString serverName() const;
+
+Q_SIGNALS:
+    // A well-formed message from a copy of the same user.
+    void messageReceived(const lumerant::HandOverMessage &message);
+
+private:
+    bool listen();
+    void accept();
+    void read(QLocalSocket *socket);
+    bool deliver(const HandOverMessage &message, int timeoutMilliseconds);
+
+    QString m_basePath;
+    QLockFile m_lock;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace lumerant

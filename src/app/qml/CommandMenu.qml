@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// The application's command menu, built from the command table; the shortcuts themselves live in
+// the window so that they also work while the menu is closed.
+Menu {
+    id: menu
+
+    objectName: "commandMenu"
+    title: Localizer.t(Commands.titleKey, Localizer.language)
+    // As wide as the widest entry, label and shortcut side by side.
+    width: {
+        let widest = 0;
+        for (let index = 0; index < count; ++index) {
+            const entry = itemAt(index);
+            widest = Math.max(widest, entry.contentItem.implicitWidth + entry.leftPadding + entry.rightPadding);
+        }
+        return widest + leftPadding + rightPadding;
+    }
+
+    Component {
+        id: commandItem
+
+        MenuItem {
+            id: item
+
+            required property var entry
+
+            objectName: "command_" + entry.labelKey
+            text: Localizer.t(entry.labelKey, Localizer.language)
+            onTriggered: Commands.trigger(entry.index)
+
+            contentItem: RowLayout {
+                spacing: 24
+
+                Text {
+                    Layout.fillWidth: true
+                    text: item.text
+                    font: Theme.fonts.body
+                    color: Theme.colors.label
+                }
+
+                Text {
+                    text: item.entry.shortcutText
+                    font: Theme.fonts.body
+                    color: Theme.colors.secondaryLabel
+                }
+            }
+        }
+    }
+
+    Component {
+        id: dividerItem
+
+        MenuSeparator {}
+    }
+
+    Component.onCompleted: {
+        for (const entry of Commands.entries)
+            menu.addItem(entry.divider ? dividerItem.createObject(menu.contentItem) : commandItem.createObject(menu.contentItem, {"entry": entry}));
+    }
+}

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// Asks before the application quits. Staying is the default: Return and Escape both stay, and
+// only the quit button quits.
+Popup {
+    id: popup
+
+    modal: true
+    dim: true
+    closePolicy: Popup.NoAutoClose
+    visible: QuitController.confirmationVisible
+    padding: 20
+    width: 380
+    anchors.centerIn: Overlay.overlay
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.28)
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.colors.controlBackground
+        border.color: Theme.colors.separator
+    }
+
+    onOpened: stayButton.forceActiveFocus()
+
+    contentItem: ColumnLayout {
+        spacing: 14
+
+        Keys.onReturnPressed: QuitController.answer(false)
+        Keys.onEnterPressed: QuitController.answer(false)
+        Keys.onEscapePressed: QuitController.answer(false)
+
+        RowLayout {
+            spacing: 14
+
+            AppLogo {
+                size: 48
+                Layout.alignment: Qt.AlignTop
+            }
+
+            ColumnLayout {
+                spacing: 6
+                Layout.fillWidth: true
+
+                Text {
+                    objectName: "quitConfirmationTitle"
+                    Layout.fillWidth: true
+                    text: Localizer.t("quitConfirmationTitle", Localizer.language)
+                    font: Theme.fonts.headline
+                    color: Theme.colors.label
+                    wrapMode: Text.Wrap
+                }
+
+                Text {
+                    objectName: "quitConfirmationMessage"
+                    Layout.fillWidth: true
+                    text: Localizer.t("quitConfirmationMessage", Localizer.language)
+                    font: Theme.fonts.callout
+                    color: Theme.colors.secondaryLabel
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        RowLayout {
+            spacing: 10
+            Layout.alignment: Qt.AlignRight
+
+            component AlertButton: Button {
+                id: alertButton
+
+                font: Theme.fonts.body
+                leftPadding: 14
+                rightPadding: 14
+                topPadding: 5
+                bottomPadding: 5
+
+                contentItem: Text {
+                    text: alertButton.text
+                    font: alertButton.font
+                    color: alertButton.highlighted ? Theme.colors.white : Theme.colors.label
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+
+                background: Rectangle {
+                    radius: 6
+                    color: alertButton.highlighted ? Theme.colors.coral : Theme.colors.fill
+                    opacity: alertButton.down ? 0.8 : 1
+                    border.width: alertButton.visualFocus ? 2 : 0
+                    border.color: DesignRules.withAlpha(Theme.colors.coral, 0.5)
+                }
+            }
+
+            AlertButton {
+                id: quitButton
+                objectName: "quitAppButton"
+                text: Localizer.t("quitApp", Localizer.language)
+                onClicked: QuitController.answer(true)
+            }
+
+            AlertButton {
+                id: stayButton
+                objectName: "stayInAppButton"
+                text: Localizer.t("stayInApp", Localizer.language)
+                highlighted: true
+                onClicked: QuitController.answer(false)
+            }
+        }
+    }
+}

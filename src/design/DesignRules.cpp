@@ -1,0 +1,273 @@
+#include "design/DesignRules.h"
+
+#include <QQmlEngine>
+
+#include "design/ComponentStyles.h"
+#include "design/LanguageChoices.h"
+#include "design/LayoutFormulas.h"
+#include "design/MenuEntries.h"
+#include "design/QmlStores.h"
+#include "localisation/AspectRatioTitles.h"
+#include "localisation/Localizer.h"
+#include "design/StatusStyles.h"
+
+namespace lumerant {
+
+QVariantMap DesignRules::statusCapsule(const QString &verificationStatus, const QString &tone) const
+{
+    const SymbolLook look = statusCapsuleLook(verificationStatus, tone);
+    return {{QStringLiteral("symbol"), look.symbol}, {QStringLiteral("colorRole"), look.colorRole}};
+}
+
+QVariantMap DesignRules::verificationBadge(const QString &verificationStatus) const
+{
+    const VerificationLook look = verificationLook(verificationStatus);
+    return {{QStringLiteral("symbol"), look.look.symbol},
+            {QStringLiteral("colorRole"), look.look.colorRole},
+            {QStringLiteral("labelKey"), look.labelKey},
+            {QStringLiteral("helpKey"), look.helpKey}};
+}
+
+QColor DesignRules::withAlpha(const QColor &color, qreal alpha) const
+{
+    QColor result = color;
+    result.setAlphaF(float(color.alphaF() * alpha));
+    return result;
+}
+
+} // namespace lumerant
+
+namespace lumerant {
+
+QStringList DesignRules::languageChoices() const
+{
+    QStringList list;
+    for (const AppLanguage language : lumerantLanguageChoices())
+        list.append(rawValue(language));
+    return list;
+}
+
+} // namespace lumerant
+
+namespace lumerant {
+namespace {
+
+QList<CenteredMenuOption> menuOptions(const QVariantList &options)
+{
+    QList<CenteredMenuOption> list;
+    for (const QVariant &option : options) {
+        const QVariantMap map = option.toMap();
+        list.append({map.value(QStringLiteral("value")).toString(), map.value(QStringLiteral("title")).toString()});
+    }
+    return list;
+}
+
+QVariantList menuRows(const QList<MenuEntry> &entries)
+{
+    QVariantList rows;
+    for (const MenuEntry &entry : entries) {
+        const char *kind = entry.kind == MenuEntry::Kind::option   ? "option"
+                           : entry.kind == MenuEntry::Kind::header ? "header"
+                                                                   : "separator";
+        rows.append(QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)},
+                                {QStringLiteral("title"), entry.title},
+                                {QStringLiteral("value"), entry.value},
+                                {QStringLiteral("checked"), entry.checked}});
+    }
+    return rows;
+}
+
+} // namespace
+
+double DesignRules::pageWidth(double offeredWidth) const
+{
+    return LayoutFormulas::pageWidth(offeredWidth);
+}
+
+double DesignRules::twoColumnSidebarWidth(double pageWidthValue) const
+{
+    return LayoutFormulas::twoColumnSidebarWidth(pageWidthValue);
+}
+
+double DesignRules::queueWidth(double workAreaWidth) const
+{
+    return LayoutFormulas::queueWidth(workAreaWidth);
+}
+
+double DesignRules::mainColumnWidth(double workAreaWidth) const
+{
+    return LayoutFormulas::mainColumnWidth(workAreaWidth);
+}
+
+bool DesignRules::panelsSideBySide(double mainColumnWidthValue) const
+{
+    return LayoutFormulas::panelsSideBySide(mainColumnWidthValue);
+}
+
+QVariantMap DesignRules::panelWidths(double mainColumnWidthValue) const
+{
+    const auto widths = LayoutFormulas::panelWidths(mainColumnWidthValue);
+    return {{QStringLiteral("editor"), widths.editor},
+            {QStringLiteral("context"), widths.context},
+            {QStringLiteral("options"), widths.options}};
+}
+
+double DesignRules::previewHeight(double availableHeight) const
+{
+    return LayoutFormulas::previewHeight(availableHeight);
+}
+
+double DesignRules::previewSide(double width, double height) const
+{
+    return LayoutFormulas::previewSide(QSizeF(width, height));
+}
+
+QVariantMap DesignRules::emptyStateMetrics(double side, bool hasActions) const
+{
+    const auto metrics = LayoutFormulas::emptyStateMetrics(side, hasActions);
+    return {{QStringLiteral("symbolSize"), metrics.symbolSize},
+            {QStringLiteral("textSize"), metrics.textSize},
+            {QStringLiteral("textWidth"), metrics.textWidth},
+            {QStringLiteral("bottomPadding"), metrics.bottomPadding}};
+}
+
+int DesignRules::firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const
+{
+    QList<double> widths;
+    for (const QVariant &width : candidateWidths)
+        widths.append(width.toDouble());
+    return LayoutFormulas::firstThatFits(widths, offeredWidth);
+}
+
+double DesignRules::slotWidth(const QString &policy, double placeholderWidth) const
+{
+    const auto parsed = policy == QLatin1String("hidden") ? LayoutFormulas::SlotPolicy::hidden
+                                                          : LayoutFormulas::SlotPolicy::placeholder;
+    return LayoutFormulas::slotWidth(parsed, placeholderWidth);
+}
+
+bool DesignRules::previewFillsFrame(bool fillsFrame, double imageWidth, double imageHeight) const
+{
+    return LayoutFormulas::previewFillsFrame(fillsFrame, QSizeF(imageWidth, imageHeight));
+}
+
+QString DesignRules::selectedTitle(const QVariantList &options, const QString &selection) const
+{
+    return MenuEntries::selectedTitle(menuOptions(options), selection);
+}
+
+QVariantList DesignRules::centeredMenu(const QVariantList &options, const QString &selection) const
+{
+    return menuRows(MenuEntries::centered(menuOptions(options), selection));
+}
+
+QVariantList DesignRules::aspectRatioMenu(const QString &selection, const QString &) const
+{
+    const auto *localizer = qobject_cast<Localizer *>(QmlStores::store(qmlEngine(this), QStringLiteral("Localizer")));
+    return localizer ? menuRows(MenuEntries::aspectRatios(*localizer, selection)) : QVariantList();
+}
+
+QString DesignRules::aspectRatioTitle(const QString &selection, const QString &) const
+{
+    const auto *localizer = qobject_cast<Localizer *>(QmlStores::store(qmlEngine(this), QStringLiteral("Localizer")));
+    const auto option = fromRawValue<AspectRatioOption>(selection);
+    if (!localizer || !option)
+        return selection;
+    return title(*option, *localizer);
+}
+
+int DesignRules::positioningIndex(const QVariantList &entries, const QString &selection) const
+{
+    QList<MenuEntry> rows;
+    for (const QVariant &entry : entries) {
+        const QVariantMap row = entry.toMap();
+        const bool option = row.value(QStringLiteral("kind")) == QLatin1String("option");
+        rows.append({option ? MenuEntry::Kind::option : MenuEntry::Kind::header, {},
+                     row.value(QStringLiteral("value")).toString(), false});
+    }
+    return MenuEntries::positioningIndex(rows, selection);
+}
+
+namespace {
+
+using ComponentStyles::ToolbarDensity;
+
+ToolbarDensity densityNamed(const QString &name)
+{
+    if (name == QLatin1String("condensed"))
+        return ToolbarDensity::condensed;
+    if (name == QLatin1String("iconOnlyIdentity"))
+        return ToolbarDensity::iconOnlyIdentity;
+    return ToolbarDensity::regular;
+}
+
+QList<double> widths(const QVariantList &list)
+{
+    QList<double> result;
+    for (const QVariant &value : list)
+        result.append(value.toDouble());
+    return result;
+}
+
+} // namespace
+
+QVariantMap DesignRules::cardSurface(double shadowRadius, bool dark) const
+{
+    const auto shadow = ComponentStyles::cardShadow(shadowRadius, dark);
+    return {{QStringLiteral("opacity"), shadow.opacity},
+            {QStringLiteral("blur"), shadow.blur},
+            {QStringLiteral("offsetY"), shadow.offsetY},
+            {QStringLiteral("strokeOpacity"), ComponentStyles::cardStrokeOpacity(dark)}};
+}
+
+QVariantMap DesignRules::primaryButton(bool enabled, bool pressed) const
+{
+    const auto look = ComponentStyles::primaryButtonLook(enabled, pressed);
+    return {{QStringLiteral("fillOpacity"), look.fillOpacity},
+            {QStringLiteral("strokeOpacity"), look.strokeOpacity},
+            {QStringLiteral("scale"), look.scale}};
+}
+
+QVariantMap DesignRules::dialogMetrics(const QString &style) const
+{
+    const auto m = ComponentStyles::dialogMetrics(style);
+    return {{QStringLiteral("width"), m.width},
+            {QStringLiteral("padding"), m.padding},
+            {QStringLiteral("spacing"), m.spacing},
+            {QStringLiteral("cornerRadius"), m.cornerRadius},
+            {QStringLiteral("margin"), m.margin},
+            {QStringLiteral("tile"), m.tile},
+            {QStringLiteral("symbolSize"), m.symbolSize},
+            {QStringLiteral("primaryMinWidth"), m.primaryMinWidth},
+            {QStringLiteral("secondaryMinWidth"), m.secondaryMinWidth},
+            {QStringLiteral("buttonMinHeight"), m.buttonMinHeight}};
+}
+
+QString DesignRules::toolbarDensity(const QVariantList &regularItems, const QVariantList &condensedItems,
+                                    double offeredWidth) const
+{
+    const QList<double> rows{
+        ComponentStyles::toolbarRowWidth(ToolbarDensity::regular, widths(regularItems)),
+        ComponentStyles::toolbarRowWidth(ToolbarDensity::condensed, widths(condensedItems)),
+        ComponentStyles::toolbarRowWidth(ToolbarDensity::iconOnlyIdentity, widths(condensedItems)),
+    };
+    static const char *const names[] = {"regular", "condensed", "iconOnlyIdentity"};
+    return QString::fromLatin1(names[LayoutFormulas::firstThatFits(rows, offeredWidth)]);
+}
+
+double DesignRules::toolbarIdentityWidth(const QString &density) const
+{
+    return ComponentStyles::toolbarIdentityWidth(densityNamed(density));
+}
+
+double DesignRules::toolbarRowSpacing(const QString &density) const
+{
+    return ComponentStyles::toolbarRowSpacing(densityNamed(density));
+}
+
+double DesignRules::toolbarItemSpacing(const QString &density) const
+{
+    return ComponentStyles::toolbarItemSpacing(densityNamed(density));
+}
+
+} // namespace lumerant

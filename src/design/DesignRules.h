@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace lumerant {
+
+// The design system's rules for QML: `DesignRules.statusCapsule(verification, tone).symbol`.
+class DesignRules : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The raw values of the language choices, automatic first.
+    Q_PROPERTY(QStringList languageChoices READ languageChoices CONSTANT)
+
+public:
+    using QObject::QObject;
+
+    // {"symbol", "colorRole"}
+    Q_INVOKABLE QVariantMap statusCapsule(const QString &verificationStatus, const QString &tone) const;
+    // {"symbol", "colorRole", "labelKey", "helpKey"}
+    Q_INVOKABLE QVariantMap verificationBadge(const QString &verificationStatus) const;
+    Q_INVOKABLE QColor withAlpha(const QColor &color, qreal alpha) const;
+    QStringList languageChoices() const;
+
+    // The layout formulas (LayoutFormulas.h).
+    Q_INVOKABLE double pageWidth(double offeredWidth) const;
+    Q_INVOKABLE double twoColumnSidebarWidth(double pageWidth) const;
+    Q_INVOKABLE double queueWidth(double workAreaWidth) const;
+    Q_INVOKABLE double mainColumnWidth(double workAreaWidth) const;
+    Q_INVOKABLE bool panelsSideBySide(double mainColumnWidth) const;
+    // {"editor", "context", "options"}
+    Q_INVOKABLE QVariantMap panelWidths(double mainColumnWidth) const;
+    Q_INVOKABLE double previewHeight(double availableHeight) const;
+    Q_INVOKABLE double previewSide(double width, double height) const;
+    // {"symbolSize", "textSize", "textWidth", "bottomPadding"}
+    Q_INVOKABLE QVariantMap emptyStateMetrics(double side, bool hasActions) const;
+    Q_INVOKABLE int firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const;
+    // "hidden", "placeholder", "disabled" or "active"
+    Q_INVOKABLE double slotWidth(const QString &policy, double placeholderWidth) const;
+    Q_INVOKABLE bool previewFillsFrame(bool fillsFrame, double imageWidth, double imageHeight) const;
+
+    // Choice menus (MenuEntries.h): rows as {"kind": "option"|"header"|"separator", "title", "value",
+    // "checked"}. `options` are {"value", "title"} maps.
+    Q_INVOKABLE QString selectedTitle(const QVariantList &options, const QString &selection) const;
+    Q_INVOKABLE QVariantList centeredMenu(const QVariantList &options, const QString &selection) const;
+    // The ratio menu and titles in the engine's current language; pass Localizer.language so that
+    // bindings follow it.
+    Q_INVOKABLE QVariantList aspectRatioMenu(const QString &selection, const QString &language) const;
+    Q_INVOKABLE QString aspectRatioTitle(const QString &selection, const QString &language) const;
+    Q_INVOKABLE int positioningIndex(const QVariantList &entries, const QString &selection) const;
+
+    // Component looks (ComponentStyles.h).
+    // {"opacity", "blur", "offsetY", "strokeOpacity"}
+    Q_INVOKABLE QVariantMap cardSurface(double shadowRadius, bool dark) const;
+    // {"fillOpacity", "strokeOpacity", "scale"}
+    Q_INVOKABLE QVariantMap primaryButton(bool enabled, bool pressed) const;
+    // {"width", "padding", "spacing", "cornerRadius", "margin", "tile", "symbolSize",
+    //  "primaryMinWidth", "secondaryMinWidth", "buttonMinHeight"}
+    Q_INVOKABLE QVariantMap dialogMetrics(const QString &style) const;
+    // The toolbar density for `offeredWidth` ("regular", "condensed", "iconOnlyIdentity"): the
+    // first row that fits. The item lists hold the row's item widths with the settings at their
+    // regular and at their condensed widths.
+    Q_INVOKABLE QString toolbarDensity(const QVariantList &regularItems, const QVariantList &condensedItems,
+                                       double offeredWidth) const;
+    Q_INVOKABLE double toolbarIdentityWidth(const QString &density) const;
+    Q_INVOKABLE double toolbarRowSpacing(const QString &density) const;
+    Q_INVOKABLE double toolbarItemSpacing(const QString &density) const;
+};
+
+} // namespace lumerant

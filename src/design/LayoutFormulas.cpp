@@ -1,0 +1,84 @@
+#include "design/LayoutFormulas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumerant::LayoutFormulas {
+
+double pageWidth(double offeredWidth)
+{
+    return std::min(std::max(offeredWidth - 36, 1.0), 1280.0);
+}
+
+double twoColumnSidebarWidth(double pageWidthValue)
+{
+    return std::min(std::max(0.3 * pageWidthValue, 260.0), 300.0);
+}
+
+double queueWidth(double workAreaWidth)
+{
+    const double upperBound = std::min(std::max(0.3 * workAreaWidth, 300.0), 380.0);
+    return std::min(std::max(0.42 * workAreaWidth, 220.0), upperBound);
+}
+
+double mainColumnWidth(double workAreaWidth)
+{
+    return std::max(workAreaWidth - queueWidth(workAreaWidth) - 14, 1.0);
+}
+
+bool panelsSideBySide(double mainColumn)
+{
+    return mainColumn >= sideBySideColumnWidth;
+}
+
+PanelWidths panelWidths(double mainColumn)
+{
+    const double inner = std::max(mainColumn - 20, 1.0);
+    PanelWidths widths;
+    widths.editor = 0.44 * inner;
+    widths.context = 0.25 * inner;
+    widths.options = inner - widths.editor - widths.context;
+    return widths;
+}
+
+double previewHeight(double availableHeight)
+{
+    return std::min(std::max(0.5 * std::max(availableHeight, 1.0), 280.0), 440.0);
+}
+
+double previewSide(QSizeF area)
+{
+    return std::max(std::min(0.68 * area.width(), 0.72 * std::max(area.height(), 210.0)), 0.0);
+}
+
+EmptyStateMetrics emptyStateMetrics(double side, bool hasActions)
+{
+    EmptyStateMetrics metrics;
+    metrics.symbolSize = std::min(std::max(0.16 * side, 22.0), 30.0);
+    metrics.textSize = std::min(std::max(0.07 * side, 10.0), 14.0);
+    metrics.textWidth = std::max(side - 24, 120.0);
+    metrics.bottomPadding = hasActions ? std::min(std::max(0.26 * side, 34.0), 48.0) : 0.0;
+    return metrics;
+}
+
+int firstThatFits(const QList<double> &candidateWidths, double offeredWidth)
+{
+    for (int index = 0; index < candidateWidths.size(); ++index) {
+        if (candidateWidths.at(index) <= offeredWidth)
+            return index;
+    }
+    return int(candidateWidths.size()) - 1;
+}
+
+double slotWidth(SlotPolicy policy, double placeholderWidth)
+{
+    return policy == SlotPolicy::hidden ? 0.0 : placeholderWidth;
+}
+
+bool previewFillsFrame(bool fillsFrame, QSizeF imageSize)
+{
+    const double longer = std::max(imageSize.width(), imageSize.height());
+    return fillsFrame && longer > 0 && std::abs(imageSize.width() - imageSize.height()) / longer < 0.01;
+}
+
+} // namespace lumerant::LayoutFormulas

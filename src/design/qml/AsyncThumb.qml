@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Controls
+import Lumerant
+import Lumerant.Design
+
+// A thumbnail of an image file (at most 320 pixels), decoded off the GUI thread; grey with a
+// spinner while loading and a broken-photo symbol when the file cannot be shown. Takes the frame
+// its caller gives it.
+Item {
+    id: root
+
+    property url source
+    // "fit" or "fill"
+    property string contentMode: "fill"
+    readonly property string status: load.status
+
+    objectName: "asyncThumb"
+
+    ImageLoad {
+        id: load
+        source: root.source
+        maxPixelSize: 320
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 7
+        visible: load.status !== "ready"
+        color: DesignRules.withAlpha(Theme.colors.gray, load.status === "failed" ? 0.12 : 0.15)
+
+        BusyIndicator {
+            objectName: "asyncThumbSpinner"
+            anchors.centerIn: parent
+            width: Math.min(32, parent.width * 0.6)
+            height: width
+            visible: load.status === "loading"
+            running: visible
+        }
+
+        SymbolIcon {
+            objectName: "asyncThumbFailure"
+            anchors.centerIn: parent
+            visible: load.status === "failed"
+            name: "photo.badge.exclamationmark"
+            color: Theme.colors.secondaryLabel
+            pixelSize: Math.min(18, root.height * 0.4)
+            Accessible.name: Localizer.t("imageLoadFailed", Localizer.language)
+        }
+    }
+
+    RoundedImage {
+        objectName: "asyncThumbImage"
+        anchors.fill: parent
+        visible: load.status === "ready"
+        image: load.image
+        radius: 7
+        fill: root.contentMode === "fill"
+    }
+}

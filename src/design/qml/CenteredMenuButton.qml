@@ -1,0 +1,76 @@
+import QtQuick
+import QtQuick.Controls
+import Lumerant
+import Lumerant.Design
+
+// A push button showing the current choice centred, with an up-and-down chevron at its trailing
+// edge; a click opens a menu of the options built anew each time. `options` are {value, title}.
+// Choosing emits `chose`; the owner of the selection writes it (a two-way binding).
+AbstractButton {
+    id: root
+
+    property string selection
+    property var options: []
+    property string accessibilityLabel
+    // The menu rows; the aspect-ratio button supplies its own.
+    property var menuRows: DesignRules.centeredMenu(options, selection)
+    property string selectedTitle: DesignRules.selectedTitle(options, selection)
+    signal chose(string value)
+
+    objectName: "centeredMenuButton"
+    implicitWidth: 120
+    implicitHeight: 24
+    Accessible.name: accessibilityLabel + " " + selectedTitle
+
+    background: Rectangle {
+        radius: 6
+        color: Theme.colors.controlBackground
+        border.width: 1
+        border.color: Theme.colors.separator
+    }
+
+    contentItem: Item {
+        Text {
+            objectName: "centeredMenuButtonTitle"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 36)
+            text: root.selectedTitle
+            font.family: Theme.fonts.body.family
+            font.pixelSize: 14
+            color: Theme.colors.label
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        SymbolIcon {
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            name: "chevron.up.chevron.down"
+            color: Theme.colors.secondaryLabel
+            pixelSize: 10
+        }
+    }
+
+    Component {
+        id: menuComponent
+
+        ChoiceMenu {
+            onChosen: value => root.chose(value)
+            onClosed: destroy()
+        }
+    }
+
+    onClicked: {
+        const rows = root.menuRows;
+        const opened = menuComponent.createObject(root, {"rows": rows});
+        // The chosen row opens over the place just below the button.
+        const positioned = DesignRules.positioningIndex(rows, root.selection);
+        let offset = 0;
+        for (let index = 0; index < positioned; ++index)
+            offset += rows[index].kind === "separator" ? 9 : 24;
+        opened.x = 0;
+        opened.y = root.height + 2 - offset;
+        opened.open();
+    }
+}

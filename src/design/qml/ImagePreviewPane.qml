@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// A titled square preview of one image file that scales with its space, or an empty state when
+// there is no file. `actions` float in a pill over the bottom of the square.
+Item {
+    id: root
+
+    property string title
+    property url source
+    property string emptyText
+    property string icon
+    // Empty: the empty state shows `icon`.
+    property string emptyIcon
+    property Component actions
+
+    readonly property bool hasSource: source.toString().length > 0
+    readonly property real side: DesignRules.previewSide(area.width, area.height)
+    readonly property var empty: DesignRules.emptyStateMetrics(side, actions !== null)
+
+    objectName: "imagePreviewPane"
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+
+        Row {
+            Layout.fillWidth: true
+            spacing: 6
+
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: root.icon
+                color: Theme.colors.label
+                pixelSize: Theme.fonts.headline.pixelSize
+            }
+
+            Text {
+                objectName: "imagePreviewPaneTitle"
+                width: parent.width - 30
+                text: root.title
+                font: Theme.fonts.headline
+                color: Theme.colors.label
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.floor(Theme.fonts.headline.pixelSize * 0.78)
+            }
+        }
+
+        Item {
+            id: area
+            objectName: "imagePreviewPaneArea"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 210
+
+            Item {
+                id: square
+                objectName: "imagePreviewPaneSquare"
+                anchors.centerIn: parent
+                width: root.side
+                height: root.side
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 14
+                    color: root.hasSource ? Theme.colors.windowBackground
+                                          : DesignRules.withAlpha(Theme.colors.windowBackground, 0.78)
+                }
+
+                ReferencePreview {
+                    anchors.fill: parent
+                    visible: root.hasSource
+                    source: root.source
+                    fillsFrame: false
+                }
+
+                Column {
+                    objectName: "imagePreviewPaneEmpty"
+                    visible: !root.hasSource
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.verticalCenterOffset: -root.empty.bottomPadding / 2
+                    spacing: 10
+
+                    SymbolIcon {
+                        objectName: "imagePreviewPaneEmptySymbol"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: root.emptyIcon.length > 0 ? root.emptyIcon : root.icon
+                        color: Theme.colors.tertiaryLabel
+                        pixelSize: root.empty.symbolSize / 1.25
+                    }
+
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(implicitWidth, root.empty.textWidth)
+                        text: root.emptyText
+                        font.family: Theme.fonts.body.family
+                        font.pixelSize: root.empty.textSize
+                        font.weight: Font.Medium
+                        color: Theme.colors.secondaryLabel
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 14
+                    color: "transparent"
+                    border.width: 1
+                    border.color: DesignRules.withAlpha(Theme.colors.label, 0.09 / 0.85)
+                }
+            }
+
+            Rectangle {
+                objectName: "imagePreviewPaneActions"
+                visible: root.actions !== null
+                anchors.horizontalCenter: square.horizontalCenter
+                anchors.bottom: square.bottom
+                anchors.bottomMargin: 8
+                width: actionsLoader.implicitWidth + 14
+                height: actionsLoader.implicitHeight + 14
+                radius: height / 2
+                color: Theme.dark ? Qt.rgba(0.12, 0.12, 0.12, 0.7) : Qt.rgba(1, 1, 1, 0.7)
+                border.width: 1
+                border.color: DesignRules.withAlpha(Theme.colors.label, 0.12 / 0.85)
+
+                Loader {
+                    id: actionsLoader
+                    anchors.centerIn: parent
+                    sourceComponent: root.actions
+                }
+            }
+        }
+    }
+}

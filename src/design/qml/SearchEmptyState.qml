@@ -1,0 +1,40 @@
+import QtQuick
+import Lumerant
+import Lumerant.Design
+
+// Fills a list area when a search finds nothing.
+Item {
+    id: root
+
+    property string message
+
+    objectName: "searchEmptyState"
+    implicitWidth: column.implicitWidth + 48
+    implicitHeight: column.implicitHeight + 48
+    Accessible.name: message
+
+    Column {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(messageText.implicitWidth, root.width - 48)
+        spacing: 10
+
+        SymbolIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "magnifyingglass"
+            color: Theme.colors.secondaryLabel
+            pixelSize: 24
+        }
+
+        Text {
+            id: messageText
+            objectName: "searchEmptyStateMessage"
+            width: parent.width
+            text: root.message
+            font: Theme.fonts.headline
+            color: Theme.colors.label
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+    }
+}

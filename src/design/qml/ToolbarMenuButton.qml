@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Lumerant
+import Lumerant.Design
+
+// A 34 × 30 icon button of the creation toolbar that opens a menu; `menu` is a component whose
+// root is a Menu, made anew on every click.
+AbstractButton {
+    id: root
+
+    property string systemImage
+    property string title
+    property string value
+    property bool isDisabled
+    property bool isHighlighted
+    property Component menu
+
+    implicitWidth: 34
+    implicitHeight: 30
+    enabled: !isDisabled
+    Accessible.name: title
+    Accessible.description: value
+    background: null
+
+    contentItem: Item {
+        ToolbarIconSurface {
+            anchors.centerIn: parent
+            systemImage: root.systemImage
+            isHighlighted: root.isHighlighted
+            foreground: root.enabled ? Theme.colors.label : Theme.colors.tertiaryLabel
+        }
+    }
+
+    onClicked: {
+        if (!menu)
+            return;
+        const opened = menu.createObject(root);
+        opened.closed.connect(() => opened.destroy());
+        opened.popup(root, 0, root.height + 2);
+    }
+
+    HoverTip {
+        text: root.title
+    }
+}

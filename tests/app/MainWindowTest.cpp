@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "app/ApplicationEvents.h"
+#include "app/CommandMenu.h"
+#include "app/QuitController.h"
+#include "app/ShellViewModel.h"
+#include "base/PendingWrites.h"
+#include "base/VirtualClock.h"
+#include "platform/ColorSchemeSource.h"
+#include "support/views/ViewHarness.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
+
+namespace lumerant {
+namespace {
+
+// The main window over fake stores, with the application's own events, commands and quit path.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void load(const QString &language = QStringLiteral("en"), const QString &appearance = QStringLiteral("light"))
+    {
+        view.stores().setLanguage(language);
+        view.stores().setAppearance(appearance);
+        view.addStore(QStringLiteral("AppEvents"), &events);
+        view.addStore(QStringLiteral("Commands"), &commands);
+        view.addStore(QStringLiteral("QuitController"), &quit);
+        view.addStore(QStringLiteral("Shell"), &shell);
+        ASSERT_NE(view.load(QStringLiteral("Lumerant.App"), QStringLiteral("Main")), nullptr);
+    }
+
+    test::ViewHarness view;
+    ApplicationEvents events;
+    CommandMenu commands{events};
+    PendingWrites writes;
+    VirtualClock clock;
+    QuitController quit{events, writes, clock};
+    ShellViewModel shell{view.stores().localizer()};
+    QSignalSpy pages{&events, &ApplicationEvents::selectPage};
+    QSignalSpy actions{&events, &ApplicationEvents::quickAction};
+    QSignalSpy ready{&quit, &QuitController::readyToExit};
+};
+
+TEST_F(MainWindowTest, ShortcutsPostTheirCommandsAndNothingElse)
+{
+    load();
+    view.pressKey(Qt::Key_1, Qt::ControlModifier);
+    view.pressKey(Qt::Key_6, Qt::ControlModifier);
+    view.pressKey(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    view.pressKey(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+    view.pressKey(Qt::Key_N, Qt::ControlModifier);
+    view.pressKey(Qt::Key_7, Qt::ControlModifier);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages.at(0).at(0).toString(), QStringLiteral("promptOnly"));
+    EXPECT_EQ(pages.at(1).at(0).toString(), QStringLiteral("settings"));
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions.at(0).at(0).toString(), QStringLiteral("revealOutput"));
+    EXPECT_EQ(actions.at(1).at(0).toString(), QStringLiteral("restoreTask"));
+}
+
+TEST_F(MainWindowTest, TheMenuShowsEveryCommandInTheUsersLanguage)
+{
+    load(QStringLiteral("ja"));
+    for (const CommandEntry &entry : CommandMenu::entries()) {
+        if (entry.divider)
+            continue;
+        const QString label = view.text(QStringLiteral("command_") + entry.labelKey);
+        EXPECT_FALSE(label.isEmpty());
+        EXPECT_NE(label, entry.labelKey);
+    }
+    EXPECT_NE(view.property(QStringLiteral("commandMenu"), "title").toString(), QStringLiteral("lumerantMenu"));
+}
+
+TEST_F(MainWindowTest, QuittingAsksAndReturnKeepsTheAppRunning)
+{
+    load();
+    EXPECT_FALSE(view.isVisible(QStringLiteral("stayInAppButton")));
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(quit.isConfirmationVisible());
+    EXPECT_TRUE(view.isVisible(QStringLiteral("quitAppButton")));
+    view.pressKey(Qt::Key_Return);
+    EXPECT_FALSE(quit.isConfirmationVisible());
+    EXPECT_FALSE(quit.isQuitting());
+
+    // Closing the window asks too, and the window stays.
+    view.window()->close();
+    view.settle();
+    EXPECT_TRUE(view.window()->isVisible());
+    ASSERT_TRUE(quit.isConfirmationVisible());
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(quit.isConfirmationVisible());
+
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    view.click(QStringLiteral("quitAppButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }));
+    EXPECT_TRUE(quit.mayClose());
+}
+
+TEST_F(MainWindowTest, FollowsTheAppearanceLive)
+{
+    load(QStringLiteral("en"), QStringLiteral("system"));
+    const QColor light = view.window()->color();
+    view.stores().desktop().setPreferredScheme(ColorScheme::dark);
+    view.settle();
+    const QColor dark = view.window()->color();
+    EXPECT_LT(dark.lightness(), light.lightness());
+    view.stores().setAppearance(QStringLiteral("light"));
+    view.settle();
+    EXPECT_EQ(view.window()->color(), light);
+}
+
+class MainWindowScreenshot : public MainWindowTest,
+                             public ::testing::WithParamInterface<test::ScreenshotVariant>
+{
+};
+
+TEST_P(MainWindowScreenshot, RendersToPng)
+{
+    const auto [language, appearance] = GetParam();
+    load(QString::fromLatin1(language), QString::fromLatin1(appearance));
+    EXPECT_GE(view.size(QStringLiteral("shellSidebar")).width(), 210);
+    EXPECT_LE(view.size(QStringLiteral("shellSidebar")).width(), 300);
+    EXPECT_GE(view.size(QStringLiteral("globalStatusBar")).height(), 50);
+    // The capsule ends inside the window, after the title.
+    const QQuickItem *capsule = view.find(QStringLiteral("statusCapsule"));
+    const QRectF capsuleFrame = capsule->mapRectToScene(capsule->boundingRect());
+    EXPECT_LE(capsuleFrame.right(), view.window()->width());
+    EXPECT_EQ(view.size(QStringLiteral("statusCapsuleText")).height(), view.find(QStringLiteral("statusCapsuleText"))->implicitHeight());
+    const QString stem = QStringLiteral("main-window-%1-%2").arg(QString::fromLatin1(language), QString::fromLatin1(appearance));
+    EXPECT_TRUE(QFile::exists(view.savePng(stem)));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("commandMenu")), "open");
+    EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-menu"))));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("commandMenu")), "close");
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-quit"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, MainWindowScreenshot, test::screenshotVariants(),
+                         test::screenshotVariantName);
+
+} // namespace
+} // namespace lumerant

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/LumerantApp.h"
+#include "app/SingleInstance.h"
+#include "base/AppInfo.h"
+#include "support/TestEnvironment.h"
+
+namespace lumerant {
+namespace {
+
+QString basePath(const QString &name)
+{
+    const QString folder = test::isolatedRoot() + QStringLiteral("/instances");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+// Sends raw bytes to the running copy and reports what it answered before closing.
+QByteArray sendRaw(const QString &serverName, const QByteArray &bytes)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QLocalSocket::ConnectedState; }));
+    socket.write(bytes);
+    QByteArray answer;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        answer += socket.readAll();
+        return socket.state() == QLocalSocket::UnconnectedState;
+    }));
+    return answer + socket.readAll();
+}
+
+TEST(SingleInstance, TheFirstCopyHoldsTheLockAndTheSecondFindsIt)
+{
+    SingleInstance first(basePath(QStringLiteral("pair")));
+    SingleInstance second(basePath(QStringLiteral("pair")));
+    EXPECT_EQ(first.claim(), SingleInstance::Role::primary);
+    EXPECT_TRUE(first.isListening());
+    EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
+    EXPECT_FALSE(second.isListening());
+}
+
+TEST(SingleInstance, OnlyWellFormedMessagesWithinTheCapArriveAndAreAnswered)
+{
+    SingleInstance running(basePath(QStringLiteral("messages")));
+    ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
+    QSignalSpy received(&running, &SingleInstance::messageReceived);
+
+    EXPECT_EQ(sendRaw(running.serverName(), "not json\n"), QByteArray());
+    EXPECT_EQ(sendRaw(running.serverName(), QByteArray(HandOverMessage::maximumBytes + 10, 'x')), QByteArray());
+    EXPECT_EQ(sendRaw(running.serverName(), "{\"kind\":\"reopen\"}\n{\"kind\":\"reopen\"}\n"), QByteArray());
+    EXPECT_TRUE(received.isEmpty());
+
+    HandOverMessage message;
+    message.kind = HandOverMessage::Kind::open;
+    message.urls = {QUrl(QStringLiteral("kovra-lumerant://callback?code=1"))};
+    EXPECT_EQ(sendRaw(running.serverName(), message.encode()), QByteArray("ok\n"));
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.at(0).at(0).value<HandOverMessage>(), message);
+}
+
+TEST(SingleInstance, URLsGoToTheHandlerInOrderUntilOneIsAccepted)
+{
+    const QList<QUrl> urls{QUrl(QStringLiteral("x-a://1")), QUrl(QStringLiteral("x-b://2")), QUrl(QStringLiteral("x-c://3"))};
+    QList<QUrl> offered;
+    LumerantApp::offerUrls(urls, [&](const QUrl &url) {
+        offered.append(url);
+        return url.scheme() == QStringLiteral("x-b");
+    });
+    EXPECT_EQ(offered, urls.mid(0, 2));
+}
+
+// The real executable, as the desktop starts it: private home and runtime folders.
+class AppProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString root = test::isolatedRoot() + QStringLiteral("/process-") + QString::number(++s_counter);
+        environment = QProcessEnvironment::systemEnvironment();
+        for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+            const QString folder = root + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            environment.insert(QString::fromLatin1(variable), folder);
+        }
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumerant.app.info=true"));
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList &arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(QStringLiteral(LUMERANT_APP_BINARY), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    static bool waitForWindow(QProcess &process, QByteArray &output)
+    {
+        return QTest::qWaitFor([&] {
+            output += process.readAll();
+            return output.contains("main window shown") || process.state() == QProcess::NotRunning;
+        }, 20000) && output.contains("main window shown");
+    }
+
+    static bool finish(QProcess &process, QByteArray &output)
+    {
+        const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
+        output += process.readAll();
+        return ended;
+    }
+
+    // Every line but the start-up report and the platform's own notes.
+    static QStringList complaints(const QByteArray &output)
+    {
+        QStringList lines;
+        for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!line.contains(QLatin1String("main window shown")) && !line.contains(QLatin1String("does not support")))
+                lines.append(line);
+        }
+        return lines;
+    }
+
+    QProcessEnvironment environment;
+    static inline int s_counter = 0;
+};
+
+TEST_F(AppProcessTest, StartsShowsItsWindowAndQuitsCleanlyOnTermination)
+{
+    auto app = start();
+    QByteArray output;
+    ASSERT_TRUE(waitForWindow(*app, output)) << output.toStdString();
+    ::kill(pid_t(app->processId()), SIGTERM);
+    ASSERT_TRUE(finish(*app, output));
+    EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app->exitCode(), 0);
+    EXPECT_EQ(complaints(output), QStringList());
+}
+
+TEST_F(AppProcessTest, TwoCopiesStartedTogetherLeaveOne)
+{
+    auto first = start();
+    auto second = start();
+    QByteArray firstOutput;
+    QByteArray secondOutput;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        firstOutput += first->readAll();
+        secondOutput += second->readAll();
+        return first->state() == QProcess::NotRunning || second->state() == QProcess::NotRunning;
+    }, 20000));
+    QProcess &ended = first->state() == QProcess::NotRunning ? *first : *second;
+    QProcess &running = first->state() == QProcess::NotRunning ? *second : *first;
+    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_EQ(ended.exitStatus(), QProcess::NormalExit);
+    QByteArray output = &running == first.get() ? firstOutput : secondOutput;
+    ASSERT_TRUE(waitForWindow(running, output)) << output.toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running);
+    ::kill(pid_t(running.processId()), SIGTERM);
+    ASSERT_TRUE(finish(running, output));
+    EXPECT_EQ(running.exitCode(), 0);
+}
+
+TEST_F(AppProcessTest, ACopyKilledWithItsLockDoesNotBlockTheNextStart)
+{
+    auto killed = start();
+    QByteArray output;
+    ASSERT_TRUE(waitForWindow(*killed, output)) << output.toStdString();
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    ASSERT_TRUE(finish(*killed, output));
+
+    auto next = start();
+    QByteArray nextOutput;
+    ASSERT_TRUE(waitForWindow(*next, nextOutput)) << nextOutput.toStdString();
+    ::kill(pid_t(next->processId()), SIGTERM);
+    ASSERT_TRUE(finish(*next, nextOutput));
+    EXPECT_EQ(next->exitCode(), 0);
+}
+
+TEST_F(AppProcessTest, ASecondStartHandsItsURLToTheRunningCopyOnce)
+{
+    // This test process plays the running copy, at the place the executable looks for it.
+    qputenv("XDG_RUNTIME_DIR", environment.value(QStringLiteral("XDG_RUNTIME_DIR")).toLocal8Bit());
+    const AppInfo &info = AppInfo::current();
+    SingleInstance running(SingleInstance::standardBasePath(
+        info.bundleIdentifier().value_or(QStringLiteral("lumerant")), info.distributionChannel().value_or(QString())));
+    qputenv("XDG_RUNTIME_DIR", (test::isolatedRoot() + QStringLiteral("/runtime")).toLocal8Bit());
+    ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
+    QList<QUrl> handled;
+    QObject::connect(&running, &SingleInstance::messageReceived, &running, [&](const HandOverMessage &message) {
+        LumerantApp::offerUrls(message.urls, [&](const QUrl &url) {
+            handled.append(url);
+            return false;
+        });
+    });
+
+    const QString url = QStringLiteral("kovra-lumerant://auth/callback?state=abc&code=123");
+    auto second = start({url});
+    QByteArray output;
+    ASSERT_TRUE(finish(*second, output));
+    EXPECT_EQ(second->exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(complaints(output), QStringList());
+    EXPECT_EQ(handled, QList<QUrl>{QUrl(url)});
+}
+
+// ctest lists every test program's tests before running them; a listing leaves no folder behind.
+TEST(TestEnvironment, AListingOfTheTestsLeavesNothingInTheTemporaryFolder)
+{
+    const QString folder = test::isolatedRoot() + QStringLiteral("/listing-tmp");
+    QDir().mkpath(folder);
+    QProcess listing;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder);
+    listing.setProcessEnvironment(environment);
+    listing.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_list_tests")});
+    ASSERT_TRUE(listing.waitForFinished(20000));
+    EXPECT_EQ(listing.exitCode(), 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+} // namespace
+} // namespace lumerant

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "app/ApplicationEvents.h"
+#include "app/CommandMenu.h"
+#include "app/WindowGeometry.h"
+
+namespace lumerant {
+namespace {
+
+TEST(WindowGeometry, RestoresOnlyAFrameThatHoldsTheMinimumContent)
+{
+    const struct
+    {
+        std::optional<QSize> remembered;
+        QSize expected;
+    } rows[] = {
+        {std::nullopt, {1180, 763}},
+        {QSize(979, 900), {1180, 763}},
+        {QSize(1400, 679), {1180, 763}},
+        {QSize(980, 680), {980, 680}},
+        {QSize(1600, 1000), {1600, 1000}},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(WindowGeometry::restoredContentSize(row.remembered), row.expected);
+
+    EXPECT_EQ(WindowGeometry::decodeFrame(QStringLiteral("-5 10 1200 800")), QRect(-5, 10, 1200, 800));
+    for (const char *bad : {"", "1 2 3", "1 2 3 4 5", "a 2 3 4", "1 2 0 4", "1 2 3 -4"})
+        EXPECT_FALSE(WindowGeometry::decodeFrame(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(CommandMenu, EachEntryPostsItsNotificationAndObject)
+{
+    ApplicationEvents events;
+    CommandMenu menu(events);
+    QSignalSpy pages(&events, &ApplicationEvents::selectPage);
+    QSignalSpy actions(&events, &ApplicationEvents::quickAction);
+
+    const struct
+    {
+        const char *shortcut;
+        const char *page;
+        const char *action;
+    } rows[] = {
+        {"Ctrl+1", "promptOnly", nullptr}, {"Ctrl+2", "faceSwap", nullptr}, {"Ctrl+3", "productModel", nullptr},
+        {nullptr, nullptr, nullptr},       {"Ctrl+4", "presets", nullptr},  {"Ctrl+5", "history", nullptr},
+        {"Ctrl+6", "settings", nullptr},   {nullptr, nullptr, nullptr},     {"Ctrl+Shift+S", nullptr, "chooseOutput"},
+        {"Ctrl+Shift+O", nullptr, "revealOutput"}, {"Ctrl+Alt+R", nullptr, "restoreTask"},
+    };
+    ASSERT_EQ(CommandMenu::entries().size(), std::size(rows));
+    for (int index = 0; index < int(std::size(rows)); ++index) {
+        const auto &row = rows[index];
+        const CommandEntry &entry = CommandMenu::entries().at(index);
+        EXPECT_EQ(entry.divider, row.shortcut == nullptr) << index;
+        pages.clear();
+        actions.clear();
+        menu.trigger(index);
+        if (row.page) {
+            EXPECT_EQ(entry.shortcut, QKeySequence(QString::fromLatin1(row.shortcut)));
+            ASSERT_EQ(pages.size(), 1) << index;
+            EXPECT_EQ(pages.at(0).at(0).toString(), QString::fromLatin1(row.page));
+        } else if (row.action) {
+            EXPECT_EQ(entry.shortcut, QKeySequence(QString::fromLatin1(row.shortcut)));
+            ASSERT_EQ(actions.size(), 1) << index;
+            EXPECT_EQ(actions.at(0).at(0).toString(), QString::fromLatin1(row.action));
+        } else {
+            EXPECT_TRUE(pages.isEmpty() && actions.isEmpty()) << "a divider posts nothing";
+        }
+    }
+    pages.clear();
+    actions.clear();
+    menu.trigger(-1);
+    menu.trigger(int(std::size(rows)));
+    EXPECT_TRUE(pages.isEmpty() && actions.isEmpty());
+    for (const CommandEntry &entry : CommandMenu::entries()) {
+        EXPECT_NE(entry.shortcut, QKeySequence(QStringLiteral("Ctrl+N")));
+        EXPECT_NE(entry.shortcut, QKeySequence(QStringLiteral("Ctrl+7")));
+        EXPECT_NE(entry.object, QStringLiteral("recharge"));
+    }
+}
+
+} // namespace
+} // namespace lumerant

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "design/ComponentStyles.h"
+#include "design/ImageLoad.h"
+#include "design/Theme.h"
+#include "localisation/AspectRatioTitles.h"
+#include "localisation/Localizer.h"
+#include "base/VirtualClock.h"
+#include "support/TestEnvironment.h"
+#include "DesignTestQml.h"
+#include "support/views/ViewHarness.h"
+
+namespace lumerant {
+namespace {
+
+TEST(CreationToolbar, PicksTheSameDensityForAWidthInEveryLanguage)
+{
+    // Row widths of this toolbar: regular 936, condensed 802, icon-only 686 (identity, separator,
+    // two buttons, the placeholder, the divider, the mode slot and three settings), plus padding.
+    const QList<std::pair<int, const char *>> widths{
+        {1000, "regular"}, {956, "regular"}, {955, "condensed"}, {822, "condensed"},
+        {821, "iconOnlyIdentity"}, {500, "iconOnlyIdentity"},
+    };
+    for (const char *language : {"zhHans", "ko", "en", "ja"}) {
+        test::ViewHarness view(QSize(1000, 60));
+        view.stores().setLanguage(QString::fromLatin1(language));
+        view.loadSource(test::designTestQml("ToolbarHost.qml"));
+        for (const auto &[width, density] : widths) {
+            view.resizeWindow(QSize(width, 60));
+            EXPECT_EQ(view.property(QStringLiteral("toolbar"), "density").toString(), QString::fromLatin1(density))
+                << language << " at " << width;
+            EXPECT_EQ(view.size(QStringLiteral("toolbar")).height(), 48);
+            // The laid-out row is as wide as the formula says, so it fits whenever it is chosen.
+            if (QByteArray(density) != "iconOnlyIdentity") {
+                EXPECT_LE(view.size(QStringLiteral("creationToolbarRow")).width(), width - 20) << language << " at " << width;
+            }
+            EXPECT_EQ(view.isVisible(QStringLiteral("toolbarTitle")), QByteArray(density) != "iconOnlyIdentity");
+            EXPECT_EQ(view.size(QStringLiteral("toolbarIdentity")).width(),
+                      ComponentStyles::toolbarIdentityWidth(QByteArray(density) == "regular" ? ComponentStyles::ToolbarDensity::regular
+                                                            : QByteArray(density) == "condensed" ? ComponentStyles::ToolbarDensity::condensed
+                                                                                                 : ComponentStyles::ToolbarDensity::iconOnlyIdentity));
+        }
+        EXPECT_EQ(view.size(QStringLiteral("toolbarRatio")).width(), 190);
+    }
+}
+
+TEST(CreationToolbar, AHiddenSlotTakesNoPlaceAPlaceholderKeepsItsWidth)
+{
+    test::ViewHarness view(QSize(955, 60));
+    view.loadSource(test::designTestQml("ToolbarHost.qml"));
+    EXPECT_EQ(view.size(QStringLiteral("inputSlot")).width(), 40);
+    EXPECT_EQ(view.property(QStringLiteral("toolbar"), "density").toString(), QStringLiteral("condensed"));
+    // Without the placeholder and its spacing the regular row (936 - 46) fits.
+    view.root()->setProperty("inputPolicy", QStringLiteral("hidden"));
+    view.settle();
+    EXPECT_FALSE(view.isVisible(QStringLiteral("inputSlot")));
+    EXPECT_EQ(view.property(QStringLiteral("toolbar"), "density").toString(), QStringLiteral("regular"));
+}
+
+class InWindowDialogTest : public ::testing::Test
+{
+protected:
+    void load(const QByteArray &dialogs)
+    {
+        view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                        "Item { width: 800; height: 600\n"
+                        "  property int pageClicks: 0\n"
+                        "  property int primaries: 0\n property int secondaries: 0\n property int lowerPrimaries: 0\n"
+                        "  Button { objectName: 'pageButton'; x: 10; y: 10; width: 100; height: 40; onClicked: pageClicks++ }\n"
+                        "  TextField { objectName: 'pageField'; x: 10; y: 60; width: 200 }\n"
+                        + dialogs + "}\n");
+    }
+
+    test::ViewHarness view{QSize(800, 600)};
+};
+
+TEST_F(InWindowDialogTest, ReturnAndEscapeRunTheActionsAndTheDialogNeverDismissesItself)
+{
+    load("InWindowDialog { objectName: 'dialog'; presented: true; title: 'Delete?'; message: 'Gone for good.'\n"
+         "  primaryTitle: 'Delete'; secondaryTitle: 'Cancel'; onPrimary: primaries++; onSecondary: secondaries++ }\n");
+    view.pressKey(Qt::Key_Return);
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 1);
+    EXPECT_EQ(view.root()->property("secondaries").toInt(), 1);
+    EXPECT_TRUE(view.property(QStringLiteral("dialog"), "presented").toBool());
+    view.click(QStringLiteral("inWindowDialogPrimary"));
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 2);
+}
+
+TEST_F(InWindowDialogTest, EscapeDoesNothingWithoutASecondaryButton)
+{
+    load("InWindowDialog { objectName: 'dialog'; presented: true; title: 'Done'; primaryTitle: 'OK'\n"
+         "  onPrimary: primaries++; onSecondary: secondaries++ }\n");
+    EXPECT_FALSE(view.isVisible(QStringLiteral("inWindowDialogSecondary")));
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(view.root()->property("secondaries").toInt(), 0);
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 0);
+}
+
+TEST_F(InWindowDialogTest, ThePageBelowTakesNoClicksOrKeys)
+{
+    load("InWindowDialog { objectName: 'dialog'; presented: false; title: 'Wait'; primaryTitle: 'OK' }\n");
+    view.click(QStringLiteral("pageButton"));
+    EXPECT_EQ(view.root()->property("pageClicks").toInt(), 1);
+    view.find(QStringLiteral("pageField"))->forceActiveFocus();
+
+    view.find(QStringLiteral("dialog"))->setProperty("presented", true);
+    view.settle();
+    view.click(QStringLiteral("pageButton"));
+    EXPECT_EQ(view.root()->property("pageClicks").toInt(), 1) << "the dim layer takes the click";
+    view.pressKey(Qt::Key_A);
+    EXPECT_EQ(view.text(QStringLiteral("pageField")), QString()) << "the dialog takes the keys";
+    EXPECT_TRUE(view.property(QStringLiteral("dialog"), "presented").toBool()) << "clicking the dim keeps it";
+}
+
+TEST_F(InWindowDialogTest, OnlyTheTopmostDialogTakesAKey)
+{
+    load("InWindowDialog { objectName: 'lower'; presented: true; title: 'A'; primaryTitle: 'OK'; onPrimary: lowerPrimaries++ }\n"
+         "InWindowDialog { objectName: 'upper'; presented: false; title: 'B'; primaryTitle: 'OK'; onPrimary: primaries++ }\n");
+    view.find(QStringLiteral("upper"))->setProperty("presented", true);
+    view.settle();
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 1);
+    EXPECT_EQ(view.root()->property("lowerPrimaries").toInt(), 0);
+
+    view.find(QStringLiteral("upper"))->setProperty("presented", false);
+    view.settle();
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 1);
+    EXPECT_EQ(view.root()->property("lowerPrimaries").toInt(), 1) << "the dialog below takes the keys again";
+}
+
+TEST_F(InWindowDialogTest, StylesSetTheCardWidthAndDestructiveTurnsRed)
+{
+    load("InWindowDialog { objectName: 'dialog'; presented: true; dialogStyle: 'wideCompact'; title: 'T'\n"
+         "  primaryTitle: 'Delete'; primaryIsDestructive: true }\n");
+    EXPECT_EQ(view.size(QStringLiteral("inWindowDialogCard")).width(), 580);
+    const QColor background = view.property(QStringLiteral("inWindowDialogPrimaryBackground"), "color").value<QColor>();
+    EXPECT_EQ(background, view.stores().theme().colors().red);
+    EXPECT_GE(view.size(QStringLiteral("inWindowDialogPrimary")).width(), 112);
+}
+
+TEST(MenuButtons, MenusAreBuiltPerClickWithTheirCheckMarks)
+{
+    test::ViewHarness view(QSize(400, 500));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "Item { property string chosen\n"
+                    "  CenteredMenuButton { objectName: 'button'; width: 120; selection: 'b'\n"
+                    "    options: [{'value': 'a', 'title': 'One'}, {'value': 'b', 'title': 'Two'}, {'value': 'b', 'title': 'Again'}]\n"
+                    "    onChose: value => { chosen = value; selection = value } } }\n");
+    EXPECT_EQ(view.text(QStringLiteral("centeredMenuButtonTitle")), QStringLiteral("Two"));
+    view.click(QStringLiteral("button"));
+    EXPECT_FALSE(view.isVisible(QStringLiteral("choiceMenuCheck0")));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuCheck1")));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuCheck2"))) << "every row with the selected value is checked";
+    view.click(QStringLiteral("choiceMenuRow0"));
+    EXPECT_EQ(view.root()->property("chosen").toString(), QStringLiteral("a"));
+    EXPECT_EQ(view.text(QStringLiteral("centeredMenuButtonTitle")), QStringLiteral("One"));
+
+    // A selection no option has shows itself and checks nothing.
+    view.find(QStringLiteral("button"))->setProperty("selection", QStringLiteral("zzz"));
+    view.settle();
+    EXPECT_EQ(view.text(QStringLiteral("centeredMenuButtonTitle")), QStringLiteral("zzz"));
+    view.click(QStringLiteral("button"));
+    for (const char *check : {"choiceMenuCheck0", "choiceMenuCheck1", "choiceMenuCheck2"})
+        EXPECT_FALSE(view.isVisible(QString::fromLatin1(check)));
+}
+
+TEST(MenuButtons, TheRatioMenuOffersThreeGroupsAndNeverOriginal)
+{
+    test::ViewHarness view(QSize(400, 600));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "AspectRatioMenuButton { objectName: 'ratio'; width: 200; selection: 'original' }\n");
+    const Localizer &localizer = view.stores().localizer();
+    EXPECT_EQ(view.text(QStringLiteral("centeredMenuButtonTitle")), title(AspectRatioOption::original, localizer));
+    const QVariantList rows = view.property(QStringLiteral("ratio"), "menuRows").toList();
+    ASSERT_EQ(rows.size(), 14);
+    QStringList kinds;
+    QStringList values;
+    for (const QVariant &row : rows) {
+        kinds.append(row.toMap().value(QStringLiteral("kind")).toString().left(1));
+        values.append(row.toMap().value(QStringLiteral("value")).toString());
+        EXPECT_FALSE(row.toMap().value(QStringLiteral("checked")).toBool());
+    }
+    EXPECT_EQ(kinds.join(QString()), QStringLiteral("hooosh" "ooosh" "ooo"));
+    EXPECT_FALSE(values.contains(QStringLiteral("original")));
+    EXPECT_EQ(rows.at(0).toMap().value(QStringLiteral("title")).toString(), localizer.t(QStringLiteral("ratioCommonGroup")));
+    EXPECT_EQ(rows.at(6).toMap().value(QStringLiteral("title")).toString(), title(AspectRatioOption::sixteenNine, localizer));
+    EXPECT_TRUE(rows.at(6).toMap().value(QStringLiteral("title")).toString().startsWith(QStringLiteral("16:9 · ")));
+
+    view.find(QStringLiteral("ratio"))->setProperty("selection", QStringLiteral("nineNineteenFive"));
+    view.settle();
+    const QVariantList checked = view.property(QStringLiteral("ratio"), "menuRows").toList();
+    EXPECT_TRUE(checked.at(12).toMap().value(QStringLiteral("checked")).toBool());
+    view.click(QStringLiteral("ratio"));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuCheck12")));
+    view.click(QStringLiteral("choiceMenuRow0"));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuRow0"))) << "a group header cannot be chosen";
+}
+
+// Decodes after a virtual delay per file, so the test decides the order in which loads finish.
+class DelayedLoader
+{
+public:
+    explicit DelayedLoader(QHash<QString, std::pair<int, QColor>> plan)
+        : m_plan(std::move(plan))
+    {
+        ImageLoad::setLoader([this](QString path, int) { return decode(path); });
+    }
+    ~DelayedLoader() { ImageLoad::setLoader({}); }
+
+    VirtualClock clock;
+
+private:
+    QCoro::Task<QImage> decode(QString path)
+    {
+        const auto [seconds, color] = m_plan.value(path);
+        co_await clock.sleep(std::chrono::seconds(seconds));
+        if (!color.isValid())
+            co_return QImage();
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(color);
+        co_return image;
+    }
+
+    QHash<QString, std::pair<int, QColor>> m_plan;
+};
+
+TEST(Thumbnails, ASupersededLoadNeverReplacesTheNewerPicture)
+{
+    DelayedLoader loader({{QStringLiteral("/pictures/old.png"), {2, QColor(Qt::red)}},
+                          {QStringLiteral("/pictures/new.png"), {1, QColor(Qt::blue)}}});
+    test::ViewHarness view(QSize(100, 100));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "AsyncThumb { objectName: 'thumb'; width: 64; height: 64; source: 'file:///pictures/old.png' }\n");
+    EXPECT_TRUE(view.isVisible(QStringLiteral("asyncThumbSpinner")));
+    view.find(QStringLiteral("thumb"))->setProperty("source", QUrl(QStringLiteral("file:///pictures/new.png")));
+    view.settle();
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    const auto shown = [&] { return view.property(QStringLiteral("asyncThumbImage"), "image").value<QImage>(); };
+    ASSERT_FALSE(shown().isNull());
+    EXPECT_EQ(shown().pixelColor(0, 0), QColor(Qt::blue));
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    EXPECT_EQ(shown().pixelColor(0, 0), QColor(Qt::blue)) << "the older file finished last and was dropped";
+    EXPECT_EQ(view.property(QStringLiteral("thumb"), "status").toString(), QStringLiteral("ready"));
+}
+
+TEST(Thumbnails, AFailedPreviewRetriesTheSameFileUnderANewKey)
+{
+    DelayedLoader loader({{QStringLiteral("/pictures/broken.png"), {1, QColor()}}});
+    test::ViewHarness view(QSize(300, 300));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "ReferencePreview { objectName: 'preview'; width: 300; height: 300; source: 'file:///pictures//broken.png' }\n");
+    EXPECT_EQ(view.property(QStringLiteral("preview"), "key").toString(), QStringLiteral("/pictures/broken.png#0"));
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    EXPECT_TRUE(view.isVisible(QStringLiteral("referencePreviewFailure")));
+    view.click(QStringLiteral("referencePreviewRetry"));
+    EXPECT_EQ(view.property(QStringLiteral("preview"), "key").toString(), QStringLiteral("/pictures/broken.png#1"));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("referencePreviewSpinner")));
+    EXPECT_FALSE(view.isVisible(QStringLiteral("referencePreviewFailure")));
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    EXPECT_TRUE(view.isVisible(QStringLiteral("referencePreviewFailure")));
+}
+
+TEST(Thumbnails, ARealFileDecodesThroughTheThumbnailLoader)
+{
+    const QString path = test::isolatedRoot() + QStringLiteral("/thumb.png");
+    QImage image(400, 200, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(path));
+    test::ViewHarness view(QSize(100, 100));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\nAsyncThumb { objectName: 'thumb'; width: 64; height: 64 }\n");
+    view.find(QStringLiteral("thumb"))->setProperty("source", QUrl::fromLocalFile(path));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.property(QStringLiteral("thumb"), "status").toString() != QStringLiteral("loading"); }));
+    EXPECT_EQ(view.property(QStringLiteral("thumb"), "status").toString(), QStringLiteral("ready"));
+    EXPECT_EQ(view.property(QStringLiteral("asyncThumbImage"), "image").value<QImage>().width(), 320);
+}
+
+TEST(SearchField, TheClearButtonShowsWhileThereIsTextAndEmptiesIt)
+{
+    test::ViewHarness view(QSize(300, 60));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "Column { SearchField { objectName: 'search'; width: 260; placeholder: 'Search'; clearLabel: 'Clear'\n"
+                    "  verticalPadding: 10 }\n"
+                    "  SearchField { objectName: 'fixed'; width: 260; fixedHeight: 28; verticalPadding: 30 } }\n");
+    EXPECT_FALSE(view.isVisible(QStringLiteral("searchFieldClear")));
+    view.typeText(QStringLiteral("searchFieldInput"), QStringLiteral(" "));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("searchFieldClear"))) << "spaces are text";
+    view.typeText(QStringLiteral("searchFieldInput"), QStringLiteral("ab"));
+    EXPECT_EQ(view.property(QStringLiteral("search"), "text").toString(), QStringLiteral(" ab"));
+    view.click(QStringLiteral("searchFieldClear"));
+    EXPECT_EQ(view.property(QStringLiteral("search"), "text").toString(), QString());
+    EXPECT_FALSE(view.isVisible(QStringLiteral("searchFieldClear")));
+    EXPECT_EQ(view.size(QStringLiteral("fixed")).height(), 28);
+    EXPECT_GT(view.size(QStringLiteral("search")).height(), 20 + 10);
+}
+
+TEST(SelectionRow, ShowsItsSelectionAndReportsClicksAnywhereOnTheRow)
+{
+    test::ViewHarness view(QSize(300, 120));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "Column { property int clicks: 0\n"
+                    "  SelectionRow { objectName: 'selected'; width: 300; title: 'Settings'; icon: 'gearshape.2'; isSelected: true }\n"
+                    "  SelectionRow { objectName: 'plain'; width: 300; title: 'Presets'; icon: 'list.bullet'; onClicked: clicks++ } }\n");
+    const ThemeColors &colors = view.stores().theme().colors();
+    const auto titleColor = [&](const char *row) {
+        return view.find(QString::fromLatin1(row))->findChild<QQuickItem *>(QStringLiteral("selectionRowTitle"))->property("color").value<QColor>();
+    };
+    EXPECT_EQ(titleColor("selected").rgba(), colors.coral.rgba());
+    EXPECT_EQ(titleColor("plain").rgba(), colors.label.rgba());
+    EXPECT_GT(view.property(QStringLiteral("plain"), "color").value<QColor>().alpha(), 0) << "unselected rows read as tiles";
+    const auto checkVisible = [&](const char *row) {
+        return view.find(QString::fromLatin1(row))->findChild<QQuickItem *>(QStringLiteral("selectionRowCheck"))->isVisible();
+    };
+    EXPECT_TRUE(checkVisible("selected"));
+    EXPECT_FALSE(checkVisible("plain"));
+    // The empty space between title and the trailing edge takes the click too.
+    const QQuickItem *row = view.find(QStringLiteral("plain"));
+    QTest::mouseClick(view.window(), Qt::LeftButton, Qt::NoModifier, row->mapToScene(QPointF(row->width() - 30, row->height() / 2)).toPoint());
+    EXPECT_EQ(view.root()->property("clicks").toInt(), 1);
+}
+
+TEST(PageHeader, TheNoteShowsOnlyWhenGiven)
+{
+    test::ViewHarness view(QSize(600, 120));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "PageHeader { objectName: 'header'; width: 600; title: 'History'; subtitle: 'Every run'; icon: 'clock' }\n");
+    EXPECT_FALSE(view.isVisible(QStringLiteral("pageHeaderTrailing")));
+    EXPECT_GE(view.size(QStringLiteral("header")).height(), 52);
+    view.root()->setProperty("trailing", QStringLiteral("12 runs"));
+    view.settle();
+    EXPECT_TRUE(view.isVisible(QStringLiteral("pageHeaderTrailing")));
+}
+
+TEST(PageFrames, TheColumnFollowsTheWidthRule)
+{
+    test::ViewHarness view(QSize(1000, 400));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "TwoColumnPage { width: 1000; height: 400; topInset: 10\n"
+                    "  header: Component { Rectangle { height: 40 } }\n"
+                    "  sidebar: Component { Rectangle {} }\n  detail: Component { PanelCard { padding: 8 } } }\n");
+    EXPECT_EQ(view.size(QStringLiteral("pageColumn")).width(), 964);
+    EXPECT_DOUBLE_EQ(view.size(QStringLiteral("pageSidebar")).width(), 289.2);
+    EXPECT_DOUBLE_EQ(view.find(QStringLiteral("pageColumn"))->x(), 18);
+    EXPECT_DOUBLE_EQ(view.size(QStringLiteral("pageDetail")).width(), 964 - 289.2 - 16);
+    view.root()->setWidth(1400);
+    view.settle();
+    EXPECT_EQ(view.size(QStringLiteral("pageColumn")).width(), 1280);
+    EXPECT_DOUBLE_EQ(view.find(QStringLiteral("pageColumn"))->x(), 60);
+    EXPECT_EQ(view.size(QStringLiteral("pageSidebar")).width(), 300);
+}
+
+TEST(CreationWorkspace, PanelsGoSideBySideFromAWideEnoughWorkArea)
+{
+    test::ViewHarness view(QSize(1020, 700));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "CreationWorkspace { objectName: 'workspace'; width: 1020; height: 700\n"
+                    "  editor: Component { Item {} }\n  context: Component { Item {} }\n  options: Component { Item {} }\n"
+                    "  queue: Component { Rectangle {} } }\n");
+    EXPECT_EQ(view.size(QStringLiteral("workspaceWorkArea")).width(), 1020);
+    EXPECT_TRUE(view.isVisible(QStringLiteral("workspacePanelsWide")));
+    EXPECT_NEAR(view.size(QStringLiteral("workspaceEditor")).width(), 299.2, 1e-9);
+    EXPECT_EQ(view.size(QStringLiteral("workspaceEditor")).height(), 232);
+    EXPECT_EQ(view.size(QStringLiteral("workspaceQueue")).width(), 306);
+    EXPECT_EQ(view.size(QStringLiteral("workspaceQueue")).height(), view.size(QStringLiteral("workspaceWorkArea")).height());
+
+    view.root()->setWidth(1000);
+    view.settle();
+    EXPECT_FALSE(view.isVisible(QStringLiteral("workspacePanelsWide")));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("workspaceEditorNarrow")));
+    EXPECT_GE(view.size(QStringLiteral("workspacePanelsNarrow")).height(), 232);
+}
+
+TEST(ImagePreviewPane, WithoutAFileShowsTheEmptyStateWithTheHeaderSymbol)
+{
+    test::ViewHarness view(QSize(400, 400));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "ImagePreviewPane { objectName: 'pane'; width: 400; height: 400; title: 'Result'; icon: 'photo'\n"
+                    "  emptyText: 'Nothing yet' }\n");
+    EXPECT_TRUE(view.isVisible(QStringLiteral("imagePreviewPaneEmpty")));
+    EXPECT_EQ(view.property(QStringLiteral("imagePreviewPaneEmptySymbol"), "name").toString(), QStringLiteral("photo"));
+    EXPECT_FALSE(view.isVisible(QStringLiteral("imagePreviewPaneActions")));
+    const QSizeF area = view.size(QStringLiteral("imagePreviewPaneArea"));
+    EXPECT_DOUBLE_EQ(view.size(QStringLiteral("imagePreviewPaneSquare")).width(),
+                     std::min(0.68 * area.width(), 0.72 * std::max(area.height(), 210.0)));
+}
+
+} // namespace
+} // namespace lumerant

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "design/ComponentStyles.h"
+#include "design/LayoutFormulas.h"
+
+namespace lumerant {
+namespace {
+
+using namespace LayoutFormulas;
+
+TEST(LayoutFormulas, PageColumnAndTwoColumnSidebar)
+{
+    const struct
+    {
+        double offered, page, sidebar;
+    } rows[] = {
+        {1000, 964, 289.2}, {700, 664, 260}, {1400, 1280, 300}, {1316, 1280, 300},
+        {1315, 1279, 300},  {37, 1, 260},    {0, 1, 260},       {-50, 1, 260},
+    };
+    for (const auto &row : rows) {
+        EXPECT_DOUBLE_EQ(pageWidth(row.offered), row.page) << row.offered;
+        EXPECT_DOUBLE_EQ(twoColumnSidebarWidth(pageWidth(row.offered)), row.sidebar) << row.offered;
+    }
+}
+
+TEST(LayoutFormulas, WorkspaceQueueMainColumnAndPanels)
+{
+    const struct
+    {
+        double work, queue, main;
+        bool sideBySide;
+    } rows[] = {
+        {0, 220, 1, false},          {500, 220, 266, false},       {523.8, 220, 289.8, false},
+        {600, 252, 334, false},      {714.3, 300, 400.3, false},   {1000, 300, 686, false},
+        {1020, 306, 700, true},      {1200, 360, 826, true}, {1266.7, 380, 872.7, true}, {1400, 380, 1006, true},
+    };
+    for (const auto &row : rows) {
+        EXPECT_NEAR(queueWidth(row.work), row.queue, 1e-9) << row.work;
+        EXPECT_NEAR(mainColumnWidth(row.work), row.main, 1e-9) << row.work;
+        EXPECT_EQ(panelsSideBySide(mainColumnWidth(row.work)), row.sideBySide) << row.work;
+    }
+
+    const PanelWidths at700 = panelWidths(700);
+    EXPECT_NEAR(at700.editor, 299.2, 1e-9);
+    EXPECT_NEAR(at700.context, 170, 1e-9);
+    EXPECT_NEAR(at700.options, 210.8, 1e-9);
+    const PanelWidths at1006 = panelWidths(1006);
+    EXPECT_NEAR(at1006.editor, 433.84, 1e-9);
+    EXPECT_NEAR(at1006.context, 246.5, 1e-9);
+    EXPECT_NEAR(at1006.options, 305.66, 1e-9);
+    const PanelWidths tiny = panelWidths(1);
+    EXPECT_NEAR(tiny.editor + tiny.context + tiny.options, 1, 1e-12);
+
+    for (const auto &[height, granted] : {std::pair{300.0, 280.0}, {700.0, 350.0}, {1000.0, 440.0}, {0.0, 280.0}})
+        EXPECT_DOUBLE_EQ(previewHeight(height), granted) << height;
+}
+
+TEST(LayoutFormulas, PreviewSquareAndEmptyState)
+{
+    EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 300)), 216);
+    EXPECT_DOUBLE_EQ(previewSide(QSizeF(200, 1000)), 136);
+    EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 100)), 0.72 * 210) << "the area is never lower than 210";
+
+    const EmptyStateMetrics large = emptyStateMetrics(300, true);
+    EXPECT_DOUBLE_EQ(large.symbolSize, 30);
+    EXPECT_DOUBLE_EQ(large.textSize, 14);
+    EXPECT_DOUBLE_EQ(large.textWidth, 276);
+    EXPECT_DOUBLE_EQ(large.bottomPadding, 48);
+    const EmptyStateMetrics small = emptyStateMetrics(150, true);
+    EXPECT_DOUBLE_EQ(small.symbolSize, 24);
+    EXPECT_DOUBLE_EQ(small.textSize, 10.5);
+    EXPECT_DOUBLE_EQ(small.textWidth, 126);
+    EXPECT_DOUBLE_EQ(small.bottomPadding, 39);
+    EXPECT_DOUBLE_EQ(emptyStateMetrics(150, false).bottomPadding, 0);
+    EXPECT_DOUBLE_EQ(emptyStateMetrics(60, true).bottomPadding, 34);
+    EXPECT_DOUBLE_EQ(emptyStateMetrics(60, true).textWidth, 120);
+
+    EXPECT_TRUE(previewFillsFrame(true, QSizeF(1000, 1005)));
+    EXPECT_FALSE(previewFillsFrame(true, QSizeF(1000, 1020)));
+    EXPECT_FALSE(previewFillsFrame(false, QSizeF(1000, 1000)));
+    EXPECT_FALSE(previewFillsFrame(true, QSizeF(0, 0)));
+}
+
+TEST(LayoutFormulas, FirstThatFitsAndSlots)
+{
+    const QList<double> rows{900, 700, 500};
+    EXPECT_EQ(firstThatFits(rows, 1000), 0);
+    EXPECT_EQ(firstThatFits(rows, 900), 0);
+    EXPECT_EQ(firstThatFits(rows, 899.5), 1);
+    EXPECT_EQ(firstThatFits(rows, 700), 1);
+    EXPECT_EQ(firstThatFits(rows, 500), 2);
+    EXPECT_EQ(firstThatFits(rows, 10), 2) << "the densest row when none fits";
+
+    EXPECT_EQ(slotWidth(SlotPolicy::hidden, 40), 0);
+    for (const SlotPolicy policy : {SlotPolicy::placeholder, SlotPolicy::disabled, SlotPolicy::active})
+        EXPECT_EQ(slotWidth(policy, 40), 40);
+}
+
+TEST(ComponentStyles, ToolbarRowWidthsByDensity)
+{
+    using ComponentStyles::ToolbarDensity;
+    // Three 34-point buttons, a 40-point slot, the divider, a 120-point mode slot, three settings.
+    const QList<double> regular{34, 34, 34, 40, ComponentStyles::toolbarDividerWidth, 120, 140, 160, 120};
+    const QList<double> condensed{34, 34, 34, 40, ComponentStyles::toolbarDividerWidth, 120, 112, 130, 96};
+    const double regularItems = 34 * 3 + 40 + 5 + 120 + 140 + 160 + 120 + 8 * 6;
+    EXPECT_DOUBLE_EQ(ComponentStyles::toolbarRowWidth(ToolbarDensity::regular, regular), 184 + 16 + 1 + regularItems);
+    const double condensedItems = 34 * 3 + 40 + 5 + 120 + 112 + 130 + 96 + 8 * 4;
+    EXPECT_DOUBLE_EQ(ComponentStyles::toolbarRowWidth(ToolbarDensity::condensed, condensed), 148 + 12 + 1 + condensedItems);
+    EXPECT_DOUBLE_EQ(ComponentStyles::toolbarRowWidth(ToolbarDensity::iconOnlyIdentity, condensed), 32 + 12 + 1 + condensedItems);
+}
+
+TEST(ComponentStyles, CardShadowButtonAndDialogMeasures)
+{
+    const auto light = ComponentStyles::cardShadow(12, false);
+    EXPECT_DOUBLE_EQ(light.opacity, 0.055);
+    EXPECT_DOUBLE_EQ(light.blur, 12);
+    EXPECT_DOUBLE_EQ(light.offsetY, 5.04);
+    EXPECT_DOUBLE_EQ(ComponentStyles::cardShadow(12, true).opacity, 0.22);
+    EXPECT_DOUBLE_EQ(ComponentStyles::cardShadow(0, true).offsetY, 0);
+    EXPECT_DOUBLE_EQ(ComponentStyles::cardStrokeOpacity(true), 0.11);
+    EXPECT_DOUBLE_EQ(ComponentStyles::cardStrokeOpacity(false), 0.08);
+
+    const struct
+    {
+        bool enabled, pressed;
+        double fill, stroke, scale;
+    } buttons[] = {
+        {true, false, 1, 0.18, 1}, {true, true, 0.82, 0.18, 0.98}, {false, false, 0.42, 0.08, 1}, {false, true, 0.42, 0.08, 0.98},
+    };
+    for (const auto &row : buttons) {
+        const auto look = ComponentStyles::primaryButtonLook(row.enabled, row.pressed);
+        EXPECT_DOUBLE_EQ(look.fillOpacity, row.fill);
+        EXPECT_DOUBLE_EQ(look.strokeOpacity, row.stroke);
+        EXPECT_DOUBLE_EQ(look.scale, row.scale);
+    }
+
+    const auto regular = ComponentStyles::dialogMetrics(QStringLiteral("regular"));
+    auto compact = ComponentStyles::dialogMetrics(QStringLiteral("compact"));
+    const auto wide = ComponentStyles::dialogMetrics(QStringLiteral("wideCompact"));
+    EXPECT_EQ(regular.width, 500);
+    EXPECT_EQ(regular.padding, 24);
+    EXPECT_EQ(regular.primaryMinWidth, 128);
+    EXPECT_EQ(regular.buttonMinHeight, 38);
+    EXPECT_EQ(compact.width, 420);
+    EXPECT_EQ(wide.width, 580);
+    compact.width = wide.width;
+    EXPECT_EQ(std::tie(compact.padding, compact.spacing, compact.cornerRadius, compact.margin, compact.tile,
+                       compact.symbolSize, compact.primaryMinWidth, compact.secondaryMinWidth, compact.buttonMinHeight),
+              std::tie(wide.padding, wide.spacing, wide.cornerRadius, wide.margin, wide.tile, wide.symbolSize,
+                       wide.primaryMinWidth, wide.secondaryMinWidth, wide.buttonMinHeight));
+    EXPECT_EQ(ComponentStyles::dialogMetrics(QStringLiteral("unknown")).width, 500);
+}
+
+} // namespace
+} // namespace lumerant
