@@ -512,6 +512,17 @@ QString WorkspaceViewModel::ratioTitleKey() const
     return m_engine.usesCommerceSuite() ? QStringLiteral("commercePlatform") : QStringLiteral("ratio");
 }
 
+QString WorkspaceViewModel::ratioText() const
+{
+    return rawValue(m_engine.ratio());
+}
+
+void WorkspaceViewModel::setRatioText(const QString &raw)
+{
+    if (const auto ratio = fromRawValue<AspectRatioOption>(raw))
+        m_engine.setRatio(*ratio);
+}
+
 QVariantList WorkspaceViewModel::platformMenu() const
 {
     QList<WorkspaceMenuEntry> entries;

@@ -118,6 +118,7 @@ class WorkspaceViewModel final : public QObject
     Q_PROPERTY(QStringList countOptions READ countOptions NOTIFY changed)
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(QString ratioTitleKey READ ratioTitleKey NOTIFY changed)
+    Q_PROPERTY(QString ratioText READ ratioText NOTIFY changed)
     Q_PROPERTY(bool concurrencyEnabled READ concurrencyEnabled NOTIFY changed)
     Q_PROPERTY(QString concurrencyText READ concurrencyText NOTIFY changed)
 
@@ -240,6 +241,9 @@ public:
     QString countText() const;
     Q_INVOKABLE void setCountText(const QString &text);
     QString ratioTitleKey() const;
+    // The aspect ratio's raw value; another text changes nothing.
+    QString ratioText() const;
+    Q_INVOKABLE void setRatioText(const QString &rawValue);
     Q_INVOKABLE QVariantList platformMenu() const;
     Q_INVOKABLE void choosePlatform(const QString &rawValue);
     bool concurrencyEnabled() const;
