@@ -129,3 +129,57 @@ TEST_F(BatchViewTest, DownOnTheLastSourceReselectsItAtItsFirstResult)
 
 } // namespace
 } // namespace lumerant::test
+
+namespace lumerant::test {
+namespace {
+
+using ScreenVariant = std::pair<const char *, const char *>;
+
+class BatchViewScreenshot : public BatchViewTest, public ::testing::WithParamInterface<ScreenVariant>
+{
+};
+
+// Each workflow and mode in every language and appearance, for review by eye.
+TEST_P(BatchViewScreenshot, WorkflowsAndModes)
+{
+    const auto [language, appearance] = GetParam();
+    struct Shot
+    {
+        const char *name;
+        LumerantWorkflow workflow;
+        bool free;
+        bool suite;
+    };
+    const Shot shots[] = {
+        {"promptOnly", LumerantWorkflow::promptOnly, false, false},
+        {"faceSwap", LumerantWorkflow::faceSwap, false, false},
+        {"faceSwapFree", LumerantWorkflow::faceSwap, true, false},
+        {"productModel", LumerantWorkflow::productModel, false, false},
+        {"productModelFree", LumerantWorkflow::productModel, true, false},
+        {"productModelSuite", LumerantWorkflow::productModel, false, true},
+    };
+    for (const Shot &shot : shots) {
+        show(shot.workflow);
+        view().stores().setLanguage(QString::fromLatin1(language));
+        view().stores().setAppearance(QString::fromLatin1(appearance));
+        m_engine->setIsFreeMode(shot.free);
+        m_engine->setSuiteMode(shot.suite);
+        view().settle();
+        const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3")
+                                                .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
+                                                     QString::fromLatin1(appearance)));
+        EXPECT_TRUE(QFile::exists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, BatchViewScreenshot,
+                         ::testing::Values(ScreenVariant{"zhHans", "light"}, ScreenVariant{"zhHans", "dark"},
+                                           ScreenVariant{"ko", "light"}, ScreenVariant{"ko", "dark"},
+                                           ScreenVariant{"en", "light"}, ScreenVariant{"en", "dark"},
+                                           ScreenVariant{"ja", "light"}, ScreenVariant{"ja", "dark"}),
+                         [](const ::testing::TestParamInfo<ScreenVariant> &variant) {
+                             return std::string(variant.param.first) + "_" + variant.param.second;
+                         });
+
+} // namespace
+} // namespace lumerant::test

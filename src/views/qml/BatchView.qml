@@ -19,6 +19,7 @@ Item {
     objectName: "batchView"
 
     CreationWorkspace {
+        id: workspaceFrame
         anchors.fill: parent
         contentWidth: Math.min(Math.max(root.width - 36, 1), 1280)
         header: toolbarComponent
@@ -74,13 +75,14 @@ Item {
         elide: Text.ElideRight
     }
 
-    component IconLabel: Row {
+    component IconLabel: RowLayout {
         property string symbol
         property alias text: label.text
         property alias font: label.font
+        Layout.fillWidth: true
         spacing: 6
-        SymbolIcon { name: parent.symbol; anchors.verticalCenter: parent.verticalCenter }
-        PlainLabel { id: label; anchors.verticalCenter: parent.verticalCenter }
+        SymbolIcon { name: parent.symbol }
+        PlainLabel { id: label; Layout.fillWidth: true }
     }
 
     component NavigationButton: AbstractButton {
@@ -131,7 +133,7 @@ Item {
         property string accessibleName
         property string accessibleHint
         default property alias body: column.data
-        width: parent ? parent.width : 0
+        width: workspaceFrame.mainWidth
         height: grantedHeight
         cornerRadius: 22
         shadowRadius: 16
@@ -160,6 +162,7 @@ Item {
             accessibleName: root.t("promptPreview")
             accessibleHint: root.t("promptKeyboardNavigationHelp")
             ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 2
                 IconLabel { symbol: "sparkles.rectangle.stack"; text: root.t("promptPreview"); font: Theme.fonts.title3 }
                 PlainLabel { text: root.t("promptPreviewHelp"); font: Theme.fonts.caption; color: Theme.colors.secondaryLabel }
@@ -207,6 +210,7 @@ Item {
                 }
             }
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 8
                 SymbolIcon { name: "arrow.left.arrow.right"; color: Theme.colors.coral }
                 PlainLabel {
@@ -325,6 +329,7 @@ Item {
                 }
             }
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 8
                 SymbolIcon { name: "arrow.up.arrow.down"; color: Theme.colors.coral }
                 PlainLabel {
@@ -348,7 +353,6 @@ Item {
                 Layout.fillWidth: true
                 spacing: 6
                 IconLabel { symbol: "person.crop.square"; text: root.t("referenceSide"); font: Theme.fonts.headline }
-                Item { Layout.fillWidth: true }
                 ToolbarIconButton {
                     objectName: "addReference"; systemImage: "plus"; title: root.t("addReference")
                     isDisabled: root.vm.isRunning
@@ -444,6 +448,8 @@ Item {
 
     component SettingToggle: CheckBox {
         property string tip
+        Layout.fillWidth: true
+        Layout.minimumWidth: 10
         font: Theme.fonts.body
         HoverTip { text: parent.tip }
     }
@@ -490,6 +496,7 @@ Item {
                 onToggled: root.vm.maintainReference = checked
             }
             GridLayout {
+                Layout.fillWidth: true
                 columns: 2
                 rowSpacing: 4
                 enabled: root.workspace.referenceAttributesEnabled
@@ -499,11 +506,12 @@ Item {
                 SettingToggle { text: root.t("refBackground"); tip: root.t("refBackgroundHelp"); checked: root.vm.referenceBackground; onToggled: root.vm.referenceBackground = checked }
             }
             ColumnLayout {
+                Layout.fillWidth: true
                 visible: root.workspace.showsProductRows
                 spacing: 7
                 RowLayout {
+                    Layout.fillWidth: true
                     IconLabel { symbol: "person.2.wave.2"; text: root.t("variationProfile") }
-                    Item { Layout.fillWidth: true }
                     CenteredMenuButton {
                         objectName: "variationProfileMenu"
                         implicitWidth: 118
@@ -529,6 +537,7 @@ Item {
                 }
             }
             RowLayout {
+                Layout.fillWidth: true
                 spacing: 6
                 SettingToggle {
                     objectName: "strictToggle"
