@@ -13,3 +13,7 @@ set(LUMERANT_RELEASE_STORAGE_BUCKET "lumerant-releases" CACHE STRING "Storage bu
 set(LUMERANT_APPLE_SERVICE_ID "" CACHE STRING "Sign in with Apple service identifier")
 set(LUMERANT_APPLE_REDIRECT_URI "" CACHE STRING "Sign in with Apple redirect URI")
 set(LUMERANT_APPLE_CALLBACK_SCHEME "" CACHE STRING "Sign in with Apple callback scheme")
+set(LUMERANT_IDENTITY_TOOLKIT_BASE_URL "https://identitytoolkit.googleapis.com" CACHE STRING
+    "Identity service REST base (accounts:* methods live under <base>/v1/)")
+set(LUMERANT_SECURE_TOKEN_BASE_URL "https://securetoken.googleapis.com" CACHE STRING
+    "Identity service secure-token base (<base>/v1/token)")

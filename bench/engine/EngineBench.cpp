@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "service/LumerantServiceSession.h"
+#include "support/StallMeter.h"
 
 using namespace lumerant;
 using namespace std::chrono_literals;
@@ -126,31 +129,6 @@ struct Bench
     }
 };
 
-// The GUI thread's longest stretch without returning to its event loop, from a 1 ms heartbeat.
-class Heartbeat
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longestMilliseconds() const { return double(m_longest) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 // 300 prompt-only jobs, 200 ms per answer: the wall time against the ideal schedule (each slot
 // busy back to back), and the GUI thread's longest busy stretch meanwhile.
 void promptOnlyBatch(benchmark::State &state)
@@ -168,24 +146,34 @@ void promptOnlyBatch(benchmark::State &state)
         bool finished = false;
         QObject::connect(engine.get(), &BatchViewModel::runFinished, [&finished] { finished = true; });
         // 300 jobs: fifteen starts of twenty while the run goes on, the first one starting it.
-        const Heartbeat heartbeat;
+        // Each start is a user's click; its own length is reported apart from the run's.
         QElapsedTimer wall;
         wall.start();
-        for (int batch = 0; batch < jobs / 20; ++batch)
+        double longestStart = 0;
+        for (int batch = 0; batch < jobs / 20; ++batch) {
+            QElapsedTimer click;
+            click.start();
             engine->start();
+            longestStart = std::max(longestStart, double(click.nsecsElapsed()) / 1e6);
+        }
+        state.counters["longest_start_ms"] = longestStart;
+        const bench::StallMeter stalls;
         while (!finished)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double ideal = jobs * 0.2 / limit;
         state.counters["wall_s"] = seconds;
         state.counters["ratio_to_ideal"] = seconds / ideal;
-        state.counters["longest_gui_stretch_ms"] = heartbeat.longestMilliseconds();
+        state.counters["longest_gui_gap_ms"] = stalls.largestGapMs();
+        state.counters["longest_gui_busy_ms"] = stalls.largestBusyMs();
         state.counters["completed"] = engine->jobCount() - engine->waiting();
     }
 }
 
+// Resident memory after freed blocks went back to the system, so the figure is what is held.
 qint64 residentBytes()
 {
+    malloc_trim(0);
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return 0;

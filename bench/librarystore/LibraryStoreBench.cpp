@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <time.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,104 +14,13 @@
 #include "base/Json.h"
 #include "library/LibraryStore.h"
 #include "library/Persistence.h"
+#include "support/BenchHistory.h"
+#include "support/StallMeter.h"
 
 using namespace lumerant;
+using namespace lumerant::bench;
 
 namespace {
-
-constexpr qint64 documentLimit = 16'777'216;
-
-// Two views of how long the GUI thread could not react, both taken between ticks of a 1 ms timer.
-// The timer gap is what a user would feel, but it includes the machine's scheduling noise (see the
-// idle baseline). The busy time is the thread's own CPU time between two ticks: the longest stretch
-// of GUI-thread work, which is the part our code is answerable for.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        reset();
-        m_cpuAtStart = m_cpuAtTick;
-        m_timer.start();
-    }
-    double largestGapMs() const { return m_largestGapMs; }
-    double largestBusyMs() const { return m_largestBusyMs; }
-    // All GUI-thread CPU time since the meter started: no single stall can be longer.
-    double totalBusyMs() const { return threadCpuMs() - m_cpuAtStart; }
-    void reset()
-    {
-        m_largestGapMs = 0;
-        m_largestBusyMs = 0;
-        m_sinceTick.start();
-        m_cpuAtTick = threadCpuMs();
-    }
-
-private:
-    static double threadCpuMs()
-    {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-    }
-
-    void tick()
-    {
-        const double cpu = threadCpuMs();
-        m_largestGapMs = std::max(m_largestGapMs, double(m_sinceTick.nsecsElapsed()) / 1e6);
-        m_largestBusyMs = std::max(m_largestBusyMs, cpu - m_cpuAtTick);
-        m_sinceTick.restart();
-        m_cpuAtTick = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    double m_cpuAtStart = 0;
-    double m_cpuAtTick = 0;
-    double m_largestGapMs = 0;
-    double m_largestBusyMs = 0;
-};
-
-// A history document just under the 16 MiB cap. One record in ten comes from a build that stored
-// no output paths; its folder holds images that preparation matches by modification time.
-QByteArray historyDocument(const QString &outputRoot)
-{
-    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-400);
-    QList<HistoryRecord> records;
-    QByteArray encoded;
-    for (int index = 0;; ++index) {
-        HistoryRecord record;
-        record.date = start.addSecs(index * 600);
-        record.sourceFolder = QStringLiteral("/home/user/Pictures/products/batch-%1").arg(index % 300);
-        record.prompt = QStringLiteral("A studio photograph of product %1 on a soft grey background, "
-                                       "natural light, shallow depth of field, catalogue style")
-                            .arg(index);
-        record.imageCount = 4;
-        record.requestedCount = 4;
-        record.successes = 3;
-        record.failures = 1;
-        record.batchID = QUuid::createUuid();
-        record.mode = GenerationMode::studio;
-        record.quality = ImageOutputQuality::high;
-        if (index % 10 == 0) {
-            record.outputFolder = outputRoot + QStringLiteral("/folder-%1").arg(index % 20);
-        } else {
-            record.outputFolder = QStringLiteral("/home/user/Pictures/AI_OUTPUT/batch-%1").arg(index);
-            record.outputPaths = QStringList{record.outputFolder + QStringLiteral("/1.png"),
-                                             record.outputFolder + QStringLiteral("/2.png"),
-                                             record.outputFolder + QStringLiteral("/3.png")};
-            record.outputFormat = ImageOutputFormat::png;
-        }
-        records.append(record);
-        if (index % 1000 == 999) {
-            encoded = encodeJson(records);
-            if (encoded.size() > documentLimit - 600'000)
-                return encoded;
-        }
-    }
-}
 
 void makeOutputFolders(const QString &outputRoot)
 {

@@ -41,6 +41,8 @@ AppInfo AppInfo::builtIn()
     insertIfSet(info, appleServiceIdKey, v::appleServiceId);
     insertIfSet(info, appleRedirectUriKey, v::appleRedirectUri);
     insertIfSet(info, appleCallbackSchemeKey, v::appleCallbackScheme);
+    insertIfSet(info, identityToolkitBaseUrlKey, v::identityToolkitBaseUrl);
+    insertIfSet(info, secureTokenBaseUrlKey, v::secureTokenBaseUrl);
     return AppInfo(info, v::signedBuild);
 }
 

@@ -24,6 +24,9 @@ public:
     static inline const QString appleServiceIdKey = QStringLiteral("KOVRAAppleServiceID");
     static inline const QString appleRedirectUriKey = QStringLiteral("KOVRAAppleRedirectURI");
     static inline const QString appleCallbackSchemeKey = QStringLiteral("KOVRAAppleCallbackScheme");
+    // The identity service's REST bases; tests point them at a local server, path prefix included.
+    static inline const QString identityToolkitBaseUrlKey = QStringLiteral("KOVRAIdentityToolkitBaseURL");
+    static inline const QString secureTokenBaseUrlKey = QStringLiteral("KOVRASecureTokenBaseURL");
 
     AppInfo(QVariantMap info, bool codeSignatureValid);
 

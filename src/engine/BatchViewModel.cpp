@@ -11,6 +11,7 @@
 #include "engine/FileDialogDesktop.h"
 #include "engine/GenerationBackend.h"
 #include "engine/GenerationNotificationManager.h"
+#include "engine/PromptSubjectResolving.h"
 #include "library/LibraryStore.h"
 #include "library/OutputLocationSafety.h"
 #include "localisation/Localizer.h"
@@ -68,15 +69,21 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
     , m_preferences(*m_services.preferences)
     , m_persistenceWriter(persistence)
 {
+    // The engine's own client and resolver: private sessions of their own, the shared headers and
+    // gate, and the consent as this engine's preferences record it.
+    Preferences *preferences = &m_preferences;
+    const auto consent = [preferences] { return AIDataConsentStore(*preferences).hasCurrentConsent(); };
     if (!m_services.backend) {
-        // The engine's own client: a private session of its own, the shared headers and gate, and
-        // the consent as this engine's preferences record it.
-        Preferences *preferences = &m_preferences;
         LumerantServiceClient client(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(m_clock),
-                                     m_services.session, m_services.gate,
-                                     [preferences] { return AIDataConsentStore(*preferences).hasCurrentConsent(); });
+                                     m_services.session, m_services.gate, consent);
         m_ownBackend = std::make_unique<ServiceGenerationBackend>(std::move(client));
         m_services.backend = m_ownBackend.get();
+    }
+    if (!m_services.subjectResolver) {
+        PromptSubjectResolver resolver(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(m_clock),
+                                       m_services.session, m_services.gate, consent);
+        m_ownSubjectResolver = std::make_unique<ServiceSubjectResolver>(std::move(resolver));
+        m_services.subjectResolver = m_ownSubjectResolver.get();
     }
     switch (m_workflow) {
     case LumerantWorkflow::promptOnly:

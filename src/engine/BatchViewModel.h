@@ -65,7 +65,7 @@ struct BatchEngineServices
     GenerationNotificationManager *notifications = nullptr;
     // The backend of the jobs; by default a LumerantServiceClient of the engine's own.
     GenerationBackend *backend = nullptr;
-    // Resolves the subjects of anime prompts; without one, prompts go without a subject lock.
+    // Resolves the subjects of anime prompts; by default a PromptSubjectResolver of the engine's own.
     PromptSubjectResolving *subjectResolver = nullptr;
     // The random part of retry waits.
     Random *random = nullptr;
@@ -444,6 +444,13 @@ private:
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
     void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
+    Result<QString, OutputCommitError> commitTarget(ImageJob &job);
+    std::optional<Result<QUrl, OutputCommitError>> settleCommit(const QString &target,
+                                                                const Result<OutputCommitResult, OutputCommitError> &result,
+                                                                ImageJob &job);
+    // `job` is the caller's, alive across the waits (a coroutine frame's own copy).
+    static QCoro::Task<Result<QUrl, OutputCommitError>> stageAndCommitInBackground(QPointer<BatchViewModel> self,
+                                                                                   QByteArray data, ImageJob *job);
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
@@ -512,6 +519,8 @@ private:
     std::optional<QSet<QString>> m_pendingRegenerationPaths;
     std::optional<QString> m_batchAnchorPath;
     QSet<QString> m_reservedOutputPaths;
+    // Names claimed by this engine since it was made (never from a document).
+    QSet<QString> m_ownClaims;
     bool m_didConfirmOutputLocation = false;
     QUrl m_suggestedOutputLocation;
     QString m_lastStartedPrompt;
@@ -523,6 +532,7 @@ private:
     GenerationMode m_controlledMode = GenerationMode::model;
 
     std::unique_ptr<GenerationBackend> m_ownBackend;
+    std::unique_ptr<PromptSubjectResolving> m_ownSubjectResolver;
     QList<CancelToken> m_workers;
     int m_activeWorkers = 0;
     std::optional<PersistenceWrite> m_lastSnapshotWrite;

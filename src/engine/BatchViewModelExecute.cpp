@@ -169,6 +169,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
                 co_return;
             }
             const QByteArray data = reply->value();
+            const QUrl stagedURL = self->stagedResultURL(job);
             if (!request.promptOnly && !request.freeMode) {
                 const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);
                 if (!self)
@@ -190,15 +191,14 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
                 self->m_admittedJobIDs.remove(jobID);
                 co_return;
             }
-            const Result<QUrl, OutputCommitError> staged = self->stageResult(data, job);
-            std::optional<Result<QUrl, OutputCommitError>> committed;
-            if (staged)
-                committed.emplace(self->commitStagedResult(staged.value(), job));
-            if (!staged || !*committed) {
-                const OutputCommitError error = staged ? committed->error() : staged.error();
+            const Result<QUrl, OutputCommitError> committed = co_await stageAndCommitInBackground(self, data, &job);
+            if (!self)
+                co_return;
+            if (!committed) {
+                const OutputCommitError error = committed.error();
                 failure = error.appError ? ServiceError(*error.appError) : ServiceError::other(error.description());
             } else {
-                const QString path = committed->value().toLocalFile();
+                const QString path = committed.value().toLocalFile();
                 const qint64 attempts = n + 1;
                 self->updateJob(jobID, [&path, attempts](ImageJob &stored) {
                     stored.status = JobStatus::completed;
@@ -218,7 +218,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
                 if (write) {
                     const PersistenceWriteResult written = co_await *write;
                     if (written.isSuccess())
-                        QFile::remove(staged.value().toLocalFile());
+                        QFile::remove(stagedURL.toLocalFile());
                 }
                 if (self)
                     self->m_admittedJobIDs.remove(jobID);

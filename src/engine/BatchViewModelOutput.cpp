@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "base/Background.h"
 #include "library/AtomicFile.h"
 #include "library/OutputLocationSafety.h"
 #include "model/ImageResourceValidator.h"
@@ -115,13 +116,16 @@ Result<QUrl, AppError> BatchViewModel::outputURL(const ImageJob &job)
     if (!claimed)
         return claimed.error();
     m_reservedOutputPaths.insert(claimed.value());
+    m_ownClaims.insert(claimed.value());
     return QUrl::fromLocalFile(claimed.value());
 }
 
 bool BatchViewModel::isInOutputFolder(const QString &path) const
 {
     // A path read back from a document is outside input: only a name below the output folder is
-    // ever kept, claimed or committed to.
+    // ever kept, claimed or committed to. Names this engine claimed itself were made that way.
+    if (m_ownClaims.contains(path))
+        return true;
     const std::optional<QUrl> base = usableDirectory(m_outputLocation, false);
     return base && QDir::isAbsolutePath(path) && OutputLocationSafety::isSafeChildPath(QUrl::fromLocalFile(path), *base)
         && OutputLocationSafety::resolvedPath(path) != base->toLocalFile();
@@ -157,9 +161,14 @@ Result<void, AppError> BatchViewModel::reserveWaitingOutputs()
         ImageJob copy = m_jobs[index];
         const Result<void, AppError> reserved = ensureOutputReservation(copy);
         if (reserved) {
-            QList<ImageJob> jobs = m_jobs;
-            jobs[index] = copy;
-            setJobs(std::move(jobs));
+            // The reservation already wrote a new name into the list; a job that kept its name
+            // is stored again only when something else changed, so a long queue is not copied
+            // once per waiting job.
+            if (!(m_jobs.at(index) == copy)) {
+                QList<ImageJob> jobs = m_jobs;
+                jobs[index] = copy;
+                setJobs(std::move(jobs));
+            }
             continue;
         }
         for (const QString &path : m_reservedOutputPaths) {
@@ -187,14 +196,16 @@ QUrl BatchViewModel::stagedResultURL(const ImageJob &job) const
     return QUrl::fromLocalFile(stagingBase() + u'/' + pendingResultsFolderName + u'/' + name);
 }
 
-Result<QUrl, OutputCommitError> BatchViewModel::stageResult(const QByteArray &data, const ImageJob &job) const
+namespace {
+
+// The file work of staging, free of engine state so that it can run on a background thread.
+Result<QUrl, OutputCommitError> stageAt(const QByteArray &data, const QUrl &staged)
 {
     if (data.isEmpty())
         return appFailure(AppError::invalidResponse());
     const Result<ImageSource, AppError> source = ImageResourceValidator::source(data, maximumResultBytes);
     if (!source)
         return appFailure(source.error());
-    const QUrl staged = stagedResultURL(job);
     if (!QDir().mkpath(QFileInfo(staged.toLocalFile()).path()))
         return OutputCommitError{std::nullopt, errno ? errno : EACCES};
     const Result<void, FileSystemError> written = AtomicFile::replace(staged.toLocalFile(), data);
@@ -203,26 +214,76 @@ Result<QUrl, OutputCommitError> BatchViewModel::stageResult(const QByteArray &da
     return staged;
 }
 
+} // namespace
+
+Result<QUrl, OutputCommitError> BatchViewModel::stageResult(const QByteArray &data, const ImageJob &job) const
+{
+    return stageAt(data, stagedResultURL(job));
+}
+
+Result<QString, OutputCommitError> BatchViewModel::commitTarget(ImageJob &job)
+{
+    const Result<void, AppError> reserved = ensureOutputReservation(job);
+    if (!reserved)
+        return appFailure(reserved.error());
+    if (!job.outputPath)
+        return appFailure(AppError::outputUnavailable());
+    return *job.outputPath;
+}
+
+std::optional<Result<QUrl, OutputCommitError>> BatchViewModel::settleCommit(const QString &target,
+                                                                            const Result<OutputCommitResult, OutputCommitError> &result,
+                                                                            ImageJob &job)
+{
+    if (!result)
+        return result.error();
+    OutputFileCoordinator::release(target, job.id);
+    if (result.value() != OutputCommitResult::destinationTaken)
+        return QUrl::fromLocalFile(target);
+    m_reservedOutputPaths.remove(target);
+    job.outputPath.reset();
+    updateJob(job.id, [](ImageJob &stored) { stored.outputPath.reset(); });
+    return std::nullopt;
+}
+
 Result<QUrl, OutputCommitError> BatchViewModel::commitStagedResult(const QUrl &staged, ImageJob &job)
 {
     for (int attempt = 0; attempt < maximumCommitAttempts; ++attempt) {
-        const Result<void, AppError> reserved = ensureOutputReservation(job);
-        if (!reserved)
-            return appFailure(reserved.error());
-        if (!job.outputPath)
-            return appFailure(AppError::outputUnavailable());
-        const QString target = *job.outputPath;
-        const Result<OutputCommitResult, OutputCommitError> result = OutputFileCoordinator::commit(staged.toLocalFile(), target);
-        if (!result)
-            return result.error();
-        OutputFileCoordinator::release(target, job.id);
-        if (result.value() != OutputCommitResult::destinationTaken)
-            return QUrl::fromLocalFile(target);
-        m_reservedOutputPaths.remove(target);
-        job.outputPath.reset();
-        updateJob(job.id, [](ImageJob &stored) { stored.outputPath.reset(); });
+        const Result<QString, OutputCommitError> target = commitTarget(job);
+        if (!target)
+            return target.error();
+        const auto published = OutputFileCoordinator::commit(staged.toLocalFile(), target.value());
+        if (const std::optional<Result<QUrl, OutputCommitError>> settled = settleCommit(target.value(), published, job))
+            return *settled;
     }
     return appFailure(AppError::outputUnavailable());
+}
+
+QCoro::Task<Result<QUrl, OutputCommitError>> BatchViewModel::stageAndCommitInBackground(QPointer<BatchViewModel> self, QByteArray data,
+                                                                                        ImageJob *job)
+{
+    // The same steps as stageResult() and commitStagedResult(), with the flushed writes off the
+    // GUI thread so that a run keeps the window responsive.
+    const QUrl stagedURL = self->stagedResultURL(*job);
+    auto stage = [data, stagedURL] { return stageAt(data, stagedURL); };
+    const Result<QUrl, OutputCommitError> staged = co_await runInBackground(stage);
+    if (!staged || !self)
+        co_return staged;
+    for (int attempt = 0; attempt < maximumCommitAttempts; ++attempt) {
+        const Result<QString, OutputCommitError> target = self->commitTarget(*job);
+        if (!target)
+            co_return target.error();
+        auto publish = [source = staged.value().toLocalFile(), destination = target.value()] {
+            return OutputFileCoordinator::commit(source, destination);
+        };
+        const Result<OutputCommitResult, OutputCommitError> published = co_await runInBackground(publish);
+        if (!self)
+            co_return appFailure(AppError::outputUnavailable());
+        const std::optional<Result<QUrl, OutputCommitError>> settled = self->settleCommit(target.value(), published, *job);
+        if (settled)
+            co_return *settled;
+    }
+    co_return appFailure(AppError::outputUnavailable());
 }
 
 void BatchViewModel::recoverStagedResults()

@@ -35,10 +35,15 @@ protected:
         , m_transport(std::make_shared<NetworkHttpTransport>(m_clock, testTlsConfiguration()))
         , m_serviceBackend(LumerantServiceClient(m_server.baseUrl(), m_transport, &m_serviceSession, &m_gate,
                                                  [this] { return AIDataConsentStore(m_preferences).hasCurrentConsent(); }))
+        , m_serviceResolver(PromptSubjectResolver(m_server.baseUrl(), m_transport, &m_serviceSession, &m_gate,
+                                                  [this] { return AIDataConsentStore(m_preferences).hasCurrentConsent(); }))
     {
         m_serviceSession.update(QStringLiteral("id-token"));
         m_server.on("POST", generations, FakeResponse::json(imageAnswer(encodedImage(QSize(1024, 1024), "png"))));
         m_server.on("POST", edits, FakeResponse::json(imageAnswer(encodedImage(QSize(1024, 1024), "png"))));
+        m_server.on("POST", QStringLiteral("/v1/subjects/resolve"), FakeResponse::json(QByteArray(
+            R"({"kind":"original_anime","selection_type":"original_anime","source_character_mention":"",)"
+            R"("franchise_name":"","character_name":"","generation_identity_prompt":""})")));
     }
 
     ~EndToEndTest() override
@@ -52,6 +57,7 @@ protected:
         BatchEngineServices services = this->services();
         services.session = &m_serviceSession;
         services.backend = &m_serviceBackend;
+        services.subjectResolver = &m_serviceResolver;
         return services;
     }
 
@@ -103,12 +109,20 @@ protected:
     LumerantServiceSession m_serviceSession;
     std::shared_ptr<NetworkHttpTransport> m_transport;
     ServiceGenerationBackend m_serviceBackend;
+    ServiceSubjectResolver m_serviceResolver;
 };
 
 TEST_F(EndToEndTest, APromptOnlyBatch)
 {
+    const QJsonObject subject{{QStringLiteral("kind"), QStringLiteral("known_character")},
+                              {QStringLiteral("selection_type"), QStringLiteral("explicit_character")},
+                              {QStringLiteral("source_character_mention"), QStringLiteral("Aiko")},
+                              {QStringLiteral("franchise_name"), QStringLiteral("Blue Harbor")},
+                              {QStringLiteral("character_name"), QStringLiteral("Aiko")},
+                              {QStringLiteral("generation_identity_prompt"), QStringLiteral("Aiko, teal coat.")}};
+    m_server.on("POST", QStringLiteral("/v1/subjects/resolve"), FakeResponse::json(QJsonDocument(subject).toJson()));
     const auto engine = this->engine(LumerantWorkflow::promptOnly);
-    engine->setPrompt(QStringLiteral("a paper boat on a pond"));
+    engine->setPrompt(QStringLiteral("Aiko on a paper boat on a pond"));
     engine->setPerImage(2);
     QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
     engine->start();
@@ -116,7 +130,12 @@ TEST_F(EndToEndTest, APromptOnlyBatch)
 
     const QList<RecordedRequest> sent = m_server.requests("POST", generations);
     ASSERT_EQ(sent.size(), 2);
-    EXPECT_TRUE(sent.first().json().value(QStringLiteral("prompt")).toString().contains(QStringLiteral("a paper boat on a pond")));
+    for (const RecordedRequest &request : sent) {
+        const QString prompt = request.json().value(QStringLiteral("prompt")).toString();
+        EXPECT_TRUE(prompt.contains(QStringLiteral("Aiko on a paper boat on a pond")));
+        EXPECT_TRUE(prompt.contains(QStringLiteral("CHARACTER IDENTITY LOCK: Aiko, teal coat.")));
+    }
+    EXPECT_EQ(m_server.requests("POST", QStringLiteral("/v1/subjects/resolve")).size(), 1) << "one resolution per prompt";
     EXPECT_EQ(sent.first().header("Authorization"), QByteArray("Bearer id-token"));
     EXPECT_FALSE(sent.first().header("X-Image-Job-ID").isEmpty());
     const QString day = engine->jobs().first().outputDateFolder.value();

@@ -275,9 +275,11 @@ protected:
         ASSERT_TRUE(engine.requestOutputLocation());
     }
 
+    // A generous real-time bound: end-to-end runs encode images and talk TLS, and a six-image suite
+    // takes well over ten seconds on a loaded machine. Passing runs return as soon as the condition holds.
     static bool waitFor(const std::function<bool()> &condition)
     {
-        return QTest::qWaitFor(condition, 10'000);
+        return QTest::qWaitFor(condition, 60'000);
     }
 
     static bool waitForScan(BatchViewModel &engine)

@@ -105,6 +105,28 @@ TEST_F(RunTest, APromptOnlyBatchRunsToItsHistoryRecord)
     EXPECT_TRUE(QDir(stagingPath()).isEmpty());
 }
 
+TEST_F(RunTest, AFailedSubjectResolutionEndsTheRunWithItsTextAndAStopEndsItSilently)
+{
+    m_resolver.failure = AppError::dataConsentRequired();
+    const auto engine = promptEngine();
+    engine->start();
+    ASSERT_TRUE(waitFor([&] { return !engine->isRunning(); }));
+    EXPECT_EQ(engine->alert(), AppError::dataConsentRequired().errorDescription());
+    EXPECT_EQ(engine->waiting(), 3);
+    EXPECT_TRUE(m_backend.calls.isEmpty());
+    EXPECT_EQ(m_concurrency.activeSessions(), 0);
+
+    engine->dismissAlert();
+    engine->stop();
+    engine->start();
+    EXPECT_TRUE(engine->isRunning());
+    engine->stop();
+    QTest::qWait(20);
+    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(engine->alert()) << "a stop during the resolution shows nothing";
+    EXPECT_TRUE(m_backend.calls.isEmpty());
+}
+
 TEST_F(RunTest, StartChecksInputConsentFolderAndSignInFirst)
 {
     const auto engine = makeEngine(LumerantWorkflow::promptOnly);

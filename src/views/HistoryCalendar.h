@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+
+namespace lumerant {
+
+class HistoryPage;
+class Localizer;
+
+// One cell of the month grid.
+struct HistoryCalendarDay
+{
+    QDate date;
+    bool selected = false;
+    bool today = false;
+    bool inDisplayedMonth = false;
+    bool recorded = false;
+
+    bool operator==(const HistoryCalendarDay &) const = default;
+};
+
+// The month calendar of the history page's filter panel: six weeks of calendar dates around the
+// displayed month, starting on the locale's first weekday, with today, the selected day and the
+// days that hold records marked. Days are dates of the calendar, never steps of 24 hours, so days
+// of 23 or 25 hours and days that start after midnight are one cell each.
+class HistoryCalendar final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
+    Q_PROPERTY(QStringList weekdaySymbols READ weekdaySymbols NOTIFY changed)
+    Q_PROPERTY(QVariantList cells READ cellsForView NOTIFY changed)
+
+public:
+    HistoryCalendar(HistoryPage &page, Localizer &localizer, QObject *parent = nullptr);
+
+    // The first day of the month shown.
+    QDate displayedMonth() const { return m_displayedMonth; }
+    QString monthTitle() const;
+    QStringList weekdaySymbols() const;
+    QList<HistoryCalendarDay> cells() const;
+    QVariantList cellsForView() const;
+
+    Q_INVOKABLE void moveMonth(int months);
+    // The today button: the current month, and now as the selected moment.
+    Q_INVOKABLE void showToday();
+    // A day cell: its day becomes the selected one (the start of that day) and its month is shown.
+    Q_INVOKABLE void chooseCell(int index);
+    void chooseDay(QDate day);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QList<QDate> visibleDates() const;
+
+    HistoryPage &m_page;
+    QDate m_displayedMonth;
+};
+
+} // namespace lumerant

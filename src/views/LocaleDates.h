@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include "model/AppLanguage.h"
+
+namespace lumerant::LocaleDates {
+
+// Dates as the pages show them, from ICU's locale data. The calendar is the proleptic Gregorian
+// one, the same as QDate's, so a shown date and the day a record is filed under never disagree,
+// even for years before 1582.
+
+// The locale of an interface language: "zh_Hans_CN", "ko_KR", "en_US", "ja_JP" (`system` reads as
+// English).
+QString localeName(AppLanguage language);
+
+// Medium date and short time ("Mar 1, 2025, 8:15 AM") in the locale, at the moment's wall time in
+// the zone.
+QString mediumDateShortTime(const QDateTime &moment, const QString &locale, const QTimeZone &zone);
+// The month's name and year in the locale's arrangement of "yyyyMMMM" ("March 2025", "2025年3月").
+QString monthTitle(QDate month, const QString &locale);
+// The seven very short standalone weekday names, Sunday first.
+QStringList veryShortWeekdaySymbols(const QString &locale);
+// The locale's first day of the week: 1 for Sunday, 2 for Monday … 7 for Saturday.
+int firstWeekday(const QString &locale);
+
+// Loads ICU's data for the locales' dates and calendars, so that the first page drawn does not
+// wait for it. Blocking and thread-safe: run it in the background at start-up.
+void preload(const QStringList &locales);
+
+// An RFC 3339 internet date-time without fractional seconds ("2025-03-01T08:15:00Z",
+// "…T17:15:00+09:00"); invalid for anything else.
+QDateTime parseInternetDateTime(const QString &text);
+
+} // namespace lumerant::LocaleDates
