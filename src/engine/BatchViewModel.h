@@ -152,6 +152,7 @@ public:
 
     // --- State -------------------------------------------------------------------------------
     LumerantWorkflow workflow() const { return m_workflow; }
+    const Persistence &persistence() const { return m_persistence; }
     QUrl folder() const { return m_folder; }
     QUrl outputLocation() const { return m_outputLocation; }
     const QList<QUrl> &images() const { return m_images; }
@@ -272,6 +273,8 @@ public:
     Q_INVOKABLE void chooseItems();
     Q_INVOKABLE void chooseReferences();
     Q_INVOKABLE void addReferences(const QList<QUrl> &urls);
+    // Does nothing during a run; otherwise no references, no selection and keep-identity off.
+    Q_INVOKABLE void clearReferences();
     Q_INVOKABLE bool requestOutputLocation();
     bool ensureOutputLocationForThisWindow();
     Q_INVOKABLE void rebuildSources(bool showEmptyAlert);
@@ -323,6 +326,8 @@ public:
     Q_INVOKABLE void retryFailed();
     void retry(const QSet<QUuid> &jobIDs);
     const std::optional<QSet<QString>> &pendingRegenerationPaths() const { return m_pendingRegenerationPaths; }
+    // A declined consent drops the regeneration that waited for it.
+    void clearPendingRegeneration() { m_pendingRegenerationPaths.reset(); }
     // Workers of the current run that have not left their loop.
     int activeWorkers() const { return m_activeWorkers; }
 

@@ -207,6 +207,15 @@ void BatchViewModel::addReferences(const QList<QUrl> &urls)
     setMaintainReference(!combined.isEmpty());
 }
 
+void BatchViewModel::clearReferences()
+{
+    if (m_isRunning)
+        return;
+    setReferenceImages({});
+    setSelectedReferencePath(std::nullopt);
+    setMaintainReference(false);
+}
+
 void BatchViewModel::removeReference(QUrl url)
 {
     if (m_isRunning)

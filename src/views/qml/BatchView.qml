@@ -1,0 +1,702 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// The creation workspace of one workflow page. Layout only: every rule is a property or an
+// operation of `workspace` (WorkspaceViewModel); `workspace.engine` is the workflow's engine.
+Item {
+    id: root
+
+    required property var workspace
+    readonly property var vm: workspace.engine
+
+    function t(key) {
+        return Localizer.t(key, Localizer.language)
+    }
+
+    objectName: "batchView"
+
+    CreationWorkspace {
+        id: workspaceFrame
+        anchors.fill: parent
+        contentWidth: Math.min(Math.max(root.width - 36, 1), 1280)
+        header: toolbarComponent
+        preview: root.workspace.usesPromptOnlyWorkspace ? promptResultViewer : sourceComparisonViewer
+        editor: controlsPlaceholder
+        context: root.workspace.contextPanel === "promptModePanel" ? promptModePanel
+               : root.workspace.contextPanel === "productFreeContextPanel" ? productFreeContextPanel
+               : sourceReferencePanel
+        options: root.workspace.usesPromptOnlyWorkspace ? promptOptionsPanel : sourceSettingsPanel
+        queue: queuePanel
+    }
+
+    InWindowDialog {
+        objectName: "consentDialog"
+        anchors.fill: parent
+        presented: root.vm.showAIDataDisclosure
+        title: root.t("aiDataDisclosureTitle")
+        message: root.t("aiDataDisclosureMessage")
+        icon: "lock.shield.fill"
+        dialogStyle: "wideCompact"
+        primaryTitle: root.t("aiDataConsentAccept")
+        primaryIcon: "checkmark"
+        secondaryTitle: root.t("cancel")
+        onPrimary: root.workspace.acceptConsent()
+        onSecondary: root.workspace.declineConsent()
+    }
+
+    // --- Placeholders of the composer and the queue, which other screens fill ----------------------
+
+    Component {
+        id: controlsPlaceholder
+        Item { objectName: "controls" }
+    }
+    Component {
+        id: promptOptionsPanel
+        Item { objectName: "promptOptionsPanel" }
+    }
+    Component {
+        id: promptModePanel
+        Item { objectName: "promptModePanel" }
+    }
+    Component {
+        id: queuePanel
+        Item { objectName: "queuePanel" }
+    }
+
+    // --- Shared pieces -------------------------------------------------------------------------
+
+    component PlainLabel: Text {
+        textFormat: Text.PlainText
+        color: Theme.colors.label
+        font: Theme.fonts.body
+        elide: Text.ElideRight
+    }
+
+    component IconLabel: RowLayout {
+        property string symbol
+        property alias text: label.text
+        property alias font: label.font
+        Layout.fillWidth: true
+        spacing: 6
+        SymbolIcon { name: parent.symbol }
+        PlainLabel { id: label; Layout.fillWidth: true }
+    }
+
+    component NavigationButton: AbstractButton {
+        property string symbol
+        property string title
+        implicitWidth: 30
+        implicitHeight: 26
+        opacity: enabled ? 1 : 0.38
+        Accessible.name: title
+        background: Rectangle { radius: 7; color: DesignRules.withAlpha(Theme.colors.label, 0.055) }
+        contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: symbol } }
+        HoverTip { text: parent.title }
+    }
+
+    component PreviewActions: Row {
+        property bool allowed
+        property string openTitle
+        property string revealTitle
+        property string prefix
+        signal openRequested
+        signal revealRequested
+        spacing: 5
+        AbstractButton {
+            objectName: prefix + "Open"
+            enabled: parent.allowed
+            implicitWidth: 28; implicitHeight: 25
+            opacity: enabled ? 1 : 0.38
+            Accessible.name: parent.openTitle
+            contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "arrow.up.forward.app" } }
+            onClicked: parent.openRequested()
+            HoverTip { text: parent.parent.openTitle }
+        }
+        AbstractButton {
+            objectName: prefix + "Reveal"
+            enabled: parent.allowed
+            implicitWidth: 28; implicitHeight: 25
+            opacity: enabled ? 1 : 0.38
+            Accessible.name: parent.revealTitle
+            contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "folder" } }
+            onClicked: parent.revealRequested()
+            HoverTip { text: parent.parent.revealTitle }
+        }
+    }
+
+    component ViewerFrame: CardSurface {
+        id: frame
+        property real grantedHeight
+        property string accessibleName
+        property string accessibleHint
+        default property alias body: column.data
+        width: workspaceFrame.mainWidth
+        height: grantedHeight
+        cornerRadius: 22
+        shadowRadius: 16
+        activeFocusOnTab: true
+        focus: true
+        Accessible.name: accessibleName
+        Accessible.description: accessibleHint
+        Component.onCompleted: { root.workspace.sourceWorkspaceFocused = true; forceActiveFocus() }
+        onActiveFocusChanged: root.workspace.sourceWorkspaceFocused = activeFocus
+        Keys.onPressed: event => { event.accepted = root.workspace.moveCommand(event.key) }
+        TapHandler { onTapped: { frame.forceActiveFocus(); root.workspace.sourceWorkspaceFocused = true } }
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 14
+            spacing: 10
+        }
+    }
+
+    // --- Preview viewers -------------------------------------------------------------------------
+
+    Component {
+        id: promptResultViewer
+        ViewerFrame {
+            objectName: "promptResultViewer"
+            accessibleName: root.t("promptPreview")
+            accessibleHint: root.t("promptKeyboardNavigationHelp")
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                IconLabel { symbol: "sparkles.rectangle.stack"; text: root.t("promptPreview"); font: Theme.fonts.title3 }
+                PlainLabel { text: root.t("promptPreviewHelp"); font: Theme.fonts.caption; color: Theme.colors.secondaryLabel }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 8
+                NavigationButton {
+                    objectName: "previousResult"; symbol: "chevron.left"; title: root.t("previousImage")
+                    enabled: root.workspace.canStepResultBack
+                    onClicked: root.workspace.moveResult(-1)
+                }
+                ImagePreviewPane {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    title: root.t("generatedSource")
+                    source: root.workspace.currentResultPath.length > 0 ? "file://" + root.workspace.currentResultPath : ""
+                    emptyText: root.t("promptPreviewEmpty")
+                    icon: "sparkles.rectangle.stack"
+                    actions: Component {
+                        PreviewActions {
+                            prefix: "result"
+                            allowed: root.workspace.resultActionsEnabled
+                            openTitle: root.t("openImage")
+                            revealTitle: root.t("showResultFinder")
+                            onOpenRequested: root.workspace.openResult()
+                            onRevealRequested: root.workspace.revealResult()
+                        }
+                    }
+                    PlainLabel {
+                        objectName: "resultCounter"
+                        anchors.top: parent.top; anchors.topMargin: 4
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: root.workspace.resultCounter
+                        font: Theme.fonts.caption
+                        color: Theme.colors.secondaryLabel
+                        Accessible.name: root.t("promptPreview")
+                    }
+                }
+                NavigationButton {
+                    objectName: "nextResult"; symbol: "chevron.right"; title: root.t("nextImage")
+                    enabled: root.workspace.canStepResultForward
+                    onClicked: root.workspace.moveResult(1)
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SymbolIcon { name: "arrow.left.arrow.right"; color: Theme.colors.coral }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: root.t("promptKeyboardNavigationHelp")
+                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                    wrapMode: Text.Wrap; maximumLineCount: 2
+                }
+            }
+        }
+    }
+
+    Component {
+        id: sourceComparisonViewer
+        ViewerFrame {
+            objectName: "sourceComparisonViewer"
+            accessibleName: root.t("queuePreviewTitle")
+            accessibleHint: root.t("keyboardNavigationHelp")
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3 }
+                    PlainLabel {
+                        objectName: "selectedSourceName"
+                        Layout.fillWidth: true
+                        text: root.workspace.selectedSourceName.length > 0 ? root.workspace.selectedSourceName
+                                                                           : root.t("selectComparison")
+                        elide: Text.ElideMiddle
+                        font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                    }
+                }
+                PlainLabel {
+                    objectName: "statusWord"
+                    visible: root.workspace.statusWordKey.length > 0
+                    text: visible ? root.t(root.workspace.statusWordKey) : ""
+                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                }
+                NavigationButton {
+                    objectName: "previousTask"; symbol: "chevron.up"; title: root.t("previousTask")
+                    enabled: root.workspace.canStepSourceBack
+                    onClicked: root.workspace.moveSource(-1)
+                }
+                NavigationButton {
+                    objectName: "nextTask"; symbol: "chevron.down"; title: root.t("nextTask")
+                    enabled: root.workspace.canStepSourceForward
+                    onClicked: root.workspace.moveSource(1)
+                }
+                PlainLabel {
+                    objectName: "sourceCounter"
+                    Layout.minimumWidth: 42
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.workspace.sourceCounter
+                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                }
+                ToolbarDivider { Layout.preferredHeight: 20 }
+                NavigationButton {
+                    objectName: "previousResult"; symbol: "chevron.left"; title: root.t("previousImage")
+                    enabled: root.workspace.canStepResultBack
+                    onClicked: root.workspace.moveResult(-1)
+                }
+                PlainLabel {
+                    objectName: "resultCounter"
+                    Layout.minimumWidth: 42
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.workspace.resultCounter
+                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                }
+                NavigationButton {
+                    objectName: "nextResult"; symbol: "chevron.right"; title: root.t("nextImage")
+                    enabled: root.workspace.canStepResultForward
+                    onClicked: root.workspace.moveResult(1)
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 12
+                ImagePreviewPane {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    title: root.t("originalSide")
+                    source: root.workspace.selectedSourceName.length > 0 ? root.vm.selectedSourceURL : ""
+                    emptyText: root.t("selectComparison")
+                    icon: "rectangle.split.2x1"
+                    actions: Component {
+                        PreviewActions {
+                            prefix: "original"
+                            allowed: root.workspace.originalActionsEnabled
+                            openTitle: root.t("openOriginal")
+                            revealTitle: root.t("showOriginalFinder")
+                            onOpenRequested: root.workspace.openOriginal()
+                            onRevealRequested: root.workspace.revealOriginal()
+                        }
+                    }
+                }
+                ImagePreviewPane {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    title: root.t("comparisonSide")
+                    source: root.workspace.currentResultPath.length > 0 ? "file://" + root.workspace.currentResultPath : ""
+                    emptyText: root.t("queueNoGeneratedResults")
+                    icon: "sparkles.rectangle.stack"
+                    actions: Component {
+                        PreviewActions {
+                            prefix: "result"
+                            allowed: root.workspace.resultActionsEnabled
+                            openTitle: root.t("openImage")
+                            revealTitle: root.t("showResultFinder")
+                            onOpenRequested: root.workspace.openResult()
+                            onRevealRequested: root.workspace.revealResult()
+                        }
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                SymbolIcon { name: "arrow.up.arrow.down"; color: Theme.colors.coral }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: root.t("keyboardNavigationHelp")
+                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                    wrapMode: Text.Wrap; maximumLineCount: 2
+                }
+            }
+        }
+    }
+
+    // --- Context panels --------------------------------------------------------------------------
+
+    Component {
+        id: sourceReferencePanel
+        ColumnLayout {
+            objectName: "sourceReferencePanel"
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                IconLabel { symbol: "person.crop.square"; text: root.t("referenceSide"); font: Theme.fonts.headline }
+                ToolbarIconButton {
+                    objectName: "addReference"; systemImage: "plus"; title: root.t("addReference")
+                    isDisabled: root.vm.isRunning
+                    onClicked: root.workspace.addReferenceClicked()
+                }
+                ToolbarIconButton {
+                    objectName: "clearReferences"; systemImage: "trash"; title: root.t("clearRefs")
+                    visible: root.vm.referenceImages.length > 0
+                    isDisabled: root.vm.isRunning
+                    onClicked: root.workspace.clearReferences()
+                }
+            }
+            Rectangle {
+                objectName: "referenceArea"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 100
+                radius: 12
+                color: Theme.colors.windowBackground
+                border.width: 1
+                border.color: Theme.colors.separator
+                clip: true
+                ReferencePreview {
+                    anchors.fill: parent
+                    visible: root.vm.referenceImages.length > 0
+                    source: root.vm.selectedReferenceURL
+                }
+                Column {
+                    anchors.centerIn: parent
+                    visible: root.vm.referenceImages.length === 0
+                    spacing: 10
+                    SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "photo.badge.plus"; pixelSize: 30; color: Theme.colors.tertiaryLabel }
+                    PlainLabel {
+                        width: Math.min(240, implicitWidth)
+                        text: root.t("referenceDrop")
+                        font: Theme.fonts.callout; color: Theme.colors.secondaryLabel
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                    }
+                }
+                TapHandler { onTapped: root.workspace.referenceAreaClicked() }
+                DropArea {
+                    objectName: "referenceDropArea"
+                    anchors.fill: parent
+                    onDropped: drop => {
+                        drop.accepted = root.workspace.dropReferences(drop.urls)
+                    }
+                }
+            }
+            Row {
+                objectName: "referenceThumbnailStrip"
+                visible: root.vm.referenceImages.length > 0
+                Layout.preferredHeight: 54
+                spacing: 6
+                Repeater {
+                    model: root.vm.referenceImages
+                    delegate: AsyncThumb {
+                        required property url modelData
+                        width: 40; height: 40
+                        source: modelData
+                        TapHandler { onTapped: root.vm.selectReference(parent.modelData) }
+                    }
+                }
+            }
+            PlainLabel {
+                visible: root.vm.referenceImages.length === 0
+                Layout.fillWidth: true
+                text: root.t("referencePreviewHelp")
+                font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
+                wrapMode: Text.Wrap; maximumLineCount: 3
+            }
+        }
+    }
+
+    Component {
+        id: productFreeContextPanel
+        ColumnLayout {
+            objectName: "productFreeContextPanel"
+            spacing: 10
+            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline }
+            Item { Layout.fillHeight: true }
+            SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "person.crop.square.badge.xmark"; pixelSize: 34; color: Theme.colors.coral }
+            PlainLabel {
+                Layout.fillWidth: true
+                text: root.t("freeProductReferencesIgnored")
+                font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                wrapMode: Text.Wrap
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    // --- Options panel -------------------------------------------------------------------------
+
+    component SettingToggle: CheckBox {
+        property string tip
+        Layout.fillWidth: true
+        Layout.minimumWidth: 10
+        font: Theme.fonts.body
+        HoverTip { text: parent.tip }
+    }
+
+    Component {
+        id: sourceSettingsPanel
+        Loader {
+            objectName: "sourceSettingsPanel"
+            sourceComponent: root.workspace.settingsFreeForm ? freeSettingsForm : standardSettingsForm
+        }
+    }
+
+    Component {
+        id: freeSettingsForm
+        ColumnLayout {
+            objectName: "freeSettingsForm"
+            spacing: 9
+            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline }
+            PlainLabel {
+                Layout.fillWidth: true
+                text: root.t("freeProductWorkflowModeHelp")
+                font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                wrapMode: Text.Wrap
+            }
+            ToolbarDivider { Layout.fillWidth: true; Layout.preferredHeight: 1 }
+            IconLabel { symbol: "photo.on.rectangle.angled"; text: root.t("freeProductQueueInputHelp"); font: Theme.fonts.callout }
+        }
+    }
+
+    Component {
+        id: standardSettingsForm
+        ColumnLayout {
+            objectName: "standardSettingsForm"
+            spacing: 7
+            IconLabel {
+                objectName: "adaptiveSourceSettingsHeader"
+                symbol: "slider.horizontal.3"; text: root.t("generationOptions"); font: Theme.fonts.headline
+            }
+            SettingToggle {
+                objectName: "keepIdentity"
+                text: root.t("keepIdentity"); tip: root.t("referenceHelp")
+                checked: root.vm.maintainReference
+                enabled: root.workspace.keepIdentityEnabled
+                onToggled: root.vm.maintainReference = checked
+            }
+            GridLayout {
+                Layout.fillWidth: true
+                columns: 2
+                rowSpacing: 4
+                enabled: root.workspace.referenceAttributesEnabled
+                SettingToggle { text: root.t("refFace"); tip: root.t("refFaceHelp"); checked: root.vm.referenceFace; onToggled: root.vm.referenceFace = checked }
+                SettingToggle { text: root.t("refClothing"); tip: root.t("refClothingHelp"); checked: root.vm.referenceClothing; onToggled: root.vm.referenceClothing = checked }
+                SettingToggle { text: root.t("refPose"); tip: root.t("refPoseHelp"); checked: root.vm.referencePose; onToggled: root.vm.referencePose = checked }
+                SettingToggle { text: root.t("refBackground"); tip: root.t("refBackgroundHelp"); checked: root.vm.referenceBackground; onToggled: root.vm.referenceBackground = checked }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                visible: root.workspace.showsProductRows
+                spacing: 7
+                RowLayout {
+                    Layout.fillWidth: true
+                    IconLabel { symbol: "person.2.wave.2"; text: root.t("variationProfile") }
+                    CenteredMenuButton {
+                        objectName: "variationProfileMenu"
+                        implicitWidth: 118
+                        enabled: root.workspace.variationMenuEnabled
+                        options: root.workspace.variationMenu().map(entry => ({ "value": entry.action, "title": root.t(entry.titleKey) }))
+                        selection: root.workspace.variationMenu().filter(entry => entry.checked).map(entry => entry.action)[0] || ""
+                        onChose: value => root.workspace.chooseVariationProfile(value)
+                    }
+                }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: root.t("variationProfileHelp")
+                    font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
+                    wrapMode: Text.Wrap
+                }
+                Button {
+                    objectName: "variationAcceptance"
+                    Layout.fillWidth: true
+                    text: root.t("variationAcceptance")
+                    enabled: root.workspace.variationAcceptanceEnabled
+                    onClicked: root.vm.runVariationAcceptance()
+                    HoverTip { text: root.t("variationAcceptanceHelp") }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                SettingToggle {
+                    objectName: "strictToggle"
+                    text: root.t(root.workspace.strictTitleKey); tip: root.t(root.workspace.strictHelpKey)
+                    checked: root.vm.strict
+                    enabled: root.workspace.strictEnabled
+                    onToggled: root.vm.strict = checked
+                }
+                SettingToggle {
+                    objectName: "commerceSuiteToggle"
+                    visible: root.workspace.showsProductRows
+                    text: root.t("commerceSuite")
+                    checked: root.vm.suiteMode
+                    enabled: root.workspace.commerceSuiteEnabled
+                    onToggled: root.vm.suiteMode = checked
+                }
+            }
+        }
+    }
+
+    // --- Toolbar -------------------------------------------------------------------------------
+
+    Component {
+        id: toolbarComponent
+        CreationToolbar {
+            objectName: "creationWorkspaceHeader"
+            title: root.t(root.workspace.toolbarTitleKey)
+            help: root.t(root.workspace.workflowDescriptionKey)
+            systemImage: root.workspace.toolbarSymbol
+            leadingActions: Component {
+                Row {
+                    spacing: 6
+                    ToolbarIconButton {
+                        objectName: "chooseOutput"; systemImage: "folder.badge.plus"; title: root.t("chooseOutput")
+                        isDisabled: !root.workspace.setupEnabled
+                        onClicked: root.workspace.chooseOutput()
+                    }
+                    ToolbarIconButton {
+                        objectName: "openOutput"; systemImage: "folder"; title: root.t("openOutput")
+                        isDisabled: !root.workspace.openOutputEnabled
+                        onClicked: root.workspace.openOutput()
+                    }
+                }
+            }
+            inputSlot: Component {
+                ToolbarOptionalSlot {
+                    objectName: "inputSlot"
+                    policy: root.workspace.inputSlotActive ? "active" : "placeholder"
+                    placeholderWidth: 72
+                    contentSpacing: 4
+                    ToolbarIconButton {
+                        objectName: "chooseInput"; systemImage: "photo.on.rectangle.angled"; title: root.t(root.workspace.inputTitleKey)
+                        isDisabled: !root.workspace.setupEnabled
+                        onClicked: root.workspace.chooseInput()
+                    }
+                    ToolbarIconButton {
+                        objectName: "subfolders"; systemImage: root.workspace.subfoldersSymbol; title: root.t("subfoldersHelp")
+                        isDisabled: !root.workspace.setupEnabled
+                        isHighlighted: root.vm.includeSubfolders
+                        Accessible.name: root.t("subfolders")
+                        onClicked: root.workspace.toggleSubfolders()
+                    }
+                }
+            }
+            restoreSlot: Component {
+                ToolbarOptionalSlot {
+                    objectName: "restoreSlot"
+                    policy: root.workspace.restoreOffered ? "active" : "placeholder"
+                    placeholderWidth: 34
+                    contentSpacing: 0
+                    ToolbarIconButton {
+                        objectName: "restoreButton"; systemImage: "arrow.clockwise"; title: root.t("restore")
+                        onClicked: root.workspace.restore()
+                    }
+                }
+            }
+            modeSlot: Component {
+                ToolbarMenuButton {
+                    objectName: "modeControl"
+                    systemImage: root.workspace.modeSymbol
+                    title: root.t(root.workspace.modeTitleKey)
+                    value: root.t(root.workspace.modeValueKey)
+                    isDisabled: !root.workspace.setupEnabled
+                    isHighlighted: root.workspace.modeHighlighted
+                    menu: Component {
+                        ChoiceMenu {
+                            rows: {
+                                const rows = [];
+                                let section = -1;
+                                for (const entry of root.workspace.modeMenu) {
+                                    if (entry.sectionKey.length > 0 && entry.section !== section) {
+                                        if (section >= 0)
+                                            rows.push({ "kind": "separator", "title": "", "value": "", "checked": false });
+                                        rows.push({ "kind": "header", "title": root.t(entry.sectionKey), "value": "", "checked": false });
+                                        section = entry.section;
+                                    }
+                                    rows.push({ "kind": "option", "title": root.t(entry.titleKey), "value": entry.action, "checked": entry.checked });
+                                }
+                                return rows;
+                            }
+                            onChosen: value => root.workspace.chooseModeAction(value)
+                        }
+                    }
+                    HoverTip { text: root.workspace.modeTitleKey === "workflowMode" ? root.t(root.workspace.workflowModeHelpKey) : "" }
+                }
+            }
+            count: ToolbarSetting {
+                systemImage: "square.stack.3d.up"; title: root.t("count"); regularWidth: 92; condensedWidth: 72
+                control: Component {
+                    CenteredMenuButton {
+                        objectName: "countControl"
+                        width: 72
+                        accessibilityLabel: root.t("count")
+                        options: root.workspace.countOptions.map(n => ({ "value": n, "title": n }))
+                        selection: root.workspace.countText
+                        onChose: value => root.workspace.setCountText(value)
+                    }
+                }
+            }
+            ratio: ToolbarSetting {
+                systemImage: "rectangle.inset.filled"; title: root.t(root.workspace.ratioTitleKey); regularWidth: 140; condensedWidth: 112
+                control: root.workspace.ratioTitleKey === "commercePlatform" ? platformControl : ratioControl
+            }
+            concurrency: ToolbarSetting {
+                systemImage: "arrow.triangle.2.circlepath"; title: root.t("concurrency"); regularWidth: 92; condensedWidth: 72
+                control: Component {
+                    CenteredMenuButton {
+                        objectName: "concurrencyControl"
+                        width: 72
+                        enabled: root.workspace.concurrencyEnabled
+                        accessibilityLabel: root.t("concurrency")
+                        options: ["1", "2", "3"].map(n => ({ "value": n, "title": n }))
+                        selection: root.workspace.concurrencyText
+                        onChose: value => root.workspace.setConcurrencyText(value)
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: ratioControl
+        AspectRatioMenuButton {
+            width: 112
+            enabled: root.workspace.setupEnabled
+            selection: root.workspace.ratioText
+            onChose: value => root.workspace.setRatioText(value)
+        }
+    }
+
+    Component {
+        id: platformControl
+        CenteredMenuButton {
+            objectName: "platformControl"
+            width: 112
+            enabled: root.workspace.setupEnabled
+            options: root.workspace.platformMenu().map(entry => ({ "value": entry.action, "title": root.t(entry.titleKey) }))
+            selection: root.workspace.platformMenu().filter(entry => entry.checked).map(entry => entry.action)[0] || ""
+            onChose: value => root.workspace.choosePlatform(value)
+        }
+    }
+}

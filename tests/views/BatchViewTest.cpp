@@ -1,0 +1,185 @@
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "support/views/ViewHarness.h"
+#include "views/WorkspaceTestSupport.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+
+namespace lumerant::test {
+namespace {
+
+// The real screen over a real engine; the harness finds items by objectName.
+class BatchViewTest : public WorkspaceFixture
+{
+protected:
+    void show(LumerantWorkflow workflow, QSize size = QSize(1180, 763))
+    {
+        // The old screen goes before the engine it shows.
+        m_view.reset();
+        open(workflow);
+        m_view = std::make_unique<ViewHarness>(size);
+        ASSERT_TRUE(m_view->load(QStringLiteral("Lumerant.Views"), QStringLiteral("BatchView"),
+                                 {{QStringLiteral("workspace"), QVariant::fromValue<QObject *>(m_workspace.get())}}));
+    }
+
+    ViewHarness &view() { return *m_view; }
+
+    void TearDown() override { m_view.reset(); }
+
+    std::unique_ptr<ViewHarness> m_view;
+};
+
+TEST_F(BatchViewTest, FaceSwapFreeModeSwapsThePanelsAndParksTheInput)
+{
+    show(LumerantWorkflow::faceSwap);
+    EXPECT_TRUE(view().isVisible(QStringLiteral("sourceComparisonViewer")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("sourceReferencePanel")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("standardSettingsForm")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("chooseInput")));
+    m_engine->setIsFreeMode(true);
+    view().settle();
+    EXPECT_TRUE(view().isVisible(QStringLiteral("promptResultViewer")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("promptModePanel")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("promptOptionsPanel")));
+    EXPECT_FALSE(view().isVisible(QStringLiteral("chooseInput")));
+}
+
+TEST_F(BatchViewTest, ConsentEscapeDeclinesAndReturnRegenerates)
+{
+    show(LumerantWorkflow::productModel);
+    m_session.update(QStringLiteral("id-token"));
+    chooseOutput(*m_engine, outputPath());
+    const QList<QUrl> images = loadImages({QStringLiteral("a.png"), QStringLiteral("b.png")});
+    const QString first = images.first().toLocalFile();
+
+    m_engine->regenerateSources({first});
+    view().settle();
+    ASSERT_TRUE(view().isVisible(QStringLiteral("consentDialog")));
+    view().pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(m_engine->showAIDataDisclosure());
+    EXPECT_FALSE(m_engine->pendingRegenerationPaths());
+    EXPECT_TRUE(m_engine->jobs().isEmpty());
+    EXPECT_FALSE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+
+    m_engine->regenerateSources({first});
+    view().settle();
+    view().pressKey(Qt::Key_Return);
+    EXPECT_TRUE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+    ASSERT_FALSE(m_engine->jobs().isEmpty());
+    for (const ImageJob &job : m_engine->jobs())
+        EXPECT_EQ(job.sourcePath, first);
+    EXPECT_TRUE(waitForRunEnd(*m_engine));
+}
+
+TEST_F(BatchViewTest, RestoreShowsForTheLegacySnapshotOnAnEmptyQueue)
+{
+    writeFile(dataPath() + QStringLiteral("/active.json"), "{}");
+    show(LumerantWorkflow::promptOnly);
+    EXPECT_TRUE(view().isVisible(QStringLiteral("restoreButton")));
+    setJobs({makeJob(ImageJob::promptOnlySourcePath)});
+    view().settle();
+    EXPECT_FALSE(view().isVisible(QStringLiteral("restoreButton")));
+}
+
+TEST_F(BatchViewTest, ConcurrencyIsDisabledWhileAnotherWorkflowRuns)
+{
+    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
+        show(workflow);
+        EXPECT_TRUE(view().isEnabled(QStringLiteral("concurrencyControl")));
+        const QUuid other = QUuid::createUuid();
+        m_concurrency.beginSession(other);
+        view().settle();
+        EXPECT_FALSE(view().isEnabled(QStringLiteral("concurrencyControl"))) << rawValue(workflow).toStdString();
+        m_concurrency.endSession(other);
+    }
+}
+
+TEST_F(BatchViewTest, OpenHandsTheExactFileAndRefusesAScriptNamedPng)
+{
+    show(LumerantWorkflow::promptOnly);
+    const QString good = output(QStringLiteral("good.png"));
+    setJobs({result(ImageJob::promptOnlySourcePath, 0, good)});
+    view().settle();
+    view().click(QStringLiteral("resultOpen"));
+    EXPECT_EQ(m_desktopActions.calls, QStringList{"open " + good});
+
+    const QString script = outputPath() + QStringLiteral("/run.png");
+    writeFile(script, "#!/bin/sh\n");
+    setJobs({result(ImageJob::promptOnlySourcePath, 0, script)});
+    view().settle();
+    EXPECT_FALSE(view().isEnabled(QStringLiteral("resultOpen")));
+    EXPECT_FALSE(view().isEnabled(QStringLiteral("resultReveal")));
+}
+
+TEST_F(BatchViewTest, DownOnTheLastSourceReselectsItAtItsFirstResult)
+{
+    show(LumerantWorkflow::productModel);
+    const QList<QUrl> images = loadImages({QStringLiteral("a.png"), QStringLiteral("b.png")});
+    const QString b = images.at(1).toLocalFile();
+    setJobs({result(b, 0, output(QStringLiteral("b0.png"))), result(b, 1, output(QStringLiteral("b1.png")))});
+    m_engine->selectSource(images.at(1));
+    m_workspace->setSelectedResultIndex(1);
+    view().settle();
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "2 / 2");
+    view().pressKey(Qt::Key_Down);
+    EXPECT_EQ(view().text(QStringLiteral("sourceCounter")), "2 / 2");
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
+}
+
+} // namespace
+} // namespace lumerant::test
+
+namespace lumerant::test {
+namespace {
+
+using ScreenVariant = std::pair<const char *, const char *>;
+
+class BatchViewScreenshot : public BatchViewTest, public ::testing::WithParamInterface<ScreenVariant>
+{
+};
+
+// Each workflow and mode in every language and appearance, for review by eye.
+TEST_P(BatchViewScreenshot, WorkflowsAndModes)
+{
+    const auto [language, appearance] = GetParam();
+    struct Shot
+    {
+        const char *name;
+        LumerantWorkflow workflow;
+        bool free;
+        bool suite;
+    };
+    const Shot shots[] = {
+        {"promptOnly", LumerantWorkflow::promptOnly, false, false},
+        {"faceSwap", LumerantWorkflow::faceSwap, false, false},
+        {"faceSwapFree", LumerantWorkflow::faceSwap, true, false},
+        {"productModel", LumerantWorkflow::productModel, false, false},
+        {"productModelFree", LumerantWorkflow::productModel, true, false},
+        {"productModelSuite", LumerantWorkflow::productModel, false, true},
+    };
+    for (const Shot &shot : shots) {
+        show(shot.workflow);
+        view().stores().setLanguage(QString::fromLatin1(language));
+        view().stores().setAppearance(QString::fromLatin1(appearance));
+        m_engine->setIsFreeMode(shot.free);
+        m_engine->setSuiteMode(shot.suite);
+        view().settle();
+        const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3")
+                                                .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
+                                                     QString::fromLatin1(appearance)));
+        EXPECT_TRUE(QFile::exists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, BatchViewScreenshot,
+                         ::testing::Values(ScreenVariant{"zhHans", "light"}, ScreenVariant{"zhHans", "dark"},
+                                           ScreenVariant{"ko", "light"}, ScreenVariant{"ko", "dark"},
+                                           ScreenVariant{"en", "light"}, ScreenVariant{"en", "dark"},
+                                           ScreenVariant{"ja", "light"}, ScreenVariant{"ja", "dark"}),
+                         [](const ::testing::TestParamInfo<ScreenVariant> &variant) {
+                             return std::string(variant.param.first) + "_" + variant.param.second;
+                         });
+
+} // namespace
+} // namespace lumerant::test
