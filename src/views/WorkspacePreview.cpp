@@ -68,7 +68,7 @@ int WorkspaceViewModel::currentResultIndex() const
 {
     if (m_selectedResults.isEmpty())
         return 0;
-    return std::clamp(m_selectedResultIndex, 0, static_cast<int>(m_selectedResults.size()) - 1);
+    return std::clamp(m_state.selectedResultIndex(), 0, static_cast<int>(m_selectedResults.size()) - 1);
 }
 
 QString WorkspaceViewModel::currentResultPath() const
@@ -128,7 +128,7 @@ void WorkspaceViewModel::moveSource(int step)
 
 bool WorkspaceViewModel::moveCommand(int key)
 {
-    if (!m_sourceWorkspaceFocused)
+    if (!m_state.sourceWorkspaceFocused())
         return false;
     switch (key) {
     case Qt::Key_Up:

@@ -95,6 +95,13 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     connect(&m_engine, &BatchViewModel::changed, this, &WorkspaceViewModel::refresh);
     connect(&m_concurrency, &GenerationConcurrencySettings::valueChanged, this, &WorkspaceViewModel::changed);
     connect(&m_concurrency, &GenerationConcurrencySettings::activeSessionsChanged, this, &WorkspaceViewModel::changed);
+    connect(&m_state, &WorkspaceViewState::selectedResultIndexChanged, this, [this] {
+        computeResults();
+        Q_EMIT changed();
+    });
+    connect(&m_state, &WorkspaceViewState::sourceWorkspaceFocusedChanged, this, &WorkspaceViewModel::changed);
+    connect(&m_state, &WorkspaceViewState::promptEditorFocusedChanged, this, &WorkspaceViewModel::changed);
+    connect(&m_state, &WorkspaceViewState::queueSearchChanged, this, &WorkspaceViewModel::refresh);
     refresh();
 }
 
@@ -117,11 +124,7 @@ bool WorkspaceViewModel::isFreeMode() const
 
 void WorkspaceViewModel::setSelectedResultIndex(int index)
 {
-    if (m_selectedResultIndex == index)
-        return;
-    m_selectedResultIndex = index;
-    computeResults();
-    Q_EMIT changed();
+    m_state.setSelectedResultIndex(index);
 }
 
 void WorkspaceViewModel::resetResultIndex()
@@ -131,26 +134,17 @@ void WorkspaceViewModel::resetResultIndex()
 
 void WorkspaceViewModel::setSourceWorkspaceFocused(bool focused)
 {
-    if (m_sourceWorkspaceFocused == focused)
-        return;
-    m_sourceWorkspaceFocused = focused;
-    Q_EMIT changed();
+    m_state.setSourceWorkspaceFocused(focused);
 }
 
 void WorkspaceViewModel::setPromptEditorFocused(bool focused)
 {
-    if (m_promptEditorFocused == focused)
-        return;
-    m_promptEditorFocused = focused;
-    Q_EMIT changed();
+    m_state.setPromptEditorFocused(focused);
 }
 
 void WorkspaceViewModel::setQueueSearch(const QString &text)
 {
-    if (m_queue.queueSearch == text)
-        return;
-    m_queue.queueSearch = text;
-    refresh();
+    m_state.setQueueSearch(text);
 }
 
 double WorkspaceViewModel::contentWidth(double availableWidth)
@@ -558,7 +552,7 @@ void WorkspaceViewModel::setConcurrencyText(const QString &text)
 void WorkspaceViewModel::refresh()
 {
     m_sourceGroups = QueueProjection::sourceGroups(localPaths(m_engine.images()), m_engine.jobs(),
-                                                   QueueProjection::trimmedSearch(m_queue.queueSearch),
+                                                   QueueProjection::trimmedSearch(m_state.queueSearch()),
                                                    m_services.promptTaskTitle());
     computeResults();
     m_originalOpenable = originalPasses(selectedOriginalPath());

@@ -13,7 +13,7 @@
 #include "model/GenerationOptions.h"
 #include "views/QueueDesktopActions.h"
 #include "views/QueueProjection.h"
-#include "views/QueueViewState.h"
+#include "views/WorkspaceViewState.h"
 
 namespace lumerant {
 
@@ -131,14 +131,15 @@ public:
     LumerantWorkflow workflow() const;
 
     // --- View state ------------------------------------------------------------------------------
-    int selectedResultIndex() const { return m_selectedResultIndex; }
+    int selectedResultIndex() const { return m_state.selectedResultIndex(); }
     void setSelectedResultIndex(int index);
-    bool sourceWorkspaceFocused() const { return m_sourceWorkspaceFocused; }
+    bool sourceWorkspaceFocused() const { return m_state.sourceWorkspaceFocused(); }
     void setSourceWorkspaceFocused(bool focused);
-    bool promptEditorFocused() const { return m_promptEditorFocused; }
+    bool promptEditorFocused() const { return m_state.promptEditorFocused(); }
     void setPromptEditorFocused(bool focused);
-    QueueViewState &queueState() { return m_queue; }
-    QString queueSearch() const { return m_queue.queueSearch; }
+    // The page's one view state, shared with the composer and the queue.
+    WorkspaceViewState &viewState() { return m_state; }
+    QString queueSearch() const { return m_state.queueSearch(); }
     void setQueueSearch(const QString &text);
 
     // The workspace's width from the width available to it, in points.
@@ -272,10 +273,7 @@ private:
     DesktopActions &m_desktop;
     QueueDesktopActions m_actions;
 
-    int m_selectedResultIndex = 0;
-    bool m_sourceWorkspaceFocused = false;
-    bool m_promptEditorFocused = false;
-    QueueViewState m_queue;
+    WorkspaceViewState m_state;
 
     QList<SourceTaskGroup> m_sourceGroups;
     QStringList m_selectedResults;
