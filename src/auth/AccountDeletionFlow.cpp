@@ -114,8 +114,9 @@ QCoro::Task<> AuthenticationService::performAccountDeletion(std::optional<AppleD
     if (!sessionMatches(binding))
         co_return finish();
 
+    LumerantAuthorizationContext headers = std::move(context).value();
     const auto deleted = co_await AccountDeletionEndpoint::deleteAccount(m_environment.transport, m_environment.backendBaseURL,
-                                                                         std::move(context).value(), std::move(appleAuthorization));
+                                                                         std::move(headers), std::move(appleAuthorization));
     if (!self)
         co_return;
     if (deleted)

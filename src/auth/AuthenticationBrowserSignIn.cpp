@@ -339,8 +339,9 @@ QCoro::Task<> AuthenticationService::handOverAppleAuthorization(PendingAppleAuth
     const QPointer<AuthenticationService> self(this);
     const AppleAuthorizationPurpose &purpose = pending.purpose;
     if (purpose.isAccountDeletion()) {
-        co_await performAccountDeletion(AppleDeletionAuthorization{authorizationCode, H::sha256Hex(pending.nonce)},
-                                        AuthenticationSessionBinding{purpose.sessionGeneration, purpose.expectedUserID});
+        std::optional<AppleDeletionAuthorization> proof = AppleDeletionAuthorization{authorizationCode, H::sha256Hex(pending.nonce)};
+        AuthenticationSessionBinding binding{purpose.sessionGeneration, purpose.expectedUserID};
+        co_await performAccountDeletion(std::move(proof), std::move(binding));
         if (self)
             finishAuthorizationFlow(flowID);
         co_return;
@@ -350,9 +351,11 @@ QCoro::Task<> AuthenticationService::handOverAppleAuthorization(PendingAppleAuth
         outcome = AuthenticationFailure(AuthenticationError::of(AuthenticationError::Kind::accountLinkMismatch));
     } else {
         const bool link = purpose.kind == AppleAuthorizationPurpose::Kind::link;
-        outcome = co_await exchangeWithFirebase({appleProviderID, identityToken, std::nullopt, pending.nonce, std::nullopt, displayName,
-                                                 std::nullopt, generation, flowID,
-                                                 link ? std::optional(purpose.expectedUserID) : std::nullopt});
+        ProviderSignIn signIn{appleProviderID, identityToken, std::nullopt, pending.nonce, std::nullopt, displayName, std::nullopt,
+                              generation, flowID, link ? std::optional(purpose.expectedUserID) : std::nullopt};
+        // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
+        auto exchanged = co_await exchangeWithFirebase(std::move(signIn));
+        outcome = std::move(exchanged);
         if (!self)
             co_return;
     }
