@@ -4,6 +4,7 @@
 
 #include "AuthenticationServiceFixture.h"
 #include "auth/AuthenticationHelpers.h"
+#include "auth/SignInMessages.h"
 #include "localisation/Localizer.h"
 
 using namespace lumerant;
@@ -318,4 +319,35 @@ TEST_F(AccountDeletionFlowTest, AppleLinkedAccountSignsInWithAppleFirst)
     EXPECT_EQ(body.value(QStringLiteral("apple_authorization_code")), QStringLiteral("apple-code"));
     EXPECT_EQ(body.value(QStringLiteral("apple_nonce")), queryValue(page, QStringLiteral("nonce")));
     EXPECT_TRUE(server.requests("POST", signInPath).isEmpty());
+}
+
+TEST_F(BrowserSignInTest, LinkingNeedsTheSameSignedInUser)
+{
+    service.linkWithGoogle();
+    EXPECT_TRUE(browser->opened.isEmpty());
+    EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSessionExpired")));
+
+    access.signIn({QStringLiteral("uid"), QStringLiteral("ada@gmail.com"), QStringLiteral("Ada"), {}, {googleProviderID}},
+                  QStringLiteral("id-1"), QStringLiteral("refresh-1"), clock.monotonicNow() + 1h);
+    service.startGoogleAuthorization(QStringLiteral("someone-else"));
+    EXPECT_TRUE(browser->opened.isEmpty());
+
+    // An Apple link whose user was replaced before the callback: nothing reaches the identity service.
+    service.linkWithApple();
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_FALSE(QUrlQuery(browser->opened.last()).hasQueryItem(QStringLiteral("scope")));
+    access.signIn({QStringLiteral("other"), QStringLiteral("bo@x.com"), QStringLiteral("Bo"), {}, {googleProviderID}},
+                  QStringLiteral("id-9"));
+    const QString jwt = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-user")}, {QStringLiteral("pad"), QStringLiteral("xxxxxxxxxxxx")}});
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&id_token=%2&code=c").arg(lastState(), jwt))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_EQ(service.errorMessage(),
+              SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::accountLinkMismatch)));
+    EXPECT_TRUE(server.requests("POST", signInPath).isEmpty());
+
+    // A Google link sends the signed-in user's token with the exchange.
+    service.linkWithGoogle();
+    ASSERT_TRUE(service.handleOpenURL(googleRedirect(QStringLiteral("state=%1&code=c").arg(lastState()))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_EQ(server.requests("POST", signInPath).value(0).json().value(QStringLiteral("idToken")), QStringLiteral("id-9"));
 }
