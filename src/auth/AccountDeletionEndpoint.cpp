@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "auth/SignInBrowser.h"
 #include "service/LumerantServiceSession.h"
 
 namespace lumerant {
@@ -22,12 +23,7 @@ HttpRequest AccountDeletionEndpoint::request(const QUrl &baseURL, const QMap<QSt
 {
     HttpRequest request;
     request.method = "DELETE";
-    QUrl url = baseURL;
-    QString path = url.path();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    url.setPath(path + QStringLiteral("v1/account"));
-    request.url = url;
+    request.url = SignInEndpoints::resolved(baseURL, QStringLiteral("/v1/account"));
     request.idleTimeout = std::chrono::seconds(30);
     request.totalTimeout = std::chrono::seconds(30);
     request.maximumBodyBytes = maximumReplyBytes;
