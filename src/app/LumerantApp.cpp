@@ -13,6 +13,7 @@
 #include "app/ShellViewModel.h"
 #include "app/SingleInstance.h"
 #include "app/WindowGeometry.h"
+#include "auth/AuthenticationService.h"
 #include "base/AppInfo.h"
 #include "base/PendingWrites.h"
 #include "base/Preferences.h"
@@ -96,6 +97,7 @@ void LumerantApp::startUp()
     m_quit = std::make_unique<QuitController>(*m_events, PendingWrites::shared(), Clock::system());
     m_signals = std::make_unique<UnixSignalWatcher>();
 
+    setOpenUrlHandler([](const QUrl &url) { return AuthenticationService::shared().handleOpenURL(url); });
     connect(m_instance.get(), &SingleInstance::messageReceived, this, &LumerantApp::received);
     connect(m_signals.get(), &UnixSignalWatcher::terminationRequested, m_quit.get(), &QuitController::terminate);
     connect(m_quit.get(), &QuitController::readyToExit, this, [this] {

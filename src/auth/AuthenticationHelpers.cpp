@@ -142,17 +142,33 @@ bool AuthenticationHelpers::hasEmployeeClaims(const QString &token)
     return role.isString() && role.toString() == QLatin1String("employee") && exempt.isBool() && exempt.toBool();
 }
 
-std::optional<QString> AuthenticationHelpers::safeProfileDisplayName(const std::optional<QString> &name)
+qsizetype AuthenticationHelpers::characterCount(const QString &text)
 {
-    if (!name || hasLoneSurrogate(*name))
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (graphemes.toNextBoundary() >= 0)
+        ++count;
+    return count;
+}
+
+std::optional<QString> AuthenticationHelpers::foldedDisplayName(const QString &name)
+{
+    if (hasLoneSurrogate(name))
         return std::nullopt;
-    const QList<uint> scalars = name->toUcs4();
+    const QList<uint> scalars = name.toUcs4();
     if (std::any_of(scalars.cbegin(), scalars.cend(), [](uint scalar) { return isRefusedInName(scalar); }))
         return std::nullopt;
-    const QString folded = name->normalized(QString::NormalizationForm_C).simplified();
-    if (folded.isEmpty())
+    return name.normalized(QString::NormalizationForm_C).simplified();
+}
+
+std::optional<QString> AuthenticationHelpers::safeProfileDisplayName(const std::optional<QString> &name)
+{
+    if (!name)
         return std::nullopt;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, folded);
+    const std::optional<QString> folded = foldedDisplayName(*name);
+    if (!folded || folded->isEmpty())
+        return std::nullopt;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, *folded);
     qsizetype kept = 0;
     for (qsizetype count = 0; count < longestDisplayName; ++count) {
         const qsizetype next = graphemes.toNextBoundary();
@@ -160,7 +176,7 @@ std::optional<QString> AuthenticationHelpers::safeProfileDisplayName(const std::
             return folded;
         kept = next;
     }
-    return folded.left(kept);
+    return folded->left(kept);
 }
 
 } // namespace lumerant

@@ -34,6 +34,11 @@ bool hasEmployeeClaims(const QString &token);
 
 // A display name from outside, or none: a name holding control or format characters is refused,
 // not repaired; white space is folded; at most 256 user-perceived characters are kept.
+// User-perceived characters (extended grapheme clusters).
+qsizetype characterCount(const QString &text);
+// The name in composed form with its white space folded to single spaces, or none when it holds a
+// control, format or lone surrogate character.
+std::optional<QString> foldedDisplayName(const QString &name);
 std::optional<QString> safeProfileDisplayName(const std::optional<QString> &name);
 
 } // namespace AuthenticationHelpers

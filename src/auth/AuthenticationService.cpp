@@ -24,6 +24,14 @@ AuthenticationServiceEnvironment completed(AuthenticationServiceEnvironment envi
         environment.identityEndpoints.identityToolkitBase = fromInfo.identityToolkitBase;
     if (environment.identityEndpoints.secureTokenBase.isEmpty())
         environment.identityEndpoints.secureTokenBase = fromInfo.secureTokenBase;
+    if (!environment.browser)
+        environment.browser = std::make_shared<DesktopSignInBrowser>();
+    const SignInEndpoints signInFromInfo = SignInEndpoints::fromAppInfo(environment.info);
+    SignInEndpoints &signIn = environment.signInEndpoints;
+    for (auto member : {&SignInEndpoints::googleAccountsBase, &SignInEndpoints::googleTokenBase,
+                        &SignInEndpoints::googleUserInfoBase, &SignInEndpoints::appleAuthorizationBase})
+        if ((signIn.*member).isEmpty())
+            signIn.*member = signInFromInfo.*member;
     return environment;
 }
 
@@ -53,6 +61,8 @@ AuthenticationService::AuthenticationService(AuthenticationServiceEnvironment en
 AuthenticationService::~AuthenticationService()
 {
     m_lifetime.cancel();
+    if (m_authorizationTimeoutTask)
+        m_authorizationTimeoutTask->cancel.cancel();
 }
 
 QUuid AuthenticationService::beginAuthorizationFlow()
@@ -68,6 +78,8 @@ void AuthenticationService::finishAuthorizationFlow(const QUuid &flowID)
 {
     if (!m_authorizationFlowCoordinator.finish(flowID))
         return;
+    if (m_authorizationTimeoutTask)
+        std::exchange(m_authorizationTimeoutTask, std::nullopt)->cancel.cancel();
     m_isWorking = false;
     Q_EMIT stateChanged();
 }

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "auth/AccountDeletionEndpoint.h"
+#include "auth/AccountDeletionCopy.h"
 #include "auth/AccountStatus.h"
 #include "auth/AccountStatusSnapshotStore.h"
 #include "auth/AuthenticatedUser.h"
@@ -18,6 +20,7 @@
 #include "auth/AuthenticationSessionStoragePolicy.h"
 #include "auth/AuthenticationSessionStoring.h"
 #include "auth/IdentityServiceClient.h"
+#include "auth/SignInBrowser.h"
 #include "base/AppInfo.h"
 #include "base/CancelToken.h"
 #include "base/Clock.h"
@@ -49,12 +52,35 @@ struct AuthenticationServiceEnvironment
     // Empty bases: those of `info`.
     IdentityServiceEndpoints identityEndpoints;
     Clock *clock = &Clock::system();
+    // None: the desktop's browsers.
+    std::shared_ptr<SignInBrowser> browser;
+    // Empty bases: those of `info`.
+    SignInEndpoints signInEndpoints;
     QString configurationPath = AuthenticationConfiguration::defaultPropertyListPath;
 };
 
 // Everything the application knows about sign-in, the session and the account, and the one way
 // any of it changes. Lives on the GUI thread; its asynchronous work captures the session
 // generation (or its own run identifier) and drops its result when that has changed meanwhile.
+// Why an Apple authorisation runs; the deletion purpose carries the session it was asked in.
+struct AppleAuthorizationPurpose
+{
+    enum class Kind { link, accountDeletion, signIn };
+
+    Kind kind = Kind::signIn;
+    QString expectedUserID;
+    QUuid sessionGeneration;
+
+    static AppleAuthorizationPurpose signIn() { return {}; }
+    static AppleAuthorizationPurpose link(QString userID) { return {Kind::link, std::move(userID), {}}; }
+    static AppleAuthorizationPurpose accountDeletion(QString userID, QUuid generation)
+    {
+        return {Kind::accountDeletion, std::move(userID), generation};
+    }
+    bool isAccountDeletion() const { return kind == Kind::accountDeletion; }
+    bool operator==(const AppleAuthorizationPurpose &) const = default;
+};
+
 class AuthenticationService : public QObject
 {
     Q_OBJECT
@@ -199,6 +225,32 @@ public:
     // went stale meanwhile; every failure leaves the previous session as it was.
     QCoro::Task<Result<void, AuthenticationFailure>> exchangeWithFirebase(ProviderSignIn signIn);
 
+    // --- Browser sign-in ---
+
+    static constexpr auto googleRedirectTimeout = std::chrono::minutes(10);
+    static constexpr auto appleAuthorizationTimeout = std::chrono::seconds(180);
+
+    // Opens Google's sign-in (or, with a user id, the link to that signed-in user) in the default
+    // browser; problems become errorMessage.
+    void startGoogleAuthorization(std::optional<QString> requiredLinkUserID = std::nullopt);
+    void linkWithGoogle();
+    void startAppleAuthorization(AppleAuthorizationPurpose purpose);
+    void linkWithApple();
+    // Takes an Apple callback or the redirect of the pending Google flow; false for anything else
+    // (the next URL handler may want it).
+    bool handleOpenURL(const QUrl &url);
+
+    QCoro::Task<Result<GoogleTokenResponse, AuthenticationFailure>> exchangeGoogleCode(QString code, QString verifier,
+                                                                                       QString redirectURI,
+                                                                                       AuthenticationConfiguration configuration);
+    QCoro::Task<Result<GoogleUserInfoResponse, AuthenticationFailure>> fetchGoogleProfile(QString accessToken);
+
+    // --- Account deletion ---
+
+    // Deletes the signed-in account after the user confirmed; an Apple-linked account first signs
+    // in with Apple again. Outcomes show in isDeletingAccount and accountDeletionErrorMessage.
+    QCoro::Task<> deleteAccount();
+
     // --- Account status ---
 
     static constexpr qint64 maximumAccountStatusBytes = 256'000;
@@ -257,6 +309,36 @@ private:
         std::optional<QUrl> profilePhotoURL;
         AuthenticationConfiguration configuration;
     };
+
+    struct PendingGoogleAuthorization
+    {
+        QString state;
+        QString verifier;
+        QString redirectURI;
+        std::optional<QString> requiredLinkUserID;
+    };
+    struct PendingAppleAuthorization
+    {
+        QString state;
+        QString nonce;
+        AppleAuthorizationPurpose purpose;
+    };
+
+    void abandonWaitingGoogleFlow();
+    void scheduleAuthorizationTimeout(QUuid flowID, Clock::Duration limit);
+    QCoro::Task<> runAuthorizationTimeout(QUuid flowID, Clock::Duration limit, CancelToken cancel);
+    QCoro::Task<> redeemGoogleRedirect(QUrl url, PendingGoogleAuthorization pending, AuthenticationConfiguration configuration,
+                                       QUuid flowID, QUuid generation);
+    void finishAppleWebAuthentication(const QUrl &callbackURL);
+    QCoro::Task<> handOverAppleAuthorization(PendingAppleAuthorization pending, QUuid flowID, QUuid generation,
+                                             QString identityToken, QString authorizationCode,
+                                             std::optional<QString> displayName);
+    void setAppleAuthorizationError(const AuthenticationFailure &failure, const AppleAuthorizationPurpose &purpose);
+    void endAppleAuthorization(const QUuid &flowID);
+    QCoro::Task<> performAccountDeletion(std::optional<AppleDeletionAuthorization> appleAuthorization,
+                                         AuthenticationSessionBinding binding);
+    void setDeletionError(AccountDeletionCopyKey key, const AuthenticationSessionBinding &binding);
+    void completeAccountDeletion(const AuthenticationSessionBinding &binding);
 
     static bool shouldDiscardPersistedSession(const AuthenticationFailure &failure);
     QCoro::Task<> restorePersistedSession(QUuid expectedGeneration, CancelToken cancel);
@@ -326,6 +408,9 @@ private:
 
     std::optional<AuthenticationConfiguration> m_configuration;
     AuthenticationFlowCoordinator m_authorizationFlowCoordinator;
+    std::optional<PendingGoogleAuthorization> m_pendingGoogleAuthorization;
+    std::optional<PendingAppleAuthorization> m_pendingAppleAuthorization;
+    std::optional<RunningTask> m_authorizationTimeoutTask;
     std::optional<QString> m_idToken;
     std::optional<QString> m_refreshTokenValue;
     std::optional<Clock::TimePoint> m_tokenExpiration;

@@ -274,6 +274,10 @@ void AuthenticationService::cancelSignIn()
     if (!m_isWorking && !m_authorizationFlowCoordinator.currentID)
         return;
     m_authorizationFlowCoordinator.currentID.reset();
+    m_pendingGoogleAuthorization.reset();
+    m_pendingAppleAuthorization.reset();
+    if (m_authorizationTimeoutTask)
+        std::exchange(m_authorizationTimeoutTask, std::nullopt)->cancel.cancel();
     m_isWorking = false;
     m_isDeletingAccount = false;
     m_errorMessage.reset();

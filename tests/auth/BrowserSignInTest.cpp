@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+
+#include "AuthenticationServiceFixture.h"
+#include "auth/AuthenticationHelpers.h"
+#include "auth/SignInMessages.h"
+#include "localisation/Localizer.h"
+
+using namespace lumerant;
+using namespace lumerant::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Plays the user's browser: keeps the pages it was asked to open.
+class ScriptedBrowser final : public SignInBrowser
+{
+public:
+    bool openInDefaultBrowser(const QUrl &url) override { return open(url, defaultWorks); }
+    bool openInChrome(const QUrl &url) override { return open(url, chromeInstalled); }
+
+    QList<QUrl> opened;
+    bool defaultWorks = true;
+    bool chromeInstalled = false;
+
+private:
+    bool open(const QUrl &url, bool works)
+    {
+        if (works)
+            opened.append(url);
+        return works;
+    }
+};
+
+QString queryValue(const QUrl &url, const QString &name)
+{
+    return QUrlQuery(url).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+QByteArray signInReply(const QString &userID)
+{
+    return QStringLiteral(R"({"localId":"%1","email":"ada@gmail.com","displayName":"Ada","idToken":"fb-id-1",
+        "refreshToken":"fb-refresh-1","expiresIn":"3600"})")
+        .arg(userID)
+        .toUtf8();
+}
+
+// Both sign-ins end to end: the fake server stands in for the OAuth endpoints (under "/google"
+// and "/apple"), the identity service and the backend.
+class BrowserSignInTest : public AuthenticationServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        server.on("GET", accountPath, FakeResponse::json(standardAccount(9)));
+        server.on("POST", signInPath, FakeResponse::json(signInReply(QStringLiteral("uid"))));
+        server.on("POST", lookupPath, FakeResponse::json(lookupReply(QStringLiteral("uid"), QStringLiteral("ada@gmail.com"))));
+        server.on("POST", updatePath, FakeResponse::json(R"({"localId":"uid","idToken":"fb-id-2","expiresIn":"3600"})"));
+        server.on("POST", QStringLiteral("/google/token"),
+                  FakeResponse::json(QJsonObject{{QStringLiteral("id_token"), fakeIDToken({{QStringLiteral("sub"), QStringLiteral("g")}})},
+                                                 {QStringLiteral("access_token"), QStringLiteral("google-access")}}));
+        server.on("GET", QStringLiteral("/google/v1/userinfo"),
+                  FakeResponse::json(R"({"email":"ada@gmail.com","name":"Ada Google","picture":"https://lh3.googleusercontent.com/a/x"})"));
+        service.configureIfNeeded();
+        ASSERT_TRUE(service.isReady());
+        ASSERT_TRUE(waitUntil([this] { return !service.isRestoringSession(); }));
+    }
+
+    AuthenticationServiceEnvironment browserEnvironment()
+    {
+        AuthenticationServiceEnvironment environment = this->environment();
+        environment.browser = browser;
+        environment.signInEndpoints = {server.url(QStringLiteral("google")), server.url(QStringLiteral("google")),
+                                       server.url(QStringLiteral("google")), server.url(QStringLiteral("apple"))};
+        return environment;
+    }
+
+    QString googleScheme() const { return service.configuration()->callbackScheme; }
+    QString appleScheme() const { return service.configuration()->appleCallbackScheme; }
+    QUrl googleRedirect(const QString &query) const { return QUrl(googleScheme() + QStringLiteral(":/oauthredirect?") + query); }
+    QUrl appleCallback(const QString &fragment) const { return QUrl(appleScheme() + QStringLiteral("://oauth/apple#") + fragment); }
+    QString lastState() const { return queryValue(browser->opened.last(), QStringLiteral("state")); }
+
+    std::shared_ptr<ScriptedBrowser> browser = std::make_shared<ScriptedBrowser>();
+    AuthenticationService service{browserEnvironment()};
+    AuthenticationServiceTestAccess access{service};
+};
+
+} // namespace
+
+TEST_F(BrowserSignInTest, GoogleSignInThroughTheBrowser)
+{
+    service.startGoogleAuthorization();
+    ASSERT_EQ(browser->opened.size(), 1);
+    const QUrl page = browser->opened.last();
+    EXPECT_EQ(page.path(), QStringLiteral("/google/o/oauth2/v2/auth"));
+    const auto items = QUrlQuery(page).queryItems(QUrl::FullyDecoded);
+    QStringList names;
+    for (const auto &item : items)
+        names.append(item.first);
+    EXPECT_EQ(names, (QStringList{"client_id", "redirect_uri", "response_type", "scope", "state", "code_challenge",
+                                  "code_challenge_method", "prompt"}));
+    EXPECT_TRUE(page.query(QUrl::FullyEncoded).contains(QStringLiteral("scope=openid%20email%20profile")));
+    EXPECT_EQ(queryValue(page, QStringLiteral("code_challenge")).size(), 43);
+    EXPECT_EQ(queryValue(page, QStringLiteral("redirect_uri")), googleScheme() + QStringLiteral(":/oauthredirect"));
+    EXPECT_TRUE(service.isWorking());
+
+    // A forged redirect, and one for another scheme, leave the real flow waiting.
+    EXPECT_FALSE(service.handleOpenURL(googleRedirect(QStringLiteral("state=forged&code=evil"))));
+    EXPECT_FALSE(service.handleOpenURL(googleRedirect(QStringLiteral("code=evil"))));
+    EXPECT_FALSE(service.handleOpenURL(QUrl(QStringLiteral("other:/oauthredirect?state=") + lastState())));
+    EXPECT_TRUE(service.isWorking());
+
+    ASSERT_TRUE(service.handleOpenURL(googleRedirect(QStringLiteral("state=%1&code=auth-code&state=second").arg(lastState()))));
+    EXPECT_FALSE(service.handleOpenURL(googleRedirect(QStringLiteral("state=%1&code=auth-code").arg(lastState()))))
+        << "taken once per flow";
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_TRUE(service.isSignedIn());
+    EXPECT_FALSE(service.errorMessage());
+    EXPECT_EQ(service.user()->displayName, QStringLiteral("Ada Google"));
+
+    const RecordedRequest token = server.requests("POST", QStringLiteral("/google/token")).value(0);
+    const QUrlQuery form(QString::fromUtf8(token.body));
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("auth-code"));
+    EXPECT_EQ(AuthenticationHelpers::sha256Base64URL(form.queryItemValue(QStringLiteral("code_verifier"))),
+              queryValue(page, QStringLiteral("code_challenge")));
+    EXPECT_EQ(form.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded), queryValue(page, QStringLiteral("redirect_uri")));
+    EXPECT_EQ(server.requests("GET", QStringLiteral("/google/v1/userinfo")).value(0).header("Authorization"), "Bearer google-access");
+}
+
+TEST_F(BrowserSignInTest, GoogleRedirectFailuresAndAbandonedFlows)
+{
+    // No code (Google's error answer): the flow ends with the invalid-callback text.
+    service.startGoogleAuthorization();
+    ASSERT_TRUE(service.handleOpenURL(googleRedirect(QStringLiteral("state=%1&error=access_denied").arg(lastState()))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_TRUE(service.errorMessage());
+    EXPECT_FALSE(service.isSignedIn());
+
+    // The browser cannot be opened.
+    browser->defaultWorks = false;
+    service.startGoogleAuthorization();
+    EXPECT_FALSE(service.isWorking());
+    EXPECT_TRUE(service.errorMessage());
+    browser->defaultWorks = true;
+
+    // An abandoned flow gives way to a new start, and its late redirect is refused.
+    service.startGoogleAuthorization();
+    const QString abandoned = lastState();
+    service.startGoogleAuthorization();
+    EXPECT_NE(lastState(), abandoned);
+    EXPECT_FALSE(service.handleOpenURL(googleRedirect(QStringLiteral("state=%1&code=c").arg(abandoned))));
+    EXPECT_TRUE(service.isWorking());
+
+    // ... and ends after its time limit.
+    ASSERT_TRUE(advanceWhenSleeping(AuthenticationService::googleRedirectTimeout));
+    EXPECT_FALSE(service.isWorking());
+    EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSignInTimedOut")));
+
+    // Cancelled: the redirect finds nothing pending.
+    service.startGoogleAuthorization();
+    const QString cancelled = lastState();
+    service.cancelSignIn();
+    EXPECT_FALSE(service.handleOpenURL(googleRedirect(QStringLiteral("state=%1&code=c").arg(cancelled))));
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/google/token")).isEmpty());
+}
+
+TEST_F(BrowserSignInTest, AppleSignInThroughTheCallbackPage)
+{
+    browser->chromeInstalled = true;
+    service.startAppleAuthorization(AppleAuthorizationPurpose::signIn());
+    ASSERT_EQ(browser->opened.size(), 1);
+    const QUrl page = browser->opened.last();
+    EXPECT_EQ(page.path(), QStringLiteral("/apple/auth/authorize"));
+    EXPECT_EQ(queryValue(page, QStringLiteral("scope")), QStringLiteral("name email"));
+    EXPECT_EQ(queryValue(page, QStringLiteral("response_type")), QStringLiteral("code id_token"));
+    EXPECT_EQ(lastState().size(), 40);
+
+    // An Apple-looking URL for a Google scheme, or while nothing Apple is pending, is not taken.
+    const QString jwt = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-user")}, {QStringLiteral("pad"), QStringLiteral("xxxxxxxxxxxx")}});
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&id_token=%2&code=c0de&display_name=Ada+Apple").arg(lastState(), jwt))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_TRUE(service.isSignedIn());
+    const QJsonObject body = server.requests("POST", signInPath).value(0).json();
+    const QString postBody = body.value(QStringLiteral("postBody")).toString();
+    EXPECT_TRUE(postBody.contains(QStringLiteral("providerId=apple.com")));
+    // The raw nonce goes to the identity service; Apple only saw its digest.
+    const QString nonce = QUrlQuery(postBody).queryItemValue(QStringLiteral("nonce"), QUrl::FullyDecoded);
+    EXPECT_EQ(AuthenticationHelpers::sha256Hex(nonce), queryValue(page, QStringLiteral("nonce")));
+
+    EXPECT_FALSE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=user_cancelled_authorize").arg(lastState()))));
+}
+
+TEST_F(BrowserSignInTest, AppleFailuresCancelAndTimeLimit)
+{
+    // Declined on Apple's page: the flow ends without a message.
+    service.startAppleAuthorization(AppleAuthorizationPurpose::signIn());
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=user_cancelled_authorize").arg(lastState()))));
+    EXPECT_FALSE(service.isWorking());
+    EXPECT_FALSE(service.errorMessage());
+
+    // A callback with another state ends the flow as invalid.
+    service.startAppleAuthorization(AppleAuthorizationPurpose::signIn());
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=user_cancelled_authorize").arg(QString(40, u'x')))));
+    EXPECT_FALSE(service.isWorking());
+    EXPECT_TRUE(service.errorMessage());
+
+    // 180 seconds without a callback.
+    service.startAppleAuthorization(AppleAuthorizationPurpose::signIn());
+    const QString late = lastState();
+    ASSERT_TRUE(advanceWhenSleeping(AuthenticationService::appleAuthorizationTimeout));
+    EXPECT_FALSE(service.isWorking());
+    EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSignInTimedOut")));
+    EXPECT_FALSE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=user_cancelled_authorize").arg(late))));
+
+    // No browser at all.
+    browser->defaultWorks = false;
+    service.startAppleAuthorization(AppleAuthorizationPurpose::signIn());
+    EXPECT_FALSE(service.isWorking());
+    EXPECT_TRUE(service.errorMessage());
+    EXPECT_TRUE(server.requests("POST", signInPath).isEmpty());
+}
+
+namespace {
+
+class AccountDeletionFlowTest : public BrowserSignInTest
+{
+protected:
+    void signIn(QSet<QString> providers = {googleProviderID})
+    {
+        access.signIn({QStringLiteral("uid"), QStringLiteral("ada@gmail.com"), QStringLiteral("Ada"), {}, std::move(providers)},
+                      QStringLiteral("id-1"), QStringLiteral("refresh-1"), clock.monotonicNow() + 1h);
+        defaults.setString(*AccountStatusSnapshotStore::storageKey(QStringLiteral("uid")), QStringLiteral("{}"));
+    }
+    void refreshAnswers(const FakeResponse &response) { server.on("POST", tokenPath, response); }
+    void finishDeletion()
+    {
+        service.deleteAccount();
+        ASSERT_TRUE(waitUntil([this] { return !service.isDeletingAccount(); }));
+    }
+    QString text(AccountDeletionCopyKey key) const { return AccountDeletionCopy::text(key, Localizer::currentLanguage()); }
+    bool cachedStatusKept() const { return defaults.string(*AccountStatusSnapshotStore::storageKey(QStringLiteral("uid"))).has_value(); }
+
+    static FakeResponse serviceError(const char *message)
+    {
+        return FakeResponse::json(QByteArray(R"({"error":{"code":400,"message":")") + message + R"("}})", 400);
+    }
+};
+
+} // namespace
+
+TEST_F(AccountDeletionFlowTest, ConfirmedDeletionSignsOut)
+{
+    signIn();
+    refreshAnswers(FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("refresh-2"), QStringLiteral("uid"))));
+    server.on("DELETE", accountPath, FakeResponse::empty(204));
+    finishDeletion();
+    EXPECT_FALSE(service.isSignedIn());
+    EXPECT_FALSE(service.accountDeletionErrorMessage());
+    EXPECT_EQ(suppressRestore(), true);
+    EXPECT_FALSE(cachedStatusKept());
+    const RecordedRequest request = server.requests("DELETE", accountPath).value(0);
+    EXPECT_EQ(request.header("Authorization"), "Bearer id-2");
+    EXPECT_TRUE(request.body.isEmpty());
+}
+
+TEST_F(AccountDeletionFlowTest, FailuresShowTheirTextAndKeepTheSession)
+{
+    const struct
+    {
+        FakeResponse refresh;
+        std::optional<FakeResponse> deletion;
+        std::optional<AccountDeletionCopyKey> message; // none: counted as deleted
+    } cases[] = {
+        {serviceError("USER_NOT_FOUND"), std::nullopt, std::nullopt},
+        {serviceError("TOKEN_EXPIRED"), std::nullopt, AccountDeletionCopyKey::sessionError},
+        {FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("r"), QStringLiteral("uid"))),
+         FakeResponse::json(R"({"error":{"code":"apple_reauthorization_required"}})", 409), AccountDeletionCopyKey::appleReauthorizationError},
+        {FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("r"), QStringLiteral("uid"))),
+         FakeResponse::empty(503), AccountDeletionCopyKey::serviceError},
+    };
+    for (const auto &c : cases) {
+        signIn();
+        refreshAnswers(c.refresh);
+        if (c.deletion)
+            server.on("DELETE", accountPath, *c.deletion);
+        finishDeletion();
+        EXPECT_EQ(service.isSignedIn(), c.message.has_value());
+        EXPECT_EQ(cachedStatusKept(), c.message.has_value());
+        EXPECT_EQ(service.accountDeletionErrorMessage(), c.message ? std::optional(text(*c.message)) : std::nullopt);
+    }
+    EXPECT_TRUE(browser->opened.isEmpty()) << "the backend's request for Apple starts no Apple sign-in";
+}
+
+TEST_F(AccountDeletionFlowTest, AppleLinkedAccountSignsInWithAppleFirst)
+{
+    signIn({googleProviderID, appleProviderID});
+    refreshAnswers(FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("refresh-2"), QStringLiteral("uid"))));
+    server.on("DELETE", accountPath, FakeResponse::empty(204));
+
+    // Timed out: the deletion's own text, and the deletion can start again.
+    service.deleteAccount();
+    EXPECT_TRUE(service.isDeletingAccount());
+    ASSERT_TRUE(advanceWhenSleeping(AuthenticationService::appleAuthorizationTimeout));
+    EXPECT_FALSE(service.isDeletingAccount());
+    EXPECT_EQ(service.accountDeletionErrorMessage(), text(AccountDeletionCopyKey::serviceError));
+
+    service.deleteAccount();
+    const QUrl page = browser->opened.last();
+    EXPECT_FALSE(QUrlQuery(page).hasQueryItem(QStringLiteral("scope")));
+    EXPECT_TRUE(server.requests("DELETE", accountPath).isEmpty());
+    const QString jwt = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-user")}, {QStringLiteral("pad"), QStringLiteral("xxxxxxxxxxxx")}});
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&id_token=%2&code=apple-code").arg(lastState(), jwt))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isDeletingAccount() && !service.isWorking(); }));
+    EXPECT_FALSE(service.isSignedIn());
+    const QJsonObject body = server.requests("DELETE", accountPath).value(0).json();
+    EXPECT_EQ(body.value(QStringLiteral("apple_authorization_code")), QStringLiteral("apple-code"));
+    EXPECT_EQ(body.value(QStringLiteral("apple_nonce")), queryValue(page, QStringLiteral("nonce")));
+    EXPECT_TRUE(server.requests("POST", signInPath).isEmpty());
+}
+
+TEST_F(BrowserSignInTest, LinkingNeedsTheSameSignedInUser)
+{
+    service.linkWithGoogle();
+    EXPECT_TRUE(browser->opened.isEmpty());
+    EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSessionExpired")));
+
+    access.signIn({QStringLiteral("uid"), QStringLiteral("ada@gmail.com"), QStringLiteral("Ada"), {}, {googleProviderID}},
+                  QStringLiteral("id-1"), QStringLiteral("refresh-1"), clock.monotonicNow() + 1h);
+    service.startGoogleAuthorization(QStringLiteral("someone-else"));
+    EXPECT_TRUE(browser->opened.isEmpty());
+
+    // An Apple link whose user was replaced before the callback: nothing reaches the identity service.
+    service.linkWithApple();
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_FALSE(QUrlQuery(browser->opened.last()).hasQueryItem(QStringLiteral("scope")));
+    access.signIn({QStringLiteral("other"), QStringLiteral("bo@x.com"), QStringLiteral("Bo"), {}, {googleProviderID}},
+                  QStringLiteral("id-9"));
+    const QString jwt = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-user")}, {QStringLiteral("pad"), QStringLiteral("xxxxxxxxxxxx")}});
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&id_token=%2&code=c").arg(lastState(), jwt))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_EQ(service.errorMessage(),
+              SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::accountLinkMismatch)));
+    EXPECT_TRUE(server.requests("POST", signInPath).isEmpty());
+
+    // A Google link sends the signed-in user's token with the exchange.
+    service.linkWithGoogle();
+    ASSERT_TRUE(service.handleOpenURL(googleRedirect(QStringLiteral("state=%1&code=c").arg(lastState()))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_EQ(server.requests("POST", signInPath).value(0).json().value(QStringLiteral("idToken")), QStringLiteral("id-9"));
+}
