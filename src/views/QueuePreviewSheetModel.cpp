@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "views/ArrowStep.h"
 #include "views/QueueDesktopActions.h"
 #include "views/QueueEngine.h"
 #include "views/QueueTaskPresentation.h"
@@ -74,22 +75,11 @@ void QueuePreviewSheetModel::moveResult(int step)
 
 bool QueuePreviewSheetModel::handleKey(int key)
 {
-    switch (key) {
-    case Qt::Key_Up:
-        moveTask(-1);
-        return true;
-    case Qt::Key_Down:
-        moveTask(1);
-        return true;
-    case Qt::Key_Left:
-        moveResult(-1);
-        return true;
-    case Qt::Key_Right:
-        moveResult(1);
-        return true;
-    default:
+    const std::optional<ArrowStep> arrow = arrowStep(key);
+    if (!arrow)
         return false;
-    }
+    arrow->vertical ? moveTask(arrow->step) : moveResult(arrow->step);
+    return true;
 }
 
 void QueuePreviewSheetModel::openResult()

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "engine/BatchViewModel.h"
+#include "views/ArrowStep.h"
 #include "views/QueueTaskPresentation.h"
 #include "views/WorkspaceViewModel.h"
 
@@ -128,24 +129,11 @@ void WorkspaceViewModel::moveSource(int step)
 
 bool WorkspaceViewModel::moveCommand(int key)
 {
-    if (!m_state.sourceWorkspaceFocused())
+    const std::optional<ArrowStep> arrow = arrowStep(key);
+    if (!m_state.sourceWorkspaceFocused() || !arrow)
         return false;
-    switch (key) {
-    case Qt::Key_Up:
-        moveSource(-1);
-        return true;
-    case Qt::Key_Down:
-        moveSource(1);
-        return true;
-    case Qt::Key_Left:
-        moveResult(-1);
-        return true;
-    case Qt::Key_Right:
-        moveResult(1);
-        return true;
-    default:
-        return false;
-    }
+    arrow->vertical ? moveSource(arrow->step) : moveResult(arrow->step);
+    return true;
 }
 
 QString WorkspaceViewModel::resultCounter() const
