@@ -351,6 +351,7 @@ TEST_F(RootViewModelTest, QuitWaitsForTheDraftWrites)
     const qsizetype before = PendingWrites::shared().count();
     root().willTerminate();
     EXPECT_GT(PendingWrites::shared().count(), before);
+    EXPECT_TRUE(turnUntil([&] { return PendingWrites::shared().count() == before; }));
 }
 
 TEST_F(RootViewModelTest, BecomingActiveRestoresTheSessionAndRefreshesOnlyWhenSignedIn)
