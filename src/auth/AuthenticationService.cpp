@@ -97,6 +97,14 @@ AuthenticationService &AuthenticationService::shared()
     return *service;
 }
 
+void AuthenticationService::clearErrorMessage()
+{
+    if (!m_errorMessage)
+        return;
+    m_errorMessage.reset();
+    Q_EMIT stateChanged();
+}
+
 void AuthenticationService::configureIfNeeded()
 {
     if (m_isReady) {

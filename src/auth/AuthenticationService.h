@@ -145,6 +145,8 @@ public:
     bool accountStatusUpdateRequired() const { return m_accountStatusUpdateRequired; }
     bool isDeletingAccount() const { return m_isDeletingAccount; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // The user confirmed the sign-in error.
+    void clearErrorMessage();
     const std::optional<QString> &accountDeletionErrorMessage() const { return m_accountDeletionErrorMessage; }
 
     // A user is present and an ID token is held (even an empty one).

@@ -393,22 +393,12 @@ QList<QUrl> BatchViewModel::queueRoots() const
 
 ImageProvider BatchViewModel::selectedImageProvider() const
 {
-    return fromRawValue<ImageProvider>(providerRawValue()).value_or(ImageProvider::openAI);
+    return ImageModelChoices::selectedProvider(providerRawValue());
 }
 
 ImageModelChoice BatchViewModel::selectedImageModel() const
 {
-    const std::optional<ImageModelChoice> choice = fromRawValue<ImageModelChoice>(modelRawValue());
-    if (!choice)
-        return ImageModelChoice::automatic;
-    static const QHash<ImageProvider, QList<ImageModelChoice>> selectable{
-        {ImageProvider::openAI, {ImageModelChoice::automatic, ImageModelChoice::openAIImage2}},
-        {ImageProvider::grok,
-         {ImageModelChoice::automatic, ImageModelChoice::grokImagineImage20, ImageModelChoice::grokImagineImage}},
-        {ImageProvider::animeAPI,
-         {ImageModelChoice::automatic, ImageModelChoice::anime, ImageModelChoice::ultra, ImageModelChoice::ultraMax}},
-    };
-    return selectable.value(selectedImageProvider()).contains(*choice) ? *choice : ImageModelChoice::automatic;
+    return ImageModelChoices::selectedModel(providerRawValue(), modelRawValue());
 }
 
 namespace {

@@ -28,6 +28,32 @@ std::optional<QString> serverValue(ImageModelChoice choice)
     return rawValue(choice);
 }
 
+QList<ImageModelChoice> availableModels(ImageProvider provider)
+{
+    switch (provider) {
+    case ImageProvider::openAI:
+        return {ImageModelChoice::automatic, ImageModelChoice::openAIImage2};
+    case ImageProvider::grok:
+        return {ImageModelChoice::automatic, ImageModelChoice::grokImagineImage20, ImageModelChoice::grokImagineImage};
+    case ImageProvider::animeAPI:
+        return {ImageModelChoice::automatic, ImageModelChoice::anime, ImageModelChoice::ultra, ImageModelChoice::ultraMax};
+    }
+    return {ImageModelChoice::automatic};
+}
+
+ImageProvider selectedProvider(QStringView providerRaw)
+{
+    return fromRawValue<ImageProvider>(providerRaw).value_or(ImageProvider::openAI);
+}
+
+ImageModelChoice selectedModel(QStringView providerRaw, QStringView modelRaw)
+{
+    const std::optional<ImageModelChoice> choice = fromRawValue<ImageModelChoice>(modelRaw);
+    if (!choice || !availableModels(selectedProvider(providerRaw)).contains(*choice))
+        return ImageModelChoice::automatic;
+    return *choice;
+}
+
 } // namespace ImageModelChoices
 
 namespace AspectRatios {

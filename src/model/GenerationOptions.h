@@ -216,6 +216,12 @@ const QList<GenerationMode> &selectableCases();
 namespace ImageModelChoices {
 // The request's model field; absent for `automatic`, in which case the request carries none.
 std::optional<QString> serverValue(ImageModelChoice choice);
+// The models a provider offers, in menu order; `automatic` first for every provider.
+QList<ImageModelChoice> availableModels(ImageProvider provider);
+// The stored texts read back: an unknown provider is openAI; an unknown model, or one the
+// provider does not offer, is automatic.
+ImageProvider selectedProvider(QStringView providerRaw);
+ImageModelChoice selectedModel(QStringView providerRaw, QStringView modelRaw);
 } // namespace ImageModelChoices
 
 namespace AspectRatios {

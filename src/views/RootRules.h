@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "model/GenerationFailureNotice.h"
+#include "model/GenerationOptions.h"
+
+namespace lumerant {
+
+class Localizer;
+struct DirectLatestRelease;
+
+// What the account line and the status tone are computed from.
+struct AccountLineState
+{
+    bool isRestoringSession = false;
+    bool isSignedIn = false;
+    bool accountStatusUpdateRequired = false;
+    bool isAccountStatusResolved = false;
+    bool quotaExempt = false;
+    std::optional<qint64> availableCreditUnits;
+    bool isAccountStatusRefreshing = false;
+    bool isAccountStatusRetrying = false;
+};
+
+// The window's decisions that depend only on their inputs: page routing, the account line, the
+// provider menu's reading of the stored texts, the update message and the failure window's texts.
+namespace RootRules {
+
+inline const QString promptOnlyPage = QStringLiteral("promptOnly");
+inline const QString rechargePage = QStringLiteral("recharge");
+
+// The page the window shows for a stored text: exact, case-sensitive; anything else is promptOnly.
+QString routedPage(const QString &page);
+// The sidebar row shown as selected; empty on the credits page and for unknown texts.
+QString sidebarSelection(const QString &page);
+// The pages a launch or a menu command may show (every page but the credits page).
+bool isRestorablePage(const QString &page);
+bool isWorkflowPage(const QString &page);
+LumerantWorkflow activeWorkflow(const QString &page);
+
+QString sidebarAccountSubtitle(const AccountLineState &state, const Localizer &l);
+// "neutral", "positive" or "warning".
+QString globalStatusTone(const AccountLineState &state);
+
+// The model to store after a provider change, when the stored one is foreign to the new provider.
+std::optional<QString> modelAfterProviderChange(ImageProvider provider, const QString &modelRaw);
+
+// "%1" takes the running version, "%2" the release's; without a release the text stays as it is.
+QString automaticUpdateMessage(const QString &text, const QString &marketingVersion, const QString &buildVersion,
+                               const std::optional<DirectLatestRelease> &release);
+QString releaseCandidate(const DirectLatestRelease &release);
+
+// "#<index>  <reason>" per item, separated by one empty line.
+QString copiedError(const QList<GenerationFailureItem> &failures);
+QString failureSummary(qsizetype count, const Localizer &l);
+QString retryTitle(qsizetype count, const Localizer &l);
+
+} // namespace RootRules
+
+} // namespace lumerant
