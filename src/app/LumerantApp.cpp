@@ -109,8 +109,9 @@ void LumerantApp::startUp()
             [this](QSessionManager &) { m_quit->finishBlocking(); });
     connect(&m_application, &QCoreApplication::aboutToQuit, m_quit.get(), [this] { m_quit->finishBlocking(); });
 
-    QCoro::connect(StartupMaintenance::performStartupMaintenance(StartupMaintenanceLocations::standard()), this,
-                   [this](bool) { QCoro::connect(library().loadPersistedContent(), this, [] {}); });
+    // The store holds its loads (and so its writes) back until the legacy merge is done.
+    QCoro::connect(library().performStartupMaintenance(StartupMaintenanceLocations::standard()), this,
+                   [this] { QCoro::connect(library().loadPersistedContent(), this, [] {}); });
 }
 
 bool LumerantApp::loadWindow()
