@@ -127,6 +127,7 @@ public:
                        WorkspaceServices services = {}, QObject *parent = nullptr);
 
     BatchViewModel &engine() const { return m_engine; }
+    GenerationConcurrencySettings &concurrency() const { return m_concurrency; }
     QObject *engineObject() const;
     LumerantWorkflow workflow() const;
 

@@ -25,6 +25,25 @@ protected:
 
     ViewHarness &view() { return *m_view; }
 
+    // A prompt-only run of three images: one completed, one failed, one generating.
+    void showRun()
+    {
+        m_engine->setPrompt(QStringLiteral("A quiet harbour at dawn"));
+        setJobs({makeJob(ImageJob::promptOnlySourcePath, JobStatus::completed),
+                 makeJob(ImageJob::promptOnlySourcePath, JobStatus::failed),
+                 makeJob(ImageJob::promptOnlySourcePath, JobStatus::generating)});
+        setRunning(true);
+    }
+
+    // Two reference images, the second deleted after it was added.
+    void showReferences()
+    {
+        const QUrl gone = image(QStringLiteral("gone.png"));
+        m_engine->addReferences({image(QStringLiteral("face.png")), gone});
+        EXPECT_TRUE(waitFor([this] { return m_engine->referenceImages().size() == 2; }));
+        QFile::remove(gone.toLocalFile());
+    }
+
     void TearDown() override { m_view.reset(); }
 
     std::unique_ptr<ViewHarness> m_view;
@@ -86,11 +105,11 @@ TEST_F(BatchViewTest, ConcurrencyIsDisabledWhileAnotherWorkflowRuns)
 {
     for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
         show(workflow);
-        EXPECT_TRUE(view().isEnabled(QStringLiteral("concurrencyControl")));
+        EXPECT_TRUE(view().isEnabled(QStringLiteral("creationConcurrencyMenuControl")));
         const QUuid other = QUuid::createUuid();
         m_concurrency.beginSession(other);
         view().settle();
-        EXPECT_FALSE(view().isEnabled(QStringLiteral("concurrencyControl"))) << rawValue(workflow).toStdString();
+        EXPECT_FALSE(view().isEnabled(QStringLiteral("creationConcurrencyMenuControl"))) << rawValue(workflow).toStdString();
         m_concurrency.endSession(other);
     }
 }
@@ -149,10 +168,15 @@ TEST_P(BatchViewScreenshot, WorkflowsAndModes)
         LumerantWorkflow workflow;
         bool free;
         bool suite;
+        // A run under way, or two reference images of which one is not an image.
+        bool running = false;
+        bool references = false;
     };
     const Shot shots[] = {
         {"promptOnly", LumerantWorkflow::promptOnly, false, false},
+        {"promptOnlyRunning", LumerantWorkflow::promptOnly, false, false, true},
         {"faceSwap", LumerantWorkflow::faceSwap, false, false},
+        {"faceSwapReferences", LumerantWorkflow::faceSwap, false, false, false, true},
         {"faceSwapFree", LumerantWorkflow::faceSwap, true, false},
         {"productModel", LumerantWorkflow::productModel, false, false},
         {"productModelFree", LumerantWorkflow::productModel, true, false},
@@ -164,6 +188,10 @@ TEST_P(BatchViewScreenshot, WorkflowsAndModes)
         view().stores().setAppearance(QString::fromLatin1(appearance));
         m_engine->setIsFreeMode(shot.free);
         m_engine->setSuiteMode(shot.suite);
+        if (shot.running)
+            showRun();
+        if (shot.references)
+            showReferences();
         view().settle();
         const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3")
                                                 .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The creation workspace of one workflow page. Layout only: every rule is a property or an
 // operation of `workspace` (WorkspaceViewModel); `workspace.engine` is the workflow's engine.
@@ -11,6 +12,8 @@ Item {
 
     required property var workspace
     readonly property var vm: workspace.engine
+    // The composer's page object; null until it is made, so the slots that show it wait for it.
+    readonly property var composer: composerSource.model
 
     function t(key) {
         return Localizer.t(key, Localizer.language)
@@ -18,17 +21,25 @@ Item {
 
     objectName: "batchView"
 
+    WorkspaceComposer {
+        id: composerSource
+        workspace: root.workspace
+        localizer: Localizer
+        library: Library
+    }
+
     CreationWorkspace {
         id: workspaceFrame
         anchors.fill: parent
         contentWidth: Math.min(Math.max(root.width - 36, 1), 1280)
         header: toolbarComponent
         preview: root.workspace.usesPromptOnlyWorkspace ? promptResultViewer : sourceComparisonViewer
-        editor: controlsPlaceholder
-        context: root.workspace.contextPanel === "promptModePanel" ? promptModePanel
+        editor: root.composer ? controls : null
+        context: !root.composer ? null
+               : root.workspace.contextPanel === "promptModePanel" ? promptModePanel
                : root.workspace.contextPanel === "productFreeContextPanel" ? productFreeContextPanel
                : sourceReferencePanel
-        options: root.workspace.usesPromptOnlyWorkspace ? promptOptionsPanel : sourceSettingsPanel
+        options: !root.composer ? null : root.workspace.usesPromptOnlyWorkspace ? promptOptionsPanel : sourceSettingsPanel
         queue: queuePanel
     }
 
@@ -47,20 +58,30 @@ Item {
         onSecondary: root.workspace.declineConsent()
     }
 
-    // --- Placeholders of the composer and the queue, which other screens fill ----------------------
+    // --- The composer ----------------------------------------------------------------------------
 
     Component {
-        id: controlsPlaceholder
-        Item { objectName: "controls" }
+        id: controls
+        PromptControls {
+            composer: root.composer
+            viewState: root.workspace
+        }
     }
     Component {
         id: promptOptionsPanel
-        Item { objectName: "promptOptionsPanel" }
+        PromptOptionsPanel { composer: root.composer }
     }
     Component {
         id: promptModePanel
-        Item { objectName: "promptModePanel" }
+        PromptModePanel { composer: root.composer }
     }
+    Component {
+        id: concurrencyMenu
+        CreationConcurrencyMenuControl { composer: root.composer }
+    }
+
+    // --- Placeholder of the queue, which another screen fills ------------------------------------
+
     Component {
         id: queuePanel
         Item { objectName: "queuePanel" }
@@ -379,18 +400,12 @@ Item {
                     visible: root.vm.referenceImages.length > 0
                     source: root.vm.selectedReferenceURL
                 }
-                Column {
+                CompactEmpty {
                     anchors.centerIn: parent
                     visible: root.vm.referenceImages.length === 0
-                    spacing: 10
-                    SymbolIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "photo.badge.plus"; pixelSize: 30; color: Theme.colors.tertiaryLabel }
-                    PlainLabel {
-                        width: Math.min(240, implicitWidth)
-                        text: root.t("referenceDrop")
-                        font: Theme.fonts.callout; color: Theme.colors.secondaryLabel
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
-                    }
+                    maximumWidth: parent.width
+                    title: root.t("referenceDrop")
+                    icon: "photo.badge.plus"
                 }
                 TapHandler { onTapped: root.workspace.referenceAreaClicked() }
                 DropArea {
@@ -401,20 +416,11 @@ Item {
                     }
                 }
             }
-            Row {
-                objectName: "referenceThumbnailStrip"
-                visible: root.vm.referenceImages.length > 0
+            ReferenceThumbnailStrip {
+                Layout.fillWidth: true
                 Layout.preferredHeight: 54
-                spacing: 6
-                Repeater {
-                    model: root.vm.referenceImages
-                    delegate: AsyncThumb {
-                        required property url modelData
-                        width: 40; height: 40
-                        source: modelData
-                        TapHandler { onTapped: root.vm.selectReference(parent.modelData) }
-                    }
-                }
+                visible: root.composer.referenceImages.length > 0
+                composer: root.composer
             }
             PlainLabel {
                 visible: root.vm.referenceImages.length === 0
@@ -663,17 +669,7 @@ Item {
             }
             concurrency: ToolbarSetting {
                 systemImage: "arrow.triangle.2.circlepath"; title: root.t("concurrency"); regularWidth: 92; condensedWidth: 72
-                control: Component {
-                    CenteredMenuButton {
-                        objectName: "concurrencyControl"
-                        width: 72
-                        enabled: root.workspace.concurrencyEnabled
-                        accessibilityLabel: root.t("concurrency")
-                        options: ["1", "2", "3"].map(n => ({ "value": n, "title": n }))
-                        selection: root.workspace.concurrencyText
-                        onChose: value => root.workspace.setConcurrencyText(value)
-                    }
-                }
+                control: root.composer ? concurrencyMenu : null
             }
         }
     }

@@ -8,6 +8,8 @@ Column {
 
     property string title
     property string icon
+    // The width the placeholder may take: the text wraps within it, and never beyond 240.
+    property real maximumWidth: 256
 
     objectName: "compactEmpty"
     spacing: 10
@@ -17,13 +19,13 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         name: root.icon
         color: Theme.colors.tertiaryLabel
-        pixelSize: 24
+        pixelSize: 30
     }
 
     Text {
         objectName: "compactEmptyText"
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(implicitWidth, 240)
+        width: Math.min(implicitWidth, 240, root.maximumWidth - root.leftPadding - root.rightPadding)
         text: root.title
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter

@@ -25,7 +25,10 @@ Rectangle {
         spacing: 7
 
         Row {
+            id: status
             objectName: "promptProgressStatus"
+            // What the status and the counts share; the counts take at most 45 % of it.
+            readonly property real textWidth: width - 3 * spacing - 20 - (spinner.visible ? spinner.width + spacing : 0)
             visible: root.composer.progressStatusShown
             width: parent.width
             spacing: 8
@@ -41,7 +44,7 @@ Rectangle {
             Text {
                 objectName: "promptProgressStatusText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 8 * 3 - 20 - counts.width - (spinner.visible ? spinner.width + 8 : 0)
+                width: status.textWidth - counts.width
                 text: root.composer.progressStatusText
                 textFormat: Text.PlainText
                 color: Theme.colors.label
@@ -58,12 +61,17 @@ Rectangle {
                 id: counts
                 objectName: "promptProgressCounts"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, status.textWidth * 0.45)
                 text: root.composer.progressCountsText
                 textFormat: Text.PlainText
                 color: Theme.colors.secondaryLabel
                 font.family: Theme.fonts.caption2.family
                 font.pixelSize: Theme.fonts.caption2.pixelSize
                 font.weight: Font.DemiBold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.round(font.pixelSize * 0.65)
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
 
             BusyIndicator {
@@ -74,6 +82,8 @@ Rectangle {
                 running: visible
                 width: 16
                 height: 16
+                // The style's padding would leave no room for the dots at this size.
+                padding: 0
             }
         }
 
