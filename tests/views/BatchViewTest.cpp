@@ -13,12 +13,25 @@ namespace {
 class BatchViewTest : public WorkspaceFixture
 {
 protected:
-    void show(LumerantWorkflow workflow, QSize size = QSize(1180, 763))
+    void show(LumerantWorkflow workflow)
     {
         // The old screen goes before the engine it shows.
         m_view.reset();
         open(workflow);
-        m_view = std::make_unique<ViewHarness>(size);
+        load();
+    }
+
+    // The page shown again: a new screen and workspace over the same engine.
+    void reopen()
+    {
+        m_view.reset();
+        reopenWorkspace();
+        load();
+    }
+
+    void load()
+    {
+        m_view = std::make_unique<ViewHarness>(QSize(1180, 763));
         ASSERT_TRUE(m_view->load(QStringLiteral("Lumerant.Views"), QStringLiteral("BatchView"),
                                  {{QStringLiteral("workspace"), QVariant::fromValue<QObject *>(m_workspace.get())}}));
     }
@@ -143,6 +156,42 @@ TEST_F(BatchViewTest, DownOnTheLastSourceReselectsItAtItsFirstResult)
     EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "2 / 2");
     view().pressKey(Qt::Key_Down);
     EXPECT_EQ(view().text(QStringLiteral("sourceCounter")), "2 / 2");
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
+}
+
+TEST_F(BatchViewTest, ReopeningThePageResetsTheViewStateWhileTheEngineKeepsPromptAndJobs)
+{
+    show(LumerantWorkflow::promptOnly);
+    setJobs({result(ImageJob::promptOnlySourcePath, 0, output(QStringLiteral("r0.png"))),
+             result(ImageJob::promptOnlySourcePath, 1, output(QStringLiteral("r1.png")))});
+    view().typeText(QStringLiteral("promptEditor"), QStringLiteral("a fox"));
+    WorkspaceViewState &state = m_workspace->viewState();
+    state.setSelectedResultIndex(1);
+    state.setQueueToolsCollapsed(true);
+    state.toggleRootCollapsed(sourcesPath());
+    state.setSelectionMode(true);
+    state.setSelectedQueuePaths({ImageJob::promptOnlySourcePath});
+    state.setQueueDropTargeted(true);
+    state.setQueueSearch(QStringLiteral("fox"));
+    state.setGalleryPresentation(true);
+    state.setQueueGalleryPresented(true);
+    state.setQueuePreviewSelection(ImageJob::promptOnlySourcePath);
+    view().settle();
+    ASSERT_EQ(view().text(QStringLiteral("resultCounter")), "2 / 2");
+
+    reopen();
+    // Every stored property starts again; the two focus properties follow the keyboard instead.
+    const WorkspaceViewState fresh;
+    const QMetaObject &meta = WorkspaceViewState::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (QByteArray(property.name()).endsWith("Focused"))
+            continue;
+        EXPECT_EQ(property.read(&m_workspace->viewState()), property.read(&fresh)) << property.name();
+    }
+    EXPECT_EQ(m_workspace->viewState().queuePresentation(), QueuePresentation::list);
+    EXPECT_EQ(view().text(QStringLiteral("promptEditor")), "a fox");
+    EXPECT_EQ(m_engine->jobs().size(), 2);
     EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
 }
 

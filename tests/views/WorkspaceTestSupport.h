@@ -18,6 +18,13 @@ protected:
     void open(LumerantWorkflow workflow)
     {
         m_engine = makeEngine(workflow);
+        reopenWorkspace();
+    }
+
+    // A new workspace over the same engine, as when its page is shown again.
+    void reopenWorkspace()
+    {
+        m_workspace.reset();
         WorkspaceServices services;
         services.preferences = &m_preferences;
         services.clock = &m_clock;
