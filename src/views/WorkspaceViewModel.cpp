@@ -11,8 +11,8 @@
 #include "engine/AIDataConsentStore.h"
 #include "engine/BatchViewModel.h"
 #include "localisation/Localizer.h"
-#include "service/GenerationConcurrencySettings.h"
 #include "views/ImageFiles.h"
+#include "views/PromptComposerRules.h"
 #include "views/QueueTaskPresentation.h"
 
 namespace lumerant {
@@ -93,8 +93,6 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     connect(&m_engine, &BatchViewModel::currentPreviewBatchIDChanged, this, &WorkspaceViewModel::resetResultIndex);
     connect(&m_engine, &BatchViewModel::selectedSourcePathChanged, this, &WorkspaceViewModel::resetResultIndex);
     connect(&m_engine, &BatchViewModel::changed, this, &WorkspaceViewModel::refresh);
-    connect(&m_concurrency, &GenerationConcurrencySettings::valueChanged, this, &WorkspaceViewModel::changed);
-    connect(&m_concurrency, &GenerationConcurrencySettings::activeSessionsChanged, this, &WorkspaceViewModel::changed);
     connect(&m_state, &WorkspaceViewState::selectedResultIndexChanged, this, [this] {
         computeResults();
         Q_EMIT changed();
@@ -206,17 +204,12 @@ QString WorkspaceViewModel::workflowModeHelpKey() const
 
 QString WorkspaceViewModel::promptComposerTitleKey() const
 {
-    const bool free = workflow() != LumerantWorkflow::promptOnly && isFreeMode();
-    return free ? QStringLiteral("freeWorkflowPromptTitle") : QStringLiteral("promptIdeaTitle");
+    return PromptComposerRules::promptComposerTitleKey(workflow(), isFreeMode());
 }
 
 QString WorkspaceViewModel::promptComposerHintKey() const
 {
-    if (workflow() == LumerantWorkflow::promptOnly || !isFreeMode())
-        return QStringLiteral("promptAutoHint");
-    if (workflow() == LumerantWorkflow::productModel && !m_engine.images().isEmpty())
-        return QStringLiteral("freeProductPromptHint");
-    return QStringLiteral("freeWorkflowPromptHint");
+    return PromptComposerRules::promptComposerHintKey(workflow(), isFreeMode(), !m_engine.images().isEmpty());
 }
 
 // --- Settings panels -----------------------------------------------------------------------------
@@ -529,22 +522,6 @@ void WorkspaceViewModel::choosePlatform(const QString &raw)
 {
     if (const auto platform = fromRawValue<CommercePlatform>(raw))
         m_engine.setCommercePlatform(*platform);
-}
-
-bool WorkspaceViewModel::concurrencyEnabled() const
-{
-    return m_concurrency.activeSessions() == 0 && !m_engine.isRunning();
-}
-
-QString WorkspaceViewModel::concurrencyText() const
-{
-    return QString::number(m_concurrency.value());
-}
-
-void WorkspaceViewModel::setConcurrencyText(const QString &text)
-{
-    if (const std::optional<qint64> value = parsedInteger(text))
-        m_concurrency.update(*value);
 }
 
 // --- Refresh -------------------------------------------------------------------------------------

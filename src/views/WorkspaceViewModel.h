@@ -119,8 +119,6 @@ class WorkspaceViewModel final : public QObject
     Q_PROPERTY(QString countText READ countText NOTIFY changed)
     Q_PROPERTY(QString ratioTitleKey READ ratioTitleKey NOTIFY changed)
     Q_PROPERTY(QString ratioText READ ratioText NOTIFY changed)
-    Q_PROPERTY(bool concurrencyEnabled READ concurrencyEnabled NOTIFY changed)
-    Q_PROPERTY(QString concurrencyText READ concurrencyText NOTIFY changed)
 
 public:
     WorkspaceViewModel(BatchViewModel &engine, GenerationConcurrencySettings &concurrency, DesktopActions &desktop,
@@ -248,9 +246,6 @@ public:
     Q_INVOKABLE void setRatioText(const QString &rawValue);
     Q_INVOKABLE QVariantList platformMenu() const;
     Q_INVOKABLE void choosePlatform(const QString &rawValue);
-    bool concurrencyEnabled() const;
-    QString concurrencyText() const;
-    Q_INVOKABLE void setConcurrencyText(const QString &text);
 
     // Re-reads the files the workspace shows; the window calls it on activation.
     Q_INVOKABLE void activate() { refresh(); }

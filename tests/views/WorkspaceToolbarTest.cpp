@@ -102,7 +102,7 @@ TEST_F(WorkspaceToolbarTest, ModeMenusAndTheirCheckMarks)
     EXPECT_EQ(menu.at(6).action, "mode:lingerie");
 }
 
-TEST_F(WorkspaceToolbarTest, CountAndConcurrencyTexts)
+TEST_F(WorkspaceToolbarTest, CountTexts)
 {
     open(LumerantWorkflow::productModel);
     EXPECT_EQ(m_workspace->countOptions().size(), 10);
@@ -114,29 +114,9 @@ TEST_F(WorkspaceToolbarTest, CountAndConcurrencyTexts)
         m_workspace->setCountText(QStringLiteral("7"));
         m_workspace->setCountText(text);
         EXPECT_EQ(m_workspace->countText(), "7") << text.toStdString();
-        m_concurrency.update(2);
-        m_workspace->setConcurrencyText(text);
-        EXPECT_EQ(m_workspace->concurrencyText(), "2") << text.toStdString();
     }
     m_workspace->setCountText(QStringLiteral("+12"));
     EXPECT_EQ(m_engine->perImage(), 12);
-    m_workspace->setConcurrencyText(QStringLiteral("1"));
-    EXPECT_EQ(m_concurrency.value(), 1);
-}
-
-TEST_F(WorkspaceToolbarTest, ConcurrencyIsLockedOnEveryPageWhileAnyWorkflowRuns)
-{
-    open(LumerantWorkflow::promptOnly);
-    EXPECT_TRUE(m_workspace->concurrencyEnabled());
-    const QUuid otherRun = QUuid::createUuid();
-    m_concurrency.beginSession(otherRun);
-    EXPECT_FALSE(m_workspace->concurrencyEnabled());
-    m_workspace->setConcurrencyText(QStringLiteral("1"));
-    EXPECT_EQ(m_concurrency.value(), 3);
-    m_concurrency.endSession(otherRun);
-    EXPECT_TRUE(m_workspace->concurrencyEnabled());
-    setRunning(true);
-    EXPECT_FALSE(m_workspace->concurrencyEnabled());
 }
 
 TEST_F(WorkspaceToolbarTest, RatioBecomesThePlatformPickerWithTheSuite)
