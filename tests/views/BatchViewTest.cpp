@@ -159,6 +159,27 @@ TEST_F(BatchViewTest, DownOnTheLastSourceReselectsItAtItsFirstResult)
     EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
 }
 
+TEST_F(BatchViewTest, CtrlReturnStartsFromTheEditorButNeverAcceptsTheConsentDisclosure)
+{
+    show(LumerantWorkflow::promptOnly);
+    m_session.update(QStringLiteral("id-token"));
+    chooseOutput(*m_engine, outputPath());
+    view().typeText(QStringLiteral("promptEditor"), QStringLiteral("a fox"));
+    view().pressKey(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(m_engine->showAIDataDisclosure());
+    view().settle();
+
+    view().pressKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(m_engine->showAIDataDisclosure());
+    EXPECT_FALSE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+    EXPECT_TRUE(m_engine->jobs().isEmpty());
+
+    view().pressKey(Qt::Key_Return);
+    EXPECT_TRUE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+    EXPECT_FALSE(m_engine->jobs().isEmpty());
+    EXPECT_TRUE(waitForRunEnd(*m_engine));
+}
+
 TEST_F(BatchViewTest, ReopeningThePageResetsTheViewStateWhileTheEngineKeepsPromptAndJobs)
 {
     show(LumerantWorkflow::promptOnly);
