@@ -82,8 +82,10 @@ Rectangle {
                 running: visible
                 width: 16
                 height: 16
-                // The style's padding would leave no room for the dots at this size.
+                // The style's padding would leave no room for the dots at this size; its dots take
+                // the palette's dark colour, which a dark appearance would hide.
                 padding: 0
+                palette.dark: Theme.colors.secondaryLabel
             }
         }
 
