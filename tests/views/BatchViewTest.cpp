@@ -2,6 +2,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "support/views/ViewHarness.h"
+#include "views/ComposerTestSupport.h"
 #include "views/WorkspaceTestSupport.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
@@ -267,6 +268,7 @@ TEST_P(BatchViewScreenshot, WorkflowsAndModes)
                                                 .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
                                                      QString::fromLatin1(appearance)));
         EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(textsThatAreKeys(view().root()), QStringList()) << shot.name;
     }
 }
 
