@@ -3,7 +3,11 @@
 #include <QSignalSpy>
 
 #include "BrowserSignInFixture.h"
+#include "auth/SecretItemBackend.h"
+#include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
+#include "views/AccountAvatarStoreImages.h"
+#include "views/AccountSheetModel.h"
 #include "views/AuthenticationServiceAccess.h"
 #include "views/AuthenticationSettingsAccount.h"
 
@@ -169,5 +173,32 @@ TEST_F(AuthenticationAdaptersTest, DeletionTextsComeFromTheDeletionCopy)
             EXPECT_EQ(settings.deletionText(text, language), AccountDeletionCopy::text(key, language));
             EXPECT_FALSE(settings.deletionText(text, language).isEmpty());
         }
+    }
+}
+
+TEST_F(AuthenticationAdaptersTest, SignOutOnTheAccountSheetSaysWhenTheSavedSessionStays)
+{
+    Localizer localizer(defaults, LocalizationTable::shared());
+    localizer.setSelected(QStringLiteral("en"));
+    AccountAvatarStoreImages images(avatars);
+    AccountSheetModel sheet(localizer, accountViews, images);
+    sheet.setPresented(true);
+
+    for (const bool deletionFails : {false, true}) {
+        SCOPED_TRACE(deletionFails ? "the keyring keeps the session" : "the session is deleted");
+        signInDirectly();
+        service.persistCurrentSession(false);
+        ASSERT_TRUE(savedSession());
+        ASSERT_TRUE(sheet.isSignedIn());
+        keyring->forceStatus(InMemorySecretItemBackend::Operation::remove,
+                             deletionFails ? SecretStatus::failure : SecretStatus::success);
+        sheet.signOut();
+        EXPECT_FALSE(sheet.isSignedIn());
+        EXPECT_TRUE(sheet.isPresented());
+        EXPECT_EQ(savedSession().has_value(), deletionFails);
+        EXPECT_EQ(sheet.showingErrorDialog(), deletionFails);
+        EXPECT_EQ(sheet.errorDialogMessage(), deletionFails ? localizer.t(QStringLiteral("signOutSessionKept")) : QString());
+        sheet.confirmError();
+        EXPECT_FALSE(accountViews.errorMessage());
     }
 }

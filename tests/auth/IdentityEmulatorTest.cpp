@@ -249,6 +249,17 @@ TEST_F(AuthenticationServiceOnEmulatorTest, BrowserSignInsEndToEnd)
                             + queryValue(page, QStringLiteral("state")) + QStringLiteral("&code=google-code"));
         return service.handleOpenURL(redirect) && waitUntil([&] { return !service.isWorking(); });
     };
+    // Starts an Apple flow and answers it as Apple's callback page would.
+    const auto appleCallback = [&](const std::function<void()> &startFlow) {
+        startFlow();
+        const QUrl page = browser->opened.last();
+        const QString token = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-grace")},
+                                           {QStringLiteral("nonce"), queryValue(page, QStringLiteral("nonce"))}});
+        const QUrl callback(service.configuration()->appleCallbackScheme + QStringLiteral("://oauth/apple#state=")
+                            + queryValue(page, QStringLiteral("state")) + QStringLiteral("&id_token=") + token
+                            + QStringLiteral("&code=apple-code"));
+        return service.handleOpenURL(callback) && waitUntil([&] { return !service.isWorking(); });
+    };
 
     // Google: the browser's code is traded at the token endpoint, the profile read, and the
     // identity service makes the account.
@@ -266,17 +277,17 @@ TEST_F(AuthenticationServiceOnEmulatorTest, BrowserSignInsEndToEnd)
     EXPECT_TRUE(keyring->item(QStringLiteral("test.authentication-session.developer-id")));
 
     // Apple linked to the same account through the callback page.
-    service.linkWithApple();
-    const QUrl applePage = browser->opened.last();
-    const QString appleToken = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-grace")},
-                                            {QStringLiteral("nonce"), queryValue(applePage, QStringLiteral("nonce"))}});
-    ASSERT_TRUE(service.handleOpenURL(QUrl(service.configuration()->appleCallbackScheme + QStringLiteral("://oauth/apple#state=")
-                                           + queryValue(applePage, QStringLiteral("state")) + QStringLiteral("&id_token=")
-                                           + appleToken + QStringLiteral("&code=apple-code"))));
-    ASSERT_TRUE(waitUntil([&] { return !service.isWorking(); }));
+    ASSERT_TRUE(appleCallback([&] { service.linkWithApple(); }));
     EXPECT_EQ(service.errorMessage(), std::nullopt);
     EXPECT_EQ(service.user()->id, userID);
     EXPECT_EQ(service.providerNames(), QStringLiteral("Google \u00B7 Apple"));
+
+    // Apple alone signs in to the same account.
+    service.signOut();
+    ASSERT_TRUE(appleCallback([&] { service.startAppleAuthorization(AppleAuthorizationPurpose::signIn()); }));
+    ASSERT_TRUE(service.isSignedIn()) << service.errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(service.user()->id, userID);
+    EXPECT_TRUE(service.hasGoogleProvider());
 
     // Signing in with the same Google identity again opens the same account, both providers linked.
     service.signOut();
