@@ -186,7 +186,7 @@ TEST_F(PresetsViewTest, Screenshots)
                             preset("Studio white", "Product on seamless white, two softboxes, crisp shadows"),
                             preset("Night market", "Neon signs, wet street, reflections, cinematic")}),
                       nullptr);
-            m_view.click(QStringLiteral("presetEdit1"));
+            m_page->editPreset(m_library->store->presets()[1].id.toString());
             m_view.settle();
             m_view.savePng(stem);
         }
