@@ -415,6 +415,10 @@ TEST_F(HistoryViewTest, Screenshots)
             m_page->cancelDeletion();
         }
     }
+    m_view.resizeWindow(QSize(980, 680)); // the window's minimum
+    ASSERT_NE(open(records, server), nullptr);
+    ASSERT_TRUE(turnUntil([this] { return m_view.isVisible(QStringLiteral("thumbnailImage")); }));
+    m_view.savePng(QStringLiteral("history-ja-dark-smallest"));
 }
 
 } // namespace

@@ -196,6 +196,8 @@ TEST_F(PresetsViewTest, Screenshots)
             m_view.savePng(stem);
         }
     }
+    m_view.resizeWindow(QSize(980, 680)); // the window's minimum
+    m_view.savePng(QStringLiteral("presets-ja-dark-smallest"));
 }
 
 } // namespace

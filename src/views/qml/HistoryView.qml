@@ -75,6 +75,7 @@ Item {
                 contentHeight: filters.height
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                ScrollIndicator.vertical: ScrollIndicator {}
 
                 HistoryFilterPanel {
                     id: filters
