@@ -203,6 +203,34 @@ TEST_F(HistoryViewTest, ACalendarDayFiltersTheListUntilAllDatesIsPressed)
     }
 }
 
+// The week starts on the locale data's first weekday: Monday for zh_Hans_CN, although Qt 6.4's
+// own locale says Sunday.
+TEST_F(HistoryViewTest, CalendarTitleAndWeekdaysFollowTheInterfaceLanguage)
+{
+    ASSERT_NE(open({}), nullptr);
+    const struct
+    {
+        const char *language;
+        QString title;
+        QString firstWeekday;
+        int firstCellDay;
+    } rows[] = {
+        {"en", QStringLiteral("April 2026"), QStringLiteral("S"), 29},
+        {"zhHans", QStringLiteral("2026年4月"), QStringLiteral("一"), 30},
+        {"ko", QStringLiteral("2026년 4월"), QStringLiteral("일"), 29},
+        {"ja", QStringLiteral("2026年4月"), QStringLiteral("日"), 29},
+    };
+    for (const auto &row : rows) {
+        m_view.stores().setLanguage(QString::fromLatin1(row.language));
+        m_view.settle();
+        EXPECT_EQ(m_view.text(QStringLiteral("calendarTitle")), row.title) << row.language;
+        EXPECT_EQ(m_view.text(QStringLiteral("calendarWeekday0")), row.firstWeekday) << row.language;
+        EXPECT_EQ(m_view.find(QStringLiteral("calendarCell0"))->property("modelData").toMap().value("day").toInt(),
+                  row.firstCellDay)
+            << row.language;
+    }
+}
+
 TEST_F(HistoryViewTest, EachDownwardGestureOfTheListLoadsOneOlderDay)
 {
     ASSERT_NE(open(fiveDays()), nullptr);
