@@ -26,13 +26,14 @@ Item {
         property string symbol
         property string tip
         property color tint: Theme.colors.label
+        property real fillOpacity: 0.045 / 0.85
 
         implicitWidth: 34
         implicitHeight: 34
         Accessible.name: tip
         background: Rectangle {
             radius: 10
-            color: DesignRules.withAlpha(square.tint, square.down ? 0.12 : 0.045 / 0.85)
+            color: DesignRules.withAlpha(square.tint, square.down ? 0.12 : square.fillOpacity)
             border.width: square.visualFocus ? 2 : 0
             border.color: DesignRules.withAlpha(Theme.colors.coral, 0.7)
         }
@@ -179,6 +180,7 @@ Item {
                     objectName: "historyClear"
                     symbol: "trash"
                     tint: Theme.colors.red
+                    fillOpacity: 0.06
                     tip: root.t("clearHistory")
                     enabled: root.page.canClearHistory
                     onClicked: root.page.requestClear()
