@@ -227,9 +227,11 @@ bool QueueViewModel::galleryPresented() const { return m_state.isQueueGalleryPre
 QString QueueViewModel::search() const { return m_state.queueSearch(); }
 void QueueViewModel::setSearch(const QString &search) { m_state.setQueueSearch(search); }
 
-QString QueueViewModel::countsLine(int doneCount, int expectedCount, int failureCount) const
+QString QueueViewModel::countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const
 {
-    return QueueTaskPresentation::countsLine(m_language, {JobStatus::waiting, doneCount, expectedCount, failureCount});
+    const AppLanguage text = fromRawValue<AppLanguage>(language).value_or(m_language);
+    return QueueTaskPresentation::countsLine(text == AppLanguage::system ? m_language : text,
+                                             {JobStatus::waiting, doneCount, expectedCount, failureCount});
 }
 
 QVariantMap QueueViewModel::statusLook(const QString &status) const

@@ -107,8 +107,9 @@ public:
     QueuePreviewSheetModel *previewSheet() const { return m_previewSheet.get(); }
     QueuePreviewSheetModel *galleryPreviewSheet() const { return m_galleryPreviewSheet.get(); }
 
-    // "Completed 2/4 · Failed 1" in the view's language.
-    Q_INVOKABLE QString countsLine(int doneCount, int expectedCount, int failureCount) const;
+    // "Completed 2/4 · Failed 1" in a text language (the view passes `language`, so that its
+    // binding follows a change).
+    Q_INVOKABLE QString countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const;
     // The status word's key and its colour roles ("secondary", "red", …) with the badge opacity.
     Q_INVOKABLE QVariantMap statusLook(const QString &status) const;
     Q_INVOKABLE QString countsColor(int failureCount) const;

@@ -124,6 +124,15 @@ TEST_F(QueueView, OneJobsChangeRedrawsItsRow)
     EXPECT_EQ(view().text("rowCounts:" + m_a2), "Completed 1/2 · Failed 0");
 }
 
+TEST_F(QueueView, RowTextsFollowTheLanguage)
+{
+    show();
+    view().stores().setLanguage("ja");
+    view().settle();
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), "完了 1/2 · 失敗 1");
+    EXPECT_EQ(view().text("queueWaitingCount"), "待機中 0 / ∞");
+}
+
 TEST_F(QueueView, ASearchLeavingOnlyThePromptTaskShowsTheFlatListWhoseRowSelectsNothing)
 {
     show();

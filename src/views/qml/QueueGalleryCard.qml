@@ -188,7 +188,7 @@ Item {
                 Text {
                     objectName: "cardCounts:" + root.sourcePath
                     Layout.fillWidth: true
-                    text: root.queue.countsLine(root.doneCount, root.expectedCount, root.failureCount)
+                    text: root.queue.countsLine(root.doneCount, root.expectedCount, root.failureCount, Localizer.language)
                     textFormat: Text.PlainText
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: Math.round(Theme.fonts.caption2.pixelSize * 0.75)

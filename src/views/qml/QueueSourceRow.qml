@@ -114,7 +114,7 @@ Item {
             Text {
                 objectName: "rowCounts:" + root.sourcePath
                 Layout.fillWidth: true
-                text: root.queue.countsLine(root.doneCount, root.expectedCount, root.failureCount)
+                text: root.queue.countsLine(root.doneCount, root.expectedCount, root.failureCount, Localizer.language)
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Theme.fonts.caption2
