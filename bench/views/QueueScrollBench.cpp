@@ -19,6 +19,7 @@
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "platform/ColorSchemeSource.h"
+#include "views/QueueBatch.h"
 #include "views/QueueEngine.h"
 #include "views/QueueViewModel.h"
 #include "views/WorkspaceViewState.h"
@@ -30,36 +31,14 @@ using namespace lumerant;
 
 namespace {
 
-// 2,500 images in 20 folders, four jobs each: the engine of a 10,000-job batch.
+// The engine of the 10,000-job batch.
 class BatchEngine final : public QueueEngine
 {
 public:
-    BatchEngine()
-    {
-        for (int folder = 0; folder < 20; ++folder) {
-            QueueRootInput root{QStringLiteral("/home/user/Pictures/shoot-%1").arg(folder, 2, 10, QLatin1Char('0')), {}};
-            for (int i = 0; i < 125; ++i)
-                root.images.append(root.root + QStringLiteral("/product-photo-%1.jpg").arg(i));
-            m_images.append(root.images);
-            m_roots.append(root);
-        }
-        for (const QString &image : std::as_const(m_images)) {
-            for (int output = 0; output < 4; ++output) {
-                ImageJob job;
-                job.sourcePath = image;
-                job.outputIndex = output;
-                job.status = JobStatus(output % 5);
-                if (job.status == JobStatus::completed)
-                    job.outputPath = image + QStringLiteral("-out-%1.png").arg(output);
-                m_jobs.append(job);
-            }
-        }
-    }
-
-    QStringList images() const override { return m_images; }
-    QList<ImageJob> jobs() const override { return m_jobs; }
-    QList<ImageJob> previewJobs() const override { return m_jobs; }
-    QList<QueueRootInput> queueRoots() const override { return m_roots; }
+    QStringList images() const override { return bench::batch().images; }
+    QList<ImageJob> jobs() const override { return bench::batch().jobs; }
+    QList<ImageJob> previewJobs() const override { return bench::batch().jobs; }
+    QList<QueueRootInput> queueRoots() const override { return bench::batch().roots; }
     std::optional<QString> selectedSourcePath() const override { return std::nullopt; }
     int perImage() const override { return 4; }
     bool isRunning() const override { return false; }
@@ -74,11 +53,6 @@ public:
     int loadItems(const QList<QUrl> &) override { return 0; }
     void rebuildSources(bool) override {}
     void clearBatch() override {}
-
-private:
-    QStringList m_images;
-    QList<QueueRootInput> m_roots;
-    QList<ImageJob> m_jobs;
 };
 
 class NoDesktop final : public DesktopActions
