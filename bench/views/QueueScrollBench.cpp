@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include <QCoroTask>
 #include <QQmlComponent>
@@ -108,8 +109,10 @@ struct Scene
                                  {QStringLiteral("Theme"), QmlStores::existing(&theme)}});
         QQmlComponent component(&qml);
         component.setData("import Lumerant.Views\nQueuePanel {}", QUrl(QStringLiteral("qrc:/bench/Scene.qml")));
-        panel = qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("queue"), QVariant::fromValue<QObject *>(&queue)}}));
+        panel = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("queue"), QVariant::fromValue<QObject *>(&queue)},
+             {QStringLiteral("width"), 380},
+             {QStringLiteral("height"), 763}}));
         if (!panel)
             qFatal("%s", qPrintable(component.errorString()));
         window = std::make_unique<QQuickWindow>();
@@ -159,9 +162,7 @@ void scroll(benchmark::State &state, bool gallery, const char *listName)
         state.SkipWithError("no list");
         return;
     }
-    double slowest = 0;
-    double total = 0;
-    int frames = 0;
+    std::vector<double> frames;
     int mostAlive = 0;
     // What the first frame cost: only the rows in view are decoded and checked.
     state.counters["decodes_at_rest"] = decodes;
@@ -175,16 +176,21 @@ void scroll(benchmark::State &state, bool gallery, const char *listName)
             view->setProperty("contentY", y);
             scene.window->grabWindow();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            slowest = std::max(slowest, ms);
-            total += ms;
-            ++frames;
+            frames.push_back(ms);
             mostAlive = std::max(mostAlive, liveDelegates(view));
         }
         view->setProperty("contentY", 0);
     }
-    state.counters["frames"] = frames;
-    state.counters["slowest_ms"] = slowest;
-    state.counters["mean_ms"] = total / std::max(frames, 1);
+    if (frames.empty())
+        return;
+    std::sort(frames.begin(), frames.end());
+    const auto percentile = [&frames](double p) { return frames.at(size_t(p * double(frames.size() - 1))); };
+    state.counters["frames"] = double(frames.size());
+    state.counters["median_ms"] = percentile(0.5);
+    state.counters["p95_ms"] = percentile(0.95);
+    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["slowest_ms"] = frames.back();
+    state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; }));
     state.counters["most_live_delegates"] = mostAlive;
     state.counters["decodes_per_scroll"] = double(decodes) / double(state.iterations());
     state.counters["file_checks_per_scroll"] = double(fileChecks) / double(state.iterations());

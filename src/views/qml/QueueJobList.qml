@@ -83,8 +83,11 @@ Loader {
                 }
                 Component {
                     id: rowComponent
-                    Column {
+                    // Sized from the row at once, so a new list never lays out empty rows.
+                    Item {
+                        implicitHeight: sourceRow.implicitHeight + 1
                         QueueSourceRow {
+                            id: sourceRow
                             width: entry.width
                             queue: root.queue
                             sourcePath: entry.sourcePath
@@ -100,6 +103,7 @@ Loader {
                             highlighted: entry.highlighted
                         }
                         Rectangle {
+                            anchors.bottom: parent.bottom
                             x: root.queue.thumbSize + 28
                             width: entry.width - x
                             height: 1

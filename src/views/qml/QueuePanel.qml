@@ -266,7 +266,7 @@ Item {
         anchors.fill: parent
         onEntered: drag => {
             root.queue.dragOver(true)
-            drag.accepted = root.queue.supportsImageInput
+            drag.accepted = root.queue.dropTargeted
         }
         onExited: root.queue.dragOver(false)
         onDropped: drop => {
