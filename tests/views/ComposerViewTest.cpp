@@ -17,27 +17,13 @@
 #include "support/views/ViewHarness.h"
 #include "views/FakeComposerEngine.h"
 #include "views/PromptComposerModel.h"
+#include "views/ViewsTestSupport.h"
 #include "views/WorkspaceViewState.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant {
 namespace {
-
-// Every visible text below `item` that is also a key of the text table: a lookup that fell back.
-// Symbols are drawn from ligature names ("pause", "stop"), which are not texts.
-QStringList textsThatAreKeys(QQuickItem *item)
-{
-    QStringList found;
-    if (!item->isVisible() || QByteArray(item->metaObject()->className()).startsWith("SymbolIcon"))
-        return found;
-    const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString && LocalizationTable::shared().contains(text.toString()))
-        found.append(text.toString());
-    for (QQuickItem *child : item->childItems())
-        found += textsThatAreKeys(child);
-    return found;
-}
 
 QByteArray hostQml()
 {
@@ -285,7 +271,7 @@ TEST_P(ComposerScreenshot, PromptOnlyIdleAndRunningAndTheFaceSwapReferenceStrip)
         const QString stem = QStringLiteral("composer-%1-%2-%3").arg(QString::fromLatin1(state), QString::fromLatin1(language),
                                                                       QString::fromLatin1(appearance));
         EXPECT_TRUE(QFile::exists(composer.m_view.savePng(stem)));
-        EXPECT_EQ(textsThatAreKeys(composer.m_view.root()), QStringList()) << stem.toStdString();
+        EXPECT_EQ(test::textsThatAreKeys(composer.m_view.root()), QStringList()) << stem.toStdString();
     }
 }
 

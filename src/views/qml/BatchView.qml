@@ -63,7 +63,7 @@ Item {
     }
     Component {
         id: queuePanel
-        Item { objectName: "queuePanel" }
+        QueuePanel { queue: root.workspace.queue }
     }
 
     // --- Shared pieces -------------------------------------------------------------------------
