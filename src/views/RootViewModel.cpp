@@ -469,7 +469,7 @@ void RootViewModel::appeared()
     checkAutomaticDirectUpdate();
 }
 
-QCoro::Task<> RootViewModel::startUp(QCoro::Task<bool> maintenance, std::function<bool()> cancelled)
+QCoro::Task<> RootViewModel::startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled)
 {
     QPointer<RootViewModel> self = this;
     // Started together; only the waiting is ordered.

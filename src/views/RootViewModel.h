@@ -169,7 +169,7 @@ public:
     Q_INVOKABLE void appeared();
     // Loads the library and the engines' drafts, then waits for the data-folder maintenance;
     // `cancelled` is read after each wait (the window closed).
-    QCoro::Task<> startUp(QCoro::Task<bool> maintenance, std::function<bool()> cancelled);
+    QCoro::Task<> startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled);
     void becameActive();
     void reopen();
     void selectPage(const QVariant &object);
