@@ -3,20 +3,31 @@
 #include <QGuiApplication>
 
 #include "app/ApplicationEvents.h"
+#include "auth/AccountAvatarImageStore.h"
 #include "base/Background.h"
 #include "base/Preferences.h"
 #include "library/Persistence.h"
 #include "localisation/Localizer.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/LumerantServiceClient.h"
+#include "views/AccountAvatarModel.h"
+#include "views/AccountAvatarStoreImages.h"
+#include "views/AccountSheetModel.h"
+#include "views/AuthenticationServiceAccess.h"
+#include "views/AuthenticationSettingsAccount.h"
 #include "views/FreedesktopDesktopActions.h"
+#include "views/GoogleLogo.h"
 #include "views/HistoryPage.h"
 #include "views/LocaleDates.h"
 #include "views/PresetsPage.h"
+#include "views/PurchaseStore.h"
+#include "views/PurchaseStoreForwarding.h"
+#include "views/RechargePage.h"
 #include "views/RootAccount.h"
 #include "views/RootPages.h"
 #include "views/RootViewModel.h"
 #include "views/ServiceRemoteHistory.h"
+#include "views/SettingsPage.h"
 #include "views/WorkspaceViewModel.h"
 
 namespace lumerant {
@@ -34,6 +45,26 @@ QCoro::Task<> preloadLocaleDates()
     co_await runInBackground(preload);
 }
 
+// The sidebar's 30-point picture of the signed-in user.
+AccountAvatarModel *sidebarAvatar(AuthenticationAccess &account, AccountAvatarImages &images, QObject *owner)
+{
+    auto *avatar = new AccountAvatarModel(images, GoogleLogo::image(), owner);
+    avatar->setSize(30);
+    const auto follow = [avatar, &account] {
+        const std::optional<AuthenticatedUser> user = account.user();
+        QStringList providers;
+        if (user)
+            providers = QStringList(user->providerIDs.begin(), user->providerIDs.end());
+        providers.sort();
+        avatar->setUrl(user && user->photoURL ? *user->photoURL : QUrl());
+        avatar->setProviderIDs(providers);
+        avatar->setShown(user.has_value());
+    };
+    follow();
+    QObject::connect(&account, &AuthenticationAccess::stateChanged, avatar, follow);
+    return avatar;
+}
+
 } // namespace
 
 AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, QObject *parent)
@@ -41,6 +72,10 @@ AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationServ
     , m_library(library)
     , m_localizer(localizer)
     , m_account(std::make_unique<AuthenticationRootAccount>(authentication))
+    , m_access(std::make_unique<AuthenticationServiceAccess>(authentication))
+    , m_settingsAccount(std::make_unique<AuthenticationSettingsAccount>(authentication))
+    , m_avatarImages(std::make_unique<AccountAvatarStoreImages>(AccountAvatarImageStore::shared()))
+    , m_purchases(std::make_unique<PurchaseStoreForwarding>(*m_access, PurchaseStore::shared()))
     , m_desktop(std::make_unique<FreedesktopDesktopActions>())
     , m_history(std::make_shared<ServiceRemoteHistory>(LumerantServiceClient::makeDefault()))
     , m_pages(std::make_unique<RootPages>())
@@ -51,6 +86,7 @@ AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationServ
     services.desktop = m_desktop.get();
     services.update = RootUpdateSource::standard();
     m_root = std::make_unique<RootViewModel>(m_library, m_localizer, std::move(services));
+    connect(m_root.get(), &RootViewModel::shown, m_purchases.get(), &PurchaseStoreForwarding::rootViewShown);
     installPages();
 }
 
@@ -64,6 +100,18 @@ void AppRoot::installPages()
                                           {}, owner);
         });
     }
+    m_pages->setFactory(QStringLiteral("settings"), [this](QObject *owner) -> QObject * {
+        return new SettingsPage(SettingsPageDependencies::standard(m_localizer, m_library, *m_settingsAccount), owner);
+    });
+    m_pages->setFactory(QStringLiteral("recharge"), [this](QObject *owner) -> QObject * {
+        return new RechargePage(m_localizer, *m_access, PurchaseStore::shared(), owner);
+    });
+    m_pages->setFactory(QStringLiteral("accountSheet"), [this](QObject *owner) -> QObject * {
+        return new AccountSheetModel(m_localizer, *m_access, *m_avatarImages, owner);
+    });
+    m_pages->setFactory(QStringLiteral("sidebarAvatar"), [this](QObject *owner) -> QObject * {
+        return sidebarAvatar(*m_access, *m_avatarImages, owner);
+    });
     m_pages->setFactory(QStringLiteral("presets"), [this](QObject *owner) -> QObject * {
         return new PresetsPage(m_library, m_localizer, m_root.get(), owner);
     });

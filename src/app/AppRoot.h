@@ -11,9 +11,13 @@ class QGuiApplication;
 
 namespace lumerant {
 
+class AccountAvatarImages;
 class ApplicationEvents;
 class AuthenticationService;
+class AuthenticationServiceAccess;
+class AuthenticationSettingsAccount;
 class FreedesktopDesktopActions;
+class PurchaseStoreForwarding;
 class LibraryStore;
 class Localizer;
 class RemoteHistoryService;
@@ -49,6 +53,10 @@ private:
     LibraryStore &m_library;
     Localizer &m_localizer;
     std::unique_ptr<RootAccount> m_account;
+    std::unique_ptr<AuthenticationServiceAccess> m_access;
+    std::unique_ptr<AuthenticationSettingsAccount> m_settingsAccount;
+    std::unique_ptr<AccountAvatarImages> m_avatarImages;
+    std::unique_ptr<PurchaseStoreForwarding> m_purchases;
     std::unique_ptr<FreedesktopDesktopActions> m_desktop;
     std::shared_ptr<RemoteHistoryService> m_history;
     std::unique_ptr<RootViewModel> m_root;

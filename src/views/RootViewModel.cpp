@@ -466,6 +466,7 @@ void RootViewModel::appeared()
 {
     normalizeRestoredPage();
     m_services.account->configureIfNeeded();
+    Q_EMIT shown();
     checkAutomaticDirectUpdate();
 }
 

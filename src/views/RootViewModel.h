@@ -188,6 +188,8 @@ Q_SIGNALS:
     void dialogsChanged();
     void providerChanged();
     void updateChanged();
+    // The window first showed the root, after sign-in was configured.
+    void shown();
 
 private:
     QObject *activeEngineObject() const;

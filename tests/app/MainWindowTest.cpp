@@ -164,6 +164,13 @@ TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAn
     ASSERT_TRUE(QDir().mkpath(data));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        root().setPage(c.page);
+        BatchViewModel &target = root().activeViewModel();
+        // The engine keeps its snapshot in step with its jobs: set them first, then let the
+        // snapshot writes land before the test's own file goes in.
+        BatchViewModelTestAccess::setJobs(target, c.jobs ? QList<ImageJob>{ImageJob{}} : QList<ImageJob>{});
+        ASSERT_TRUE(test::turnUntil([] { return PendingWrites::shared().count() == 0; }));
+        view.settle();
         for (const QString &name : QDir(data).entryList(QDir::Files))
             QFile::remove(data + "/" + name);
         if (c.snapshot) {
@@ -171,13 +178,9 @@ TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAn
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("{}");
         }
-        root().setPage(c.page);
-        BatchViewModel &target = root().activeViewModel();
-        BatchViewModelTestAccess::setJobs(target, c.jobs ? QList<ImageJob>{ImageJob{}} : QList<ImageJob>{});
         view.pressKey(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
         EXPECT_EQ(target.isRestoring(), c.restores);
         ASSERT_TRUE(test::turnUntil([&] { return !target.isRestoring(); }));
-        BatchViewModelTestAccess::setJobs(target, {});
     }
 }
 
