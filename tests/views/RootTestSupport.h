@@ -21,6 +21,7 @@
 #include "views/FakeAccountAvatarImages.h"
 #include "views/FakeAuthenticationAccess.h"
 #include "views/FakeDesktopActions.h"
+#include "views/PresetsPage.h"
 #include "views/PurchaseStore.h"
 #include "views/RechargePage.h"
 #include "views/RootPages.h"
@@ -136,6 +137,9 @@ public:
                 return new WorkspaceViewModel(m_root->engine(workflow), m_concurrency, m_desktop, workspace, owner);
             });
         }
+        m_pages.setFactory(QStringLiteral("presets"), [this](QObject *owner) -> QObject * {
+            return new PresetsPage(m_library, m_l, m_root.get(), owner);
+        });
         m_pages.setFactory(QStringLiteral("recharge"), [this](QObject *owner) -> QObject * {
             return new RechargePage(m_l, m_auth, m_purchases, owner);
         });

@@ -377,9 +377,15 @@ Item {
     Component {
         id: presetsPage
 
-        Placeholder {
+        PageHost {
+            id: host
             objectName: "presetsPage"
-            symbol: "text.badge.checkmark"
+            name: "presets"
+            view: Component {
+                PresetsView {
+                    page: host.page
+                }
+            }
         }
     }
 
