@@ -26,6 +26,7 @@
 #include "views/RechargePage.h"
 #include "views/RootPages.h"
 #include "views/RootViewModel.h"
+#include "views/SettingsPageFixture.h"
 #include "views/ViewTestSupport.h"
 #include "views/WorkspaceViewModel.h"
 
@@ -140,6 +141,20 @@ public:
         m_pages.setFactory(QStringLiteral("presets"), [this](QObject *owner) -> QObject * {
             return new PresetsPage(m_library, m_l, m_root.get(), owner);
         });
+        m_pages.setFactory(QStringLiteral("settings"), [this](QObject *owner) -> QObject * {
+            SettingsPageDependencies deps;
+            deps.preferences = &m_preferences;
+            deps.localizer = &m_l;
+            deps.library = &m_library;
+            deps.account = &m_settingsAccount;
+            deps.clock = &m_clock;
+            deps.serviceStatus = std::make_shared<FakeServiceStatus>(m_clock);
+            deps.updates = std::make_shared<FakeReleaseUpdates>();
+            deps.desktop = std::make_shared<FakeSettingsDesktop>();
+            deps.consent = std::make_shared<PreferencesConsentRecord>(m_preferences);
+            deps.dataFolder = [this] { return m_folder.filePath(QStringLiteral("data")); };
+            return new SettingsPage(std::move(deps), owner);
+        });
         m_pages.setFactory(QStringLiteral("recharge"), [this](QObject *owner) -> QObject * {
             return new RechargePage(m_l, m_auth, m_purchases, owner);
         });
@@ -184,6 +199,8 @@ public:
     GenerationRequestCoordinator m_gate;
     GenerationConcurrencySettings m_concurrency{m_preferences, m_gate};
     FakeAuthenticationAccess m_auth;
+    FakeAccount m_settingsAccount;
+    VirtualClock m_clock;
     FakeAvatarImages m_avatars;
     PurchaseStore m_purchases{PurchaseServiceClient{}};
     std::unique_ptr<RootViewModel> m_root;

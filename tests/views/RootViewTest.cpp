@@ -43,6 +43,12 @@ TEST_F(RootViewTest, SidebarRowsRouteAndPersistThePage)
     open();
     EXPECT_EQ(shownPage(), "promptOnlyPage");
     EXPECT_TRUE(view.isVisible("batchView"));
+    const auto pageView = [](const char *page) {
+        const QString name = QString::fromLatin1(page);
+        return name == "promptOnly" || name == "faceSwap" || name == "productModel" ? QStringLiteral("batchView")
+             : name == "history" ? QStringLiteral("historyPage")
+                                 : name + QStringLiteral("View");
+    };
     for (const char *page : {"faceSwap", "productModel", "presets", "history", "settings", "promptOnly"}) {
         SCOPED_TRACE(page);
         view.click(QStringLiteral("sidebarRow_") + page);
@@ -50,11 +56,13 @@ TEST_F(RootViewTest, SidebarRowsRouteAndPersistThePage)
         EXPECT_EQ(stored(RootViewModel::pageKey), page);
         EXPECT_EQ(shownPage(), QString::fromLatin1(page) + "Page");
         EXPECT_TRUE(view.property(QStringLiteral("sidebarRow_") + page, "selected").toBool());
+        EXPECT_TRUE(view.isVisible(pageView(page)));
     }
 
     root().selectPage(QStringLiteral("settings"));
     view.settle();
     EXPECT_EQ(shownPage(), "settingsPage");
+    EXPECT_TRUE(view.isVisible("settingsView"));
     root().selectPage(QStringLiteral("recharge"));
     view.settle();
     EXPECT_EQ(shownPage(), "promptOnlyPage");
