@@ -5,7 +5,9 @@
 
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "support/views/ViewHarness.h"
 #include "views/PresetsPage.h"
@@ -27,6 +29,9 @@ protected:
 
     QQuickItem *open(QList<PromptPreset> presets)
     {
+        // Off every button first: a tooltip due over the view being replaced has no window to open in.
+        if (m_view.window())
+            QTest::mouseMove(m_view.window(), QPoint(1, 1));
         m_library = m_libraries.emplace_back(std::make_unique<HeldLibrary>(QList<HistoryRecord>(), std::move(presets))).get();
         m_page = m_pages.emplace_back(std::make_unique<PresetsPage>(*m_library->store, m_view.stores().localizer(), &m_root)).get();
         QQuickItem *root = m_view.loadSource(pageOnWindowBackground("PresetsView"),
@@ -186,7 +191,7 @@ TEST_F(PresetsViewTest, Screenshots)
                             preset("Studio white", "Product on seamless white, two softboxes, crisp shadows"),
                             preset("Night market", "Neon signs, wet street, reflections, cinematic")}),
                       nullptr);
-            m_view.click(QStringLiteral("presetEdit1"));
+            m_page->editPreset(m_library->store->presets()[1].id.toString());
             m_view.settle();
             m_view.savePng(stem);
         }

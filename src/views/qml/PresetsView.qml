@@ -78,10 +78,11 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
 
+                    // A fixed model: the count's text changes, the rows stay.
                     Repeater {
                         model: [
-                            { name: "presetTotalCount", text: root.page.totalCountText, icon: "tray.full" },
-                            { name: "presetLocalHelp", text: root.t("presetLocalHelp"), icon: "internaldrive" }
+                            { name: "presetTotalCount", icon: "tray.full" },
+                            { name: "presetLocalHelp", icon: "internaldrive" }
                         ]
 
                         delegate: RowLayout {
@@ -99,7 +100,7 @@ Item {
                             Text {
                                 objectName: modelData.name
                                 Layout.fillWidth: true
-                                text: modelData.text
+                                text: modelData.name === "presetTotalCount" ? root.page.totalCountText : root.t("presetLocalHelp")
                                 font: Theme.fonts.callout
                                 color: Theme.colors.secondaryLabel
                                 wrapMode: Text.Wrap
