@@ -21,6 +21,7 @@
 #include "views/FakeAccountAvatarImages.h"
 #include "views/FakeAuthenticationAccess.h"
 #include "views/FakeDesktopActions.h"
+#include "views/HistoryPage.h"
 #include "views/PresetsPage.h"
 #include "views/PurchaseStore.h"
 #include "views/RechargePage.h"
@@ -141,6 +142,11 @@ public:
         m_pages.setFactory(QStringLiteral("presets"), [this](QObject *owner) -> QObject * {
             return new PresetsPage(m_library, m_l, m_root.get(), owner);
         });
+        m_pages.setFactory(QStringLiteral("history"), [this](QObject *owner) -> QObject * {
+            // The page asks the server once it is shown: an empty history.
+            m_history->historyAnswers.push_back(QList<RemoteHistoryRecord>{});
+            return new HistoryPage(m_library, m_l, m_root.get(), m_history, &m_desktop, m_clock, owner);
+        });
         m_pages.setFactory(QStringLiteral("settings"), [this](QObject *owner) -> QObject * {
             SettingsPageDependencies deps;
             deps.preferences = &m_preferences;
@@ -201,6 +207,7 @@ public:
     FakeAuthenticationAccess m_auth;
     FakeAccount m_settingsAccount;
     VirtualClock m_clock;
+    std::shared_ptr<FakeRemoteHistory> m_history = std::make_shared<FakeRemoteHistory>();
     FakeAvatarImages m_avatars;
     PurchaseStore m_purchases{PurchaseServiceClient{}};
     std::unique_ptr<RootViewModel> m_root;

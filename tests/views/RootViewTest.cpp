@@ -46,8 +46,7 @@ TEST_F(RootViewTest, SidebarRowsRouteAndPersistThePage)
     const auto pageView = [](const char *page) {
         const QString name = QString::fromLatin1(page);
         return name == "promptOnly" || name == "faceSwap" || name == "productModel" ? QStringLiteral("batchView")
-             : name == "history" ? QStringLiteral("historyPage")
-                                 : name + QStringLiteral("View");
+                                                                                : name + QStringLiteral("View");
     };
     for (const char *page : {"faceSwap", "productModel", "presets", "history", "settings", "promptOnly"}) {
         SCOPED_TRACE(page);

@@ -38,17 +38,6 @@ Item {
         }
     }
 
-    component Placeholder: Item {
-        property string symbol
-
-        SymbolIcon {
-            anchors.centerIn: parent
-            name: parent.symbol
-            color: Theme.colors.tertiaryLabel
-            pixelSize: 40
-        }
-    }
-
     WindowShell {
         anchors.fill: parent
         title: root.t("app")
@@ -392,9 +381,15 @@ Item {
     Component {
         id: historyPage
 
-        Placeholder {
+        PageHost {
+            id: host
             objectName: "historyPage"
-            symbol: "clock"
+            name: "history"
+            view: Component {
+                HistoryView {
+                    page: host.page
+                }
+            }
         }
     }
 
