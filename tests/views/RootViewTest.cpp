@@ -299,6 +299,12 @@ TEST_P(RootScreenshots, RendersTheWindowsScenes)
     const QString stem = QStringLiteral("root-%1-%2-").arg(QString::fromLatin1(language), QString::fromLatin1(appearance));
     EXPECT_FALSE(view.text("sidebarAccountSubtitle").isEmpty());
     view.savePng(stem + "signed-out");
+    view.click("sidebarAccountButton");
+    view.settle();
+    EXPECT_TRUE(view.isVisible("accountSheet"));
+    view.savePng(stem + "account-sheet");
+    root().setShowingAccount(false);
+    view.settle();
 
     m_account.state.isSignedIn = true;
     m_account.state.isAccountStatusResolved = true;

@@ -75,6 +75,10 @@ Item {
 
                 Text {
                     objectName: "brandName"
+                    // Shrinks rather than clips when the sidebar is dragged narrow.
+                    width: parent.width
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
                     text: "IMAGE LUMERANT"
                     font.family: Theme.fonts.body.family
                     font.pixelSize: 21
