@@ -312,6 +312,12 @@ TEST_P(RootScreenshots, RendersTheWindowsScenes)
     Q_EMIT m_account.changed();
     view.settle();
     view.savePng(stem + "signed-in");
+    // The window's smallest size.
+    view.resizeWindow(QSize(980, 680));
+    view.settle();
+    view.savePng(stem + "smallest");
+    view.resizeWindow(QSize(1180, 763));
+    view.settle();
 
     view.click("providerMenuButton");
     view.settle();
