@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include "base/AppInfo.h"
 #include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "engine/BatchViewModel.h"
@@ -257,3 +258,33 @@ TEST_F(RootViewModelTest, BecomingActiveRestoresTheSessionAndRefreshesOnlyWhenSi
 } // namespace
 } // namespace test
 } // namespace lumerant
+
+namespace lumerant::test {
+namespace {
+
+// The running version the update check compares with: the build's values, else "0.0" and "0".
+TEST(RootUpdateSourceTest, RunningVersionComesFromTheBuildWithFallbacks)
+{
+    struct Case
+    {
+        const char *name;
+        QVariantMap values;
+        QString marketing;
+        QString build;
+    };
+    const std::vector<Case> cases{
+        {"both present", {{AppInfo::marketingVersionKey, "1.4"}, {AppInfo::buildNumberKey, "20"}}, "1.4", "20"},
+        {"both absent", {}, "0.0", "0"},
+        {"not text", {{AppInfo::marketingVersionKey, 14}, {AppInfo::buildNumberKey, QVariantList{}}}, "0.0", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppInfoOverride info(AppInfo(c.values, false));
+        const RootUpdateSource source = RootUpdateSource::standard();
+        EXPECT_EQ(source.marketingVersion, c.marketing);
+        EXPECT_EQ(source.buildVersion, c.build);
+    }
+}
+
+} // namespace
+} // namespace lumerant::test
