@@ -186,7 +186,7 @@ public:
         services.preferences = &m_preferences;
         services.account = &m_account;
         services.desktop = &m_desktop;
-        services.update = m_releases.source();
+        services.update = m_update ? *m_update : m_releases.source();
         services.persistence = Persistence(m_folder.path() + QStringLiteral("/data"));
         m_root = std::make_unique<RootViewModel>(m_library, m_l, std::move(services));
     }
@@ -202,6 +202,8 @@ public:
     FakeRootAccount m_account;
     FakeDesktopActions m_desktop;
     FakeReleases m_releases;
+    // In place of the fake releases at the next rebuild().
+    std::optional<RootUpdateSource> m_update;
     GenerationRequestCoordinator m_gate;
     GenerationConcurrencySettings m_concurrency{m_preferences, m_gate};
     FakeAuthenticationAccess m_auth;

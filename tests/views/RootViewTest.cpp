@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "base/AppInfo.h"
+#include "support/service/InMemoryHttpTransport.h"
 #include "views/RootTestSupport.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
@@ -231,23 +237,51 @@ TEST_F(RootViewTest, ProviderRowsWriteThePreferencesAndCloseThePopover)
     EXPECT_TRUE(view.property("providerPopover", "visible").toBool());
 }
 
-TEST_F(RootViewTest, DownloadRevealsTheFileOrShowsTheFailureDialog)
+// The application's own check and verified download, over an in-memory backend and storage.
+TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
 {
-    m_releases.latest = release("1.5", 30);
-    m_releases.downloadedPath = m_folder.path() + "/Lumerant-1.5.dmg";
+    const AppInfoOverride info(AppInfo({{AppInfo::marketingVersionKey, "1.4"}, {AppInfo::buildNumberKey, "20"}}, false));
+    const QByteArray image = QByteArray("disk image ").repeated(100);
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
+    const QUrl artifact(QStringLiteral("https://storage.example/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.5_build30.dmg"));
+    auto served = std::make_shared<QByteArray>(image);
+    auto transport = std::make_shared<InMemoryHttpTransport>([artifact, digest, served](const HttpRequest &request) -> std::optional<HttpResult> {
+        if (request.url.path().endsWith(QStringLiteral("/releases/direct/latest"))) {
+            const QJsonObject latest{{"version", "1.5"}, {"build", 30}, {"download_url", artifact.toString()}, {"sha256", digest}};
+            return InMemoryHttpTransport::jsonResponse(request.url, 200, QJsonDocument(latest).toJson());
+        }
+        if (request.url != artifact)
+            return std::nullopt;
+        HttpResponse file;
+        file.status = 200;
+        file.url = request.url;
+        file.headers = {{"Content-Type", "application/octet-stream"}};
+        file.body = *served;
+        return file;
+    });
+    QTemporaryDir downloads;
+    m_update = RootUpdateSource::standard(
+        {QUrl(QStringLiteral("https://backend.example/v1")), transport, {"storage.example", "releases"}, downloads.path()});
+    rebuild();
     open();
     ASSERT_TRUE(turnUntil([&] { return view.property("updateAvailableDialog", "presented").toBool(); }));
     EXPECT_TRUE(view.property("updateAvailableDialog", "message").toString().contains("1.5.30"));
-    EXPECT_TRUE(m_desktop.calls.isEmpty()) << "nothing is downloaded before the button is pressed";
-    view.pressKey(Qt::Key_Return);
-    ASSERT_TRUE(turnUntil([&] { return !root().isDownloadingAutomaticUpdate() && !m_desktop.calls.isEmpty(); }));
-    EXPECT_EQ(m_desktop.calls, QStringList{"reveal " + *m_releases.downloadedPath});
+    EXPECT_EQ(transport->requests().size(), 1) << "nothing is downloaded before the button is pressed";
 
-    // A file whose digest does not match is never handed over: the source reports no file.
-    m_releases.downloadedPath.reset();
-    root().downloadAutomaticDirectRelease(release("1.6", 31));
+    view.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(turnUntil([&] { return !m_desktop.calls.isEmpty(); }));
+    const QStringList files = QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(m_desktop.calls, QStringList{"reveal " + downloads.filePath(files[0])});
+
+    *served = image + "!";
+    root().downloadAutomaticDirectRelease(DirectLatestRelease{"1.5", 30, artifact, digest});
     ASSERT_TRUE(turnUntil([&] { return view.property("updateDownloadFailedDialog", "presented").toBool(); }));
     EXPECT_EQ(m_desktop.calls.size(), 1);
+    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden), files);
+    const QStringList warnings = view.takeWarnings();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("update download failed"));
     view.pressKey(Qt::Key_Return);
     view.settle();
     EXPECT_FALSE(root().showingAutomaticUpdateDownloadError());
