@@ -88,6 +88,8 @@ TEST_F(AppProcessTest, StartsShowsItsWindowAndQuitsCleanlyOnTermination)
     auto app = start();
     QByteArray output;
     ASSERT_TRUE(waitForWindow(*app, output)) << output.toStdString();
+    // The window holds the root view, not the bare shell, on the first launch's page.
+    EXPECT_TRUE(output.contains("main window shown on page promptOnly")) << output.toStdString();
     ::kill(pid_t(app->processId()), SIGTERM);
     ASSERT_TRUE(finish(*app, output));
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
