@@ -3,10 +3,12 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSessionManager>
 
+#include "app/AppRoot.h"
 #include "app/ApplicationEvents.h"
 #include "app/CommandMenu.h"
 #include "app/QuitController.h"
@@ -25,6 +27,8 @@
 #include "localisation/Localizer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/UnixSignalWatcher.h"
+#include "views/RootPages.h"
+#include "views/RootViewModel.h"
 
 Q_LOGGING_CATEGORY(lcApp, "lumerant.app", QtWarningMsg)
 
@@ -109,9 +113,11 @@ void LumerantApp::startUp()
             [this](QSessionManager &) { m_quit->finishBlocking(); });
     connect(&m_application, &QCoreApplication::aboutToQuit, m_quit.get(), [this] { m_quit->finishBlocking(); });
 
-    // The store holds its loads (and so its writes) back until the legacy merge is done.
-    QCoro::connect(library().performStartupMaintenance(StartupMaintenanceLocations::standard()), this,
-                   [this] { QCoro::connect(library().loadPersistedContent(), this, [] {}); });
+    // Started first: the store holds its loads (and so its writes) back until the legacy merge
+    // is done.
+    QCoro::Task<> maintenance = library().performStartupMaintenance(StartupMaintenanceLocations::standard());
+    AppRoot::connectEvents(*m_events, appRoot().root(), m_application);
+    appRoot().startUp(std::move(maintenance), [this] { return m_quit->isQuitting(); });
 }
 
 bool LumerantApp::loadWindow()
@@ -124,6 +130,8 @@ bool LumerantApp::loadWindow()
         {QStringLiteral("Theme"), [this] { return &theme(); }},
         {QStringLiteral("Library"), [this] { return &library(); }},
         {QStringLiteral("Shell"), [this] { return &shell(); }},
+        {QStringLiteral("Root"), [this] { return &appRoot().root(); }},
+        {QStringLiteral("Pages"), [this] { return &appRoot().pages(); }},
         {QStringLiteral("AppEvents"), QmlStores::existing(m_events.get())},
         {QStringLiteral("Commands"), QmlStores::existing(m_commands.get())},
         {QStringLiteral("QuitController"), QmlStores::existing(m_quit.get())},
@@ -140,13 +148,19 @@ bool LumerantApp::loadWindow()
         return false;
     if (frame.isValid() && size == frame.size())
         m_window->setPosition(frame.topLeft());
-    connect(m_window, &QWindow::visibleChanged, this, [](bool visible) {
+    connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (visible)
-            qCInfo(lcApp) << "main window shown";
+            reportShown();
     });
     if (m_window->isVisible())
-        qCInfo(lcApp) << "main window shown";
+        reportShown();
     return true;
+}
+
+void LumerantApp::reportShown()
+{
+    const bool hasRoot = m_window->findChild<QQuickItem *>(QStringLiteral("rootView")) != nullptr;
+    qCInfo(lcApp).noquote() << "main window shown on page" << (hasRoot ? appRoot().root().routedPage() : QStringLiteral("none"));
 }
 
 void LumerantApp::received(const HandOverMessage &message)
@@ -213,8 +227,15 @@ LibraryStore &LumerantApp::library()
 ShellViewModel &LumerantApp::shell()
 {
     if (!m_shell)
-        m_shell = std::make_unique<ShellViewModel>(localizer());
+        m_shell = std::make_unique<ShellViewModel>(localizer(), &appRoot().root());
     return *m_shell;
+}
+
+AppRoot &LumerantApp::appRoot()
+{
+    if (!m_root)
+        m_root = std::make_unique<AppRoot>(library(), localizer(), AuthenticationService::shared());
+    return *m_root;
 }
 
 } // namespace lumerant

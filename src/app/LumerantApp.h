@@ -15,6 +15,7 @@ class QQuickWindow;
 
 namespace lumerant {
 
+class AppRoot;
 class ApplicationEvents;
 class ColorSchemeSource;
 class CommandMenu;
@@ -27,8 +28,8 @@ class Theme;
 class UnixSignalWatcher;
 
 // The application: one copy per user, the preference migration before anything reads a
-// preference, the stores (made when the window first needs them), the one window, the hand-over
-// from later copies and every way of quitting.
+// preference, the stores and the window's root (made once, when first needed), the one window, the
+// hand-over from later copies and every way of quitting.
 class LumerantApp final : public QObject
 {
     Q_OBJECT
@@ -54,6 +55,7 @@ private:
     int handOverToRunningCopy();
     void startUp();
     bool loadWindow();
+    void reportShown();
     void received(const HandOverMessage &message);
     void raiseWindow(const QString &activationToken);
     void rememberFrame();
@@ -62,6 +64,7 @@ private:
     Theme &theme();
     LibraryStore &library();
     ShellViewModel &shell();
+    AppRoot &appRoot();
 
     QGuiApplication &m_application;
     std::unique_ptr<SingleInstance> m_instance;
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<Localizer> m_localizer;
     std::unique_ptr<Theme> m_theme;
     std::unique_ptr<LibraryStore> m_library;
+    std::unique_ptr<AppRoot> m_root;
     std::unique_ptr<ShellViewModel> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;

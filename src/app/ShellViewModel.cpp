@@ -1,14 +1,18 @@
 #include "app/ShellViewModel.h"
 
 #include "localisation/Localizer.h"
+#include "views/RootViewModel.h"
 
 namespace lumerant {
 
-ShellViewModel::ShellViewModel(Localizer &localizer, QObject *parent)
+ShellViewModel::ShellViewModel(Localizer &localizer, RootViewModel *root, QObject *parent)
     : QObject(parent)
     , m_localizer(localizer)
+    , m_root(root)
 {
     connect(&m_localizer, &Localizer::languageChanged, this, &ShellViewModel::changed);
+    if (m_root)
+        connect(m_root, &RootViewModel::accountChanged, this, &ShellViewModel::changed);
 }
 
 QString ShellViewModel::title() const
@@ -18,7 +22,17 @@ QString ShellViewModel::title() const
 
 QString ShellViewModel::statusText() const
 {
-    return m_localizer.t(QStringLiteral("accountQuotaSignIn"));
+    return m_root ? m_root->sidebarAccountSubtitle() : m_localizer.t(QStringLiteral("accountQuotaSignIn"));
+}
+
+QString ShellViewModel::statusTone() const
+{
+    return m_root ? m_root->globalStatusTone() : QStringLiteral("neutral");
+}
+
+QString ShellViewModel::verificationStatus() const
+{
+    return m_root ? m_root->verificationStatus() : QString();
 }
 
 } // namespace lumerant

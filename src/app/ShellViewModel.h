@@ -6,9 +6,10 @@
 namespace lumerant {
 
 class Localizer;
+class RootViewModel;
 
-// What the window shell shows around the pages: the title and the account capsule. Until the
-// sign-in service lands the account is always signed out; the root view takes these over then.
+// What the window shows around the pages: the title and the account capsule, which follows the
+// root's account line once the root is there (signed out until then).
 //
 // QML reads it as the singleton `Shell` of `import Lumerant`.
 class ShellViewModel final : public QObject
@@ -20,21 +21,22 @@ class ShellViewModel final : public QObject
     Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY changed)
 
 public:
-    explicit ShellViewModel(Localizer &localizer, QObject *parent = nullptr);
+    explicit ShellViewModel(Localizer &localizer, RootViewModel *root = nullptr, QObject *parent = nullptr);
 
     QString title() const;
     QString statusText() const;
     // "neutral", "positive" or "warning".
-    QString statusTone() const { return QStringLiteral("neutral"); }
+    QString statusTone() const;
     // Empty while no verification state is known, else "pending", "standard", "organization" or
     // "employee".
-    QString verificationStatus() const { return {}; }
+    QString verificationStatus() const;
 
 Q_SIGNALS:
     void changed();
 
 private:
     Localizer &m_localizer;
+    RootViewModel *m_root;
 };
 
 } // namespace lumerant

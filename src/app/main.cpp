@@ -4,6 +4,7 @@
 #include "app/LumerantApp.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
 
 int main(int argc, char *argv[])

@@ -105,6 +105,14 @@ void AuthenticationService::clearErrorMessage()
     Q_EMIT stateChanged();
 }
 
+void AuthenticationService::clearAccountDeletionErrorMessage()
+{
+    if (!m_accountDeletionErrorMessage)
+        return;
+    m_accountDeletionErrorMessage.reset();
+    Q_EMIT stateChanged();
+}
+
 void AuthenticationService::configureIfNeeded()
 {
     if (m_isReady) {

@@ -148,6 +148,8 @@ public:
     // The user confirmed the sign-in error.
     void clearErrorMessage();
     const std::optional<QString> &accountDeletionErrorMessage() const { return m_accountDeletionErrorMessage; }
+    // The user dismissed the deletion error.
+    void clearAccountDeletionErrorMessage();
 
     // A user is present and an ID token is held (even an empty one).
     bool isSignedIn() const;

@@ -37,4 +37,10 @@ void AIDataConsentStore::accept(const QDateTime &at)
     m_defaults.remove(earlierKey);
 }
 
+void AIDataConsentStore::revoke()
+{
+    for (const QString &key : {versionKey, dateKey, earlierKey})
+        m_defaults.remove(key);
+}
+
 } // namespace lumerant

@@ -1,7 +1,6 @@
 #include "engine/GenerationNotificationManager.h"
 
 #include <QCoroDBusPendingCall>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QVariantMap>
@@ -49,8 +48,8 @@ QString GenerationNotificationOutcome::localizedBody(AppLanguage language) const
     return text.replace(QLatin1String("%1"), QString::number(m_first)).replace(QLatin1String("%2"), QString::number(m_second));
 }
 
-GenerationNotificationManager::GenerationNotificationManager(Preferences &defaults, QDBusConnection bus)
-    : m_defaults(defaults), m_bus(std::move(bus))
+GenerationNotificationManager::GenerationNotificationManager(Preferences &defaults, QDBusConnection bus, Clock &clock)
+    : m_defaults(defaults), m_check(std::move(bus), clock)
 {
 }
 
@@ -60,41 +59,25 @@ GenerationNotificationManager &GenerationNotificationManager::shared()
     return manager;
 }
 
-QCoro::Task<bool> GenerationNotificationManager::serviceIsReachable()
-{
-    if (!m_bus.isConnected())
-        co_return false;
-    // Asked asynchronously: a notification daemon that is started on demand may take a moment.
-    const QDBusMessage ask = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetServerInformation"));
-    const QDBusPendingCall call = m_bus.asyncCall(ask);
-    const QDBusMessage reply = co_await call;
-    co_return reply.type() == QDBusMessage::ReplyMessage;
-}
-
 QCoro::Task<bool> GenerationNotificationManager::requestAuthorizationIfNeeded()
 {
-    if (const std::optional<bool> stored = m_defaults.boolean(authorizedKey))
-        co_return *stored;
-    const bool reachable = co_await serviceIsReachable();
-    // Only a reachable service is a decision worth keeping; a missing bus may be there next time.
-    if (reachable)
-        m_defaults.setBoolean(authorizedKey, true);
-    co_return reachable;
+    return m_check.serviceAnswers();
 }
 
 QCoro::Task<> GenerationNotificationManager::deliverCompletionIfEnabled(qint64 successes, qint64 failures)
 {
     if (!m_defaults.boolean(enabledKey).value_or(false))
         co_return;
+    const QDBusConnection bus = m_check.bus();
     const bool allowed = co_await requestAuthorizationIfNeeded();
-    if (!allowed || !m_bus.isConnected())
+    if (!allowed || !bus.isConnected())
         co_return;
     const QString title = Localizer::currentText(QStringLiteral("app"));
     const QString body = GenerationNotificationOutcome::from(successes, failures).localizedBody(Localizer::currentLanguage());
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     // No replaced notification, icon, actions or hints; the desktop's default time-out.
     notify << title << quint32(0) << QString() << title << body << QStringList() << QVariantMap{} << qint32(-1);
-    const QDBusPendingCall call = m_bus.asyncCall(notify);
+    const QDBusPendingCall call = bus.asyncCall(notify);
     co_await call;
 }
 

@@ -4,6 +4,8 @@
 #include <QDBusConnection>
 #include <QString>
 
+#include "base/Clock.h"
+#include "engine/NotificationServiceCheck.h"
 #include "model/AppLanguage.h"
 
 namespace lumerant {
@@ -30,30 +32,28 @@ private:
 };
 
 // The end-of-batch notification, posted through the desktop's notification service
-// (org.freedesktop.Notifications). The desktop asks no permission of its own, so the
-// authorisation is a stored flag: granted the first time the service is reachable, and kept.
-// Without a session bus nothing is posted and nothing fails.
+// (org.freedesktop.Notifications). The desktop asks no permission of its own: notifications are
+// allowed while the service answers (NotificationServiceCheck), asked again each time. Without a
+// session bus nothing is posted and nothing fails.
 class GenerationNotificationManager
 {
 public:
     static inline const QString enabledKey = QStringLiteral("aiGenerationNotificationsEnabled");
-    static inline const QString authorizedKey = QStringLiteral("aiGenerationNotificationsAuthorized");
 
-    explicit GenerationNotificationManager(Preferences &defaults, QDBusConnection bus = QDBusConnection::sessionBus());
+    explicit GenerationNotificationManager(Preferences &defaults, QDBusConnection bus = QDBusConnection::sessionBus(),
+                                           Clock &clock = Clock::system());
 
     // The standard preferences on the session bus; lives as long as the process.
     static GenerationNotificationManager &shared();
 
-    // Whether notifications may be shown; decides once when nothing is stored yet.
+    // Whether notifications may be shown: the notification service answered in time.
     QCoro::Task<bool> requestAuthorizationIfNeeded();
     // Posts the notification when the setting is on and authorisation holds; never fails.
     QCoro::Task<> deliverCompletionIfEnabled(qint64 successes, qint64 failures);
 
 private:
-    QCoro::Task<bool> serviceIsReachable();
-
     Preferences &m_defaults;
-    QDBusConnection m_bus;
+    NotificationServiceCheck m_check;
 };
 
 } // namespace lumerant

@@ -1,22 +1,19 @@
 #pragma once
 
-#include <chrono>
-
 #include <QDBusConnection>
 
 #include "base/Clock.h"
+#include "engine/NotificationServiceCheck.h"
 #include "views/SettingsServices.h"
 
 namespace lumerant {
 
-// Asks the desktop's notification service (org.freedesktop.Notifications) for its server
-// information on every request. Only an answer within the time limit grants: a flag stored by an
-// earlier run says nothing about the service being there now. No bus, no service, an error or
-// silence past the limit give false.
+// The settings page's notification switch asks the same check as the end-of-batch notification:
+// only an answer of the desktop's notification service within the time limit grants.
 class DesktopNotificationAuthorization final : public NotificationAuthorization
 {
 public:
-    static constexpr std::chrono::seconds defaultTimeLimit{5};
+    static constexpr auto defaultTimeLimit = NotificationServiceCheck::defaultTimeLimit;
 
     explicit DesktopNotificationAuthorization(QDBusConnection bus = QDBusConnection::sessionBus(),
                                               Clock &clock = Clock::system(), Clock::Duration timeLimit = defaultTimeLimit);
@@ -24,9 +21,7 @@ public:
     QCoro::Task<bool> requestAuthorizationIfNeeded() override;
 
 private:
-    QDBusConnection m_bus;
-    Clock &m_clock;
-    Clock::Duration m_timeLimit;
+    NotificationServiceCheck m_check;
 };
 
 } // namespace lumerant

@@ -102,13 +102,13 @@ void HistoryThumbnail::applicationBecameActive()
 
 void HistoryThumbnail::openPreview()
 {
-    if (!m_previewPath.isEmpty())
+    if (canAct())
         QCoro::connect(act(this, m_previewPath, Action::open), this, [] {});
 }
 
 void HistoryThumbnail::revealPreview()
 {
-    if (!m_previewPath.isEmpty())
+    if (canAct())
         QCoro::connect(act(this, m_previewPath, Action::reveal), this, [] {});
 }
 

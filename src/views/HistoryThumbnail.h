@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -18,9 +19,10 @@ class HistoryPage;
 // shown. The files are looked at again whenever the paths, the position or the application's
 // activity changes (the reload key); a reload's result applies only while its key is current, so
 // the picture always matches the badge and the file that open and reveal act on.
-class HistoryThumbnail final : public QObject
+class HistoryThumbnail : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QStringList paths READ paths WRITE setPaths NOTIFY pathsChanged)
     Q_PROPERTY(bool isLegacy READ isLegacy WRITE setIsLegacy NOTIFY stateChanged)
     Q_PROPERTY(qint64 expectedCount READ expectedCount WRITE setExpectedCount NOTIFY stateChanged)
@@ -30,6 +32,7 @@ class HistoryThumbnail final : public QObject
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY stateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
     Q_PROPERTY(QString previewPath READ previewPath NOTIFY stateChanged)
+    Q_PROPERTY(bool canAct READ canAct NOTIFY stateChanged)
     Q_PROPERTY(int availableCount READ availableCount NOTIFY stateChanged)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY stateChanged)
     Q_PROPERTY(bool showsSteps READ showsSteps NOTIFY stateChanged)
@@ -58,6 +61,9 @@ public:
     bool hasImage() const { return !m_image.isNull(); }
     bool isLoading() const { return m_isLoading; }
     const QString &previewPath() const { return m_previewPath; }
+    // Open and reveal: only once the reload for the current position has found its file, so they
+    // never act on the file of the position shown before a step.
+    bool canAct() const { return !m_isLoading && !m_previewPath.isEmpty(); }
     int availableCount() const { return m_availableCount; }
     int selectedIndex() const { return m_selectedIndex; }
     qint64 refreshToken() const { return m_refreshToken; }

@@ -18,8 +18,7 @@ void PreferencesConsentRecord::revoke()
 {
     if (!m_preferences)
         return;
-    for (const char *key : {"aiDataConsentAcceptedVersion", "aiDataConsentAcceptedAt", "aiDataDisclosureAccepted"})
-        m_preferences->remove(QString::fromLatin1(key));
+    AIDataConsentStore(*m_preferences).revoke();
 }
 
 } // namespace lumerant

@@ -8,8 +8,7 @@ namespace lumerant {
 
 class Preferences;
 
-// The consent as the engine's consent store reads it from the given preferences. Revoking removes
-// the three keys the store writes, since the store itself offers no removal.
+// The consent as the engine's consent store keeps it in the given preferences.
 class PreferencesConsentRecord final : public ConsentRecord
 {
 public:

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,10 +16,12 @@ namespace lumerant {
 
 // What the queue views read of the generation engine and the operations they call. The engine
 // ignores removals, regeneration, new inputs and clearing while it runs.
-class QueueEngine
+class QueueEngine : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~QueueEngine() = default;
+    using QObject::QObject;
 
     virtual QStringList images() const = 0;
     virtual QList<ImageJob> jobs() const = 0;
@@ -42,6 +45,14 @@ public:
     virtual int loadItems(const QList<QUrl> &urls) = 0;
     virtual void rebuildSources(bool showEmptyAlert) = 0;
     virtual void clearBatch() = 0;
+
+Q_SIGNALS:
+    // Any published value may have changed (flags, counts, the selected source).
+    void changed();
+    // The images or the input roots changed.
+    void inputsChanged();
+    // A new job list was published.
+    void jobsChanged();
 };
 
 } // namespace lumerant

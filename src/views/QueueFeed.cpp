@@ -32,6 +32,24 @@ void QueueFeed::setJobs(const QList<ImageJob> &jobs)
     project();
 }
 
+void QueueFeed::applyJobs(const QList<ImageJob> &jobs)
+{
+    bool sameJobs = jobs.size() == m_jobs.size();
+    for (qsizetype i = 0; sameJobs && i < jobs.size(); ++i)
+        sameJobs = jobs.at(i).id == m_jobs.at(i).id && jobs.at(i).sourcePath == m_jobs.at(i).sourcePath;
+    if (!sameJobs) {
+        setJobs(jobs);
+        return;
+    }
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const ImageJob &job = jobs.at(i);
+        const ImageJob &known = m_jobs.at(i);
+        if (job.status != known.status || job.outputIndex != known.outputIndex || job.outputPath != known.outputPath
+            || job.error != known.error)
+            jobChanged(job);
+    }
+}
+
 void QueueFeed::jobChanged(const ImageJob &job)
 {
     const auto known = m_jobIndex.constFind(job.id);
@@ -122,17 +140,18 @@ void QueueFeed::project()
     QList<QueueListRow> groupRows;
     groupRows.reserve(m_sourceGroups.size());
     for (const SourceTaskGroup &group : std::as_const(m_sourceGroups))
-        groupRows.append({QueueListRow::Kind::task, {}, group, {}});
+        groupRows.append({QueueListRow::Kind::task, {}, group, {}, false});
     m_groups.setRows(groupRows);
 
     // A section row takes its jobs from the whole job list; the prompt-only group has no section.
     QList<QueueListRow> sectionRows;
     for (const QueueRootGroup &root : std::as_const(m_rootGroups)) {
-        sectionRows.append({QueueListRow::Kind::rootHeader, root.root, {}, root.images});
-        if (m_collapsedRoots.contains(root.root))
+        const bool collapsed = m_collapsedRoots.contains(root.root);
+        sectionRows.append({QueueListRow::Kind::rootHeader, root.root, {}, root.images, collapsed});
+        if (collapsed)
             continue;
         for (const QString &image : root.images)
-            sectionRows.append({QueueListRow::Kind::task, root.root, {image, bySource.value(image)}, {}});
+            sectionRows.append({QueueListRow::Kind::task, root.root, {image, bySource.value(image)}, {}, false});
     }
     m_sections.setRows(sectionRows);
     Q_EMIT projected();

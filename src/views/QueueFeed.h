@@ -28,6 +28,9 @@ public:
     void setImages(const QStringList &images);
     void setRoots(const QList<QueueRootInput> &roots);
     void setJobs(const QList<ImageJob> &jobs);
+    // The engine's new job list: when it holds the same jobs in the same order, only the jobs that
+    // changed reach their rows; anything else is projected again.
+    void applyJobs(const QList<ImageJob> &jobs);
     // One job changed its status, output or error. A job the feed does not know yet is a new job
     // list.
     void jobChanged(const ImageJob &job);
@@ -40,6 +43,7 @@ public:
     // The engine's selected source.
     void setSelectedSource(const std::optional<QString> &path);
 
+    const QStringList &images() const { return m_images; }
     const QList<SourceTaskGroup> &sourceGroups() const { return m_sourceGroups; }
     const QSet<QString> &visibleQueuePaths() const { return m_visiblePaths; }
     const QList<QueueRootGroup> &rootGroups() const { return m_rootGroups; }

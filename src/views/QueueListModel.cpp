@@ -27,7 +27,7 @@ namespace {
 // would cost more than the rest of a projection.
 bool showsTheSame(const QueueListRow &a, const QueueListRow &b)
 {
-    if (a.kind != b.kind || a.root != b.root || a.images != b.images
+    if (a.kind != b.kind || a.root != b.root || a.images != b.images || a.collapsed != b.collapsed
         || a.group.sourcePath != b.group.sourcePath || a.group.jobs.size() != b.group.jobs.size())
         return false;
     for (qsizetype i = 0; i < a.group.jobs.size(); ++i) {
@@ -93,6 +93,8 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
         return isSelected(row);
     case HighlightedRole:
         return !header && row.group.sourcePath == m_selectedSource;
+    case CollapsedRole:
+        return row.collapsed;
     default:
         return {};
     }
@@ -124,6 +126,7 @@ QHash<int, QByteArray> QueueListModel::roleNames() const
         {PreviewUrlRole, "previewUrl"},
         {SelectedRole, "selected"},
         {HighlightedRole, "highlighted"},
+        {CollapsedRole, "collapsed"},
     };
 }
 

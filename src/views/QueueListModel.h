@@ -23,6 +23,8 @@ struct QueueListRow
     SourceTaskGroup group;
     // A header's images that pass the search.
     QStringList images;
+    // A header whose root is folded.
+    bool collapsed = false;
 
     // Unique within a list: a task may appear under two nested roots.
     QString key() const;
@@ -60,6 +62,8 @@ public:
         SelectedRole,
         // The engine's selected source.
         HighlightedRole,
+        // A header whose root is folded.
+        CollapsedRole,
     };
     Q_ENUM(Role)
 
@@ -80,6 +84,8 @@ public:
     void setSelection(const QSet<QString> &selected);
     void setSelectedSource(const std::optional<QString> &path);
     void setPromptTitle(const QString &title);
+    // Files may have changed behind the app's back: views read the previews of their rows again.
+    void recheckFiles() { emitAllChanged({PreviewUrlRole}); }
 
 private:
     void applyStructure(const QList<QueueListRow> &rows);

@@ -102,22 +102,31 @@ QString QueueTaskPresentation::displayName(const QString &sourcePath, const QStr
     return singleLine(QFileInfo(sourcePath).fileName());
 }
 
-QString QueueTaskPresentation::countsLine(const Localizer &l, const QueueGroupMetrics &metrics)
+namespace {
+
+QString text(const char *key, AppLanguage language)
+{
+    return Localizer::tableText(QLatin1String(key), language);
+}
+
+} // namespace
+
+QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroupMetrics &metrics)
 {
     // One multi-argument substitution, so that no text is scanned for markers again.
     return QStringLiteral("%1 %2/%3 · %4 %5")
-        .arg(l.t(QStringLiteral("done")), QString::number(metrics.doneCount), QString::number(metrics.expectedCount),
-             l.t(QStringLiteral("failed")), QString::number(metrics.failureCount));
+        .arg(text("done", language), QString::number(metrics.doneCount), QString::number(metrics.expectedCount),
+             text("failed", language), QString::number(metrics.failureCount));
 }
 
-QString QueueTaskPresentation::waitingCount(const Localizer &l, int standbyCount)
+QString QueueTaskPresentation::waitingCount(AppLanguage language, int standbyCount)
 {
-    return QStringLiteral("%1 %2 / ∞").arg(l.t(QStringLiteral("waiting")), QString::number(standbyCount));
+    return QStringLiteral("%1 %2 / ∞").arg(text("waiting", language), QString::number(standbyCount));
 }
 
-QString QueueTaskPresentation::selectedCountLine(const Localizer &l, qsizetype targetCount)
+QString QueueTaskPresentation::selectedCountLine(AppLanguage language, qsizetype targetCount)
 {
-    return l.t(QStringLiteral("selectedCount")) + QLatin1Char(' ') + QString::number(targetCount);
+    return text("selectedCount", language) + QLatin1Char(' ') + QString::number(targetCount);
 }
 
 QString QueueTaskPresentation::counter(qsizetype index, qsizetype count)

@@ -6,13 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/AppLanguage.h"
 #include "model/GenerationOptions.h"
 #include "views/QueuePanelRules.h"
 #include "views/QueueProjection.h"
 
 namespace lumerant {
-
-class Localizer;
 
 // Colour roles the QML side maps to the theme.
 enum class QueueColorRole { primary, secondary, white, coral, green, red };
@@ -73,11 +72,11 @@ public:
     // The last path component as one line; "AI-generated" for the prompt-only group.
     static QString displayName(const QString &sourcePath, const QString &promptTitle);
     // "Completed 2/4 · Failed 1"
-    static QString countsLine(const Localizer &l, const QueueGroupMetrics &metrics);
+    static QString countsLine(AppLanguage language, const QueueGroupMetrics &metrics);
     // "Waiting 3 / ∞"
-    static QString waitingCount(const Localizer &l, int standbyCount);
+    static QString waitingCount(AppLanguage language, int standbyCount);
     // The gallery sheet's "Selected 2".
-    static QString selectedCountLine(const Localizer &l, qsizetype targetCount);
+    static QString selectedCountLine(AppLanguage language, qsizetype targetCount);
     // "2 / 5"; "0 / 0" when there is nothing to step through.
     static QString counter(qsizetype index, qsizetype count);
 };

@@ -10,8 +10,6 @@
 #include "library/LibraryStore.h"
 #include "localisation/Localizer.h"
 #include "service/AppVersionComparator.h"
-#include "service/DirectReleaseArtifact.h"
-#include "service/LumerantServiceConfiguration.h"
 #include "views/PlainTextClipboard.h"
 #include "views/QueueDesktopActions.h"
 
@@ -41,9 +39,11 @@ QCoro::Task<> awaitWrite(PersistenceWrite write)
     co_await write;
 }
 
-QCoro::Task<std::optional<DirectLatestRelease>> fetchLatest(QString marketingVersion, QString buildVersion)
+QCoro::Task<std::optional<DirectLatestRelease>> fetchLatest(RootReleaseChannel channel, QString marketingVersion,
+                                                             QString buildVersion)
 {
-    auto result = co_await DirectLatestRelease::fetch(LumerantServiceConfiguration::baseURL(), marketingVersion, buildVersion);
+    auto result = co_await DirectLatestRelease::fetch(channel.baseURL, marketingVersion, buildVersion, {}, channel.transport,
+                                                      channel.storage);
     if (!result) {
         qCInfo(lcRoot) << "no update information:" << result.error().message;
         co_return std::nullopt;
@@ -51,9 +51,10 @@ QCoro::Task<std::optional<DirectLatestRelease>> fetchLatest(QString marketingVer
     co_return result.value();
 }
 
-QCoro::Task<std::optional<QString>> downloadRelease(DirectLatestRelease release)
+QCoro::Task<std::optional<QString>> downloadRelease(RootReleaseChannel channel, DirectLatestRelease release)
 {
-    auto result = co_await DirectReleaseArtifact::downloadVerified(std::move(release));
+    auto result = co_await DirectReleaseArtifact::downloadVerified(std::move(release), {}, channel.transport, channel.storage,
+                                                                   channel.downloadsFolder);
     if (!result) {
         qCWarning(lcRoot) << "update download failed:" << result.error().message;
         co_return std::nullopt;
@@ -63,16 +64,16 @@ QCoro::Task<std::optional<QString>> downloadRelease(DirectLatestRelease release)
 
 } // namespace
 
-RootUpdateSource RootUpdateSource::standard()
+RootUpdateSource RootUpdateSource::standard(RootReleaseChannel channel)
 {
     const AppInfo &info = AppInfo::current();
     RootUpdateSource source;
     source.marketingVersion = info.string(AppInfo::marketingVersionKey).value_or(QStringLiteral("0.0"));
     source.buildVersion = info.string(AppInfo::buildNumberKey).value_or(QStringLiteral("0"));
-    source.latestRelease = [version = source.marketingVersion, build = source.buildVersion] {
-        return fetchLatest(version, build);
+    source.latestRelease = [channel, version = source.marketingVersion, build = source.buildVersion] {
+        return fetchLatest(channel, version, build);
     };
-    source.download = [](DirectLatestRelease release) { return downloadRelease(std::move(release)); };
+    source.download = [channel](DirectLatestRelease release) { return downloadRelease(channel, std::move(release)); };
     return source;
 }
 
@@ -466,10 +467,11 @@ void RootViewModel::appeared()
 {
     normalizeRestoredPage();
     m_services.account->configureIfNeeded();
+    Q_EMIT shown();
     checkAutomaticDirectUpdate();
 }
 
-QCoro::Task<> RootViewModel::startUp(QCoro::Task<bool> maintenance, std::function<bool()> cancelled)
+QCoro::Task<> RootViewModel::startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled)
 {
     QPointer<RootViewModel> self = this;
     // Started together; only the waiting is ordered.

@@ -11,6 +11,8 @@
 
 #include "library/Persistence.h"
 #include "service/DirectLatestRelease.h"
+#include "service/DirectReleaseArtifact.h"
+#include "service/LumerantServiceConfiguration.h"
 #include "views/RootAccount.h"
 #include "views/RootViewLink.h"
 
@@ -22,6 +24,19 @@ class LibraryStore;
 class Localizer;
 class Preferences;
 
+class HttpTransport;
+
+// Where the update check asks and the download goes: the configured backend, release storage and
+// downloads folder unless a test says otherwise.
+struct RootReleaseChannel
+{
+    QUrl baseURL = LumerantServiceConfiguration::baseURL();
+    // A new transport per request when empty.
+    std::shared_ptr<HttpTransport> transport;
+    DirectReleaseStorage storage = DirectReleaseStorage::configured();
+    QString downloadsFolder = DirectReleaseArtifact::downloadsFolder();
+};
+
 // Where the automatic update looks and downloads. Failures of either read as "nothing".
 struct RootUpdateSource
 {
@@ -32,7 +47,7 @@ struct RootUpdateSource
     QString buildVersion = QStringLiteral("0");
 
     // The backend's latest direct-channel release and the verified download, for this build.
-    static RootUpdateSource standard();
+    static RootUpdateSource standard(RootReleaseChannel channel = {});
 };
 
 struct RootServices
@@ -169,7 +184,7 @@ public:
     Q_INVOKABLE void appeared();
     // Loads the library and the engines' drafts, then waits for the data-folder maintenance;
     // `cancelled` is read after each wait (the window closed).
-    QCoro::Task<> startUp(QCoro::Task<bool> maintenance, std::function<bool()> cancelled);
+    QCoro::Task<> startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled);
     void becameActive();
     void reopen();
     void selectPage(const QVariant &object);
@@ -188,6 +203,8 @@ Q_SIGNALS:
     void dialogsChanged();
     void providerChanged();
     void updateChanged();
+    // The window first showed the root, after sign-in was configured.
+    void shown();
 
 private:
     QObject *activeEngineObject() const;

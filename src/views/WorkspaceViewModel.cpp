@@ -11,8 +11,10 @@
 #include "engine/AIDataConsentStore.h"
 #include "engine/BatchViewModel.h"
 #include "localisation/Localizer.h"
+#include "views/BatchQueueEngine.h"
 #include "views/ImageFiles.h"
 #include "views/PromptComposerRules.h"
+#include "views/QueueViewModel.h"
 #include "views/QueueTaskPresentation.h"
 
 namespace lumerant {
@@ -87,6 +89,9 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     , m_services(withDefaults(std::move(services)))
     , m_desktop(desktop)
     , m_actions(desktop, m_services.openableImage)
+    , m_queueEngine(std::make_unique<BatchQueueEngine>(engine))
+    , m_queue(std::make_unique<QueueViewModel>(*m_queueEngine, m_state, desktop, engine.workflow(),
+                                               m_services.fileExists, m_services.openableImage))
 {
     // A new batch or source starts at its first result; connected first so that the refresh
     // below already clamps against the new list.
@@ -103,9 +108,22 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     refresh();
 }
 
+WorkspaceViewModel::~WorkspaceViewModel() = default;
+
 QObject *WorkspaceViewModel::engineObject() const
 {
     return &m_engine;
+}
+
+QObject *WorkspaceViewModel::queueObject() const
+{
+    return m_queue.get();
+}
+
+void WorkspaceViewModel::activate()
+{
+    refresh();
+    m_queue->activate();
 }
 
 LumerantWorkflow WorkspaceViewModel::workflow() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QList>
@@ -17,10 +18,12 @@
 
 namespace lumerant {
 
+class BatchQueueEngine;
 class BatchViewModel;
 class Clock;
 class GenerationConcurrencySettings;
 class Preferences;
+class QueueViewModel;
 
 // What the workspace takes besides its engine; a null pointer or empty function takes the
 // application's own, so production code passes nothing and tests replace what they fake.
@@ -64,6 +67,8 @@ class WorkspaceViewModel final : public QObject
     Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
     // The engine's own published state (images, references, flags) for the panels to bind to.
     Q_PROPERTY(QObject *engine READ engineObject CONSTANT)
+    // The task queue's view-model (QueueViewModel).
+    Q_PROPERTY(QObject *queue READ queueObject CONSTANT)
     Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY changed)
     Q_PROPERTY(QString previewPanel READ previewPanel NOTIFY changed)
     Q_PROPERTY(QString contextPanel READ contextPanel NOTIFY changed)
@@ -123,10 +128,13 @@ class WorkspaceViewModel final : public QObject
 public:
     WorkspaceViewModel(BatchViewModel &engine, GenerationConcurrencySettings &concurrency, DesktopActions &desktop,
                        WorkspaceServices services = {}, QObject *parent = nullptr);
+    ~WorkspaceViewModel() override;
 
     BatchViewModel &engine() const { return m_engine; }
     GenerationConcurrencySettings &concurrency() const { return m_concurrency; }
     QObject *engineObject() const;
+    QueueViewModel &queue() const { return *m_queue; }
+    QObject *queueObject() const;
     LumerantWorkflow workflow() const;
 
     // --- View state ------------------------------------------------------------------------------
@@ -248,7 +256,7 @@ public:
     Q_INVOKABLE void choosePlatform(const QString &rawValue);
 
     // Re-reads the files the workspace shows; the window calls it on activation.
-    Q_INVOKABLE void activate() { refresh(); }
+    Q_INVOKABLE void activate();
     void refresh();
 
 Q_SIGNALS:
@@ -270,6 +278,8 @@ private:
     QueueDesktopActions m_actions;
 
     WorkspaceViewState m_state;
+    std::unique_ptr<BatchQueueEngine> m_queueEngine;
+    std::unique_ptr<QueueViewModel> m_queue;
 
     QList<SourceTaskGroup> m_sourceGroups;
     QStringList m_selectedResults;

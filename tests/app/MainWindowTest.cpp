@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "app/AppRoot.h"
 #include "app/ApplicationEvents.h"
 #include "app/CommandMenu.h"
 #include "app/QuitController.h"
@@ -14,18 +16,23 @@
 #include "base/VirtualClock.h"
 #include "platform/ColorSchemeSource.h"
 #include "support/views/ViewHarness.h"
+#include "views/RootTestSupport.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant {
 namespace {
 
-// The main window over fake stores, with the application's own events, commands and quit path.
-class MainWindowTest : public ::testing::Test
+// The main window over fake stores and the real root, with the application's own events,
+// commands and quit path.
+class MainWindowTest : public ::testing::Test, protected test::RootFixture
 {
 protected:
     void load(const QString &language = QStringLiteral("en"), const QString &appearance = QStringLiteral("light"))
     {
+        m_l.setSelected(language);
+        install(view);
         view.stores().setLanguage(language);
         view.stores().setAppearance(appearance);
         view.addStore(QStringLiteral("AppEvents"), &events);
@@ -41,7 +48,7 @@ protected:
     PendingWrites writes;
     VirtualClock clock;
     QuitController quit{events, writes, clock};
-    ShellViewModel shell{view.stores().localizer()};
+    ShellViewModel shell{m_l, &root()};
     QSignalSpy pages{&events, &ApplicationEvents::selectPage};
     QSignalSpy actions{&events, &ApplicationEvents::quickAction};
     QSignalSpy ready{&quit, &QuitController::readyToExit};
@@ -113,6 +120,68 @@ TEST_F(MainWindowTest, FollowsTheAppearanceLive)
     view.stores().setAppearance(QStringLiteral("light"));
     view.settle();
     EXPECT_EQ(view.window()->color(), light);
+}
+
+// The menu's commands reach the root as the application wires them.
+class RootWindowTest : public MainWindowTest
+{
+protected:
+    void SetUp() override { AppRoot::connectEvents(events, root(), *qGuiApp); }
+};
+
+TEST_F(RootWindowTest, PageShortcutsShowTheirPages)
+{
+    load();
+    view.pressKey(Qt::Key_6, Qt::ControlModifier);
+    view.settle();
+    EXPECT_EQ(root().routedPage(), "settings");
+    EXPECT_TRUE(view.isVisible("settingsPage"));
+    view.pressKey(Qt::Key_2, Qt::ControlModifier);
+    view.settle();
+    EXPECT_TRUE(view.isVisible("faceSwapPage"));
+}
+
+TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAndNoJobs)
+{
+    struct Case
+    {
+        const char *name;
+        const char *page;
+        const char *snapshot;
+        bool jobs;
+        bool restores;
+    };
+    const std::vector<Case> cases{
+        {"face swap with its snapshot", "faceSwap", "active-faceSwap.json", false, true},
+        {"the legacy snapshot", "productModel", "active.json", false, true},
+        {"another workflow's snapshot", "productModel", "active-faceSwap.json", false, false},
+        {"jobs in the queue", "faceSwap", "active-faceSwap.json", true, false},
+        {"history page", "history", "active.json", false, false},
+        {"no snapshot", "promptOnly", nullptr, false, false},
+    };
+    load();
+    const QString data = m_folder.path() + "/data";
+    ASSERT_TRUE(QDir().mkpath(data));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        root().setPage(c.page);
+        BatchViewModel &target = root().activeViewModel();
+        // The engine keeps its snapshot in step with its jobs: set them first, then let the
+        // snapshot writes land before the test's own file goes in.
+        BatchViewModelTestAccess::setJobs(target, c.jobs ? QList<ImageJob>{ImageJob{}} : QList<ImageJob>{});
+        ASSERT_TRUE(test::turnUntil([] { return PendingWrites::shared().count() == 0; }));
+        view.settle();
+        for (const QString &name : QDir(data).entryList(QDir::Files))
+            QFile::remove(data + "/" + name);
+        if (c.snapshot) {
+            QFile file(data + "/" + c.snapshot);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("{}");
+        }
+        view.pressKey(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(target.isRestoring(), c.restores);
+        ASSERT_TRUE(test::turnUntil([&] { return !target.isRestoring(); }));
+    }
 }
 
 class MainWindowScreenshot : public MainWindowTest,

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "AppProcessFixture.h"
 #include "app/LumerantApp.h"
 #include "app/SingleInstance.h"
 #include "base/AppInfo.h"
@@ -78,63 +79,8 @@ TEST(SingleInstance, URLsGoToTheHandlerInOrderUntilOneIsAccepted)
     EXPECT_EQ(offered, urls.mid(0, 2));
 }
 
-// The real executable, as the desktop starts it: private home and runtime folders.
-class AppProcessTest : public ::testing::Test
+class AppProcessTest : public ::testing::Test, protected test::AppProcesses
 {
-protected:
-    void SetUp() override
-    {
-        const QString root = test::isolatedRoot() + QStringLiteral("/process-") + QString::number(++s_counter);
-        environment = QProcessEnvironment::systemEnvironment();
-        for (const char *variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
-            const QString folder = root + QLatin1Char('/') + QString::fromLatin1(variable).toLower();
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            environment.insert(QString::fromLatin1(variable), folder);
-        }
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumerant.app.info=true"));
-    }
-
-    std::unique_ptr<QProcess> start(const QStringList &arguments = {})
-    {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(QStringLiteral(LUMERANT_APP_BINARY), arguments);
-        EXPECT_TRUE(process->waitForStarted());
-        return process;
-    }
-
-    static bool waitForWindow(QProcess &process, QByteArray &output)
-    {
-        return QTest::qWaitFor([&] {
-            output += process.readAll();
-            return output.contains("main window shown") || process.state() == QProcess::NotRunning;
-        }, 20000) && output.contains("main window shown");
-    }
-
-    static bool finish(QProcess &process, QByteArray &output)
-    {
-        const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
-        output += process.readAll();
-        return ended;
-    }
-
-    // Every line but the start-up report and the platform's own notes.
-    static QStringList complaints(const QByteArray &output)
-    {
-        QStringList lines;
-        for (const QString &line : QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (!line.contains(QLatin1String("main window shown")) && !line.contains(QLatin1String("does not support")))
-                lines.append(line);
-        }
-        return lines;
-    }
-
-    QProcessEnvironment environment;
-    static inline int s_counter = 0;
 };
 
 TEST_F(AppProcessTest, StartsShowsItsWindowAndQuitsCleanlyOnTermination)
@@ -142,6 +88,8 @@ TEST_F(AppProcessTest, StartsShowsItsWindowAndQuitsCleanlyOnTermination)
     auto app = start();
     QByteArray output;
     ASSERT_TRUE(waitForWindow(*app, output)) << output.toStdString();
+    // The window holds the root view, not the bare shell, on the first launch's page.
+    EXPECT_TRUE(output.contains("main window shown on page promptOnly")) << output.toStdString();
     ::kill(pid_t(app->processId()), SIGTERM);
     ASSERT_TRUE(finish(*app, output));
     EXPECT_EQ(app->exitStatus(), QProcess::NormalExit);
@@ -190,12 +138,9 @@ TEST_F(AppProcessTest, ACopyKilledWithItsLockDoesNotBlockTheNextStart)
 
 TEST_F(AppProcessTest, ASecondStartHandsItsURLToTheRunningCopyOnce)
 {
-    // This test process plays the running copy, at the place the executable looks for it.
-    qputenv("XDG_RUNTIME_DIR", environment.value(QStringLiteral("XDG_RUNTIME_DIR")).toLocal8Bit());
-    const AppInfo &info = AppInfo::current();
-    SingleInstance running(SingleInstance::standardBasePath(
-        info.bundleIdentifier().value_or(QStringLiteral("lumerant")), info.distributionChannel().value_or(QString())));
-    qputenv("XDG_RUNTIME_DIR", (test::isolatedRoot() + QStringLiteral("/runtime")).toLocal8Bit());
+    // This test process plays the running copy.
+    const auto instance = runningCopy();
+    SingleInstance &running = *instance;
     ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
     QList<QUrl> handled;
     QObject::connect(&running, &SingleInstance::messageReceived, &running, [&](const HandOverMessage &message) {

@@ -1,91 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <QUrlQuery>
-
-#include "AuthenticationServiceFixture.h"
+#include "BrowserSignInFixture.h"
 #include "auth/AuthenticationHelpers.h"
 #include "auth/SignInMessages.h"
 #include "localisation/Localizer.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
-using namespace std::chrono_literals;
 
 namespace {
 
-// Plays the user's browser: keeps the pages it was asked to open.
-class ScriptedBrowser final : public SignInBrowser
+class BrowserSignInTest : public BrowserSignInFixture
 {
-public:
-    bool openInDefaultBrowser(const QUrl &url) override { return open(url, defaultWorks); }
-    bool openInChrome(const QUrl &url) override { return open(url, chromeInstalled); }
-
-    QList<QUrl> opened;
-    bool defaultWorks = true;
-    bool chromeInstalled = false;
-
-private:
-    bool open(const QUrl &url, bool works)
-    {
-        if (works)
-            opened.append(url);
-        return works;
-    }
-};
-
-QString queryValue(const QUrl &url, const QString &name)
-{
-    return QUrlQuery(url).queryItemValue(name, QUrl::FullyDecoded);
-}
-
-QByteArray signInReply(const QString &userID)
-{
-    return QStringLiteral(R"({"localId":"%1","email":"ada@gmail.com","displayName":"Ada","idToken":"fb-id-1",
-        "refreshToken":"fb-refresh-1","expiresIn":"3600"})")
-        .arg(userID)
-        .toUtf8();
-}
-
-// Both sign-ins end to end: the fake server stands in for the OAuth endpoints (under "/google"
-// and "/apple"), the identity service and the backend.
-class BrowserSignInTest : public AuthenticationServiceFixture
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(server.isRunning());
-        server.on("GET", accountPath, FakeResponse::json(standardAccount(9)));
-        server.on("POST", signInPath, FakeResponse::json(signInReply(QStringLiteral("uid"))));
-        server.on("POST", lookupPath, FakeResponse::json(lookupReply(QStringLiteral("uid"), QStringLiteral("ada@gmail.com"))));
-        server.on("POST", updatePath, FakeResponse::json(R"({"localId":"uid","idToken":"fb-id-2","expiresIn":"3600"})"));
-        server.on("POST", QStringLiteral("/google/token"),
-                  FakeResponse::json(QJsonObject{{QStringLiteral("id_token"), fakeIDToken({{QStringLiteral("sub"), QStringLiteral("g")}})},
-                                                 {QStringLiteral("access_token"), QStringLiteral("google-access")}}));
-        server.on("GET", QStringLiteral("/google/v1/userinfo"),
-                  FakeResponse::json(R"({"email":"ada@gmail.com","name":"Ada Google","picture":"https://lh3.googleusercontent.com/a/x"})"));
-        service.configureIfNeeded();
-        ASSERT_TRUE(service.isReady());
-        ASSERT_TRUE(waitUntil([this] { return !service.isRestoringSession(); }));
-    }
-
-    AuthenticationServiceEnvironment browserEnvironment()
-    {
-        AuthenticationServiceEnvironment environment = this->environment();
-        environment.browser = browser;
-        environment.signInEndpoints = {server.url(QStringLiteral("google")), server.url(QStringLiteral("google")),
-                                       server.url(QStringLiteral("google")), server.url(QStringLiteral("apple"))};
-        return environment;
-    }
-
-    QString googleScheme() const { return service.configuration()->callbackScheme; }
-    QString appleScheme() const { return service.configuration()->appleCallbackScheme; }
-    QUrl googleRedirect(const QString &query) const { return QUrl(googleScheme() + QStringLiteral(":/oauthredirect?") + query); }
-    QUrl appleCallback(const QString &fragment) const { return QUrl(appleScheme() + QStringLiteral("://oauth/apple#") + fragment); }
-    QString lastState() const { return queryValue(browser->opened.last(), QStringLiteral("state")); }
-
-    std::shared_ptr<ScriptedBrowser> browser = std::make_shared<ScriptedBrowser>();
-    AuthenticationService service{browserEnvironment()};
-    AuthenticationServiceTestAccess access{service};
 };
 
 } // namespace
@@ -230,8 +156,7 @@ class AccountDeletionFlowTest : public BrowserSignInTest
 protected:
     void signIn(QSet<QString> providers = {googleProviderID})
     {
-        access.signIn({QStringLiteral("uid"), QStringLiteral("ada@gmail.com"), QStringLiteral("Ada"), {}, std::move(providers)},
-                      QStringLiteral("id-1"), QStringLiteral("refresh-1"), clock.monotonicNow() + 1h);
+        signInDirectly(std::move(providers));
         defaults.setString(*AccountStatusSnapshotStore::storageKey(QStringLiteral("uid")), QStringLiteral("{}"));
     }
     void refreshAnswers(const FakeResponse &response) { server.on("POST", tokenPath, response); }
@@ -327,8 +252,7 @@ TEST_F(BrowserSignInTest, LinkingNeedsTheSameSignedInUser)
     EXPECT_TRUE(browser->opened.isEmpty());
     EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSessionExpired")));
 
-    access.signIn({QStringLiteral("uid"), QStringLiteral("ada@gmail.com"), QStringLiteral("Ada"), {}, {googleProviderID}},
-                  QStringLiteral("id-1"), QStringLiteral("refresh-1"), clock.monotonicNow() + 1h);
+    signInDirectly();
     service.startGoogleAuthorization(QStringLiteral("someone-else"));
     EXPECT_TRUE(browser->opened.isEmpty());
 

@@ -18,7 +18,7 @@
 #include "support/IdentityEmulator.h"
 #include "support/TestTls.h"
 #include "AuthTestSupport.h"
-#include "AuthenticationServiceFixture.h"
+#include "BrowserSignInFixture.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
@@ -141,6 +141,9 @@ protected:
         environment.backendBaseURL = backend.baseUrl();
         environment.identityEndpoints = {emulator->identityToolkitBase(), emulator->secureTokenBase()};
         environment.clock = &clock;
+        environment.browser = browser;
+        environment.signInEndpoints = {backend.url(QStringLiteral("google")), backend.url(QStringLiteral("google")),
+                                       backend.url(QStringLiteral("google")), backend.url(QStringLiteral("apple"))};
         return environment;
     }
 
@@ -157,7 +160,9 @@ protected:
 
     static bool waitUntil(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 20'000); }
 
+    // Google's and Apple's OAuth endpoints and the backend.
     FakeHttpsServer backend;
+    std::shared_ptr<ScriptedBrowser> browser = std::make_shared<ScriptedBrowser>();
     std::shared_ptr<InMemorySecretItemBackend> keyring = std::make_shared<InMemorySecretItemBackend>();
     std::shared_ptr<KeychainAuthenticationSessionStore> store = std::make_shared<KeychainAuthenticationSessionStore>(
         true, QStringLiteral("test.authentication-session.developer-id"), QStringList(), keyring);
@@ -221,4 +226,75 @@ TEST_F(AuthenticationServiceOnEmulatorTest, SignInLinkRestoreAndRefresh)
     EXPECT_EQ(restarted.user()->id, userID);
     EXPECT_EQ(restarted.user()->email, QStringLiteral("ada@gmail.com"));
     EXPECT_TRUE(restarted.hasAppleProvider());
+}
+
+TEST_F(AuthenticationServiceOnEmulatorTest, BrowserSignInsEndToEnd)
+{
+    backend.on("GET", QStringLiteral("/v1/account"), FakeResponse::json(R"({"account_type":"standard","available_credit_units":7})"));
+    backend.on("POST", QStringLiteral("/google/token"),
+               FakeResponse::json(QJsonObject{{QStringLiteral("id_token"),
+                                               fakeIDToken({{QStringLiteral("sub"), QStringLiteral("g-grace")},
+                                                            {QStringLiteral("email"), QStringLiteral("grace@gmail.com")},
+                                                            {QStringLiteral("email_verified"), true}})},
+                                              {QStringLiteral("access_token"), QStringLiteral("google-access")}}));
+    backend.on("GET", QStringLiteral("/google/v1/userinfo"),
+               FakeResponse::json(R"({"email":"grace@gmail.com","name":"Grace Hopper","picture":"https://lh3.googleusercontent.com/a/grace"})"));
+    AuthenticationService service(environment());
+    service.configureIfNeeded();
+    ASSERT_TRUE(service.isReady());
+    const auto googleSignIn = [&] {
+        service.startGoogleAuthorization();
+        const QUrl page = browser->opened.last();
+        const QUrl redirect(queryValue(page, QStringLiteral("redirect_uri")) + QStringLiteral("?state=")
+                            + queryValue(page, QStringLiteral("state")) + QStringLiteral("&code=google-code"));
+        return service.handleOpenURL(redirect) && waitUntil([&] { return !service.isWorking(); });
+    };
+    // Starts an Apple flow and answers it as Apple's callback page would.
+    const auto appleCallback = [&](const std::function<void()> &startFlow) {
+        startFlow();
+        const QUrl page = browser->opened.last();
+        const QString token = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-grace")},
+                                           {QStringLiteral("nonce"), queryValue(page, QStringLiteral("nonce"))}});
+        const QUrl callback(service.configuration()->appleCallbackScheme + QStringLiteral("://oauth/apple#state=")
+                            + queryValue(page, QStringLiteral("state")) + QStringLiteral("&id_token=") + token
+                            + QStringLiteral("&code=apple-code"));
+        return service.handleOpenURL(callback) && waitUntil([&] { return !service.isWorking(); });
+    };
+
+    // Google: the browser's code is traded at the token endpoint, the profile read, and the
+    // identity service makes the account.
+    ASSERT_TRUE(googleSignIn());
+    ASSERT_TRUE(service.isSignedIn()) << service.errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(service.errorMessage(), std::nullopt);
+    const QString userID = service.user()->id;
+    EXPECT_FALSE(userID.isEmpty());
+    EXPECT_EQ(service.user()->email, QStringLiteral("grace@gmail.com"));
+    EXPECT_EQ(service.displayName(), QStringLiteral("Grace Hopper"));
+    EXPECT_EQ(service.providerNames(), QStringLiteral("Google"));
+    EXPECT_EQ(backend.requests("GET", QStringLiteral("/google/v1/userinfo")).value(0).header("Authorization"), "Bearer google-access");
+    ASSERT_TRUE(waitUntil([&] { return service.isAccountStatusResolved(); }));
+    EXPECT_EQ(service.availableCreditUnits(), 7);
+    EXPECT_TRUE(keyring->item(QStringLiteral("test.authentication-session.developer-id")));
+
+    // Apple linked to the same account through the callback page.
+    ASSERT_TRUE(appleCallback([&] { service.linkWithApple(); }));
+    EXPECT_EQ(service.errorMessage(), std::nullopt);
+    EXPECT_EQ(service.user()->id, userID);
+    EXPECT_EQ(service.providerNames(), QStringLiteral("Google \u00B7 Apple"));
+
+    // Apple alone signs in to the same account.
+    service.signOut();
+    ASSERT_TRUE(appleCallback([&] { service.startAppleAuthorization(AppleAuthorizationPurpose::signIn()); }));
+    ASSERT_TRUE(service.isSignedIn()) << service.errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(service.user()->id, userID);
+    EXPECT_TRUE(service.hasGoogleProvider());
+
+    // Signing in with the same Google identity again opens the same account, both providers linked.
+    service.signOut();
+    ASSERT_FALSE(service.isSignedIn());
+    ASSERT_TRUE(googleSignIn());
+    ASSERT_TRUE(service.isSignedIn());
+    EXPECT_EQ(service.user()->id, userID);
+    EXPECT_TRUE(service.hasAppleProvider());
+    EXPECT_EQ(backend.requests("POST", QStringLiteral("/google/token")).size(), 2);
 }

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +12,7 @@
 #include <QCoroTask>
 
 #include "base/Preferences.h"
+#include "base/VirtualClock.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/GenerationNotificationManager.h"
 #include "localisation/Localizer.h"
@@ -17,13 +20,17 @@
 namespace lumerant::test {
 
 // The desktop's notification service as the test's own object on a private session bus: it
-// answers the two calls the manager makes and records every notification.
-class RecordingNotificationServer : public QObject
+// answers the two calls the manager makes (or, told so, leaves the server-information call
+// unanswered) and records every notification.
+class RecordingNotificationServer : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
+    bool silent = false;
+    int asked = 0;
+
     struct Received
     {
         QString appName;
@@ -44,6 +51,11 @@ public Q_SLOTS:
 
     QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
     {
+        ++asked;
+        if (silent) {
+            setDelayedReply(true);
+            return {};
+        }
         vendor = QStringLiteral("test");
         version = QStringLiteral("1");
         specVersion = QStringLiteral("1.2");
@@ -101,6 +113,13 @@ TEST_F(ConsentAndNotificationTest, OnlyVersionFiveWithADateIsConsent)
     EXPECT_EQ(AIDataConsentStore(m_preferences).acceptedAt(), at);
     EXPECT_FALSE(m_preferences.contains(QStringLiteral("aiDataDisclosureAccepted")));
     EXPECT_TRUE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+
+    // Revoking removes the earlier form too, and leaves every other preference alone.
+    m_preferences.setBoolean(QStringLiteral("aiDataDisclosureAccepted"), true);
+    m_preferences.setString(QStringLiteral("aiImageFormat"), QStringLiteral("png"));
+    AIDataConsentStore(m_preferences).revoke();
+    EXPECT_EQ(m_preferences.keys(), QStringList{QStringLiteral("aiImageFormat")});
+    EXPECT_FALSE(AIDataConsentStore(m_preferences).hasCurrentConsent());
 }
 
 TEST_F(ConsentAndNotificationTest, BodiesSayHowTheBatchWent)
@@ -120,16 +139,16 @@ TEST_F(ConsentAndNotificationTest, BodiesSayHowTheBatchWent)
               QStringLiteral("Generation succeeded: 1 image(s) completed"));
 }
 
-TEST_F(ConsentAndNotificationTest, WithoutASessionBusNothingIsPostedOrStored)
+TEST_F(ConsentAndNotificationTest, WithoutASessionBusNothingIsAllowedOrStored)
 {
-    GenerationNotificationManager manager(m_preferences, QDBusConnection(QStringLiteral("no-bus")));
-    QCoro::waitFor(manager.deliverCompletionIfEnabled(1, 0));
-    EXPECT_FALSE(m_preferences.contains(GenerationNotificationManager::authorizedKey)) << "the switch is off: nothing is asked";
-
+    // The flag earlier versions stored once the service had answered is no answer today.
+    m_preferences.setBoolean(QStringLiteral("aiGenerationNotificationsAuthorized"), true);
     m_preferences.setBoolean(GenerationNotificationManager::enabledKey, true);
-    QCoro::waitFor(manager.deliverCompletionIfEnabled(1, 0));
+    const QStringList before = m_preferences.keys();
+    GenerationNotificationManager manager(m_preferences, QDBusConnection(QStringLiteral("no-bus")));
     EXPECT_FALSE(QCoro::waitFor(manager.requestAuthorizationIfNeeded()));
-    EXPECT_FALSE(m_preferences.contains(GenerationNotificationManager::authorizedKey));
+    QCoro::waitFor(manager.deliverCompletionIfEnabled(1, 0));
+    EXPECT_EQ(m_preferences.keys(), before);
 }
 
 // Runs only inside the private session bus that CTest starts for it (EngineNotificationsOverDBus).
@@ -174,12 +193,32 @@ TEST_F(NotificationOverDBus, TheDesktopReceivesTheBatchResultInTheUsersLanguage)
     EXPECT_EQ(notice.summary, Localizer::currentText(QStringLiteral("app")));
     EXPECT_EQ(notice.body, GenerationNotificationOutcome::from(2, 1).localizedBody(Localizer::currentLanguage()));
     EXPECT_EQ(notice.timeout, -1);
-    EXPECT_EQ(m_preferences.boolean(GenerationNotificationManager::authorizedKey), true);
+}
 
-    // A stored refusal is kept: nothing more is posted.
-    m_preferences.setBoolean(GenerationNotificationManager::authorizedKey, false);
+TEST_F(NotificationOverDBus, OnlyAnAnswerWithinFiveSecondsAllowsANotification)
+{
+    VirtualClock clock;
+    GenerationNotificationManager manager(m_preferences, m_clientBus, clock);
+    m_preferences.setBoolean(GenerationNotificationManager::enabledKey, true);
+    EXPECT_TRUE(QCoro::waitFor(manager.requestAuthorizationIfNeeded()));
+
+    // A service that stays silent: after five seconds, nothing is posted.
+    m_server.silent = true;
+    bool delivered = false;
+    QCoro::connect(manager.deliverCompletionIfEnabled(1, 0), &m_server, [&delivered] { delivered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.asked == 2; }, 10'000));
+    clock.advance(std::chrono::milliseconds(4'999));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(delivered) << "still waiting for the answer";
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 10'000));
+
+    // A service that is gone: an earlier answer allows nothing.
+    m_server.silent = false;
+    ASSERT_TRUE(m_serverBus.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+    EXPECT_FALSE(QCoro::waitFor(manager.requestAuthorizationIfNeeded()));
     QCoro::waitFor(manager.deliverCompletionIfEnabled(1, 0));
-    EXPECT_EQ(m_server.received.size(), 1);
+    EXPECT_TRUE(m_server.received.isEmpty());
 }
 
 } // namespace

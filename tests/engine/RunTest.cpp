@@ -512,7 +512,6 @@ TEST_F(RunTest, AFailedHistoryWriteShowsTheLibrarysMessage)
     EXPECT_TRUE(engine->alert().has_value());
     EXPECT_FALSE(engine->alertLocalizationKey());
     EXPECT_TRUE(documentExists(Persistence::activeSnapshotName(LumerantWorkflow::promptOnly))) << "the snapshot stays";
-    EXPECT_FALSE(m_preferences.contains(GenerationNotificationManager::authorizedKey)) << "no notification was attempted";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "support/views/ViewHarness.h"
-#include "views/ComposerTestSupport.h"
+#include "views/ViewsTestSupport.h"
 #include "views/WorkspaceTestSupport.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QByteArray>
-#include <QQuickItem>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include "base/Preferences.h"
@@ -10,21 +7,6 @@
 #include "localisation/Localizer.h"
 
 namespace lumerant::test {
-
-// Every visible text below `item` that is also a key of the text table: a lookup that fell back.
-// Symbols are drawn from ligature names ("pause", "stop"), which are not texts.
-inline QStringList textsThatAreKeys(QQuickItem *item)
-{
-    QStringList found;
-    if (!item->isVisible() || QByteArray(item->metaObject()->className()).startsWith("SymbolIcon"))
-        return found;
-    const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString && LocalizationTable::shared().contains(text.toString()))
-        found.append(text.toString());
-    for (QQuickItem *child : item->childItems())
-        found += textsThatAreKeys(child);
-    return found;
-}
 
 // A localizer on its own preferences in a temporary folder, set to a language.
 class ComposerTexts

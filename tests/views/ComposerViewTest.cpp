@@ -15,9 +15,9 @@
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "support/views/ViewHarness.h"
-#include "views/ComposerTestSupport.h"
 #include "views/FakeComposerEngine.h"
 #include "views/PromptComposerModel.h"
+#include "views/ViewsTestSupport.h"
 #include "views/WorkspaceViewState.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)

@@ -17,6 +17,17 @@
 
 namespace lumerant::test {
 
+// A record made at the wall time in the zone.
+inline HistoryRecord recordAt(const QDateTime &localTime, const QTimeZone &zone, const QString &prompt = QStringLiteral("prompt"))
+{
+    HistoryRecord record;
+    record.date = QDateTime(localTime.date(), localTime.time(), zone).toUTC();
+    record.prompt = prompt;
+    record.outputFolder = QStringLiteral("/out/folder");
+    record.successes = 1;
+    return record;
+}
+
 // A history page over a loaded library, a scripted backend and a virtual clock, in a chosen zone.
 class HistoryPageTest : public ::testing::Test
 {
@@ -37,12 +48,7 @@ protected:
     // A record made at the wall time in the page's zone.
     HistoryRecord recordAt(const QDateTime &localTime, const QString &prompt = QStringLiteral("prompt")) const
     {
-        HistoryRecord record;
-        record.date = QDateTime(localTime.date(), localTime.time(), m_zone).toUTC();
-        record.prompt = prompt;
-        record.outputFolder = QStringLiteral("/out/folder");
-        record.successes = 1;
-        return record;
+        return test::recordAt(localTime, m_zone, prompt);
     }
 
     QStringList shownPrompts() const

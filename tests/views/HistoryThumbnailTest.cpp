@@ -74,7 +74,10 @@ TEST_F(HistoryThumbnailTest, StepsWrapAroundTheFilesThatStillExist)
     };
     for (const auto &step : steps) {
         (m_thumbnail.*step.step)();
+        EXPECT_FALSE(m_thumbnail.canAct()) << "open and reveal wait for the new position's file";
+        m_thumbnail.openPreview();
         settle();
+        EXPECT_TRUE(m_thumbnail.canAct());
         EXPECT_EQ(m_thumbnail.previewPath(), step.preview);
         EXPECT_EQ(m_thumbnail.badgeText(), step.badge);
         EXPECT_EQ(shownColour(), QColor(step.preview == blue ? Qt::blue : Qt::red));
@@ -88,6 +91,7 @@ TEST_F(HistoryThumbnailTest, StepsWrapAroundTheFilesThatStillExist)
     EXPECT_EQ(m_thumbnail.availableCount(), 1);
     EXPECT_FALSE(m_thumbnail.showsSteps());
     EXPECT_EQ(m_thumbnail.previewPath(), red);
+    EXPECT_TRUE(m_desktop.calls.isEmpty()) << "nothing opened between a step and its reload";
 }
 
 TEST_F(HistoryThumbnailTest, PlaceholdersSayWhyNothingShows)

@@ -11,20 +11,13 @@
 #include "localisation/LocalizationTable.h"
 #include "views/PresetListModel.h"
 #include "views/PresetsPage.h"
+#include "PresetsAndHistoryViewSupport.h"
 #include "ViewTestSupport.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
 
 namespace {
-
-PromptPreset preset(const QString &name, const QString &prompt)
-{
-    PromptPreset value;
-    value.name = name;
-    value.prompt = prompt;
-    return value;
-}
 
 class PresetsPageTest : public ::testing::Test
 {

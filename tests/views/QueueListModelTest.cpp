@@ -149,7 +149,7 @@ TEST(QueueListModel, AnyNewRowListIsReachedByRemovalsInsertionsAndMoves)
     std::mt19937 random(7);
     QList<QueueListRow> all;
     for (int i = 0; i < 12; ++i)
-        all.append({QueueListRow::Kind::task, {}, {QStringLiteral("/in/%1.png").arg(i), {}}, {}});
+        all.append({QueueListRow::Kind::task, {}, {QStringLiteral("/in/%1.png").arg(i), {}}, {}, false});
 
     for (int round = 0; round < 300; ++round) {
         QList<QueueListRow> rows = all;

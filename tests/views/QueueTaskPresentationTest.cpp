@@ -117,15 +117,10 @@ TEST(QueueTaskPresentation, HighlightComparesStandardisedPaths)
 
 TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
 {
-    QTemporaryDir folder;
-    Preferences preferences(QStringLiteral("test.queue-texts"), folder.path());
-    Localizer l(preferences, LocalizationTable::shared());
-    l.setSelected(QStringLiteral("en"));
-    EXPECT_EQ(QueueTaskPresentation::countsLine(l, {JobStatus::failed, 2, 4, 1}), "Completed 2/4 · Failed 1");
-    EXPECT_EQ(QueueTaskPresentation::waitingCount(l, 3), "Waiting 3 / ∞");
-    EXPECT_EQ(QueueTaskPresentation::selectedCountLine(l, 2), "Selected 2");
-    l.setSelected(QStringLiteral("ja"));
-    EXPECT_EQ(QueueTaskPresentation::countsLine(l, {JobStatus::waiting, 0, 4, 0}), "完了 0/4 · 失敗 0");
+    EXPECT_EQ(QueueTaskPresentation::countsLine(AppLanguage::en, {JobStatus::failed, 2, 4, 1}), "Completed 2/4 · Failed 1");
+    EXPECT_EQ(QueueTaskPresentation::waitingCount(AppLanguage::en, 3), "Waiting 3 / ∞");
+    EXPECT_EQ(QueueTaskPresentation::selectedCountLine(AppLanguage::en, 2), "Selected 2");
+    EXPECT_EQ(QueueTaskPresentation::countsLine(AppLanguage::ja, {JobStatus::waiting, 0, 4, 0}), "完了 0/4 · 失敗 0");
 
     EXPECT_EQ(QueueTaskPresentation::counter(0, 0), "0 / 0");
     EXPECT_EQ(QueueTaskPresentation::counter(2, 5), "3 / 5");

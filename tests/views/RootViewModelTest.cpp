@@ -6,132 +6,24 @@
 
 #include <QCoroTask>
 
+#include "base/AppInfo.h"
 #include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "engine/BatchViewModel.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
-#include "FakeDesktopActions.h"
-#include "ViewTestSupport.h"
-#include "views/RootViewModel.h"
+#include "views/RootTestSupport.h"
 
 namespace lumerant {
-
-class BatchViewModelTestAccess
-{
-public:
-    static void setAlert(BatchViewModel &engine, std::optional<QString> key, std::optional<QString> text)
-    {
-        engine.setAlert(std::move(key), std::move(text));
-    }
-    static void setNotice(BatchViewModel &engine, std::optional<GenerationFailureNotice> notice)
-    {
-        engine.setFailureNotice(std::move(notice));
-    }
-    static void setRunning(BatchViewModel &engine, bool running)
-    {
-        engine.m_activeRunID = running ? std::optional(QUuid::createUuid()) : std::nullopt;
-        engine.setIsRunning(running);
-    }
-};
 
 namespace test {
 namespace {
 
 using Access = BatchViewModelTestAccess;
 
-class FakeRootAccount final : public RootAccount
+class RootViewModelTest : public ::testing::Test, protected RootFixture
 {
-public:
-    AccountLineState lineState() const override { return state; }
-    QString displayName() const override { return QStringLiteral("Mika"); }
-    QString verificationStatus() const override { return QStringLiteral("standard"); }
-    std::optional<QString> errorMessage() const override { return error; }
-    void clearErrorMessage() override
-    {
-        error.reset();
-        Q_EMIT changed();
-    }
-    void configureIfNeeded() override { calls.append("configure"); }
-    void restorePersistedSessionIfNeeded() override { calls.append("restore"); }
-    void refreshAccountStatus() override { calls.append("refresh"); }
-
-    AccountLineState state;
-    std::optional<QString> error;
-    QStringList calls;
-};
-
-// Release answers held until the test gives them.
-struct FakeReleases
-{
-    std::optional<DirectLatestRelease> latest;
-    std::optional<QString> downloadedPath;
-    QStringList requests;
-    std::shared_ptr<QPromise<void>> downloadGate;
-
-    RootUpdateSource source()
-    {
-        RootUpdateSource update;
-        update.marketingVersion = "1.4";
-        update.buildVersion = "20";
-        update.latestRelease = [this]() -> QCoro::Task<std::optional<DirectLatestRelease>> {
-            requests.append("check");
-            co_return latest;
-        };
-        update.download = [this](DirectLatestRelease release) -> QCoro::Task<std::optional<QString>> {
-            requests.append("download " + RootRules::releaseCandidate(release));
-            if (downloadGate)
-                co_await downloadGate->future();
-            co_return downloadedPath;
-        };
-        return update;
-    }
-};
-
-DirectLatestRelease release(const QString &version, qint64 build)
-{
-    DirectLatestRelease r;
-    r.version = version;
-    r.build = build;
-    return r;
-}
-
-GenerationFailureNotice notice(const QStringList &reasons)
-{
-    GenerationFailureNotice n;
-    for (qsizetype i = 0; i < reasons.size(); ++i)
-        n.failures.append({QUuid::createUuid(), i + 1, reasons[i]});
-    return n;
-}
-
-class RootViewModelTest : public ::testing::Test
-{
-protected:
-    RootViewModel &root()
-    {
-        if (!m_root) {
-            RootServices services;
-            services.preferences = &m_preferences;
-            services.account = &m_account;
-            services.desktop = &m_desktop;
-            services.update = m_releases.source();
-            services.persistence = Persistence(m_folder.path() + "/data");
-            m_root = std::make_unique<RootViewModel>(m_library, m_l, std::move(services));
-        }
-        return *m_root;
-    }
-    BatchViewModel &engine(LumerantWorkflow workflow) { return root().engine(workflow); }
-    QString stored(const QString &key) const { return m_preferences.string(key).value_or("<absent>"); }
-
-    QTemporaryDir m_folder;
-    Preferences m_preferences{QStringLiteral("root-test"), m_folder.path()};
-    Localizer m_l{m_preferences, LocalizationTable::shared()};
-    LibraryStore m_library{std::make_unique<HeldLibraryDocuments>(QList<HistoryRecord>{}, QList<PromptPreset>{})};
-    FakeRootAccount m_account;
-    FakeDesktopActions m_desktop;
-    FakeReleases m_releases;
-    std::unique_ptr<RootViewModel> m_root;
 };
 
 TEST_F(RootViewModelTest, AppearanceAndSelectPageKeepOnlyRestorablePages)
@@ -300,7 +192,7 @@ TEST_F(RootViewModelTest, UpdateIsAnnouncedOncePerNewerRelease)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_root.reset();
+        rebuild();
         m_preferences.setString(RootViewModel::noticeKey, c.notice);
         m_releases.latest = c.latest;
         root().checkAutomaticDirectUpdate();
@@ -366,3 +258,33 @@ TEST_F(RootViewModelTest, BecomingActiveRestoresTheSessionAndRefreshesOnlyWhenSi
 } // namespace
 } // namespace test
 } // namespace lumerant
+
+namespace lumerant::test {
+namespace {
+
+// The running version the update check compares with: the build's values, else "0.0" and "0".
+TEST(RootUpdateSourceTest, RunningVersionComesFromTheBuildWithFallbacks)
+{
+    struct Case
+    {
+        const char *name;
+        QVariantMap values;
+        QString marketing;
+        QString build;
+    };
+    const std::vector<Case> cases{
+        {"both present", {{AppInfo::marketingVersionKey, "1.4"}, {AppInfo::buildNumberKey, "20"}}, "1.4", "20"},
+        {"both absent", {}, "0.0", "0"},
+        {"not text", {{AppInfo::marketingVersionKey, 14}, {AppInfo::buildNumberKey, QVariantList{}}}, "0.0", "0"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppInfoOverride info(AppInfo(c.values, false));
+        const RootUpdateSource source = RootUpdateSource::standard();
+        EXPECT_EQ(source.marketingVersion, c.marketing);
+        EXPECT_EQ(source.buildVersion, c.build);
+    }
+}
+
+} // namespace
+} // namespace lumerant::test

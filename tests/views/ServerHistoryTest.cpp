@@ -10,30 +10,13 @@
 #include "support/TestImages.h"
 #include "views/RecoveryDownloads.h"
 #include "views/ServerHistory.h"
+#include "PresetsAndHistoryViewSupport.h"
 #include "ViewTestSupport.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
 
 namespace {
-
-RemoteHistoryResult result(const QString &filename)
-{
-    RemoteHistoryResult value;
-    value.id = QUuid::createUuid();
-    value.filename = filename;
-    value.downloadPath = QStringLiteral("v1/history/x/results/") + value.id.toString(QUuid::WithoutBraces);
-    return value;
-}
-
-RemoteHistoryRecord record(QList<RemoteHistoryResult> results, const QString &createdAt = QStringLiteral("2025-03-01T08:15:00Z"))
-{
-    RemoteHistoryRecord value;
-    value.id = QUuid::createUuid();
-    value.createdAt = createdAt;
-    value.results = std::move(results);
-    return value;
-}
 
 class ServerHistoryTest : public ::testing::Test
 {
@@ -87,7 +70,7 @@ TEST_F(ServerHistoryTest, PanelStatesThroughRefreshesAndFailures)
     EXPECT_EQ(m_server.display(), QStringLiteral("empty"));
     EXPECT_FALSE(m_server.hasRecords());
 
-    refreshWith(QList<RemoteHistoryRecord>{record({result("a.png")})});
+    refreshWith(QList<RemoteHistoryRecord>{remoteRecord({remoteResult("a.png")})});
     m_server.refresh();
     EXPECT_EQ(m_server.display(), QStringLiteral("records")) << "rows stay while a refresh runs";
     EXPECT_EQ(m_server.refreshSymbol(), QStringLiteral("arrow.triangle.2.circlepath"));
@@ -114,8 +97,8 @@ TEST_F(ServerHistoryTest, DatesAreLocalisedOnlyForInternetDateTimes)
 
 TEST_F(ServerHistoryTest, DownloadAllSavesInOrderAndStopsAtTheFirstFailure)
 {
-    const RemoteHistoryResult a1 = result("a.png"), a2 = result("a.png"), c1 = result("../../etc/hosts");
-    const RemoteHistoryRecord a = record({a1, a2}), b = record({}), c = record({c1});
+    const RemoteHistoryResult a1 = remoteResult("a.png"), a2 = remoteResult("a.png"), c1 = remoteResult("../../etc/hosts");
+    const RemoteHistoryRecord a = remoteRecord({a1, a2}), b = remoteRecord({}), c = remoteRecord({c1});
     refreshWith(QList<RemoteHistoryRecord>{a, b, c});
     for (const RemoteHistoryResult &each : {a1, a2, c1})
         m_service->downloads.emplace(each.id, m_png);
@@ -143,8 +126,8 @@ TEST_F(ServerHistoryTest, DownloadAllSavesInOrderAndStopsAtTheFirstFailure)
 
 TEST_F(ServerHistoryTest, BytesThatAreNoImageAreRefused)
 {
-    const RemoteHistoryResult desktop = result("x.desktop");
-    refreshWith(QList<RemoteHistoryRecord>{record({desktop})});
+    const RemoteHistoryResult desktop = remoteResult("x.desktop");
+    refreshWith(QList<RemoteHistoryRecord>{remoteRecord({desktop})});
     m_service->downloads.emplace(desktop.id, QByteArray("[Desktop Entry]\nExec=sh -c evil\n"));
     awaitDownload(&ServerHistory::downloadAll);
     EXPECT_EQ(m_server.errorText(), AppError::invalidResponse().localizedDescription(AppLanguage::en));

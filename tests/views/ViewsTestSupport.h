@@ -3,6 +3,9 @@
 #include <memory>
 #include <ostream>
 
+#include <QByteArray>
+#include <QQuickItem>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "base/Preferences.h"
@@ -29,6 +32,21 @@ private:
     Preferences m_preferences;
     Localizer m_localizer;
 };
+
+// Every visible text below `item` that is also a key of the text table: a lookup that fell back.
+// Symbols are drawn from ligature names ("pause", "stop"), which are not texts.
+inline QStringList textsThatAreKeys(QQuickItem *item)
+{
+    QStringList found;
+    if (!item->isVisible() || QByteArray(item->metaObject()->className()).startsWith("SymbolIcon"))
+        return found;
+    const QVariant text = item->property("text");
+    if (text.typeId() == QMetaType::QString && LocalizationTable::shared().contains(text.toString()))
+        found.append(text.toString());
+    for (QQuickItem *child : item->childItems())
+        found += textsThatAreKeys(child);
+    return found;
+}
 
 } // namespace lumerant::test
 

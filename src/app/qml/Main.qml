@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 ApplicationWindow {
     id: window
@@ -68,12 +69,8 @@ ApplicationWindow {
         onActivated: QuitController.requestQuit()
     }
 
-    WindowShell {
+    RootView {
         anchors.fill: parent
-        title: Shell.title
-        statusText: Shell.statusText
-        statusTone: Shell.statusTone
-        verificationStatus: Shell.verificationStatus
     }
 
     QuitConfirmation {

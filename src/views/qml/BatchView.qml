@@ -80,11 +80,11 @@ Item {
         CreationConcurrencyMenuControl { composer: root.composer }
     }
 
-    // --- Placeholder of the queue, which another screen fills ------------------------------------
+    // --- The queue -------------------------------------------------------------------------------
 
     Component {
         id: queuePanel
-        Item { objectName: "queuePanel" }
+        QueuePanel { queue: root.workspace.queue }
     }
 
     // --- Shared pieces -------------------------------------------------------------------------

@@ -1,0 +1,142 @@
+#include "app/AppRoot.h"
+
+#include <QGuiApplication>
+
+#include "app/ApplicationEvents.h"
+#include "auth/AccountAvatarImageStore.h"
+#include "base/Background.h"
+#include "base/Preferences.h"
+#include "library/Persistence.h"
+#include "localisation/Localizer.h"
+#include "service/GenerationConcurrencySettings.h"
+#include "service/LumerantServiceClient.h"
+#include "views/AccountAvatarModel.h"
+#include "views/AccountAvatarStoreImages.h"
+#include "views/AccountSheetModel.h"
+#include "views/AuthenticationServiceAccess.h"
+#include "views/AuthenticationSettingsAccount.h"
+#include "views/FreedesktopDesktopActions.h"
+#include "views/GoogleLogo.h"
+#include "views/HistoryPage.h"
+#include "views/LocaleDates.h"
+#include "views/PresetsPage.h"
+#include "views/PurchaseStore.h"
+#include "views/PurchaseStoreForwarding.h"
+#include "views/RechargePage.h"
+#include "views/RootAccount.h"
+#include "views/RootPages.h"
+#include "views/RootViewModel.h"
+#include "views/ServiceRemoteHistory.h"
+#include "views/SettingsPage.h"
+#include "views/WorkspaceViewModel.h"
+
+namespace lumerant {
+namespace {
+
+QCoro::Task<> preloadLocaleDates()
+{
+    const auto preload = [] {
+        QStringList locales;
+        for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja})
+            locales.append(LocaleDates::localeName(language));
+        LocaleDates::preload(locales);
+        return true;
+    };
+    co_await runInBackground(preload);
+}
+
+// The sidebar's 30-point picture of the signed-in user.
+AccountAvatarModel *sidebarAvatar(AuthenticationAccess &account, AccountAvatarImages &images, QObject *owner)
+{
+    auto *avatar = new AccountAvatarModel(images, GoogleLogo::image(), owner);
+    avatar->setSize(30);
+    const auto follow = [avatar, &account] {
+        const std::optional<AuthenticatedUser> user = account.user();
+        QStringList providers;
+        if (user)
+            providers = QStringList(user->providerIDs.begin(), user->providerIDs.end());
+        providers.sort();
+        avatar->setUrl(user && user->photoURL ? *user->photoURL : QUrl());
+        avatar->setProviderIDs(providers);
+        avatar->setShown(user.has_value());
+    };
+    follow();
+    QObject::connect(&account, &AuthenticationAccess::stateChanged, avatar, follow);
+    return avatar;
+}
+
+} // namespace
+
+AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, QObject *parent)
+    : QObject(parent)
+    , m_library(library)
+    , m_localizer(localizer)
+    , m_account(std::make_unique<AuthenticationRootAccount>(authentication))
+    , m_access(std::make_unique<AuthenticationServiceAccess>(authentication))
+    , m_settingsAccount(std::make_unique<AuthenticationSettingsAccount>(authentication))
+    , m_avatarImages(std::make_unique<AccountAvatarStoreImages>(AccountAvatarImageStore::shared()))
+    , m_purchases(std::make_unique<PurchaseStoreForwarding>(*m_access, PurchaseStore::shared()))
+    , m_desktop(std::make_unique<FreedesktopDesktopActions>())
+    , m_history(std::make_shared<ServiceRemoteHistory>(LumerantServiceClient::makeDefault()))
+    , m_pages(std::make_unique<RootPages>())
+{
+    RootServices services;
+    services.preferences = &Preferences::standard();
+    services.account = m_account.get();
+    services.desktop = m_desktop.get();
+    services.update = RootUpdateSource::standard();
+    m_root = std::make_unique<RootViewModel>(m_library, m_localizer, std::move(services));
+    connect(m_root.get(), &RootViewModel::shown, m_purchases.get(), &PurchaseStoreForwarding::rootViewShown);
+    installPages();
+}
+
+AppRoot::~AppRoot() = default;
+
+void AppRoot::installPages()
+{
+    for (LumerantWorkflow workflow : {LumerantWorkflow::promptOnly, LumerantWorkflow::faceSwap, LumerantWorkflow::productModel}) {
+        m_pages->setFactory(rawValue(workflow), [this, workflow](QObject *owner) -> QObject * {
+            return new WorkspaceViewModel(m_root->engine(workflow), GenerationConcurrencySettings::shared(), *m_desktop,
+                                          {}, owner);
+        });
+    }
+    m_pages->setFactory(QStringLiteral("settings"), [this](QObject *owner) -> QObject * {
+        return new SettingsPage(SettingsPageDependencies::standard(m_localizer, m_library, *m_settingsAccount), owner);
+    });
+    m_pages->setFactory(QStringLiteral("recharge"), [this](QObject *owner) -> QObject * {
+        return new RechargePage(m_localizer, *m_access, PurchaseStore::shared(), owner);
+    });
+    m_pages->setFactory(QStringLiteral("accountSheet"), [this](QObject *owner) -> QObject * {
+        return new AccountSheetModel(m_localizer, *m_access, *m_avatarImages, owner);
+    });
+    m_pages->setFactory(QStringLiteral("sidebarAvatar"), [this](QObject *owner) -> QObject * {
+        return sidebarAvatar(*m_access, *m_avatarImages, owner);
+    });
+    m_pages->setFactory(QStringLiteral("presets"), [this](QObject *owner) -> QObject * {
+        return new PresetsPage(m_library, m_localizer, m_root.get(), owner);
+    });
+    m_pages->setFactory(QStringLiteral("history"), [this](QObject *owner) -> QObject * {
+        return new HistoryPage(m_library, m_localizer, m_root.get(), m_history, m_desktop.get(), Clock::system(), owner);
+    });
+}
+
+void AppRoot::connectEvents(ApplicationEvents &events, RootViewModel &target, QGuiApplication &application)
+{
+    RootViewModel *root = &target;
+    connect(&events, &ApplicationEvents::reopen, root, &RootViewModel::reopen);
+    connect(&events, &ApplicationEvents::selectPage, root, [root](const QString &page) { root->selectPage(page); });
+    connect(&events, &ApplicationEvents::quickAction, root, [root](const QString &action) { root->quickAction(action); });
+    connect(&events, &ApplicationEvents::willTerminate, root, &RootViewModel::willTerminate);
+    connect(&application, &QGuiApplication::applicationStateChanged, root, [root](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            root->becameActive();
+    });
+}
+
+void AppRoot::startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled)
+{
+    QCoro::connect(preloadLocaleDates(), this, [] {});
+    QCoro::connect(m_root->startUp(std::move(maintenance), std::move(cancelled)), this, [] {});
+}
+
+} // namespace lumerant

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+
+#include <QCoroTask>
+
+class QGuiApplication;
+
+namespace lumerant {
+
+class AccountAvatarImages;
+class ApplicationEvents;
+class AuthenticationService;
+class AuthenticationServiceAccess;
+class AuthenticationSettingsAccount;
+class FreedesktopDesktopActions;
+class PurchaseStoreForwarding;
+class LibraryStore;
+class Localizer;
+class RemoteHistoryService;
+class RootAccount;
+class RootPages;
+class RootViewModel;
+
+// The window's object graph, built once: the root with its engines and services, and the page
+// objects it hands its pages (each made with its page, over the services kept here). One server
+// history client serves every history page of the window's life.
+class AppRoot final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppRoot)
+
+public:
+    AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, QObject *parent = nullptr);
+    ~AppRoot() override;
+
+    RootViewModel &root() const { return *m_root; }
+    RootPages &pages() const { return *m_pages; }
+
+    // The menu's commands, a second launch and the quit path reach the root; so does the
+    // application becoming active again (not its first activation).
+    static void connectEvents(ApplicationEvents &events, RootViewModel &root, QGuiApplication &application);
+    // Loads what the window shows while the data-folder maintenance, already started, runs on.
+    // `cancelled` is asked after the loads (the window closed or the application is quitting).
+    void startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled);
+
+private:
+    void installPages();
+
+    LibraryStore &m_library;
+    Localizer &m_localizer;
+    std::unique_ptr<RootAccount> m_account;
+    std::unique_ptr<AuthenticationServiceAccess> m_access;
+    std::unique_ptr<AuthenticationSettingsAccount> m_settingsAccount;
+    std::unique_ptr<AccountAvatarImages> m_avatarImages;
+    std::unique_ptr<PurchaseStoreForwarding> m_purchases;
+    std::unique_ptr<FreedesktopDesktopActions> m_desktop;
+    std::shared_ptr<RemoteHistoryService> m_history;
+    std::unique_ptr<RootViewModel> m_root;
+    std::unique_ptr<RootPages> m_pages;
+};
+
+} // namespace lumerant

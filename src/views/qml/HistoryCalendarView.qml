@@ -1,0 +1,190 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// The month calendar of the history filter panel: six weeks from the locale's first weekday, with
+// today, the selected day and the recorded days marked. `calendar` is the page's HistoryCalendar.
+Rectangle {
+    id: root
+
+    required property var calendar
+    property real rowSpacing: 5
+
+    function t(key) {
+        return Localizer.t(key, Localizer.language);
+    }
+
+    objectName: "historyCalendar"
+    implicitHeight: column.implicitHeight + 24
+    radius: 14
+    color: DesignRules.withAlpha(Theme.colors.label, 0.035 / 0.85)
+
+    component MonthButton: AbstractButton {
+        id: monthButton
+
+        property string symbol
+        property string tip
+
+        implicitWidth: 24
+        implicitHeight: 24
+        Accessible.name: tip
+        background: Rectangle {
+            radius: 6
+            color: monthButton.hovered ? DesignRules.withAlpha(Theme.colors.label, 0.06) : "transparent"
+            border.width: monthButton.visualFocus ? 2 : 0
+            border.color: DesignRules.withAlpha(Theme.colors.coral, 0.7)
+        }
+        contentItem: Item {
+            SymbolIcon {
+                anchors.centerIn: parent
+                name: monthButton.symbol
+                color: Theme.colors.secondaryLabel
+                pixelSize: Theme.fonts.caption.pixelSize
+            }
+        }
+
+        HoverTip {
+            text: monthButton.tip
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        x: 12
+        y: 12
+        width: parent.width - 24
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+
+            Text {
+                objectName: "calendarTitle"
+                Layout.fillWidth: true
+                text: root.calendar.monthTitle
+                font.family: Theme.fonts.body.family
+                font.pixelSize: 16
+                font.bold: true
+                color: Theme.colors.label
+                maximumLineCount: 1
+                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.floor(16 * 0.8)
+            }
+
+            MonthButton {
+                objectName: "calendarPrevious"
+                symbol: "chevron.left"
+                tip: root.t("historyPreviousMonth")
+                onClicked: root.calendar.moveMonth(-1)
+            }
+
+            MonthButton {
+                objectName: "calendarToday"
+                symbol: "circle.fill"
+                tip: root.t("historyToday")
+                onClicked: root.calendar.showToday()
+            }
+
+            MonthButton {
+                objectName: "calendarNext"
+                symbol: "chevron.right"
+                tip: root.t("historyNextMonth")
+                onClicked: root.calendar.moveMonth(1)
+            }
+        }
+
+        // A positioner with a fixed number of cells: the cells change their values, never their
+        // items, so nothing is rebuilt under a layout pass.
+        Grid {
+            id: grid
+
+            readonly property real cellWidth: Math.max(10, (width - 6 * columnSpacing) / 7)
+            readonly property var cells: root.calendar.cells
+
+            Layout.fillWidth: true
+            columns: 7
+            columnSpacing: 4
+            rowSpacing: root.rowSpacing
+
+            Repeater {
+                model: 7
+
+                delegate: Text {
+                    required property int index
+                    objectName: "calendarWeekday" + index
+                    width: grid.cellWidth
+                    height: 22
+                    text: root.calendar.weekdaySymbols[index] ?? ""
+                    font.family: Theme.fonts.caption.family
+                    font.pixelSize: Theme.fonts.caption.pixelSize
+                    font.weight: Font.DemiBold
+                    color: Theme.colors.secondaryLabel
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+
+            Repeater {
+                model: grid.cells.length
+
+                delegate: AbstractButton {
+                    id: cell
+
+                    required property int index
+                    readonly property var modelData: grid.cells[index] ?? { day: 0, selected: false, today: false, inDisplayedMonth: false, recorded: false }
+
+                    objectName: "calendarCell" + index
+                    width: grid.cellWidth
+                    height: 36
+                    Accessible.name: String(modelData.day)
+                    background: null
+                    onClicked: root.calendar.chooseCell(index)
+
+                    contentItem: Item {
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 2
+
+                            Rectangle {
+                                objectName: "calendarDayFace" + cell.index
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 30
+                                height: 30
+                                radius: 15
+                                color: cell.modelData.selected ? Theme.colors.coral : "transparent"
+                                border.width: !cell.modelData.selected && cell.modelData.today ? 1 : 0
+                                border.color: DesignRules.withAlpha(Theme.colors.coral, 0.75)
+
+                                Text {
+                                    anchors.centerIn: parent
+                                    text: cell.modelData.day
+                                    font.family: Theme.fonts.callout.family
+                                    font.pixelSize: Theme.fonts.callout.pixelSize
+                                    font.bold: cell.modelData.selected
+                                    color: cell.modelData.selected ? "white"
+                                         : cell.modelData.inDisplayedMonth ? Theme.colors.label : Theme.colors.secondaryLabel
+                                    opacity: cell.modelData.selected || cell.modelData.inDisplayedMonth ? 1 : 0.45
+                                }
+                            }
+
+                            Rectangle {
+                                objectName: "calendarDot" + cell.index
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 4
+                                height: 4
+                                radius: 2
+                                color: Theme.colors.coral
+                                opacity: cell.modelData.recorded ? 1 : 0
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

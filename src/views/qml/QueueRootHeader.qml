@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// The header of an input root folder in the job list: select-all or remove, open folder, the
+// folder's path, its image count and the fold chevron.
+Item {
+    id: root
+
+    required property var queue
+    required property string rootPath
+    required property string title
+    required property int imageCount
+    required property bool selected
+    required property bool collapsed
+
+    function t(key) {
+        return Localizer.t(key, Localizer.language)
+    }
+
+    objectName: "rootHeader:" + rootPath
+    implicitHeight: 32
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        anchors.rightMargin: 4
+        spacing: 5
+
+        QueueIconButton {
+            objectName: "rootSelectAll:" + root.rootPath
+            visible: root.queue.selectionMode
+            symbol: root.selected ? "checkmark.circle.fill" : "circle"
+            tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
+            tip: root.t("batchSelectHelp")
+            onClicked: root.queue.toggleRootSelection(root.rootPath)
+        }
+        QueueIconButton {
+            objectName: "rootRemove:" + root.rootPath
+            visible: !root.queue.selectionMode
+            enabled: root.queue.canEdit
+            symbol: "minus.circle"
+            tint: Theme.colors.red
+            tip: root.t("removePath")
+            onClicked: root.queue.removeRoot(root.rootPath)
+        }
+        QueueIconButton {
+            objectName: "rootOpenFolder:" + root.rootPath
+            symbol: "folder"
+            tint: Theme.colors.secondaryLabel
+            tip: root.t("openFolder")
+            onClicked: root.queue.openRootFolder(root.rootPath)
+        }
+        Text {
+            objectName: "rootPath:" + root.rootPath
+            Layout.fillWidth: true
+            text: root.title
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+            font: Theme.fonts.caption
+            color: Theme.colors.label
+            HoverTip { text: root.title }
+        }
+        Text {
+            objectName: "rootCount:" + root.rootPath
+            Layout.preferredWidth: 30
+            horizontalAlignment: Text.AlignRight
+            text: String(root.imageCount)
+            textFormat: Text.PlainText
+            font: Theme.fonts.caption
+            color: Theme.colors.secondaryLabel
+            HoverTip { text: root.t("folderGroupHelp") }
+        }
+        QueueIconButton {
+            objectName: "rootChevron:" + root.rootPath
+            side: 24
+            symbol: root.collapsed ? "chevron.right" : "chevron.down"
+            tint: Theme.colors.secondaryLabel
+            tip: root.t(root.collapsed ? "expandPath" : "collapsePath")
+            onClicked: root.queue.toggleRootCollapsed(root.rootPath)
+        }
+    }
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Theme.colors.separator
+    }
+
+    HoverTip {
+        text: root.t("folderGroupHelp")
+    }
+}

@@ -1,0 +1,173 @@
+import QtQuick
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// One row of the job list: a source image's task or the prompt-only task, with its counts, status
+// and error lines, and its remove or selection control, reveal and regenerate buttons. A click on
+// the row selects its source (the model ignores the prompt-only row).
+Item {
+    id: root
+
+    required property var queue
+    required property string sourcePath
+    required property bool isPromptOnly
+    required property string title
+    required property string status
+    required property int doneCount
+    required property int expectedCount
+    required property int failureCount
+    required property var errorLines
+    required property url sourceUrl
+    required property bool selected
+    required property bool highlighted
+
+    readonly property var look: queue.statusLook(status)
+
+    function t(key) {
+        return Localizer.t(key, Localizer.language)
+    }
+
+    function tint(role) {
+        return role === "red" ? Theme.colors.red : Theme.colors.secondaryLabel
+    }
+
+    objectName: "sourceRow:" + sourcePath
+    implicitHeight: Math.max(row.implicitHeight, queue.thumbSize) + 8
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 6
+        color: root.highlighted ? DesignRules.withAlpha(Theme.colors.coral, 0.08) : "transparent"
+    }
+
+    TapHandler {
+        onTapped: root.queue.rowClicked(root.sourcePath)
+    }
+
+    RowLayout {
+        id: row
+        x: 0
+        y: 4
+        width: parent.width
+        spacing: 7
+
+        QueueIconButton {
+            objectName: "rowSelect:" + root.sourcePath
+            Layout.alignment: Qt.AlignTop
+            visible: root.queue.selectionMode
+            symbol: root.selected ? "checkmark.circle.fill" : "circle"
+            tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
+            tip: root.t("selectImage")
+            onClicked: root.queue.toggleSelection(root.sourcePath)
+        }
+        QueueIconButton {
+            objectName: "rowRemove:" + root.sourcePath
+            Layout.alignment: Qt.AlignTop
+            visible: !root.queue.selectionMode
+            enabled: root.queue.canEdit
+            symbol: "minus.circle"
+            tint: Theme.colors.secondaryLabel
+            tip: root.t("remove")
+            onClicked: root.queue.removeSource(root.sourcePath)
+        }
+
+        Item {
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: root.queue.thumbSize
+            Layout.preferredHeight: root.queue.thumbSize
+
+            Rectangle {
+                anchors.fill: parent
+                visible: root.isPromptOnly
+                radius: 7
+                color: Theme.colors.quaternaryLabel
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    name: "sparkles.rectangle.stack"
+                    pixelSize: Theme.fonts.title.pixelSize
+                }
+            }
+            AsyncThumb {
+                anchors.fill: parent
+                visible: !root.isPromptOnly
+                source: root.sourceUrl
+                contentMode: "fill"
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            spacing: 3
+
+            Text {
+                objectName: "rowTitle:" + root.sourcePath
+                Layout.fillWidth: true
+                text: root.title
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
+                font: Theme.fonts.body
+                color: Theme.colors.label
+            }
+            Text {
+                objectName: "rowCounts:" + root.sourcePath
+                Layout.fillWidth: true
+                text: root.queue.countsLine(root.doneCount, root.expectedCount, root.failureCount, Localizer.language)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Theme.fonts.caption2
+                color: root.tint(root.queue.countsColor(root.failureCount))
+            }
+            Text {
+                objectName: "rowStatus:" + root.sourcePath
+                Layout.fillWidth: true
+                text: root.t(root.look.key)
+                textFormat: Text.PlainText
+                font: Theme.fonts.caption2
+                color: root.tint(root.look.rowColor)
+            }
+            Repeater {
+                model: root.errorLines
+                delegate: TextEdit {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: modelData
+                    textFormat: TextEdit.PlainText
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    font: Theme.fonts.caption2
+                    color: Theme.colors.red
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignTop
+            visible: !root.isPromptOnly
+            spacing: 10
+            QueueIconButton {
+                objectName: "rowReveal:" + root.sourcePath
+                symbol: "folder"
+                tint: Theme.colors.secondaryLabel
+                tip: root.t("showFinder")
+                onClicked: root.queue.revealSource(root.sourcePath)
+            }
+            QueueIconButton {
+                objectName: "rowRegenerate:" + root.sourcePath
+                visible: root.queue.canRegenerate
+                enabled: root.queue.canEdit
+                symbol: "wand.and.stars"
+                tint: Theme.colors.secondaryLabel
+                tip: root.t("regenerate")
+                onClicked: root.queue.regenerateSource(root.sourcePath)
+            }
+        }
+    }
+
+    HoverTip {
+        text: root.t("queueItemHelp")
+    }
+}

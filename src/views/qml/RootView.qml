@@ -1,0 +1,778 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumerant
+import Lumerant.Design
+
+// The whole content of the main window: the shell with the sidebar, the page shown, the provider
+// menu in the status bar, and every window-wide dialog and sheet. Every rule lives in `Root`
+// (RootViewModel); page objects come from `Pages` (RootPages), made with their page and dropped
+// with it.
+Item {
+    id: root
+
+    function t(key) {
+        return Localizer.t(key, Localizer.language);
+    }
+
+    objectName: "rootView"
+    Component.onCompleted: Root.appeared()
+
+    // A page object made for this host and the view that draws it; the view loads only once the
+    // object exists.
+    component PageHost: Item {
+        id: pageHost
+
+        required property string name
+        required property Component view
+        readonly property QtObject page: Pages.make(name, pageHost)
+
+        implicitWidth: viewLoader.implicitWidth
+        implicitHeight: viewLoader.implicitHeight
+
+        Loader {
+            id: viewLoader
+            anchors.fill: parent
+            active: pageHost.page !== null
+            sourceComponent: pageHost.view
+        }
+    }
+
+    WindowShell {
+        anchors.fill: parent
+        title: root.t("app")
+        statusText: Root.sidebarAccountSubtitle
+        statusTone: Root.globalStatusTone
+        verificationStatus: Root.verificationStatus
+        sidebar: sidebar
+        content: detail
+        globalAccessory: providerMenu
+    }
+
+    // --- Sidebar -----------------------------------------------------------------------------------
+
+    Component {
+        id: sidebar
+
+        ColumnLayout {
+            objectName: "rootSidebar"
+            spacing: 0
+
+            Column {
+                Layout.fillWidth: true
+                Layout.margins: 20
+                spacing: 5
+
+                Text {
+                    objectName: "brandMark"
+                    text: "KOVRA"
+                    font.family: Theme.fonts.body.family
+                    font.pixelSize: 12
+                    font.weight: Font.Black
+                    font.letterSpacing: 2.4
+                    color: Theme.colors.coral
+                }
+
+                Text {
+                    objectName: "brandName"
+                    // Shrinks rather than clips when the sidebar is dragged narrow.
+                    width: parent.width
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
+                    text: "IMAGE LUMERANT"
+                    font.family: Theme.fonts.body.family
+                    font.pixelSize: 21
+                    font.weight: Font.Bold
+                    color: Theme.colors.label
+                }
+            }
+
+            Flickable {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentHeight: pageList.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+
+                Column {
+                    id: pageList
+                    width: parent.width
+                    spacing: 2
+
+                    SectionTitle {
+                        text: root.t("creationModes")
+                    }
+                    PageRow { page: "promptOnly"; textKey: "workflow_promptOnly"; symbol: "text.badge.plus" }
+                    PageRow { page: "faceSwap"; textKey: "workflow_faceSwap"; symbol: "face.smiling.inverse" }
+                    PageRow { page: "productModel"; textKey: "workflow_productModel"; symbol: "person.crop.rectangle.stack" }
+                    Item {
+                        width: 1
+                        height: 12
+                    }
+                    PageRow { page: "presets"; textKey: "presets"; symbol: "text.badge.checkmark" }
+                    PageRow { page: "history"; textKey: "history"; symbol: "clock" }
+                    PageRow { page: "settings"; textKey: "settings"; symbol: "gearshape.2" }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.colors.separator
+                opacity: 0.45
+            }
+
+            AccountButton {
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+            }
+        }
+    }
+
+    component SectionTitle: Text {
+        leftPadding: 22
+        topPadding: 4
+        bottomPadding: 4
+        width: parent ? parent.width : implicitWidth
+        font.family: Theme.fonts.caption.family
+        font.pixelSize: Theme.fonts.caption.pixelSize
+        font.weight: Font.DemiBold
+        color: Theme.colors.secondaryLabel
+        elide: Text.ElideRight
+    }
+
+    component PageRow: AbstractButton {
+        id: row
+
+        required property string page
+        required property string textKey
+        required property string symbol
+        readonly property bool selected: Root.sidebarSelection === page
+
+        objectName: "sidebarRow_" + page
+        x: 10
+        width: parent ? parent.width - 20 : implicitWidth
+        implicitHeight: 30
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        Accessible.role: Accessible.ListItem
+        Accessible.name: label.text
+        Accessible.selected: selected
+        onClicked: Root.page = page
+
+        background: Rectangle {
+            objectName: "sidebarRowBackground_" + row.page
+            radius: 6
+            color: row.selected ? DesignRules.withAlpha(Theme.colors.coral, Theme.dark ? 0.32 : 0.2)
+                 : row.hovered ? Theme.colors.secondaryFill : "transparent"
+        }
+
+        contentItem: RowLayout {
+            spacing: 8
+
+            SymbolIcon {
+                Layout.leftMargin: 10
+                Layout.preferredWidth: 20
+                name: row.symbol
+                color: row.selected ? Theme.colors.coral : Theme.colors.label
+                pixelSize: Theme.fonts.body.pixelSize
+            }
+
+            Text {
+                id: label
+                objectName: "sidebarRowText_" + row.page
+                Layout.fillWidth: true
+                text: root.t(row.textKey)
+                font: Theme.fonts.body
+                color: Theme.colors.label
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    component AccountButton: AbstractButton {
+        id: button
+
+        objectName: "sidebarAccountButton"
+        implicitHeight: 50
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        Accessible.name: Root.accountName
+        Accessible.description: Root.sidebarAccountSubtitle
+        onClicked: Root.showingAccount = true
+
+        background: Rectangle {
+            radius: 14
+            color: DesignRules.withAlpha(Theme.colors.coral, button.hovered ? 0.11 : 0.07)
+            border.width: 1
+            border.color: DesignRules.withAlpha(Theme.colors.coral, 0.1)
+        }
+
+        contentItem: RowLayout {
+            spacing: 10
+
+            Item {
+                Layout.leftMargin: 12
+                Layout.preferredWidth: 30
+                Layout.preferredHeight: 30
+
+                AppLogo {
+                    objectName: "sidebarAccountLogo"
+                    anchors.centerIn: parent
+                    visible: !Root.isSignedIn || !avatarHost.page
+                    size: 30
+                }
+
+                PageHost {
+                    id: avatarHost
+                    anchors.fill: parent
+                    visible: Root.isSignedIn
+                    name: "sidebarAvatar"
+                    view: Component {
+                        AccountAvatar {
+                            avatar: avatarHost.page
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 1
+
+                Text {
+                    objectName: "sidebarAccountName"
+                    Layout.fillWidth: true
+                    text: Root.accountName
+                    textFormat: Text.PlainText
+                    font.family: Theme.fonts.callout.family
+                    font.pixelSize: Theme.fonts.callout.pixelSize
+                    font.weight: Font.DemiBold
+                    color: Theme.colors.label
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+
+                Text {
+                    objectName: "sidebarAccountSubtitle"
+                    Layout.fillWidth: true
+                    text: Root.sidebarAccountSubtitle
+                    textFormat: Text.PlainText
+                    font: Theme.fonts.caption2
+                    color: Theme.colors.secondaryLabel
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+
+            Item {
+                Layout.rightMargin: 12
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 30
+
+                VerificationBadge {
+                    anchors.centerIn: parent
+                    visible: Root.isSignedIn && Root.verificationStatus.length > 0
+                    status: Root.verificationStatus.length > 0 ? Root.verificationStatus : "pending"
+                    badgeStyle: "iconOnly"
+                }
+
+                SymbolIcon {
+                    objectName: "sidebarAccountChevron"
+                    anchors.centerIn: parent
+                    visible: !Root.isSignedIn
+                    name: "chevron.right"
+                    color: Theme.colors.coral
+                    pixelSize: Theme.fonts.caption.pixelSize
+                }
+            }
+        }
+    }
+
+    // --- Pages -------------------------------------------------------------------------------------
+
+    Component {
+        id: detail
+
+        Loader {
+            objectName: "rootDetail"
+            sourceComponent: {
+                switch (Root.routedPage) {
+                case "faceSwap":
+                    return faceSwapPage;
+                case "productModel":
+                    return productModelPage;
+                case "presets":
+                    return presetsPage;
+                case "history":
+                    return historyPage;
+                case "recharge":
+                    return rechargePage;
+                case "settings":
+                    return settingsPage;
+                default:
+                    return promptOnlyPage;
+                }
+            }
+        }
+    }
+
+    // Each workflow has its own component, so moving between two workflow pages builds a fresh
+    // workspace over the same engine.
+    Component {
+        id: promptOnlyPage
+
+        PageHost {
+            id: host
+            objectName: "promptOnlyPage"
+            name: "promptOnly"
+            view: Component {
+                BatchView {
+                    workspace: host.page
+                }
+            }
+        }
+    }
+
+    Component {
+        id: faceSwapPage
+
+        PageHost {
+            id: host
+            objectName: "faceSwapPage"
+            name: "faceSwap"
+            view: Component {
+                BatchView {
+                    workspace: host.page
+                }
+            }
+        }
+    }
+
+    Component {
+        id: productModelPage
+
+        PageHost {
+            id: host
+            objectName: "productModelPage"
+            name: "productModel"
+            view: Component {
+                BatchView {
+                    workspace: host.page
+                }
+            }
+        }
+    }
+
+    Component {
+        id: presetsPage
+
+        PageHost {
+            id: host
+            objectName: "presetsPage"
+            name: "presets"
+            view: Component {
+                PresetsView {
+                    page: host.page
+                }
+            }
+        }
+    }
+
+    Component {
+        id: historyPage
+
+        PageHost {
+            id: host
+            objectName: "historyPage"
+            name: "history"
+            view: Component {
+                HistoryView {
+                    page: host.page
+                }
+            }
+        }
+    }
+
+    Component {
+        id: rechargePage
+
+        PageHost {
+            id: host
+            objectName: "rechargePage"
+            name: "recharge"
+            view: Component {
+                RechargeView {
+                    page: host.page
+                }
+            }
+
+            Connections {
+                target: host.page
+                ignoreUnknownSignals: true
+
+                function onShowAccountRequested() {
+                    Root.showingAccount = true;
+                }
+            }
+        }
+    }
+
+    Component {
+        id: settingsPage
+
+        PageHost {
+            id: host
+            objectName: "settingsPage"
+            name: "settings"
+            view: Component {
+                SettingsView {
+                    page: host.page
+                }
+            }
+        }
+    }
+
+    // --- Provider and model menu -------------------------------------------------------------------
+
+    Component {
+        id: providerMenu
+
+        AbstractButton {
+            id: providerButton
+
+            objectName: "providerMenuButton"
+            implicitWidth: 285 + 20
+            implicitHeight: 34
+            focusPolicy: Qt.NoFocus
+            hoverEnabled: true
+            onClicked: Root.isProviderMenuPresented = !Root.isProviderMenuPresented
+            Accessible.name: root.t("imageProvider")
+            Accessible.description: Root.providerName
+
+            background: Rectangle {
+                radius: height / 2
+                color: DesignRules.withAlpha(Theme.colors.label, 0.045 / 0.85)
+                border.width: 1
+                border.color: DesignRules.withAlpha(Theme.colors.label, 0.08 / 0.85)
+            }
+
+            contentItem: RowLayout {
+                spacing: 7
+
+                ProviderBrandIcon {
+                    Layout.leftMargin: 10
+                    provider: Root.providerRawValue
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+
+                    Text {
+                        objectName: "providerMenuProvider"
+                        Layout.fillWidth: true
+                        text: Root.providerName
+                        font.family: Theme.fonts.caption.family
+                        font.pixelSize: Theme.fonts.caption.pixelSize
+                        font.weight: Font.DemiBold
+                        color: Theme.colors.label
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: Math.floor(Theme.fonts.caption.pixelSize * 0.8)
+                    }
+
+                    Text {
+                        objectName: "providerMenuModel"
+                        Layout.fillWidth: true
+                        text: Root.modelName
+                        font: Theme.fonts.caption2
+                        color: Theme.colors.secondaryLabel
+                        maximumLineCount: 1
+                        elide: Text.ElideRight
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: Math.floor(Theme.fonts.caption2.pixelSize * 0.75)
+                    }
+                }
+
+                SymbolIcon {
+                    Layout.rightMargin: 10
+                    name: "chevron.up.chevron.down"
+                    color: Theme.colors.label
+                    pixelSize: Theme.fonts.caption2.pixelSize
+                }
+            }
+
+            HoverTip {
+                text: root.t("imageProvider")
+            }
+
+            Popup {
+                id: popover
+
+                objectName: "providerPopover"
+                y: providerButton.height + 6
+                x: Math.min(0, providerButton.width - width)
+                width: 320
+                padding: 8
+                focus: true
+                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                onClosed: Root.isProviderMenuPresented = false
+
+                // The popup's own closing breaks a binding on `visible`; follow the flag instead.
+                Connections {
+                    target: Root
+
+                    function onProviderChanged() {
+                        if (Root.isProviderMenuPresented)
+                            popover.open();
+                        else
+                            popover.close();
+                    }
+                }
+
+                background: Rectangle {
+                    radius: 12
+                    color: Theme.colors.controlBackground
+                    border.width: 1
+                    border.color: Theme.colors.separator
+                }
+
+                contentItem: Column {
+                    spacing: 4
+
+                    Repeater {
+                        model: Root.providerRows
+
+                        delegate: Column {
+                            id: providerEntry
+
+                            required property var modelData
+
+                            width: parent.width
+                            spacing: 2
+
+                            MenuRow {
+                                objectName: "providerRow_" + providerEntry.modelData.raw
+                                width: parent.width
+                                height: 38
+                                radius: 8
+                                inset: 8
+                                title: providerEntry.modelData.name
+                                selected: providerEntry.modelData.selected
+                                textFont: Theme.fonts.body
+                                showsBrand: true
+                                brand: providerEntry.modelData.raw
+                                onClicked: Root.chooseProvider(providerEntry.modelData.raw)
+                            }
+
+                            Column {
+                                visible: providerEntry.modelData.selected
+                                width: parent.width
+                                spacing: 2
+                                bottomPadding: 4
+
+                                Text {
+                                    objectName: "providerModelHeading"
+                                    leftPadding: 14
+                                    topPadding: 3
+                                    text: root.t("imageModelChoice")
+                                    font.family: Theme.fonts.caption.family
+                                    font.pixelSize: Theme.fonts.caption.pixelSize
+                                    font.weight: Font.DemiBold
+                                    color: Theme.colors.secondaryLabel
+                                }
+
+                                Repeater {
+                                    model: providerEntry.modelData.models
+
+                                    delegate: MenuRow {
+                                        required property var modelData
+
+                                        objectName: "modelRow_" + modelData.raw
+                                        width: parent.width
+                                        height: 28
+                                        radius: 7
+                                        inset: 14
+                                        title: modelData.name
+                                        selected: modelData.selected
+                                        textFont: Theme.fonts.caption
+                                        onClicked: Root.chooseModel(modelData.raw)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    component MenuRow: AbstractButton {
+        id: menuRow
+
+        property string title
+        property bool selected
+        property real radius
+        property real inset
+        property font textFont
+        property bool showsBrand
+        property string brand
+
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        Accessible.name: title
+        Accessible.checked: selected
+
+        background: Rectangle {
+            radius: menuRow.radius
+            color: menuRow.selected ? DesignRules.withAlpha(Theme.colors.coral, 0.12)
+                 : menuRow.hovered ? Theme.colors.secondaryFill : "transparent"
+        }
+
+        contentItem: RowLayout {
+            spacing: 10
+
+            ProviderBrandIcon {
+                Layout.leftMargin: menuRow.inset
+                visible: menuRow.showsBrand
+                provider: menuRow.brand
+            }
+
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: menuRow.showsBrand ? 0 : menuRow.inset
+                text: menuRow.title
+                font: menuRow.textFont
+                color: Theme.colors.label
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+
+            SymbolIcon {
+                Layout.rightMargin: menuRow.inset
+                Layout.leftMargin: 12
+                visible: menuRow.selected
+                name: "checkmark"
+                color: Theme.colors.label
+                pixelSize: menuRow.textFont.pixelSize
+            }
+        }
+    }
+
+    // --- Dialogs, from the innermost to the outermost -------------------------------------------------
+
+    InWindowDialog {
+        objectName: "engineAlertDialog"
+        presented: Root.alertPresented
+        title: root.t("app")
+        message: Root.alertMessage
+        icon: "exclamationmark.circle.fill"
+        primaryTitle: root.t("confirm")
+        onPrimary: Root.confirmAlert()
+    }
+
+    InWindowDialog {
+        objectName: "storageErrorDialog"
+        presented: Root.storageErrorPresented
+        title: root.t("storageErrorTitle")
+        message: Root.storageErrorMessage
+        icon: "externaldrive.badge.exclamationmark"
+        primaryTitle: root.t("confirm")
+        onPrimary: Root.confirmStorageError()
+    }
+
+    InWindowDialog {
+        objectName: "rootSignInErrorDialog"
+        presented: Root.signInErrorPresented
+        title: root.t("loginErrorTitle")
+        message: Root.signInErrorMessage
+        icon: "person.crop.circle.badge.exclamationmark"
+        primaryTitle: root.t("confirm")
+        onPrimary: Root.confirmSignInError()
+    }
+
+    InWindowDialog {
+        objectName: "updateAvailableDialog"
+        presented: Root.showingAutomaticUpdate
+        title: root.t("updateAvailable")
+        message: Root.automaticUpdateMessage
+        icon: "arrow.down.circle.fill"
+        dialogStyle: "compact"
+        primaryTitle: root.t("downloadUpdate")
+        primaryIcon: "arrow.down.circle.fill"
+        secondaryTitle: root.t("close")
+        onPrimary: Root.acceptAutomaticUpdate()
+        onSecondary: Root.closeAutomaticUpdate()
+    }
+
+    InWindowDialog {
+        objectName: "updateDownloadFailedDialog"
+        presented: Root.showingAutomaticUpdateDownloadError
+        title: root.t("updateDownloadFailed")
+        message: root.t("updateDownloadFailedMessage")
+        icon: "arrow.down.circle.badge.exclamationmark"
+        primaryTitle: root.t("confirm")
+        onPrimary: Root.confirmDownloadError()
+    }
+
+    // --- Sheets --------------------------------------------------------------------------------------
+
+    component Sheet: Popup {
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        padding: 0
+        // Only the sheet's own actions close it, through the flag it is bound to.
+        closePolicy: Popup.NoAutoClose
+        background: null
+
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.28)
+        }
+    }
+
+    Sheet {
+        objectName: "accountSheetPopup"
+        visible: Root.showingAccount
+
+        contentItem: Loader {
+            active: Root.showingAccount
+
+            sourceComponent: PageHost {
+                id: sheetHost
+                name: "accountSheet"
+                view: Component {
+                    AccountSheet {
+                        sheet: sheetHost.page
+                    }
+                }
+
+                Connections {
+                    target: sheetHost.page
+                    ignoreUnknownSignals: true
+
+                    function onDismissRequested() {
+                        Root.showingAccount = false;
+                    }
+                }
+            }
+        }
+    }
+
+    Sheet {
+        objectName: "failureSheet"
+        visible: Root.failurePresented
+
+        contentItem: Loader {
+            active: Root.failurePresented
+
+            sourceComponent: GenerationFailureWindow {}
+        }
+    }
+}
