@@ -81,6 +81,19 @@ protected:
         return found;
     }
 
+    // Switches fade their colours, so both windows get a moment to finish.
+    static void expectSameLook(const ViewHarness &live, const ViewHarness &fresh)
+    {
+        ASSERT_FALSE(look(fresh).isEmpty());
+        if (turnUntil([&] { return look(live) == look(fresh); }))
+            return;
+        const QStringList changedLive = look(live);
+        const QStringList opened = look(fresh);
+        for (qsizetype i = 0; i < std::max(opened.size(), changedLive.size()); ++i)
+            EXPECT_EQ(changedLive.value(i).toStdString(), opened.value(i).toStdString())
+                << "item " << i << " differs from a window opened afresh";
+    }
+
     FixedColorSchemeSource m_scheme{ColorScheme::light};
     Theme m_theme{m_preferences, m_scheme, &m_l};
 };
@@ -99,18 +112,35 @@ TEST_F(RootLiveChangesTest, LanguageAndAppearanceChosenOnTheSettingsPageRedrawTh
     EXPECT_TRUE(m_theme.isDark());
     EXPECT_NE(m_theme.colors().windowBackground, lightBackground);
 
-    // The same window opened afresh in Japanese and dark, reached by the same clicks. Switches
-    // fade their colours, so both get a moment to finish.
+    // The same window opened afresh in Japanese and dark, reached by the same clicks.
     const std::unique_ptr<ViewHarness> fresh = openWindow();
     showSettingsInJapaneseAndDark(*fresh);
-    ASSERT_FALSE(look(*fresh).isEmpty());
-    if (turnUntil([&] { return look(*live) == look(*fresh); }))
-        return;
-    const QStringList changedLive = look(*live);
-    const QStringList opened = look(*fresh);
-    for (qsizetype i = 0; i < std::max(opened.size(), changedLive.size()); ++i)
-        EXPECT_EQ(changedLive.value(i).toStdString(), opened.value(i).toStdString())
-            << "item " << i << " differs from a window opened afresh";
+    expectSameLook(*live, *fresh);
+}
+
+TEST_F(RootLiveChangesTest, EveryPageRedrawsAtOnce)
+{
+    for (const char *page : {"promptOnly", "faceSwap", "productModel", "presets", "history", "recharge"}) {
+        SCOPED_TRACE(page);
+        const auto show = [this, page](ViewHarness &view) {
+            if (QString::fromLatin1(page) == QStringLiteral("recharge"))
+                root().showRecharge();
+            else
+                view.click(QStringLiteral("sidebarRow_") + page);
+            view.settle();
+        };
+        m_l.setSelected(QStringLiteral("en"));
+        m_preferences.setString(Theme::appearanceModeKey, QStringLiteral("light"));
+        const std::unique_ptr<ViewHarness> live = openWindow();
+        show(*live);
+        m_l.setSelected(QStringLiteral("ja"));
+        m_preferences.setString(Theme::appearanceModeKey, QStringLiteral("dark"));
+        live->settle();
+
+        const std::unique_ptr<ViewHarness> fresh = openWindow();
+        show(*fresh);
+        expectSameLook(*live, *fresh);
+    }
 }
 
 } // namespace
