@@ -39,6 +39,8 @@ public:
 
     RootViewModel &root() const { return *m_root; }
     RootPages &pages() const { return *m_pages; }
+    // The server history client every history page is given.
+    std::shared_ptr<RemoteHistoryService> remoteHistory() const { return m_history; }
 
     // The menu's commands, a second launch and the quit path reach the root; so does the
     // application becoming active again (not its first activation).

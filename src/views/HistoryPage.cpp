@@ -35,6 +35,8 @@ HistoryPage::HistoryPage(LibraryStore &library, Localizer &localizer, RootViewLi
     m_server->setZoneSource([this] { return timeZone(); });
     connect(&library, &LibraryStore::historyChanged, this, &HistoryPage::historyReplaced);
     connect(&localizer, &Localizer::languageChanged, this, &HistoryPage::calendarLocaleChanged);
+    // The sort menu's title is a text of the interface language.
+    connect(&localizer, &Localizer::languageChanged, this, &HistoryPage::sortOrderChanged);
     connect(m_gestures, &ScrollGestureTracker::downwardGesture, this, &HistoryPage::loadNextHistoryPage);
     updateListing();
 }

@@ -19,6 +19,7 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 
+#include "base/Background.h"
 #include "base/Preferences.h"
 #include "base/Random.h"
 #include "base/VirtualClock.h"
@@ -28,6 +29,7 @@
 #include "engine/PromptSubjectResolving.h"
 #include "engine/AccountStatusRefresher.h"
 #include "engine/BatchViewModel.h"
+#include "engine/BatchViewModelTestAccess.h"
 #include "engine/EngineDesktop.h"
 #include "engine/LocalSignOut.h"
 #include "library/LibraryStore.h"
@@ -38,23 +40,6 @@
 #include "support/TestImages.h"
 
 namespace lumerant {
-
-// Reaches the engine's private state where a test must set up what only a run or a restore makes.
-class BatchViewModelTestAccess
-{
-public:
-    static void setJobs(BatchViewModel &engine, QList<ImageJob> jobs) { engine.setJobs(std::move(jobs)); }
-    static void setRunning(BatchViewModel &engine, std::optional<QUuid> runID)
-    {
-        engine.m_activeRunID = runID;
-        engine.setIsRunning(runID.has_value());
-    }
-    static void setFolder(BatchViewModel &engine, const QUrl &folder) { engine.setFolder(folder); }
-    static void setPreview(BatchViewModel &engine, std::optional<QUuid> batch) { engine.setCurrentPreviewBatchID(batch); }
-    static GenerationMode controlledMode(const BatchViewModel &engine) { return engine.m_controlledMode; }
-    static void setLastStartedPrompt(BatchViewModel &engine, const QString &prompt) { engine.m_lastStartedPrompt = prompt; }
-    static const QSet<QUuid> &admitted(const BatchViewModel &engine) { return engine.m_admittedJobIDs; }
-};
 
 namespace test {
 
@@ -224,10 +209,20 @@ protected:
         QDir().mkpath(sourcesPath());
     }
 
+    // Document writes run on the background pools, and the next write of a name starts from the
+    // event loop: the folder goes only after two idle looks in a row. Members of derived fixtures
+    // (engines, workspaces) are gone by now, so nothing queues another write.
     ~EngineFixture() override
     {
-        // Writes still queued finish before the folder goes.
-        QTest::qWait(0);
+        int idleLooks = 0;
+        const auto settled = [&idleLooks] {
+            QCoreApplication::processEvents();
+            const bool idle = backgroundPool(BackgroundPriority::Utility).activeThreadCount() == 0
+                              && backgroundPool(BackgroundPriority::UserInitiated).activeThreadCount() == 0;
+            idleLooks = idle ? idleLooks + 1 : 0;
+            return idleLooks >= 2;
+        };
+        EXPECT_TRUE(waitFor(settled));
     }
 
     QString dataPath() const { return m_root.path() + QStringLiteral("/data"); }

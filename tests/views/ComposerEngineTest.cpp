@@ -1,10 +1,8 @@
 #include <QSignalSpy>
 
-#include "base/Background.h"
-
 #include "views/BatchComposerEngine.h"
-#include "views/ComposerTestSupport.h"
 #include "views/PromptComposerModel.h"
+#include "views/ViewsTestSupport.h"
 #include "views/WorkspaceComposer.h"
 #include "views/WorkspaceTestSupport.h"
 
@@ -21,13 +19,13 @@ protected:
     {
         open(workflow);
         m_composer.setWorkspace(m_workspace.get());
-        m_composer.setLocalizer(&m_texts.localizer());
+        m_composer.setLocalizer(&*m_texts);
         m_composer.setLibrary(&m_library);
         ASSERT_NE(m_composer.composer(), nullptr);
     }
 
     PromptComposerModel &model() { return *m_composer.composer(); }
-    QString text(const char *key) { return m_texts.localizer().t(QString::fromLatin1(key)); }
+    QString text(const char *key) { return m_texts->t(QString::fromLatin1(key)); }
 
     // Ready to run a prompt-only batch of `count` images; the debounced draft save is done.
     void readyPrompt(const QString &prompt, qint64 count)
@@ -43,25 +41,7 @@ protected:
         return waitFor([this] { return !m_engine->isRunning() && m_engine->activeWorkers() == 0; });
     }
 
-    // Document writes run on the background pools and the next one of a name starts from the event
-    // loop: the data folder goes only after two idle looks in a row.
-    void TearDown() override
-    {
-        m_composer.setWorkspace(nullptr);
-        m_workspace.reset();
-        m_engine.reset();
-        int idleLooks = 0;
-        const auto settled = [&idleLooks] {
-            QCoreApplication::processEvents();
-            const bool idle = backgroundPool(BackgroundPriority::Utility).activeThreadCount() == 0
-                              && backgroundPool(BackgroundPriority::UserInitiated).activeThreadCount() == 0;
-            idleLooks = idle ? idleLooks + 1 : 0;
-            return idleLooks >= 2;
-        };
-        EXPECT_TRUE(waitFor(settled));
-    }
-
-    ComposerTexts m_texts;
+    TestLocalizer m_texts;
     WorkspaceComposer m_composer;
 };
 
@@ -82,7 +62,7 @@ TEST_F(ComposerEngineTest, ARunEndsInTheCardAndTheRecentPromptsAndAnEditedPrompt
     EXPECT_EQ(model().generateTitle(), text("queueAdd"));
     EXPECT_TRUE(model().progressWorking());
     EXPECT_FALSE(model().concurrencyEnabled());
-    EXPECT_EQ(model().generateSummary(), m_texts.localizer().queueAdmissionSummary(3, m_engine->running(), 1));
+    EXPECT_EQ(model().generateSummary(), m_texts->queueAdmissionSummary(3, m_engine->running(), 1));
     ASSERT_TRUE(runToTheEnd());
 
     EXPECT_EQ(model().progressTotal(), 3);
@@ -173,7 +153,7 @@ TEST_F(ComposerEngineTest, ThePageHasAComposerOnlyWhileItsWorkspaceLives)
     open(LumerantWorkflow::faceSwap);
     QSignalSpy changed(&m_composer, &WorkspaceComposer::modelChanged);
     m_composer.setWorkspace(m_workspace.get());
-    m_composer.setLocalizer(&m_texts.localizer());
+    m_composer.setLocalizer(&*m_texts);
     EXPECT_EQ(m_composer.model(), nullptr);
     m_composer.setLibrary(&m_library);
     ASSERT_NE(m_composer.composer(), nullptr);

@@ -8,9 +8,9 @@
 #include "library/LibraryStore.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
-#include "views/ComposerTestSupport.h"
 #include "views/FakeComposerEngine.h"
 #include "views/PromptComposerModel.h"
+#include "views/ViewsTestSupport.h"
 #include "views/WorkspaceViewState.h"
 
 using namespace lumerant;
@@ -26,12 +26,12 @@ protected:
     {
         m_engine.m_workflow = workflow;
         if (!m_model)
-            m_model = std::make_unique<PromptComposerModel>(m_engine, m_state, m_texts.localizer(), m_library, m_concurrency);
+            m_model = std::make_unique<PromptComposerModel>(m_engine, m_state, *m_texts, m_library, m_concurrency);
         return *m_model;
     }
 
     QTemporaryDir m_folder;
-    test::ComposerTexts m_texts;
+    test::TestLocalizer m_texts;
     test::FakeComposerEngine m_engine;
     WorkspaceViewState m_state;
     LibraryStore m_library{Persistence(m_folder.path() + QStringLiteral("/data"))};
@@ -113,7 +113,7 @@ TEST_F(PromptComposerModelTest, TheConcurrencyMenuAlwaysShowsTheStoredValue)
     PromptComposerModel &model = composer();
     test::FakeComposerEngine otherEngine(LumerantWorkflow::faceSwap);
     WorkspaceViewState otherState;
-    PromptComposerModel other(otherEngine, otherState, m_texts.localizer(), m_library, m_concurrency);
+    PromptComposerModel other(otherEngine, otherState, *m_texts, m_library, m_concurrency);
     QSignalSpy changed(&model, &PromptComposerModel::changed);
 
     const QUuid session = QUuid::createUuid();
@@ -142,7 +142,7 @@ TEST_F(PromptComposerModelTest, SuggestionsSetTheModeOnlyOutsideTheFreeModeOfASo
 {
     PromptComposerModel &model = composer();
     model.applySuggestion(2);
-    EXPECT_EQ(m_engine.m_prompt, m_texts.localizer().t("suggest_free_prompt"));
+    EXPECT_EQ(m_engine.m_prompt, m_texts->t("suggest_free_prompt"));
     EXPECT_EQ(m_engine.m_mode, GenerationMode::free);
     model.applySuggestion(0);
     EXPECT_EQ(m_engine.m_mode, GenerationMode::anime);
@@ -153,7 +153,7 @@ TEST_F(PromptComposerModelTest, SuggestionsSetTheModeOnlyOutsideTheFreeModeOfASo
     EXPECT_EQ(model.suggestionTitles().first(), "Free Creation Example");
     model.applySuggestion(2);
     EXPECT_EQ(m_engine.m_calls, QStringList{"prompt"});
-    EXPECT_EQ(m_engine.m_prompt, m_texts.localizer().t("suggest_anime_prompt"));
+    EXPECT_EQ(m_engine.m_prompt, m_texts->t("suggest_anime_prompt"));
     model.applySuggestion(3);
     EXPECT_EQ(m_engine.m_calls, QStringList{"prompt"});
 }
@@ -163,9 +163,9 @@ TEST_F(PromptComposerModelTest, TextsFollowTheLanguageAndTheMenusFollowTheLibrar
     PromptComposerModel &model = composer();
     QSignalSpy changed(&model, &PromptComposerModel::changed);
     EXPECT_EQ(model.editorTitle(), "Describe your idea");
-    m_texts.setLanguage(AppLanguage::ko);
+    m_texts->setSelected(rawValue(AppLanguage::ko));
     EXPECT_GE(changed.count(), 1);
-    EXPECT_EQ(model.editorTitle(), m_texts.localizer().t("promptIdeaTitle"));
+    EXPECT_EQ(model.editorTitle(), m_texts->t("promptIdeaTitle"));
     EXPECT_NE(model.editorTitle(), "Describe your idea");
     EXPECT_EQ(model.suggestionTitles().first(), QStringLiteral("애니메이션 캐릭터"));
 

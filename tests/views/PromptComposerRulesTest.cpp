@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "views/ComposerTestSupport.h"
 #include "views/PromptComposerRules.h"
+#include "views/ViewsTestSupport.h"
 
 using namespace lumerant;
 using Rules = PromptComposerRules;
@@ -13,8 +13,8 @@ namespace {
 class PromptComposerRulesTest : public ::testing::Test
 {
 protected:
-    test::ComposerTexts m_texts;
-    const Localizer &l() { return m_texts.localizer(); }
+    test::TestLocalizer m_texts;
+    const Localizer &l() { return *m_texts; }
 };
 
 TEST_F(PromptComposerRulesTest, PrimaryActionsFollowTheRunState)
@@ -161,7 +161,7 @@ TEST_F(PromptComposerRulesTest, PlannedCountSaysImageForOne)
     EXPECT_EQ(Rules::plannedCountText(l(), 1), "1 image planned");
     EXPECT_EQ(Rules::plannedCountText(l(), 0), "0 images planned");
     EXPECT_EQ(Rules::plannedCountText(l(), 12), "12 images planned");
-    m_texts.setLanguage(AppLanguage::ja);
+    m_texts->setSelected(rawValue(AppLanguage::ja));
     EXPECT_EQ(Rules::plannedCountText(l(), 1), QStringLiteral("1枚を生成予定"));
 }
 

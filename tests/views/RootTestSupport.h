@@ -11,6 +11,7 @@
 
 #include "base/Preferences.h"
 #include "engine/BatchViewModel.h"
+#include "engine/BatchViewModelTestAccess.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
@@ -32,26 +33,6 @@
 #include "views/WorkspaceViewModel.h"
 
 namespace lumerant {
-
-// Sets what only a run, a failing job or an engine's own checks publish.
-class BatchViewModelTestAccess
-{
-public:
-    static void setAlert(BatchViewModel &engine, std::optional<QString> key, std::optional<QString> text)
-    {
-        engine.setAlert(std::move(key), std::move(text));
-    }
-    static void setNotice(BatchViewModel &engine, std::optional<GenerationFailureNotice> notice)
-    {
-        engine.setFailureNotice(std::move(notice));
-    }
-    static void setRunning(BatchViewModel &engine, bool running)
-    {
-        engine.m_activeRunID = running ? std::optional(QUuid::createUuid()) : std::nullopt;
-        engine.setIsRunning(running);
-    }
-    static void setJobs(BatchViewModel &engine, QList<ImageJob> jobs) { engine.setJobs(std::move(jobs)); }
-};
 
 namespace test {
 

@@ -133,11 +133,11 @@ TEST_F(RootViewModelTest, FailureSheetWaitsForTheAccountSheetAndRetryNeedsAnIdle
     ASSERT_TRUE(root().failurePresented());
     EXPECT_EQ(root().retryTitle(), m_l.t("retryThis"));
 
-    Access::setRunning(prompt, true);
+    Access::setRunning(prompt, QUuid::createUuid());
     EXPECT_FALSE(root().retryEnabled());
     root().retryFailure();
     EXPECT_TRUE(prompt.failureNotice());
-    Access::setRunning(prompt, false);
+    Access::setRunning(prompt, std::nullopt);
 
     const QString reasons = QString(100'000, 'r') + "\n<i>markup</i>";
     GenerationFailureNotice grown = *prompt.failureNotice();

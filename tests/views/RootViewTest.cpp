@@ -176,13 +176,13 @@ TEST_F(RootViewTest, FailureWindowCopiesExactlyAndDimsRetryDuringARun)
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "#1  " + reasons[0] + "\n\n#2  " + reasons[1] + "\n\n#3  " + reasons[2]);
 
-    Access::setRunning(prompt, true);
+    Access::setRunning(prompt, QUuid::createUuid());
     view.settle();
     EXPECT_FALSE(view.isEnabled("failureRetryButton"));
     EXPECT_DOUBLE_EQ(view.property("failureRetryButton", "opacity").toDouble(), 0.5);
     view.click("failureRetryButton");
     EXPECT_TRUE(prompt.failureNotice());
-    Access::setRunning(prompt, false);
+    Access::setRunning(prompt, std::nullopt);
 
     view.pressKey(Qt::Key_Escape);
     view.settle();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include "engine/BatchViewModel.h"
+
+namespace lumerant {
+
+// Reaches the engine's private state where a test must set up what only a run, a failing job, a
+// restore or the engine's own checks publish.
+class BatchViewModelTestAccess
+{
+public:
+    static void setJobs(BatchViewModel &engine, QList<ImageJob> jobs) { engine.setJobs(std::move(jobs)); }
+    static void setRunning(BatchViewModel &engine, std::optional<QUuid> runID)
+    {
+        engine.m_activeRunID = runID;
+        engine.setIsRunning(runID.has_value());
+    }
+    static void setAlert(BatchViewModel &engine, std::optional<QString> key, std::optional<QString> text)
+    {
+        engine.setAlert(std::move(key), std::move(text));
+    }
+    static void setNotice(BatchViewModel &engine, std::optional<GenerationFailureNotice> notice)
+    {
+        engine.setFailureNotice(std::move(notice));
+    }
+    static void setFolder(BatchViewModel &engine, const QUrl &folder) { engine.setFolder(folder); }
+    static void setPreview(BatchViewModel &engine, std::optional<QUuid> batch) { engine.setCurrentPreviewBatchID(batch); }
+    static GenerationMode controlledMode(const BatchViewModel &engine) { return engine.m_controlledMode; }
+    static void setLastStartedPrompt(BatchViewModel &engine, const QString &prompt) { engine.m_lastStartedPrompt = prompt; }
+    static const QSet<QUuid> &admitted(const BatchViewModel &engine) { return engine.m_admittedJobIDs; }
+};
+
+} // namespace lumerant
