@@ -263,11 +263,27 @@ TEST_P(BatchViewScreenshot, WorkflowsAndModes)
             showRun();
         if (shot.references)
             showReferences();
-        view().settle();
-        const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3")
-                                                .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
-                                                     QString::fromLatin1(appearance)));
-        EXPECT_TRUE(QFile::exists(path));
+        // The page alone at full width, then as the 1180 × 763 and the smallest window show it
+        // beside the sidebar and under the status bar.
+        const std::pair<const char *, QSize> sizes[] = {
+            {"", QSize(1180, 763)}, {"-window", QSize(940, 713)}, {"-smallest", QSize(740, 630)}};
+        for (const auto &[suffix, size] : sizes) {
+            view().resizeWindow(size);
+            view().settle();
+            const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3%4")
+                                                    .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
+                                                         QString::fromLatin1(appearance), QString::fromLatin1(suffix)));
+            EXPECT_TRUE(QFile::exists(path));
+            // The panels under the preview, where the main column scrolls.
+            QQuickItem *column = view().find(QStringLiteral("workspaceMainColumn"));
+            const qreal hidden = column->property("contentHeight").toReal() - column->height();
+            if (hidden > 0) {
+                column->setProperty("contentY", hidden);
+                view().settle();
+                view().savePng(QFileInfo(path).completeBaseName() + QStringLiteral("-scrolled"));
+                column->setProperty("contentY", 0);
+            }
+        }
         EXPECT_EQ(textsThatAreKeys(view().root()), QStringList()) << shot.name;
     }
 }

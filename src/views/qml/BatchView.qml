@@ -11,6 +11,9 @@ Item {
     id: root
 
     required property var workspace
+    // Announces `activated()` when the application becomes active again; the files the queue and
+    // the preview show may have changed meanwhile.
+    property QtObject activation: null
     readonly property var vm: workspace.engine
     // The composer's page object; null until it is made, so the slots that show it wait for it.
     readonly property var composer: composerSource.model
@@ -20,6 +23,11 @@ Item {
     }
 
     objectName: "batchView"
+
+    Connections {
+        target: root.activation
+        function onActivated() { root.workspace.activate() }
+    }
 
     WorkspaceComposer {
         id: composerSource
