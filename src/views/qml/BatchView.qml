@@ -163,7 +163,9 @@ Item {
         property string accessibleHint
         default property alias body: column.data
         width: workspaceFrame.mainWidth
-        height: grantedHeight
+        // Where the granted height is lower than the header, the smallest preview and the hint
+        // need, the card grows rather than letting the preview run over the hint.
+        height: Math.max(grantedHeight, column.implicitHeight + 2 * column.anchors.margins)
         cornerRadius: 22
         shadowRadius: 16
         activeFocusOnTab: true
