@@ -108,10 +108,17 @@ Item {
         property string symbol
         property alias text: label.text
         property alias font: label.font
+        // Panel titles take a second line rather than being cut in a narrow column.
+        property int lines: 1
         Layout.fillWidth: true
         spacing: 6
         SymbolIcon { name: parent.symbol }
-        PlainLabel { id: label; Layout.fillWidth: true }
+        PlainLabel {
+            id: label
+            Layout.fillWidth: true
+            wrapMode: parent.lines > 1 ? Text.WordWrap : Text.NoWrap
+            maximumLineCount: parent.lines
+        }
     }
 
     component NavigationButton: AbstractButton {
@@ -383,16 +390,19 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                IconLabel { symbol: "person.crop.square"; text: root.t("referenceSide"); font: Theme.fonts.headline }
-                ToolbarIconButton {
-                    objectName: "addReference"; systemImage: "plus"; title: root.t("addReference")
-                    isDisabled: root.vm.isRunning
+                IconLabel { symbol: "person.crop.square"; text: root.t("referenceSide"); font: Theme.fonts.headline; lines: 2 }
+                // Borderless and small, so the title keeps its room in the narrow column.
+                QueueIconButton {
+                    objectName: "addReference"; symbol: "plus"; tip: root.t("addReference")
+                    side: 24; symbolSize: 15
+                    enabled: !root.vm.isRunning
                     onClicked: root.workspace.addReferenceClicked()
                 }
-                ToolbarIconButton {
-                    objectName: "clearReferences"; systemImage: "trash"; title: root.t("clearRefs")
+                QueueIconButton {
+                    objectName: "clearReferences"; symbol: "trash"; tip: root.t("clearRefs")
+                    side: 24; symbolSize: 15; tint: Theme.colors.red
                     visible: root.vm.referenceImages.length > 0
-                    isDisabled: root.vm.isRunning
+                    enabled: !root.vm.isRunning
                     onClicked: root.workspace.clearReferences()
                 }
             }
@@ -437,7 +447,7 @@ Item {
                 Layout.fillWidth: true
                 text: root.t("referencePreviewHelp")
                 font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
-                wrapMode: Text.Wrap; maximumLineCount: 3
+                wrapMode: Text.Wrap; maximumLineCount: 5
             }
         }
     }
@@ -447,7 +457,7 @@ Item {
         ColumnLayout {
             objectName: "productFreeContextPanel"
             spacing: 10
-            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline }
+            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline; lines: 2 }
             Item { Layout.fillHeight: true }
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "person.crop.square.badge.xmark"; pixelSize: 34; color: Theme.colors.coral }
             PlainLabel {
@@ -466,7 +476,22 @@ Item {
         property string tip
         Layout.fillWidth: true
         Layout.minimumWidth: 10
+        // Rows as tight as the panel's other lines, so the product form fits its panel.
+        topPadding: 2
+        bottomPadding: 2
         font: Theme.fonts.body
+        // A long text takes a second line rather than being cut.
+        contentItem: Text {
+            leftPadding: parent.indicator.width + parent.spacing
+            text: parent.text
+            font: parent.font
+            color: parent.palette.windowText
+            textFormat: Text.PlainText
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
         HoverTip { text: parent.tip }
     }
 
@@ -483,7 +508,7 @@ Item {
         ColumnLayout {
             objectName: "freeSettingsForm"
             spacing: 9
-            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline }
+            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline; lines: 2 }
             PlainLabel {
                 Layout.fillWidth: true
                 text: root.t("freeProductWorkflowModeHelp")
@@ -502,7 +527,7 @@ Item {
             spacing: 7
             IconLabel {
                 objectName: "adaptiveSourceSettingsHeader"
-                symbol: "slider.horizontal.3"; text: root.t("generationOptions"); font: Theme.fonts.headline
+                symbol: "slider.horizontal.3"; text: root.t("generationOptions"); font: Theme.fonts.headline; lines: 2
             }
             SettingToggle {
                 objectName: "keepIdentity"
@@ -525,12 +550,17 @@ Item {
                 Layout.fillWidth: true
                 visible: root.workspace.showsProductRows
                 spacing: 7
-                RowLayout {
+                // The menu moves under its label, at full width, where both do not fit on one line.
+                GridLayout {
                     Layout.fillWidth: true
-                    IconLabel { symbol: "person.2.wave.2"; text: root.t("variationProfile") }
+                    columns: variationLabel.implicitWidth + 118 + columnSpacing <= width ? 2 : 1
+                    columnSpacing: 6
+                    rowSpacing: 4
+                    IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile") }
                     CenteredMenuButton {
                         objectName: "variationProfileMenu"
                         implicitWidth: 118
+                        Layout.fillWidth: parent.columns === 1
                         enabled: root.workspace.variationMenuEnabled
                         options: root.workspace.variationMenu().map(entry => ({ "value": entry.action, "title": root.t(entry.titleKey) }))
                         selection: root.workspace.variationMenu().filter(entry => entry.checked).map(entry => entry.action)[0] || ""
@@ -552,10 +582,14 @@ Item {
                     HoverTip { text: root.t("variationAcceptanceHelp") }
                 }
             }
-            RowLayout {
+            // The two toggles stack where their full texts do not fit side by side.
+            GridLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                columns: strictToggle.implicitWidth + commerceSuiteToggle.implicitWidth + columnSpacing <= width ? 2 : 1
+                columnSpacing: 6
+                rowSpacing: 2
                 SettingToggle {
+                    id: strictToggle
                     objectName: "strictToggle"
                     text: root.t(root.workspace.strictTitleKey); tip: root.t(root.workspace.strictHelpKey)
                     checked: root.vm.strict
@@ -563,6 +597,7 @@ Item {
                     onToggled: root.vm.strict = checked
                 }
                 SettingToggle {
+                    id: commerceSuiteToggle
                     objectName: "commerceSuiteToggle"
                     visible: root.workspace.showsProductRows
                     text: root.t("commerceSuite")
