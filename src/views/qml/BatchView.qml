@@ -252,6 +252,7 @@ Item {
                 spacing: 8
                 SymbolIcon { name: "arrow.left.arrow.right"; color: Theme.colors.coral }
                 PlainLabel {
+                    objectName: "previewKeyHint"
                     Layout.fillWidth: true
                     text: root.t("promptKeyboardNavigationHelp")
                     font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
@@ -371,6 +372,7 @@ Item {
                 spacing: 8
                 SymbolIcon { name: "arrow.up.arrow.down"; color: Theme.colors.coral }
                 PlainLabel {
+                    objectName: "previewKeyHint"
                     Layout.fillWidth: true
                     text: root.t("keyboardNavigationHelp")
                     font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
