@@ -490,7 +490,7 @@ Item {
             color: parent.palette.windowText
             textFormat: Text.PlainText
             verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.Wrap
+            wrapMode: Text.WordWrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }
@@ -517,8 +517,10 @@ Item {
                 font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                 wrapMode: Text.Wrap
             }
-            ToolbarDivider { Layout.fillWidth: true; Layout.preferredHeight: 1 }
-            IconLabel { symbol: "photo.on.rectangle.angled"; text: root.t("freeProductQueueInputHelp"); font: Theme.fonts.callout }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.colors.separator }
+            IconLabel { symbol: "photo.on.rectangle.angled"; text: root.t("freeProductQueueInputHelp"); font: Theme.fonts.callout; lines: 6 }
+            // Keeps the form at the top of its panel.
+            Item { Layout.fillHeight: true }
         }
     }
 
@@ -538,15 +540,17 @@ Item {
                 enabled: root.workspace.keepIdentityEnabled
                 onToggled: root.vm.maintainReference = checked
             }
+            // One column where two would cut a word.
             GridLayout {
                 Layout.fillWidth: true
-                columns: 2
+                columns: Math.max(face.implicitWidth, pose.implicitWidth)
+                         + Math.max(clothing.implicitWidth, background.implicitWidth) + columnSpacing <= width ? 2 : 1
                 rowSpacing: 4
                 enabled: root.workspace.referenceAttributesEnabled
-                SettingToggle { text: root.t("refFace"); tip: root.t("refFaceHelp"); checked: root.vm.referenceFace; onToggled: root.vm.referenceFace = checked }
-                SettingToggle { text: root.t("refClothing"); tip: root.t("refClothingHelp"); checked: root.vm.referenceClothing; onToggled: root.vm.referenceClothing = checked }
-                SettingToggle { text: root.t("refPose"); tip: root.t("refPoseHelp"); checked: root.vm.referencePose; onToggled: root.vm.referencePose = checked }
-                SettingToggle { text: root.t("refBackground"); tip: root.t("refBackgroundHelp"); checked: root.vm.referenceBackground; onToggled: root.vm.referenceBackground = checked }
+                SettingToggle { id: face; text: root.t("refFace"); tip: root.t("refFaceHelp"); checked: root.vm.referenceFace; onToggled: root.vm.referenceFace = checked }
+                SettingToggle { id: clothing; text: root.t("refClothing"); tip: root.t("refClothingHelp"); checked: root.vm.referenceClothing; onToggled: root.vm.referenceClothing = checked }
+                SettingToggle { id: pose; text: root.t("refPose"); tip: root.t("refPoseHelp"); checked: root.vm.referencePose; onToggled: root.vm.referencePose = checked }
+                SettingToggle { id: background; text: root.t("refBackground"); tip: root.t("refBackgroundHelp"); checked: root.vm.referenceBackground; onToggled: root.vm.referenceBackground = checked }
             }
             ColumnLayout {
                 Layout.fillWidth: true
