@@ -274,13 +274,17 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3 }
+                    IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
                     PlainLabel {
                         objectName: "selectedSourceName"
                         Layout.fillWidth: true
                         text: root.workspace.selectedSourceName.length > 0 ? root.workspace.selectedSourceName
                                                                            : root.t("selectComparison")
-                        elide: Text.ElideMiddle
+                        // The hint may take a second line beside the navigation; a file name stays
+                        // on one line, cut in the middle.
+                        wrapMode: root.workspace.selectedSourceName.length > 0 ? Text.NoWrap : Text.Wrap
+                        maximumLineCount: 2
+                        elide: root.workspace.selectedSourceName.length > 0 ? Text.ElideMiddle : Text.ElideRight
                         font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                     }
                 }
