@@ -494,6 +494,7 @@ void RootViewModel::becameActive()
     if (isSignedIn())
         m_services.account->refreshAccountStatus();
     checkAutomaticDirectUpdate();
+    Q_EMIT activated();
 }
 
 void RootViewModel::reopen()

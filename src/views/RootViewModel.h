@@ -205,6 +205,8 @@ Q_SIGNALS:
     void updateChanged();
     // The window first showed the root, after sign-in was configured.
     void shown();
+    // The application became active again: the shown page re-checks what may have changed on disk.
+    void activated();
 
 private:
     QObject *activeEngineObject() const;

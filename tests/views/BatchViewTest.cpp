@@ -217,6 +217,40 @@ TEST_F(BatchViewTest, ReopeningThePageResetsTheViewStateWhileTheEngineKeepsPromp
     EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
 }
 
+// From the smallest window's page to the full width, in a compact and a long language: the
+// preview stays above its key hint inside its card, and the settings stay inside their panel.
+TEST_F(BatchViewTest, PreviewAndPanelsHoldTheirContentAtEveryWindowSize)
+{
+    const auto sceneRect = [this](const QString &name) {
+        const QQuickItem *item = view().find(name);
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const auto shownOf = [this](const QString &wide, const QString &narrow) {
+        return view().isVisible(wide) ? wide : narrow;
+    };
+    for (const LumerantWorkflow workflow : {LumerantWorkflow::promptOnly, LumerantWorkflow::productModel}) {
+        show(workflow);
+        for (const char *language : {"en", "ko"}) {
+            view().stores().setLanguage(QString::fromLatin1(language));
+            for (const QSize size : {QSize(1180, 763), QSize(940, 713), QSize(740, 630)}) {
+                SCOPED_TRACE(rawValue(workflow).toStdString() + " " + language + " " + std::to_string(size.width()));
+                view().resizeWindow(size);
+                view().settle();
+                const QString viewer = workflow == LumerantWorkflow::promptOnly ? QStringLiteral("promptResultViewer")
+                                                                                : QStringLiteral("sourceComparisonViewer");
+                const QRectF hint = sceneRect(QStringLiteral("previewKeyHint"));
+                EXPECT_LE(sceneRect(QStringLiteral("imagePreviewPaneSquare")).bottom(), hint.top());
+                EXPECT_LE(hint.bottom(), sceneRect(viewer).bottom());
+                if (workflow != LumerantWorkflow::productModel)
+                    continue;
+                const QRectF options = sceneRect(shownOf(QStringLiteral("workspaceOptions"), QStringLiteral("workspaceOptionsNarrow")));
+                for (const char *toggle : {"strictToggle", "commerceSuiteToggle"})
+                    EXPECT_TRUE(options.contains(sceneRect(QString::fromLatin1(toggle)))) << toggle;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace lumerant::test
 
@@ -263,11 +297,27 @@ TEST_P(BatchViewScreenshot, WorkflowsAndModes)
             showRun();
         if (shot.references)
             showReferences();
-        view().settle();
-        const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3")
-                                                .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
-                                                     QString::fromLatin1(appearance)));
-        EXPECT_TRUE(QFile::exists(path));
+        // The page alone at full width, then as the 1180 × 763 and the smallest window show it
+        // beside the sidebar and under the status bar.
+        const std::pair<const char *, QSize> sizes[] = {
+            {"", QSize(1180, 763)}, {"-window", QSize(940, 713)}, {"-smallest", QSize(740, 630)}};
+        for (const auto &[suffix, size] : sizes) {
+            view().resizeWindow(size);
+            view().settle();
+            const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3%4")
+                                                    .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
+                                                         QString::fromLatin1(appearance), QString::fromLatin1(suffix)));
+            EXPECT_TRUE(QFile::exists(path));
+            // The panels under the preview, where the main column scrolls.
+            QQuickItem *column = view().find(QStringLiteral("workspaceMainColumn"));
+            const qreal hidden = column->property("contentHeight").toReal() - column->height();
+            if (hidden > 0) {
+                column->setProperty("contentY", hidden);
+                view().settle();
+                view().savePng(QFileInfo(path).completeBaseName() + QStringLiteral("-scrolled"));
+                column->setProperty("contentY", 0);
+            }
+        }
         EXPECT_EQ(textsThatAreKeys(view().root()), QStringList()) << shot.name;
     }
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QtQml/qqmlextensionplugin.h>
@@ -97,6 +98,31 @@ TEST_F(RootViewTest, AnotherWorkflowPageBuildsAFreshWorkspaceOverTheSameEngine)
     EXPECT_FALSE(first) << "the first workspace went with its page";
     ASSERT_TRUE(workspace());
     EXPECT_EQ(qobject_cast<WorkspaceViewModel *>(workspace())->engine().prompt(), "kept");
+}
+
+// A result deleted while the app was in the background leaves the preview, and the queue's
+// files are checked again, once the app is active again; not before.
+TEST_F(RootViewTest, BecomingActiveRechecksTheShownWorkspacesFiles)
+{
+    open();
+    const QString result = m_folder.filePath(QStringLiteral("result.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(result));
+    ImageJob job;
+    job.sourcePath = ImageJob::promptOnlySourcePath;
+    job.status = JobStatus::completed;
+    job.outputPath = result;
+    Access::setJobs(engine(LumerantWorkflow::promptOnly), {job});
+    view.settle();
+    ASSERT_EQ(view.text("resultCounter"), "1 / 1");
+
+    ASSERT_TRUE(QFile::remove(result));
+    view.settle();
+    EXPECT_EQ(view.text("resultCounter"), "1 / 1");
+    root().becameActive();
+    view.settle();
+    EXPECT_EQ(view.text("resultCounter"), "0 / 0");
 }
 
 TEST_F(RootViewTest, TwoEnginesAskingForSignInOpenOneSheet)

@@ -90,26 +90,34 @@ Item {
                     }
 
                     Row {
+                        id: panelsWide
                         objectName: "workspacePanelsWide"
+                        // 232 high; a panel whose content needs more makes the row taller rather
+                        // than drawing below its frame.
+                        readonly property real panelHeight: Math.max(232, editorWide.implicitHeight,
+                                                                     contextWide.implicitHeight, optionsWide.implicitHeight)
                         visible: root.sideBySide
                         spacing: 10
 
                         WorkspacePanel {
+                            id: editorWide
                             objectName: "workspaceEditor"
                             width: root.panelWidths.editor
-                            height: 232
+                            height: panelsWide.panelHeight
                             sourceComponent: root.sideBySide ? root.editor : null
                         }
                         WorkspacePanel {
+                            id: contextWide
                             objectName: "workspaceContext"
                             width: root.panelWidths.context
-                            height: 232
+                            height: panelsWide.panelHeight
                             sourceComponent: root.sideBySide ? root.context : null
                         }
                         WorkspacePanel {
+                            id: optionsWide
                             objectName: "workspaceOptions"
                             width: root.panelWidths.options
-                            height: 232
+                            height: panelsWide.panelHeight
                             sourceComponent: root.sideBySide ? root.options : null
                         }
                     }

@@ -21,12 +21,15 @@ Item {
     readonly property var empty: DesignRules.emptyStateMetrics(side, actions !== null)
 
     objectName: "imagePreviewPane"
+    // The title over the smallest preview area, so that a viewer can make room for both.
+    implicitHeight: header.implicitHeight + 6 + 210
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 6
 
         Row {
+            id: header
             Layout.fillWidth: true
             spacing: 6
 

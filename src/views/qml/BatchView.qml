@@ -11,6 +11,9 @@ Item {
     id: root
 
     required property var workspace
+    // Announces `activated()` when the application becomes active again; the files the queue and
+    // the preview show may have changed meanwhile.
+    property QtObject activation: null
     readonly property var vm: workspace.engine
     // The composer's page object; null until it is made, so the slots that show it wait for it.
     readonly property var composer: composerSource.model
@@ -20,6 +23,11 @@ Item {
     }
 
     objectName: "batchView"
+
+    Connections {
+        target: root.activation
+        function onActivated() { root.workspace.activate() }
+    }
 
     WorkspaceComposer {
         id: composerSource
@@ -100,10 +108,17 @@ Item {
         property string symbol
         property alias text: label.text
         property alias font: label.font
+        // Panel titles take a second line rather than being cut in a narrow column.
+        property int lines: 1
         Layout.fillWidth: true
         spacing: 6
         SymbolIcon { name: parent.symbol }
-        PlainLabel { id: label; Layout.fillWidth: true }
+        PlainLabel {
+            id: label
+            Layout.fillWidth: true
+            wrapMode: parent.lines > 1 ? Text.WordWrap : Text.NoWrap
+            maximumLineCount: parent.lines
+        }
     }
 
     component NavigationButton: AbstractButton {
@@ -155,7 +170,9 @@ Item {
         property string accessibleHint
         default property alias body: column.data
         width: workspaceFrame.mainWidth
-        height: grantedHeight
+        // Where the granted height is lower than the header, the smallest preview and the hint
+        // need, the card grows rather than letting the preview run over the hint.
+        height: Math.max(grantedHeight, column.implicitHeight + 2 * column.anchors.margins)
         cornerRadius: 22
         shadowRadius: 16
         activeFocusOnTab: true
@@ -235,6 +252,7 @@ Item {
                 spacing: 8
                 SymbolIcon { name: "arrow.left.arrow.right"; color: Theme.colors.coral }
                 PlainLabel {
+                    objectName: "previewKeyHint"
                     Layout.fillWidth: true
                     text: root.t("promptKeyboardNavigationHelp")
                     font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
@@ -256,13 +274,17 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3 }
+                    IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
                     PlainLabel {
                         objectName: "selectedSourceName"
                         Layout.fillWidth: true
                         text: root.workspace.selectedSourceName.length > 0 ? root.workspace.selectedSourceName
                                                                            : root.t("selectComparison")
-                        elide: Text.ElideMiddle
+                        // The hint may take a second line beside the navigation; a file name stays
+                        // on one line, cut in the middle.
+                        wrapMode: root.workspace.selectedSourceName.length > 0 ? Text.NoWrap : Text.Wrap
+                        maximumLineCount: 2
+                        elide: root.workspace.selectedSourceName.length > 0 ? Text.ElideMiddle : Text.ElideRight
                         font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                     }
                 }
@@ -354,6 +376,7 @@ Item {
                 spacing: 8
                 SymbolIcon { name: "arrow.up.arrow.down"; color: Theme.colors.coral }
                 PlainLabel {
+                    objectName: "previewKeyHint"
                     Layout.fillWidth: true
                     text: root.t("keyboardNavigationHelp")
                     font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
@@ -373,16 +396,19 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                IconLabel { symbol: "person.crop.square"; text: root.t("referenceSide"); font: Theme.fonts.headline }
-                ToolbarIconButton {
-                    objectName: "addReference"; systemImage: "plus"; title: root.t("addReference")
-                    isDisabled: root.vm.isRunning
+                IconLabel { symbol: "person.crop.square"; text: root.t("referenceSide"); font: Theme.fonts.headline; lines: 2 }
+                // Borderless and small, so the title keeps its room in the narrow column.
+                QueueIconButton {
+                    objectName: "addReference"; symbol: "plus"; tip: root.t("addReference")
+                    side: 24; symbolSize: 15
+                    enabled: !root.vm.isRunning
                     onClicked: root.workspace.addReferenceClicked()
                 }
-                ToolbarIconButton {
-                    objectName: "clearReferences"; systemImage: "trash"; title: root.t("clearRefs")
+                QueueIconButton {
+                    objectName: "clearReferences"; symbol: "trash"; tip: root.t("clearRefs")
+                    side: 24; symbolSize: 15; tint: Theme.colors.red
                     visible: root.vm.referenceImages.length > 0
-                    isDisabled: root.vm.isRunning
+                    enabled: !root.vm.isRunning
                     onClicked: root.workspace.clearReferences()
                 }
             }
@@ -427,7 +453,7 @@ Item {
                 Layout.fillWidth: true
                 text: root.t("referencePreviewHelp")
                 font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
-                wrapMode: Text.Wrap; maximumLineCount: 3
+                wrapMode: Text.Wrap; maximumLineCount: 5
             }
         }
     }
@@ -437,7 +463,7 @@ Item {
         ColumnLayout {
             objectName: "productFreeContextPanel"
             spacing: 10
-            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline }
+            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline; lines: 2 }
             Item { Layout.fillHeight: true }
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "person.crop.square.badge.xmark"; pixelSize: 34; color: Theme.colors.coral }
             PlainLabel {
@@ -456,7 +482,22 @@ Item {
         property string tip
         Layout.fillWidth: true
         Layout.minimumWidth: 10
+        // Rows as tight as the panel's other lines, so the product form fits its panel.
+        topPadding: 2
+        bottomPadding: 2
         font: Theme.fonts.body
+        // A long text takes a second line rather than being cut.
+        contentItem: Text {
+            leftPadding: parent.indicator.width + parent.spacing
+            text: parent.text
+            font: parent.font
+            color: parent.palette.windowText
+            textFormat: Text.PlainText
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
         HoverTip { text: parent.tip }
     }
 
@@ -473,15 +514,17 @@ Item {
         ColumnLayout {
             objectName: "freeSettingsForm"
             spacing: 9
-            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline }
+            IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline; lines: 2 }
             PlainLabel {
                 Layout.fillWidth: true
                 text: root.t("freeProductWorkflowModeHelp")
                 font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                 wrapMode: Text.Wrap
             }
-            ToolbarDivider { Layout.fillWidth: true; Layout.preferredHeight: 1 }
-            IconLabel { symbol: "photo.on.rectangle.angled"; text: root.t("freeProductQueueInputHelp"); font: Theme.fonts.callout }
+            Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.colors.separator }
+            IconLabel { symbol: "photo.on.rectangle.angled"; text: root.t("freeProductQueueInputHelp"); font: Theme.fonts.callout; lines: 6 }
+            // Keeps the form at the top of its panel.
+            Item { Layout.fillHeight: true }
         }
     }
 
@@ -492,7 +535,7 @@ Item {
             spacing: 7
             IconLabel {
                 objectName: "adaptiveSourceSettingsHeader"
-                symbol: "slider.horizontal.3"; text: root.t("generationOptions"); font: Theme.fonts.headline
+                symbol: "slider.horizontal.3"; text: root.t("generationOptions"); font: Theme.fonts.headline; lines: 2
             }
             SettingToggle {
                 objectName: "keepIdentity"
@@ -501,26 +544,33 @@ Item {
                 enabled: root.workspace.keepIdentityEnabled
                 onToggled: root.vm.maintainReference = checked
             }
+            // One column where two would cut a word.
             GridLayout {
                 Layout.fillWidth: true
-                columns: 2
+                columns: Math.max(face.implicitWidth, pose.implicitWidth)
+                         + Math.max(clothing.implicitWidth, background.implicitWidth) + columnSpacing <= width ? 2 : 1
                 rowSpacing: 4
                 enabled: root.workspace.referenceAttributesEnabled
-                SettingToggle { text: root.t("refFace"); tip: root.t("refFaceHelp"); checked: root.vm.referenceFace; onToggled: root.vm.referenceFace = checked }
-                SettingToggle { text: root.t("refClothing"); tip: root.t("refClothingHelp"); checked: root.vm.referenceClothing; onToggled: root.vm.referenceClothing = checked }
-                SettingToggle { text: root.t("refPose"); tip: root.t("refPoseHelp"); checked: root.vm.referencePose; onToggled: root.vm.referencePose = checked }
-                SettingToggle { text: root.t("refBackground"); tip: root.t("refBackgroundHelp"); checked: root.vm.referenceBackground; onToggled: root.vm.referenceBackground = checked }
+                SettingToggle { id: face; text: root.t("refFace"); tip: root.t("refFaceHelp"); checked: root.vm.referenceFace; onToggled: root.vm.referenceFace = checked }
+                SettingToggle { id: clothing; text: root.t("refClothing"); tip: root.t("refClothingHelp"); checked: root.vm.referenceClothing; onToggled: root.vm.referenceClothing = checked }
+                SettingToggle { id: pose; text: root.t("refPose"); tip: root.t("refPoseHelp"); checked: root.vm.referencePose; onToggled: root.vm.referencePose = checked }
+                SettingToggle { id: background; text: root.t("refBackground"); tip: root.t("refBackgroundHelp"); checked: root.vm.referenceBackground; onToggled: root.vm.referenceBackground = checked }
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 visible: root.workspace.showsProductRows
                 spacing: 7
-                RowLayout {
+                // The menu moves under its label, at full width, where both do not fit on one line.
+                GridLayout {
                     Layout.fillWidth: true
-                    IconLabel { symbol: "person.2.wave.2"; text: root.t("variationProfile") }
+                    columns: variationLabel.implicitWidth + 118 + columnSpacing <= width ? 2 : 1
+                    columnSpacing: 6
+                    rowSpacing: 4
+                    IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile") }
                     CenteredMenuButton {
                         objectName: "variationProfileMenu"
                         implicitWidth: 118
+                        Layout.fillWidth: parent.columns === 1
                         enabled: root.workspace.variationMenuEnabled
                         options: root.workspace.variationMenu().map(entry => ({ "value": entry.action, "title": root.t(entry.titleKey) }))
                         selection: root.workspace.variationMenu().filter(entry => entry.checked).map(entry => entry.action)[0] || ""
@@ -542,10 +592,14 @@ Item {
                     HoverTip { text: root.t("variationAcceptanceHelp") }
                 }
             }
-            RowLayout {
+            // The two toggles stack where their full texts do not fit side by side.
+            GridLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                columns: strictToggle.implicitWidth + commerceSuiteToggle.implicitWidth + columnSpacing <= width ? 2 : 1
+                columnSpacing: 6
+                rowSpacing: 2
                 SettingToggle {
+                    id: strictToggle
                     objectName: "strictToggle"
                     text: root.t(root.workspace.strictTitleKey); tip: root.t(root.workspace.strictHelpKey)
                     checked: root.vm.strict
@@ -553,6 +607,7 @@ Item {
                     onToggled: root.vm.strict = checked
                 }
                 SettingToggle {
+                    id: commerceSuiteToggle
                     objectName: "commerceSuiteToggle"
                     visible: root.workspace.showsProductRows
                     text: root.t("commerceSuite")

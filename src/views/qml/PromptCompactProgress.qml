@@ -24,68 +24,67 @@ Rectangle {
         width: root.width - 22
         spacing: 7
 
-        Row {
+        // The counts move under the status where both do not fit on one line.
+        Flow {
             id: status
             objectName: "promptProgressStatus"
-            // What the status and the counts share; the counts take at most 45 % of it.
-            readonly property real textWidth: width - 3 * spacing - 20 - (spinner.visible ? spinner.width + spacing : 0)
             visible: root.composer.progressStatusShown
             width: parent.width
             spacing: 8
 
-            SymbolIcon {
-                objectName: "promptProgressSymbol"
-                anchors.verticalCenter: parent.verticalCenter
-                name: root.composer.progressWorking ? "sparkles" : "clock"
-                color: Theme.colors.coral
-                pixelSize: Theme.fonts.callout.pixelSize
-            }
+            Row {
+                spacing: 8
 
-            Text {
-                objectName: "promptProgressStatusText"
-                anchors.verticalCenter: parent.verticalCenter
-                width: status.textWidth - counts.width
-                text: root.composer.progressStatusText
-                textFormat: Text.PlainText
-                color: Theme.colors.label
-                font.family: Theme.fonts.callout.family
-                font.pixelSize: Theme.fonts.callout.pixelSize
-                font.weight: Font.Medium
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Math.round(font.pixelSize * 0.75)
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                SymbolIcon {
+                    objectName: "promptProgressSymbol"
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: root.composer.progressWorking ? "sparkles" : "clock"
+                    color: Theme.colors.coral
+                    pixelSize: Theme.fonts.callout.pixelSize
+                }
+
+                Text {
+                    objectName: "promptProgressStatusText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, status.width - 2 * 8 - 20 - (spinner.visible ? spinner.width + 8 : 0))
+                    text: root.composer.progressStatusText
+                    textFormat: Text.PlainText
+                    color: Theme.colors.label
+                    font.family: Theme.fonts.callout.family
+                    font.pixelSize: Theme.fonts.callout.pixelSize
+                    font.weight: Font.Medium
+                    wrapMode: Text.WordWrap
+                    elide: Text.ElideRight
+                    maximumLineCount: 3
+                }
+
+                BusyIndicator {
+                    id: spinner
+                    objectName: "promptProgressSpinner"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: root.composer.progressWorking
+                    running: visible
+                    width: 16
+                    height: 16
+                    // The style's padding would leave no room for the dots at this size; its dots take
+                    // the palette's dark colour, which a dark appearance would hide.
+                    padding: 0
+                    palette.dark: Theme.colors.secondaryLabel
+                }
             }
 
             Text {
                 id: counts
                 objectName: "promptProgressCounts"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, status.textWidth * 0.45)
+                width: Math.min(implicitWidth, status.width)
                 text: root.composer.progressCountsText
                 textFormat: Text.PlainText
                 color: Theme.colors.secondaryLabel
                 font.family: Theme.fonts.caption2.family
                 font.pixelSize: Theme.fonts.caption2.pixelSize
                 font.weight: Font.DemiBold
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Math.round(font.pixelSize * 0.65)
                 elide: Text.ElideRight
                 maximumLineCount: 1
-            }
-
-            BusyIndicator {
-                id: spinner
-                objectName: "promptProgressSpinner"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: root.composer.progressWorking
-                running: visible
-                width: 16
-                height: 16
-                // The style's padding would leave no room for the dots at this size; its dots take
-                // the palette's dark colour, which a dark appearance would hide.
-                padding: 0
-                palette.dark: Theme.colors.secondaryLabel
             }
         }
 
@@ -120,49 +119,66 @@ Rectangle {
             }
         }
 
+        FontMetrics {
+            id: titleMetrics
+            font.family: Theme.fonts.caption2.family
+            font.pixelSize: Theme.fonts.caption2.pixelSize
+        }
+
         Row {
+            id: figures
+            readonly property var keys: ["total", "done", "running", "failed"]
+            readonly property real longestTitle: Math.max(...keys.map(key => titleMetrics.advanceWidth(Localizer.t(key, Localizer.language))))
+            readonly property real gridWidth: width - 2 * spacing - 5 - 48
+            // Four figures side by side, or two rows of two where a title would be cut.
+            readonly property int columns: (gridWidth - 3 * 6) / 4 >= longestTitle ? 4 : 2
             width: parent.width
             spacing: 6
 
-            Repeater {
-                model: [
-                    {"key": "total", "value": root.composer.progressTotal},
-                    {"key": "done", "value": root.composer.progressDone},
-                    {"key": "running", "value": root.composer.progressRunning},
-                    {"key": "failed", "value": root.composer.progressFailed}
-                ]
+            Grid {
+                anchors.verticalCenter: parent.verticalCenter
+                columns: figures.columns
+                columnSpacing: 6
+                rowSpacing: 2
 
-                delegate: Column {
-                    required property var modelData
-                    required property int index
+                Repeater {
+                    model: [
+                        {"key": "total", "value": root.composer.progressTotal},
+                        {"key": "done", "value": root.composer.progressDone},
+                        {"key": "running", "value": root.composer.progressRunning},
+                        {"key": "failed", "value": root.composer.progressFailed}
+                    ]
 
-                    objectName: "promptMetric_" + modelData.key
-                    width: (content.width - 4 * 6 - 5 - 48) / 4
-                    height: Math.max(30, implicitHeight)
-                    spacing: 1
+                    delegate: Column {
+                        required property var modelData
+                        required property int index
 
-                    Text {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: Localizer.t(parent.modelData.key, Localizer.language)
-                        textFormat: Text.PlainText
-                        color: Theme.colors.secondaryLabel
-                        font.family: Theme.fonts.caption2.family
-                        font.pixelSize: Theme.fonts.caption2.pixelSize
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: Math.round(font.pixelSize * 0.72)
-                        elide: Text.ElideRight
-                    }
+                        objectName: "promptMetric_" + modelData.key
+                        width: (figures.gridWidth - (figures.columns - 1) * 6) / figures.columns
+                        height: Math.max(30, implicitHeight)
+                        spacing: 1
 
-                    Text {
-                        objectName: "promptMetricValue_" + parent.modelData.key
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: String(parent.modelData.value)
-                        color: Theme.colors.label
-                        font.family: Theme.fonts.callout.family
-                        font.pixelSize: Theme.fonts.callout.pixelSize
-                        font.weight: Font.DemiBold
+                        Text {
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: Localizer.t(parent.modelData.key, Localizer.language)
+                            textFormat: Text.PlainText
+                            color: Theme.colors.secondaryLabel
+                            font.family: Theme.fonts.caption2.family
+                            font.pixelSize: Theme.fonts.caption2.pixelSize
+                            elide: Text.ElideRight
+                        }
+
+                        Text {
+                            objectName: "promptMetricValue_" + parent.modelData.key
+                            width: parent.width
+                            horizontalAlignment: Text.AlignHCenter
+                            text: String(parent.modelData.value)
+                            color: Theme.colors.label
+                            font.family: Theme.fonts.callout.family
+                            font.pixelSize: Theme.fonts.callout.pixelSize
+                            font.weight: Font.DemiBold
+                        }
                     }
                 }
             }

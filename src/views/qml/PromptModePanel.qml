@@ -40,10 +40,10 @@ Column {
             textFormat: Text.PlainText
             color: label.color
             font: label.font
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round(font.pixelSize * 0.75)
+            // A title too long for the column takes a second line rather than being cut.
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
         }
     }
 

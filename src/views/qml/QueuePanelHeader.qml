@@ -60,9 +60,9 @@ ColumnLayout {
             Layout.maximumWidth: root.width * 0.55
             text: root.model.waitingCount
             textFormat: Text.PlainText
+            // No shrinking to fit: a text once shrunk while the header was laid out narrow stayed
+            // shrunk and cut after the header had grown.
             elide: Text.ElideLeft
-            fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: Math.round(Theme.fonts.caption.pixelSize * 0.72)
             font.family: Theme.fonts.caption.family
             font.pixelSize: Theme.fonts.caption.pixelSize
             color: Theme.colors.secondaryLabel

@@ -332,6 +332,7 @@ Item {
             view: Component {
                 BatchView {
                     workspace: host.page
+                    activation: Root
                 }
             }
         }
@@ -347,6 +348,7 @@ Item {
             view: Component {
                 BatchView {
                     workspace: host.page
+                    activation: Root
                 }
             }
         }
@@ -362,6 +364,7 @@ Item {
             view: Component {
                 BatchView {
                     workspace: host.page
+                    activation: Root
                 }
             }
         }
