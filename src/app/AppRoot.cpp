@@ -50,16 +50,7 @@ AccountAvatarModel *sidebarAvatar(AuthenticationAccess &account, AccountAvatarIm
 {
     auto *avatar = new AccountAvatarModel(images, GoogleLogo::image(), owner);
     avatar->setSize(30);
-    const auto follow = [avatar, &account] {
-        const std::optional<AuthenticatedUser> user = account.user();
-        QStringList providers;
-        if (user)
-            providers = QStringList(user->providerIDs.begin(), user->providerIDs.end());
-        providers.sort();
-        avatar->setUrl(user && user->photoURL ? *user->photoURL : QUrl());
-        avatar->setProviderIDs(providers);
-        avatar->setShown(user.has_value());
-    };
+    const auto follow = [avatar, &account] { avatar->showUser(account.user()); };
     follow();
     QObject::connect(&account, &AuthenticationAccess::stateChanged, avatar, follow);
     return avatar;

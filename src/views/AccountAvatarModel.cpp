@@ -49,6 +49,17 @@ void AccountAvatarModel::setShown(bool shown)
     Q_EMIT changed();
 }
 
+void AccountAvatarModel::showUser(const std::optional<AuthenticatedUser> &user, bool shown)
+{
+    QStringList providers;
+    if (user)
+        providers = QStringList(user->providerIDs.begin(), user->providerIDs.end());
+    providers.sort();
+    setUrl(user && user->photoURL ? *user->photoURL : QUrl());
+    setProviderIDs(providers);
+    setShown(shown && user.has_value());
+}
+
 QString AccountAvatarModel::content() const
 {
     const QSet<QString> providers(m_providerIDs.begin(), m_providerIDs.end());

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "auth/AuthenticatedUser.h"
+
 namespace lumerant {
 
 class AccountAvatarImages;
@@ -39,6 +41,8 @@ public:
     void setSize(double size);
     bool shown() const { return m_shown; }
     void setShown(bool shown);
+    // The user's photo and providers; shown only with a user.
+    void showUser(const std::optional<AuthenticatedUser> &user, bool shown = true);
 
     QString content() const;
     QImage photo() const;

@@ -318,15 +318,7 @@ void AccountSheetModel::setFlag(bool &flag, bool value)
 
 void AccountSheetModel::updateAvatar()
 {
-    const auto user = m_account.user();
-    QStringList providers;
-    if (user) {
-        providers = QStringList(user->providerIDs.begin(), user->providerIDs.end());
-        providers.sort();
-    }
-    m_avatar->setUrl(user && user->photoURL ? *user->photoURL : QUrl());
-    m_avatar->setProviderIDs(providers);
-    m_avatar->setShown(m_presented && user.has_value());
+    m_avatar->showUser(m_account.user(), m_presented);
 }
 
 bool rootShowsSignInError(bool hasErrorMessage, bool accountSheetPresented)

@@ -13,7 +13,7 @@
 
 namespace lumerant {
 
-// Colour roles the QML side maps to the theme.
+// Colour roles, named as the theme's colours: QML reads them as `Theme.colors[name]`.
 enum class QueueColorRole { primary, secondary, white, coral, green, red };
 
 struct QueueStatusStyle

@@ -29,17 +29,6 @@ Item {
         return Localizer.t(key, Localizer.language)
     }
 
-    function color(role) {
-        switch (role) {
-        case "coral": return Theme.colors.coral
-        case "green": return Theme.colors.green
-        case "red": return Theme.colors.red
-        case "white": return Theme.colors.white
-        case "primary": return Theme.colors.label
-        default: return Theme.colors.secondaryLabel
-        }
-    }
-
     objectName: "galleryCard:" + sourcePath
     implicitHeight: column.implicitHeight + 12
     height: implicitHeight
@@ -112,7 +101,7 @@ Item {
                 width: Math.min(badgeText.implicitWidth + 14, parent.width - 14)
                 height: badgeText.implicitHeight + 8
                 radius: height / 2
-                color: DesignRules.withAlpha(root.color(root.look.badgeColor), root.look.badgeOpacity)
+                color: DesignRules.withAlpha(Theme.colors[root.look.badgeColor], root.look.badgeOpacity)
                 Text {
                     id: badgeText
                     anchors.centerIn: parent
@@ -123,7 +112,7 @@ Item {
                     font.family: Theme.fonts.caption2.family
                     font.pixelSize: Theme.fonts.caption2.pixelSize
                     font.weight: Font.DemiBold
-                    color: root.color(root.look.badgeTextColor)
+                    color: Theme.colors[root.look.badgeTextColor]
                 }
             }
             Rectangle {

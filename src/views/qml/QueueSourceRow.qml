@@ -28,10 +28,6 @@ Item {
         return Localizer.t(key, Localizer.language)
     }
 
-    function tint(role) {
-        return role === "red" ? Theme.colors.red : Theme.colors.secondaryLabel
-    }
-
     objectName: "sourceRow:" + sourcePath
     implicitHeight: Math.max(row.implicitHeight, queue.thumbSize) + 8
 
@@ -118,7 +114,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Theme.fonts.caption2
-                color: root.tint(root.queue.countsColor(root.failureCount))
+                color: Theme.colors[root.queue.countsColor(root.failureCount)]
             }
             Text {
                 objectName: "rowStatus:" + root.sourcePath
@@ -126,7 +122,7 @@ Item {
                 text: root.t(root.look.key)
                 textFormat: Text.PlainText
                 font: Theme.fonts.caption2
-                color: root.tint(root.look.rowColor)
+                color: Theme.colors[root.look.rowColor]
             }
             Repeater {
                 model: root.errorLines
