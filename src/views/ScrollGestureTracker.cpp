@@ -32,6 +32,16 @@ void ScrollGestureTracker::movementEnded()
     m_handledMovement = false;
 }
 
+double ScrollGestureTracker::downwardDistance(QPointF pixelDelta, QPointF angleDelta)
+{
+    return pixelDelta.y() != 0 ? -pixelDelta.y() : -angleDelta.y() / 8;
+}
+
+void ScrollGestureTracker::wheelEvent(QPointF pixelDelta, QPointF angleDelta)
+{
+    wheel(downwardDistance(pixelDelta, angleDelta));
+}
+
 void ScrollGestureTracker::wheel(double downward)
 {
     const Clock::TimePoint now = m_clock.monotonicNow();

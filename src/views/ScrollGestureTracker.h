@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QPointF>
 
 #include "base/Clock.h"
 
@@ -32,6 +33,10 @@ public:
     Q_INVOKABLE void movementEnded();
     // One wheel step; positive values scroll the content down, in points.
     Q_INVOKABLE void wheel(double downward);
+    // A wheel event's deltas as Qt gives them: a trackpad's pixels when it has them, else the
+    // wheel's eighths of a degree (one notch, 15 degrees, reads as 15 points).
+    Q_INVOKABLE void wheelEvent(QPointF pixelDelta, QPointF angleDelta);
+    static double downwardDistance(QPointF pixelDelta, QPointF angleDelta);
 
 Q_SIGNALS:
     void downwardGesture();

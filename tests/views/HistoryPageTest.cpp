@@ -183,6 +183,22 @@ struct GestureStep
     double value = 0;
 };
 
+TEST(ScrollGestureTracker, AWheelEventScrollsByItsPixelsElseByItsAngle)
+{
+    const struct
+    {
+        QPointF pixels, angle;
+        double downward;
+    } rows[] = {
+        {{0, 0}, {0, -120}, 15},  // one notch of a mouse wheel towards the user
+        {{0, 0}, {0, 120}, -15},
+        {{0, -42}, {0, -120}, 42}, // a trackpad reports both; its pixels win
+        {{0, 0}, {0, 0}, 0},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(ScrollGestureTracker::downwardDistance(row.pixels, row.angle), row.downward);
+}
+
 TEST_F(HistoryDaysTest, OneDayPerDownwardGesture)
 {
     using S = GestureStep;

@@ -310,10 +310,7 @@ Item {
                     WheelHandler {
                         target: null
                         blocking: false
-                        onWheel: event => {
-                            const downward = event.pixelDelta.y !== 0 ? -event.pixelDelta.y : -event.angleDelta.y / 8;
-                            root.page.gestures.wheel(downward);
-                        }
+                        onWheel: event => root.page.gestures.wheelEvent(event.pixelDelta, event.angleDelta)
                     }
                 }
             }

@@ -183,7 +183,7 @@ Item {
                     minimumPixelSize: Math.round(Theme.fonts.caption2.pixelSize * 0.75)
                     elide: Text.ElideRight
                     font: Theme.fonts.caption2
-                    color: root.queue.countsColor(root.failureCount) === "red" ? Theme.colors.red : Theme.colors.secondaryLabel
+                    color: Theme.colors[root.queue.countsColor(root.failureCount)]
                 }
             }
             QueueIconButton {
