@@ -1,6 +1,16 @@
 # Shared helpers: every area under src/ is one static library named lumerant_<area>,
 # every area under tests/ one GoogleTest executable named test_<area>.
 
+# lumerant_glob_sources(<variable> <recurse>): the .cpp/.h files of the current folder.
+function(lumerant_glob_sources variable recurse)
+    set(mode GLOB)
+    if(recurse)
+        set(mode GLOB_RECURSE)
+    endif()
+    file(${mode} sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(${variable} ${sources} PARENT_SCOPE)
+endfunction()
+
 function(lumerant_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor)
     if(LUMERANT_WERROR)
@@ -8,12 +18,12 @@ function(lumerant_set_warnings target)
     endif()
 endfunction()
 
-# lumerant_add_library(<area> [LINKS <targets>...])
-# Compiles every .cpp/.h in the current folder; headers are included by path from src/.
+# lumerant_add_library(<area> [RECURSE] [LINKS <targets>...])
+# Compiles every .cpp/.h in the current folder (and its sub-folders with RECURSE); headers are
+# included by path from src/.
 function(lumerant_add_library area)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "RECURSE" "" "LINKS" ${ARGN})
+    lumerant_glob_sources(sources ${ARG_RECURSE})
     add_library(lumerant_${area} STATIC ${sources})
     target_include_directories(lumerant_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(lumerant_${area} PUBLIC ${ARG_LINKS})

@@ -21,11 +21,11 @@
 #include "localisation/Localizer.h"
 #include "support/BenchHistory.h"
 #include "support/StallMeter.h"
-#include "views/HistoryCalendar.h"
-#include "views/HistoryListModel.h"
-#include "views/HistoryPage.h"
-#include "views/LocaleDates.h"
-#include "views/RemoteHistoryService.h"
+#include "views/history/HistoryCalendar.h"
+#include "views/history/HistoryListModel.h"
+#include "views/history/HistoryPage.h"
+#include "views/common/LocaleDates.h"
+#include "views/history/RemoteHistoryService.h"
 
 using namespace lumerant;
 using namespace lumerant::bench;

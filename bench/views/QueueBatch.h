@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "model/ImageJob.h"
-#include "views/QueueProjection.h"
+#include "views/queue/QueueProjection.h"
 
 namespace lumerant::bench {
 

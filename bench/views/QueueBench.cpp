@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "views/QueueBatch.h"
-#include "views/QueueFeed.h"
-#include "views/QueueProjection.h"
+#include "views/queue/QueueFeed.h"
+#include "views/queue/QueueProjection.h"
 
 using namespace lumerant;
 using lumerant::bench::batch;

@@ -21,9 +21,9 @@
 #include "localisation/Localizer.h"
 #include "platform/ColorSchemeSource.h"
 #include "views/QueueBatch.h"
-#include "views/QueueEngine.h"
-#include "views/QueueViewModel.h"
-#include "views/WorkspaceViewState.h"
+#include "views/queue/QueueEngine.h"
+#include "views/queue/QueueViewModel.h"
+#include "views/workspace/WorkspaceViewState.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)

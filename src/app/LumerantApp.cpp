@@ -21,14 +21,14 @@
 #include "base/Preferences.h"
 #include "design/QmlStores.h"
 #include "design/Theme.h"
-#include "library/DirectChannelDefaultsMigration.h"
+#include "app/DirectChannelDefaultsMigration.h"
 #include "library/LibraryStore.h"
 #include "library/StartupMaintenance.h"
 #include "localisation/Localizer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/UnixSignalWatcher.h"
-#include "views/RootPages.h"
-#include "views/RootViewModel.h"
+#include "views/root/RootPages.h"
+#include "views/root/RootViewModel.h"
 
 Q_LOGGING_CATEGORY(lcApp, "lumerant.app", QtWarningMsg)
 

@@ -1,7 +1,7 @@
 #include "app/ShellViewModel.h"
 
 #include "localisation/Localizer.h"
-#include "views/RootViewModel.h"
+#include "views/root/RootViewModel.h"
 
 namespace lumerant {
 

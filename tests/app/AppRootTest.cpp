@@ -7,9 +7,9 @@
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
-#include "views/HistoryPage.h"
-#include "views/RemoteHistoryService.h"
-#include "views/RootPages.h"
+#include "views/history/HistoryPage.h"
+#include "views/history/RemoteHistoryService.h"
+#include "views/root/RootPages.h"
 
 namespace lumerant::test {
 namespace {

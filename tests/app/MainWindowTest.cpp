@@ -16,7 +16,7 @@
 #include "base/VirtualClock.h"
 #include "platform/ColorSchemeSource.h"
 #include "support/views/ViewHarness.h"
-#include "views/RootTestSupport.h"
+#include "views/root/RootTestSupport.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "auth/AuthenticationEngineBridge.h"
+#include "app/AuthenticationEngineBridge.h"
 #include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;

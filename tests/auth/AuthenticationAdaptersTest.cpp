@@ -6,10 +6,10 @@
 #include "auth/SecretItemBackend.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
-#include "views/AccountAvatarStoreImages.h"
-#include "views/AccountSheetModel.h"
-#include "views/AuthenticationServiceAccess.h"
-#include "views/AuthenticationSettingsAccount.h"
+#include "views/account/AccountAvatarStoreImages.h"
+#include "views/account/AccountSheetModel.h"
+#include "views/account/AuthenticationServiceAccess.h"
+#include "views/settings/AuthenticationSettingsAccount.h"
 
 using namespace lumerant;
 using namespace lumerant::test;

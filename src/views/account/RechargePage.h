@@ -1,0 +1,90 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QVariantList>
+
+#include "views/account/RechargePageRules.h"
+
+namespace lumerant {
+
+class AuthenticationAccess;
+class Localizer;
+class PurchaseStore;
+
+// The credits page: the account card, the pack cards and the purchase status, all derived from the
+// sign-in service and the credits store on every change. While the page is shown it runs its task
+// (start the store, then refresh it when signed in or tell it about the sign-out) once, and again
+// whenever the signed-in state changes.
+class RechargePage : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RechargePage)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY changed)
+    Q_PROPERTY(QString accountCardTitle READ accountCardTitle NOTIFY changed)
+    Q_PROPERTY(QString accountCardSubtitle READ accountCardSubtitle NOTIFY changed)
+    Q_PROPERTY(QString verificationSymbol READ verificationSymbol NOTIFY changed)
+    Q_PROPERTY(QString verificationColor READ verificationColor NOTIFY changed)
+    Q_PROPERTY(bool showsOrganizationContact READ showsOrganizationContact NOTIFY changed)
+    // "signIn", "syncPurchases" or "" for none.
+    Q_PROPERTY(QString trailingButton READ trailingButton NOTIFY changed)
+    Q_PROPERTY(bool trailingButtonEnabled READ trailingButtonEnabled NOTIFY changed)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
+    Q_PROPERTY(bool hasStatusLine READ hasStatusLine NOTIFY changed)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
+    Q_PROPERTY(QString statusIcon READ statusIcon NOTIFY changed)
+    Q_PROPERTY(QString statusColor READ statusColor NOTIFY changed)
+    Q_PROPERTY(bool shouldOfferRetry READ shouldOfferRetry NOTIFY changed)
+    Q_PROPERTY(bool canPurchase READ canPurchase NOTIFY changed)
+    // One map per pack of the catalog, in its order (see packCard()).
+    Q_PROPERTY(QVariantList packs READ packs NOTIFY changed)
+
+public:
+    RechargePage(Localizer &localizer, AuthenticationAccess &account, PurchaseStore &store, QObject *parent = nullptr);
+
+    bool isSignedIn() const;
+    QString accountCardTitle() const;
+    QString accountCardSubtitle() const;
+    QString verificationSymbol() const;
+    QString verificationColor() const;
+    bool showsOrganizationContact() const;
+    QString trailingButton() const;
+    bool trailingButtonEnabled() const;
+    bool isBusy() const;
+    bool hasStatusLine() const { return statusLine().message.has_value(); }
+    QString statusMessage() const { return statusLine().message.value_or(QString()); }
+    QString statusIcon() const { return statusLine().icon; }
+    QString statusColor() const { return rawValue(statusLine().color); }
+    bool shouldOfferRetry() const { return statusLine().offerRetry; }
+    bool canPurchase() const;
+    QVariantList packs() const;
+    // productID, title, subtitle, symbol, tier, creditUnits (text), estimates (list of {title,
+    // count}), priceText, buyEnabled, showsSpinner, accessibilityLabel.
+    QVariantMap packCard(const CreditPack &pack) const;
+
+    // The page came on screen or left it; its task runs only while shown.
+    Q_INVOKABLE void setShown(bool shown);
+    // The account card's sign-in button.
+    Q_INVOKABLE void showAccount();
+    // The sync and retry buttons.
+    Q_INVOKABLE void refreshPurchases();
+    Q_INVOKABLE void purchase(const QString &productID);
+
+Q_SIGNALS:
+    void changed();
+    void showAccountRequested();
+
+private:
+    PurchaseStatusLine statusLine() const;
+    void accountChanged();
+    void startTask();
+
+    Localizer &m_localizer;
+    AuthenticationAccess &m_account;
+    PurchaseStore &m_store;
+    bool m_shown = false;
+    std::optional<bool> m_taskSignedIn;
+};
+
+} // namespace lumerant

@@ -1,0 +1,119 @@
+#include "views/history/HistoryCalendar.h"
+
+#include <QVariantMap>
+
+#include "localisation/Localizer.h"
+#include "views/history/HistoryPage.h"
+#include "views/common/LocaleDates.h"
+
+namespace lumerant {
+
+namespace {
+
+constexpr int gridDays = 42;
+
+QDate firstOfMonth(QDate date)
+{
+    return QDate(date.year(), date.month(), 1);
+}
+
+} // namespace
+
+HistoryCalendar::HistoryCalendar(HistoryPage &page, Localizer &localizer, QObject *parent)
+    : QObject(parent), m_page(page)
+{
+    m_displayedMonth = firstOfMonth(page.selectedDate().toTimeZone(page.timeZone()).date());
+    connect(&page, &HistoryPage::selectedDateChanged, this, &HistoryCalendar::changed);
+    connect(&page, &HistoryPage::historyChanged, this, &HistoryCalendar::changed);
+    connect(&localizer, &Localizer::languageChanged, this, &HistoryCalendar::changed);
+}
+
+QString HistoryCalendar::monthTitle() const
+{
+    return LocaleDates::monthTitle(m_displayedMonth, m_page.calendarLocale());
+}
+
+QStringList HistoryCalendar::weekdaySymbols() const
+{
+    const QStringList symbols = LocaleDates::veryShortWeekdaySymbols(m_page.calendarLocale());
+    if (symbols.size() != 7)
+        return symbols;
+    const int first = std::clamp(LocaleDates::firstWeekday(m_page.calendarLocale()) - 1, 0, 6);
+    return symbols.mid(first) + symbols.first(first);
+}
+
+QList<QDate> HistoryCalendar::visibleDates() const
+{
+    // Qt counts Monday as 1 and Sunday as 7; the locale data count Sunday as 1.
+    const int weekday = m_displayedMonth.dayOfWeek() % 7 + 1;
+    const int leading = (weekday - LocaleDates::firstWeekday(m_page.calendarLocale()) + 7) % 7;
+    QList<QDate> dates;
+    for (int index = 0; index < gridDays; ++index) {
+        const QDate date = m_displayedMonth.addDays(index - leading);
+        if (date.isValid())
+            dates.append(date);
+    }
+    return dates;
+}
+
+QList<HistoryCalendarDay> HistoryCalendar::cells() const
+{
+    const qint64 selected = m_page.dayKey(m_page.selectedDate());
+    const qint64 today = m_page.dayKey(m_page.now());
+    QList<HistoryCalendarDay> cells;
+    for (const QDate &date : visibleDates()) {
+        const qint64 key = LocalDayKeys::dayKey(date);
+        cells.append({date, key == selected, key == today,
+                      date.year() == m_displayedMonth.year() && date.month() == m_displayedMonth.month(),
+                      m_page.recordedDays().contains(key)});
+    }
+    return cells;
+}
+
+QVariantList HistoryCalendar::cellsForView() const
+{
+    QVariantList list;
+    for (const HistoryCalendarDay &cell : cells()) {
+        list.append(QVariantMap{
+            {QStringLiteral("day"), cell.date.day()},
+            {QStringLiteral("selected"), cell.selected},
+            {QStringLiteral("today"), cell.today},
+            {QStringLiteral("inDisplayedMonth"), cell.inDisplayedMonth},
+            {QStringLiteral("recorded"), cell.recorded},
+        });
+    }
+    return list;
+}
+
+void HistoryCalendar::moveMonth(int months)
+{
+    const QDate moved = m_displayedMonth.addMonths(months);
+    if (!moved.isValid())
+        return;
+    m_displayedMonth = moved;
+    Q_EMIT changed();
+}
+
+void HistoryCalendar::showToday()
+{
+    m_displayedMonth = firstOfMonth(m_page.now().toTimeZone(m_page.timeZone()).date());
+    m_page.chooseNow();
+    Q_EMIT changed();
+}
+
+void HistoryCalendar::chooseCell(int index)
+{
+    const QList<QDate> dates = visibleDates();
+    if (index >= 0 && index < dates.size())
+        chooseDay(dates[index]);
+}
+
+void HistoryCalendar::chooseDay(QDate day)
+{
+    // The start of the day: on a day whose midnight was skipped, the first moment it has.
+    m_page.setSelectedDate(day.startOfDay(m_page.timeZone()));
+    m_displayedMonth = firstOfMonth(day);
+    Q_EMIT changed();
+}
+
+} // namespace lumerant

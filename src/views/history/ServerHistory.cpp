@@ -1,0 +1,155 @@
+#include "views/history/ServerHistory.h"
+
+#include <QVariantMap>
+
+#include "base/Background.h"
+#include "localisation/Localizer.h"
+#include "views/common/LocaleDates.h"
+#include "views/history/RecoveryDownloads.h"
+#include "views/history/RemoteHistoryService.h"
+
+namespace lumerant {
+
+ServerHistory::ServerHistory(std::shared_ptr<RemoteHistoryService> service, const Localizer &localizer, QObject *parent)
+    : QObject(parent),
+      m_service(std::move(service)),
+      m_localizer(localizer),
+      m_zoneSource([] { return QTimeZone::systemTimeZone(); })
+{
+    connect(&localizer, &Localizer::languageChanged, this, &ServerHistory::changed);
+}
+
+QVariantList ServerHistory::recordsForView() const
+{
+    QVariantList records;
+    for (const RemoteHistoryRecord &record : m_records) {
+        QVariantList results;
+        for (const RemoteHistoryResult &result : record.results) {
+            results.append(QVariantMap{
+                {QStringLiteral("id"), result.id.toString(QUuid::WithoutBraces)},
+                {QStringLiteral("title"), result.filename.isEmpty() ? m_localizer.t(QStringLiteral("historyServerImage"))
+                                                                    : result.filename},
+                {QStringLiteral("downloadPath"), result.downloadPath},
+            });
+        }
+        records.append(QVariantMap{
+            {QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("dateLabel"), remoteDateLabel(record.createdAt)},
+            {QStringLiteral("resultCount"), qint64(record.results.size())},
+            {QStringLiteral("results"), results},
+        });
+    }
+    return records;
+}
+
+QString ServerHistory::display() const
+{
+    if (m_loading && m_records.isEmpty())
+        return QStringLiteral("loading");
+    if (m_error)
+        return QStringLiteral("error");
+    return m_records.isEmpty() ? QStringLiteral("empty") : QStringLiteral("records");
+}
+
+QString ServerHistory::refreshSymbol() const
+{
+    return m_loading ? QStringLiteral("arrow.triangle.2.circlepath") : QStringLiteral("arrow.clockwise");
+}
+
+QString ServerHistory::remoteDateLabel(const QString &createdAt) const
+{
+    const QDateTime moment = LocaleDates::parseInternetDateTime(createdAt);
+    if (!moment.isValid())
+        return createdAt;
+    return LocaleDates::mediumDateShortTime(moment, LocaleDates::localeName(m_localizer.language()), m_zoneSource());
+}
+
+void ServerHistory::refresh()
+{
+    if (m_loading)
+        return;
+    m_loading = true;
+    m_error.reset();
+    Q_EMIT changed();
+    QCoro::connect(runRefresh(this, m_service), this, [] {});
+}
+
+void ServerHistory::downloadAll()
+{
+    QCoro::connect(runDownloads(this, m_service, m_records), this, [] {});
+}
+
+void ServerHistory::download(const QString &resultId, const QString &historyId)
+{
+    const QUuid recordID(historyId);
+    const QUuid resultID(resultId);
+    for (const RemoteHistoryRecord &record : std::as_const(m_records)) {
+        if (record.id != recordID)
+            continue;
+        for (const RemoteHistoryResult &result : record.results) {
+            if (result.id != resultID)
+                continue;
+            RemoteHistoryRecord one = record;
+            one.results = {result};
+            QCoro::connect(runDownloads(this, m_service, {one}), this, [] {});
+            return;
+        }
+    }
+}
+
+void ServerHistory::fail(const AppError &error)
+{
+    // In the language of the moment of failure; a later change of language leaves it.
+    m_error = error.localizedDescription(m_localizer.language());
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ServerHistory::runRefresh(QPointer<ServerHistory> self, std::shared_ptr<RemoteHistoryService> service)
+{
+    const Result<QList<RemoteHistoryRecord>, AppError> fetched = co_await service->remoteHistory();
+    if (!self)
+        co_return;
+    self->m_loading = false;
+    if (fetched)
+        self->m_records = fetched.value();
+    else
+        self->fail(fetched.error());
+    Q_EMIT self->changed();
+}
+
+QCoro::Task<> ServerHistory::runDownloads(QPointer<ServerHistory> self, std::shared_ptr<RemoteHistoryService> service,
+                                          QList<RemoteHistoryRecord> records)
+{
+    const std::optional<AppError> failure = co_await downloadInOrder(std::move(service), std::move(records));
+    if (!self)
+        co_return;
+    if (failure)
+        self->fail(*failure);
+    Q_EMIT self->downloadFinished();
+}
+
+QCoro::Task<std::optional<AppError>> ServerHistory::downloadInOrder(std::shared_ptr<RemoteHistoryService> service,
+                                                                    QList<RemoteHistoryRecord> records)
+{
+    const auto locate = [] { return RecoveryDownloads::recoveryFolder(); };
+    const Result<QString, AppError> folder = co_await runInBackground(locate);
+    if (!folder)
+        co_return folder.error();
+    // One after another: the next result is fetched once the previous file is written.
+    for (const RemoteHistoryRecord &record : std::as_const(records)) {
+        for (const RemoteHistoryResult &result : record.results) {
+            const Result<QByteArray, AppError> bytes = co_await service->downloadRemoteHistoryResult(result, record.id);
+            if (!bytes)
+                co_return bytes.error();
+            const auto write = [folder = folder.value(), filename = result.filename, data = bytes.value()] {
+                return RecoveryDownloads::save(folder, filename, data);
+            };
+            const Result<QString, AppError> saved = co_await runInBackground(write);
+            if (!saved)
+                co_return saved.error();
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace lumerant

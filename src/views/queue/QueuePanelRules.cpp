@@ -1,0 +1,98 @@
+#include "views/queue/QueuePanelRules.h"
+
+#include <algorithm>
+
+namespace lumerant {
+
+bool QueuePanelRules::usesPromptOnlyWorkspace(LumerantWorkflow workflow, bool isFreeMode)
+{
+    switch (workflow) {
+    case LumerantWorkflow::promptOnly:
+        return true;
+    case LumerantWorkflow::faceSwap:
+        return isFreeMode;
+    case LumerantWorkflow::productModel:
+        return false;
+    }
+    return false;
+}
+
+bool QueuePanelRules::supportsImageInput(const QueueWorkspaceState &state)
+{
+    return !usesPromptOnlyWorkspace(state.workflow, state.isFreeMode);
+}
+
+QueueJobListKind QueuePanelRules::jobListKind(const QueueWorkspaceState &state, QueuePresentation presentation,
+                                              const QList<SourceTaskGroup> &groups)
+{
+    const bool promptOnly = usesPromptOnlyWorkspace(state.workflow, state.isFreeMode);
+    if (!promptOnly && presentation == QueuePresentation::gallery)
+        return QueueJobListKind::gallery;
+    const bool onlyPromptGroup = std::all_of(groups.begin(), groups.end(),
+                                             [](const SourceTaskGroup &group) { return group.isPromptOnly(); });
+    return promptOnly || onlyPromptGroup ? QueueJobListKind::flatList : QueueJobListKind::rootSections;
+}
+
+bool QueuePanelRules::showsBatchTools(const QueueWorkspaceState &state, bool toolsCollapsed)
+{
+    return !toolsCollapsed && supportsImageInput(state);
+}
+
+QueueHeaderControls QueuePanelRules::headerControls(const QueueWorkspaceState &state, bool hasGroups,
+                                                    bool toolsCollapsed, QueuePresentation presentation)
+{
+    const bool images = supportsImageInput(state);
+    QueueHeaderControls controls;
+    controls.titleTipKey = images ? QStringLiteral("taskQueueHelp") : QStringLiteral("promptTaskQueueHelp");
+    controls.showsPresentationMenu = images;
+    controls.showsGalleryButton = images;
+    controls.galleryEnabled = hasGroups;
+    controls.showsRescan = images;
+    controls.rescanEnabled = !state.isRunning;
+    controls.showsClear = state.hasUsableInput || state.hasJobs;
+    controls.clearEnabled = !state.isRunning;
+    controls.toolsSymbol = toolsCollapsed ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up");
+    controls.toolsTipKey = toolsCollapsed ? QStringLiteral("expandTools") : QStringLiteral("collapseTools");
+    const bool list = presentation == QueuePresentation::list;
+    controls.presentationSymbol = list ? QStringLiteral("list.bullet") : QStringLiteral("square.grid.2x2");
+    controls.presentationTipKey = list ? QStringLiteral("queueListView") : QStringLiteral("queueGalleryView");
+    return controls;
+}
+
+QueueEmptyState QueuePanelRules::panelEmptyState(const QueueWorkspaceState &state)
+{
+    if (!supportsImageInput(state))
+        return {};
+    return {QStringLiteral("taskQueueHelp"), !state.isRunning};
+}
+
+QueueEmptyState QueuePanelRules::sheetEmptyState()
+{
+    return {QStringLiteral("addQueueHelp"), false};
+}
+
+bool QueuePanelRules::batchActionEnabled(const QueueWorkspaceState &state, qsizetype targetCount)
+{
+    return targetCount > 0 && !state.isRunning;
+}
+
+bool QueuePanelRules::dropTargeted(const QueueWorkspaceState &state, bool dragOver)
+{
+    return dragOver && supportsImageInput(state);
+}
+
+bool QueuePanelRules::showsDropHighlight(const QueueWorkspaceState &state, bool dropTargeted)
+{
+    return dropTargeted && supportsImageInput(state) && !state.isRunning;
+}
+
+bool QueuePanelRules::acceptDrop(const QueueWorkspaceState &state, const QList<QUrl> &urls, const LoadItems &loadItems)
+{
+    if (!supportsImageInput(state) || state.isRunning)
+        return false;
+    QList<QUrl> files;
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(files), [](const QUrl &url) { return url.isLocalFile(); });
+    return !files.isEmpty() && loadItems(files) > 0;
+}
+
+} // namespace lumerant

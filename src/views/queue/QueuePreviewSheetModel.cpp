@@ -1,0 +1,97 @@
+#include "views/queue/QueuePreviewSheetModel.h"
+
+#include <QFileInfo>
+
+#include "views/common/ArrowStep.h"
+#include "views/queue/QueueDesktopActions.h"
+#include "views/queue/QueueEngine.h"
+#include "views/queue/QueueTaskPresentation.h"
+
+namespace lumerant {
+
+QueuePreviewSheetModel::QueuePreviewSheetModel(QueueEngine &engine, const QueueDesktopActions &desktop,
+                                               const QString &sourcePath, QueueFileCheck exists,
+                                               const QString &promptTitle, QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_desktop(desktop)
+    , m_promptTitle(promptTitle)
+    , m_navigator(sourcePath, std::move(exists),
+                  [&engine](const QString &path) { engine.selectSource(QUrl::fromLocalFile(path)); })
+{
+    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+}
+
+QString QueuePreviewSheetModel::title() const
+{
+    const std::optional<QString> &source = m_navigator.sourcePath();
+    return source ? QueueTaskPresentation::singleLine(QFileInfo(*source).fileName()) : m_promptTitle;
+}
+
+QString QueuePreviewSheetModel::statusKey() const
+{
+    return QueueTaskPresentation::statusStyle(m_navigator.status()).key;
+}
+
+QUrl QueuePreviewSheetModel::sourceUrl() const
+{
+    const std::optional<QString> &source = m_navigator.sourcePath();
+    return source ? QUrl::fromLocalFile(*source) : QUrl();
+}
+
+QUrl QueuePreviewSheetModel::currentOutputUrl() const
+{
+    const std::optional<QString> output = m_navigator.currentOutputPath();
+    return output ? QUrl::fromLocalFile(*output) : QUrl();
+}
+
+void QueuePreviewSheetModel::setFocused(bool focused)
+{
+    if (focused == m_navigator.isFocused())
+        return;
+    m_navigator.setFocused(focused);
+    Q_EMIT changed();
+}
+
+void QueuePreviewSheetModel::refresh()
+{
+    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    Q_EMIT changed();
+}
+
+void QueuePreviewSheetModel::moveTask(int step)
+{
+    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    m_navigator.moveTask(step);
+    Q_EMIT changed();
+}
+
+void QueuePreviewSheetModel::moveResult(int step)
+{
+    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    m_navigator.moveResult(step);
+    Q_EMIT changed();
+}
+
+bool QueuePreviewSheetModel::handleKey(int key)
+{
+    const std::optional<ArrowStep> arrow = arrowStep(key);
+    if (!arrow)
+        return false;
+    arrow->vertical ? moveTask(arrow->step) : moveResult(arrow->step);
+    return true;
+}
+
+void QueuePreviewSheetModel::openResult()
+{
+    if (const std::optional<QString> output = m_navigator.currentOutputPath())
+        m_desktop.openResult(*output);
+}
+
+void QueuePreviewSheetModel::revealResult()
+{
+    if (const std::optional<QString> output = m_navigator.currentOutputPath())
+        m_desktop.revealResult(*output);
+}
+
+} // namespace lumerant

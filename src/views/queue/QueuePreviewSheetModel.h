@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include "views/queue/QueuePreviewNavigator.h"
+
+namespace lumerant {
+
+class QueueDesktopActions;
+class QueueEngine;
+
+// The image preview sheet's view-model: the navigator over the engine's images and preview jobs,
+// with the open and reveal actions of the shown result. Every property is announced by one signal;
+// the owner calls refresh() when the engine publishes inputs or jobs and when the window activates.
+class QueuePreviewSheetModel : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QueuePreviewSheetModel)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
+    Q_PROPERTY(QUrl sourceUrl READ sourceUrl NOTIFY changed)
+    Q_PROPERTY(QUrl currentOutputUrl READ currentOutputUrl NOTIFY changed)
+    Q_PROPERTY(QString taskCounter READ taskCounter NOTIFY changed)
+    Q_PROPERTY(QString resultCounter READ resultCounter NOTIFY changed)
+    Q_PROPERTY(bool canPreviousTask READ canPreviousTask NOTIFY changed)
+    Q_PROPERTY(bool canNextTask READ canNextTask NOTIFY changed)
+    Q_PROPERTY(bool canPreviousResult READ canPreviousResult NOTIFY changed)
+    Q_PROPERTY(bool canNextResult READ canNextResult NOTIFY changed)
+    Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY changed)
+
+public:
+    // `promptTitle` names the prompt-only task and a task whose source file is gone.
+    QueuePreviewSheetModel(QueueEngine &engine, const QueueDesktopActions &desktop, const QString &sourcePath,
+                           QueueFileCheck exists, const QString &promptTitle, QObject *parent = nullptr);
+
+    QString title() const;
+    QString statusKey() const;
+    QUrl sourceUrl() const;
+    QUrl currentOutputUrl() const;
+    QString taskCounter() const { return m_navigator.taskCounter(); }
+    QString resultCounter() const { return m_navigator.resultCounter(); }
+    bool canPreviousTask() const { return m_navigator.canMoveTask(-1); }
+    bool canNextTask() const { return m_navigator.canMoveTask(1); }
+    bool canPreviousResult() const { return m_navigator.canMoveResult(-1); }
+    bool canNextResult() const { return m_navigator.canMoveResult(1); }
+    bool focused() const { return m_navigator.isFocused(); }
+    void setFocused(bool focused);
+
+    const QueuePreviewNavigator &navigator() const { return m_navigator; }
+
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void moveTask(int step);
+    Q_INVOKABLE void moveResult(int step);
+    // The arrow keys: up and down step through the tasks, left and right through the results.
+    // False for any other key, which the sheet leaves to its other handlers.
+    Q_INVOKABLE bool handleKey(int key);
+    // Both check the file again first; a result that is no longer a safe image does nothing.
+    Q_INVOKABLE void openResult();
+    Q_INVOKABLE void revealResult();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QueueEngine &m_engine;
+    const QueueDesktopActions &m_desktop;
+    QString m_promptTitle;
+    QueuePreviewNavigator m_navigator;
+};
+
+} // namespace lumerant

@@ -1,0 +1,139 @@
+#include "views/queue/QueueTaskPresentation.h"
+
+#include <QFileInfo>
+
+#include "localisation/Localizer.h"
+
+namespace lumerant {
+
+QueueStatusStyle QueueTaskPresentation::statusStyle(JobStatus status)
+{
+    using R = QueueColorRole;
+    switch (status) {
+    case JobStatus::waiting:
+        return {QStringLiteral("waiting"), R::secondary, R::secondary, 0.16, R::primary};
+    case JobStatus::generating:
+        return {QStringLiteral("running"), R::secondary, R::coral, 0.92, R::white};
+    case JobStatus::completed:
+        return {QStringLiteral("done"), R::secondary, R::green, 0.92, R::white};
+    case JobStatus::failed:
+        return {QStringLiteral("failed"), R::red, R::red, 0.92, R::white};
+    case JobStatus::stopped:
+        return {QStringLiteral("stop"), R::secondary, R::secondary, 0.16, R::primary};
+    }
+    return {};
+}
+
+QueueColorRole QueueTaskPresentation::countsColor(const QueueGroupMetrics &metrics)
+{
+    return metrics.failureCount < 1 ? QueueColorRole::secondary : QueueColorRole::red;
+}
+
+QueueTaskFlags QueueTaskPresentation::flags(const SourceTaskGroup &group, const QueueWorkspaceState &state,
+                                            const QSet<QString> &selected)
+{
+    QueueTaskFlags flags;
+    flags.isPromptOnly = group.isPromptOnly();
+    flags.selected = selected.contains(group.sourcePath);
+    flags.canEdit = !state.isRunning;
+    flags.canRegenerate = !state.isFreeMode;
+    flags.canReveal = !flags.isPromptOnly;
+    if (!flags.isPromptOnly)
+        flags.clickSelects = group.sourcePath;
+    return flags;
+}
+
+QueueOpenEffect QueueTaskPresentation::cardOpen(const SourceTaskGroup &group, bool selectionMode)
+{
+    QueueOpenEffect effect;
+    if (!group.isPromptOnly())
+        effect.selectSource = group.sourcePath;
+    if (selectionMode)
+        effect.toggleSelection = true;
+    else
+        effect.previewSourcePath = group.sourcePath;
+    return effect;
+}
+
+bool QueueTaskPresentation::isHighlighted(const SourceTaskGroup &group, const std::optional<QString> &selectedSourcePath)
+{
+    return selectedSourcePath && standardizedQueuePath(*selectedSourcePath) == group.sourcePath;
+}
+
+QStringList QueueTaskPresentation::errorLines(const QList<ImageJob> &jobs)
+{
+    QStringList lines;
+    for (const ImageJob &job : jobs) {
+        if (job.status != JobStatus::failed || !job.error)
+            continue;
+        QString text = *job.error;
+        if (text.size() > errorTextLimit) {
+            qsizetype cut = errorTextLimit;
+            // Never split a surrogate pair.
+            if (text.at(cut - 1).isHighSurrogate())
+                --cut;
+            text = text.left(cut) + QChar(0x2026);
+        }
+        lines.append(QLatin1Char('#') + QString::number(job.outputIndex) + QLatin1String(": ") + text);
+    }
+    return lines;
+}
+
+QString QueueTaskPresentation::singleLine(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool directionControl = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+        if (directionControl)
+            continue;
+        const bool breaks = c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+            || c.category() == QChar::Separator_Paragraph;
+        line.append(breaks ? QChar(u' ') : c);
+    }
+    return line;
+}
+
+QString QueueTaskPresentation::displayName(const QString &sourcePath, const QString &promptTitle)
+{
+    if (sourcePath == ImageJob::promptOnlySourcePath)
+        return promptTitle;
+    return singleLine(QFileInfo(sourcePath).fileName());
+}
+
+namespace {
+
+QString text(const char *key, AppLanguage language)
+{
+    return Localizer::tableText(QLatin1String(key), language);
+}
+
+} // namespace
+
+QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroupMetrics &metrics)
+{
+    // One multi-argument substitution, so that no text is scanned for markers again.
+    return QStringLiteral("%1 %2/%3 · %4 %5")
+        .arg(text("done", language), QString::number(metrics.doneCount), QString::number(metrics.expectedCount),
+             text("failed", language), QString::number(metrics.failureCount));
+}
+
+QString QueueTaskPresentation::waitingCount(AppLanguage language, int standbyCount)
+{
+    return QStringLiteral("%1 %2 / ∞").arg(text("waiting", language), QString::number(standbyCount));
+}
+
+QString QueueTaskPresentation::selectedCountLine(AppLanguage language, qsizetype targetCount)
+{
+    return text("selectedCount", language) + QLatin1Char(' ') + QString::number(targetCount);
+}
+
+QString QueueTaskPresentation::counter(qsizetype index, qsizetype count)
+{
+    if (count <= 0)
+        return QStringLiteral("0 / 0");
+    return QStringLiteral("%1 / %2").arg(QString::number(index + 1), QString::number(count));
+}
+
+} // namespace lumerant

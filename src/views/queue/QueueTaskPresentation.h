@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include "model/AppLanguage.h"
+#include "model/GenerationOptions.h"
+#include "views/queue/QueuePanelRules.h"
+#include "views/queue/QueueProjection.h"
+
+namespace lumerant {
+
+// Colour roles, named as the theme's colours: QML reads them as `Theme.colors[name]`.
+enum class QueueColorRole { primary, secondary, white, coral, green, red };
+
+struct QueueStatusStyle
+{
+    QString key;
+    // Row status line and the list's counts line use `rowColor`; the card badge the rest.
+    QueueColorRole rowColor = QueueColorRole::secondary;
+    QueueColorRole badgeColor = QueueColorRole::secondary;
+    double badgeOpacity = 0.16;
+    QueueColorRole badgeTextColor = QueueColorRole::primary;
+};
+
+// What a card's click on its image area does.
+struct QueueOpenEffect
+{
+    std::optional<QString> selectSource;
+    bool toggleSelection = false;
+    std::optional<QString> previewSourcePath;
+
+    bool operator==(const QueueOpenEffect &) const = default;
+};
+
+// The flags of one gallery card or list row; texts come from QueueTexts.
+struct QueueTaskFlags
+{
+    bool isPromptOnly = false;
+    bool selected = false;
+    bool canEdit = false;
+    bool canRegenerate = false;
+    bool canReveal = false;
+    // A row click selects this source; the prompt-only row selects nothing.
+    std::optional<QString> clickSelects;
+};
+
+class QueueTaskPresentation
+{
+public:
+    // Errors are shown verbatim up to this many characters.
+    static constexpr qsizetype errorTextLimit = 1000;
+
+    QueueTaskPresentation() = delete;
+
+    static QueueStatusStyle statusStyle(JobStatus status);
+    static QueueColorRole countsColor(const QueueGroupMetrics &metrics);
+    static QueueTaskFlags flags(const SourceTaskGroup &group, const QueueWorkspaceState &state,
+                                const QSet<QString> &selected);
+    static QueueOpenEffect cardOpen(const SourceTaskGroup &group, bool selectionMode);
+    // The row of the engine's selected source is highlighted.
+    static bool isHighlighted(const SourceTaskGroup &group, const std::optional<QString> &selectedSourcePath);
+
+    // "#3: message", one per failed job with an error text, in job order, each error capped.
+    static QStringList errorLines(const QList<ImageJob> &jobs);
+    // A file name as one line of plain text: line breaks and other controls become spaces and
+    // direction overrides are dropped, so a name cannot break or reorder the row around it.
+    static QString singleLine(const QString &text);
+    // The last path component as one line; "AI-generated" for the prompt-only group.
+    static QString displayName(const QString &sourcePath, const QString &promptTitle);
+    // "Completed 2/4 · Failed 1"
+    static QString countsLine(AppLanguage language, const QueueGroupMetrics &metrics);
+    // "Waiting 3 / ∞"
+    static QString waitingCount(AppLanguage language, int standbyCount);
+    // The gallery sheet's "Selected 2".
+    static QString selectedCountLine(AppLanguage language, qsizetype targetCount);
+    // "2 / 5"; "0 / 0" when there is nothing to step through.
+    static QString counter(qsizetype index, qsizetype count);
+};
+
+} // namespace lumerant

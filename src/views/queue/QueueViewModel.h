@@ -1,0 +1,180 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "model/AppLanguage.h"
+#include "model/GenerationOptions.h"
+#include "views/queue/QueueController.h"
+#include "views/queue/QueueDesktopActions.h"
+#include "views/queue/QueueFeed.h"
+#include "views/queue/QueuePreviewSheetModel.h"
+
+namespace lumerant {
+
+class QueueEngine;
+class WorkspaceViewState;
+
+// The task queue of one creation workspace for its QML: the panel with its header, tools, lists
+// and drop target, the gallery sheet and the two image preview sheets (the workspace's, opened
+// from the panel's cards, and the gallery sheet's own). Every value the views show or enable is a
+// property here; every control calls one operation. The lists are the feed's models.
+//
+// Files are checked again when the engine publishes, on activate(), when a sheet opens and on
+// every preview step. GUI thread only.
+class QueueViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QueueViewModel)
+    Q_PROPERTY(QString language READ languageCode WRITE setLanguageCode NOTIFY changed)
+    Q_PROPERTY(QObject *groups READ groups CONSTANT)
+    Q_PROPERTY(QObject *sections READ sections CONSTANT)
+    // "gallery", "flatList" or "rootSections".
+    Q_PROPERTY(QString jobListKind READ jobListKind NOTIFY changed)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY changed)
+    Q_PROPERTY(int thumbSize READ thumbSize NOTIFY changed)
+    Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY changed)
+    Q_PROPERTY(bool supportsImageInput READ supportsImageInput NOTIFY changed)
+    Q_PROPERTY(bool showsBatchTools READ showsBatchTools NOTIFY changed)
+    // Header: QueueHeaderControls by field name.
+    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
+    Q_PROPERTY(QString waitingCount READ waitingCount NOTIFY changed)
+    // Empty: the empty state has no description.
+    Q_PROPERTY(QString emptyDescriptionKey READ emptyDescriptionKey NOTIFY changed)
+    Q_PROPERTY(QString sheetEmptyDescriptionKey READ sheetEmptyDescriptionKey CONSTANT)
+    Q_PROPERTY(bool addEnabled READ addEnabled NOTIFY changed)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
+    Q_PROPERTY(bool canRegenerate READ canRegenerate NOTIFY changed)
+    Q_PROPERTY(bool isFreeMode READ isFreeMode NOTIFY changed)
+    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
+    Q_PROPERTY(int targetCount READ targetCount NOTIFY changed)
+    Q_PROPERTY(QString selectedCountLine READ selectedCountLine NOTIFY changed)
+    Q_PROPERTY(bool batchActionsEnabled READ batchActionsEnabled NOTIFY changed)
+    Q_PROPERTY(bool sheetSelectionEnabled READ sheetSelectionEnabled NOTIFY changed)
+    Q_PROPERTY(bool dropTargeted READ dropTargeted NOTIFY changed)
+    Q_PROPERTY(bool showsDropHighlight READ showsDropHighlight NOTIFY changed)
+    Q_PROPERTY(bool toolsCollapsed READ toolsCollapsed NOTIFY changed)
+    Q_PROPERTY(bool galleryPresentation READ galleryPresentation NOTIFY changed)
+    Q_PROPERTY(bool galleryPresented READ galleryPresented NOTIFY changed)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
+    // Null while the sheet is closed.
+    Q_PROPERTY(QObject *previewSheet READ previewSheet NOTIFY previewSheetChanged)
+    Q_PROPERTY(QObject *galleryPreviewSheet READ galleryPreviewSheet NOTIFY previewSheetChanged)
+
+public:
+    QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, DesktopActions &desktop,
+                   LumerantWorkflow workflow, QueueFileCheck exists, OpenableImageCheck openableImage,
+                   QObject *parent = nullptr);
+    ~QueueViewModel() override;
+
+    QString languageCode() const;
+    void setLanguageCode(const QString &code);
+    QueueListModel *groups() { return m_feed.groups(); }
+    QueueListModel *sections() { return m_feed.sections(); }
+    const QueueFeed &feed() const { return m_feed; }
+    QString jobListKind() const;
+    int groupCount() const { return int(m_feed.sourceGroups().size()); }
+    int thumbSize() const { return m_feed.adaptiveThumbSize(); }
+    bool usesPromptOnlyWorkspace() const;
+    bool supportsImageInput() const;
+    bool showsBatchTools() const;
+    QVariantMap header() const;
+    QString waitingCount() const;
+    QString emptyDescriptionKey() const;
+    QString sheetEmptyDescriptionKey() const;
+    bool addEnabled() const;
+    bool canEdit() const;
+    bool canRegenerate() const;
+    bool isFreeMode() const;
+    bool selectionMode() const;
+    int targetCount() const;
+    QString selectedCountLine() const;
+    bool batchActionsEnabled() const;
+    bool sheetSelectionEnabled() const;
+    bool dropTargeted() const;
+    bool showsDropHighlight() const;
+    bool toolsCollapsed() const;
+    bool galleryPresentation() const;
+    bool galleryPresented() const;
+    QString search() const;
+    void setSearch(const QString &search);
+    QueuePreviewSheetModel *previewSheet() const { return m_previewSheet.get(); }
+    QueuePreviewSheetModel *galleryPreviewSheet() const { return m_galleryPreviewSheet.get(); }
+
+    // "Completed 2/4 · Failed 1" in a text language (the view passes `language`, so that its
+    // binding follows a change).
+    Q_INVOKABLE QString countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const;
+    // The status word's key and its colour roles ("secondary", "red", …) with the badge opacity.
+    Q_INVOKABLE QVariantMap statusLook(const QString &status) const;
+    Q_INVOKABLE QString countsColor(int failureCount) const;
+
+    // Selection.
+    Q_INVOKABLE void toggleSelectionMode();
+    Q_INVOKABLE void toggleSelection(const QString &path);
+    Q_INVOKABLE void toggleRootSelection(const QString &root);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void invertSelection();
+    Q_INVOKABLE void excludeSelected();
+    Q_INVOKABLE void regenerateSelected();
+    // Header.
+    Q_INVOKABLE void choosePresentation(bool gallery);
+    Q_INVOKABLE void openGallery();
+    Q_INVOKABLE void closeGallery();
+    Q_INVOKABLE void rescan();
+    Q_INVOKABLE void toggleTools();
+    Q_INVOKABLE void clearBatch();
+    // Rows, root headers and cards.
+    Q_INVOKABLE void rowClicked(const QString &sourcePath);
+    Q_INVOKABLE void removeSource(const QString &sourcePath);
+    Q_INVOKABLE void regenerateSource(const QString &sourcePath);
+    Q_INVOKABLE void revealSource(const QString &sourcePath);
+    Q_INVOKABLE void removeRoot(const QString &root);
+    Q_INVOKABLE void toggleRootCollapsed(const QString &root);
+    Q_INVOKABLE void openRootFolder(const QString &root);
+    // A card's image area: the panel's opens the workspace's preview, the gallery sheet's its own.
+    Q_INVOKABLE void openCard(const QString &sourcePath);
+    Q_INVOKABLE void openGalleryCard(const QString &sourcePath);
+    Q_INVOKABLE void closePreview();
+    Q_INVOKABLE void closeGalleryPreview();
+    // Empty state, add button and drops.
+    Q_INVOKABLE void emptyStateClicked();
+    Q_INVOKABLE void addClicked();
+    Q_INVOKABLE void dragOver(bool over);
+    Q_INVOKABLE bool drop(const QList<QUrl> &urls);
+
+    // Re-reads the file system; the window calls it on activation.
+    Q_INVOKABLE void activate();
+
+Q_SIGNALS:
+    void changed();
+    void previewSheetChanged();
+
+private:
+    QueueWorkspaceState workspace() const;
+    std::optional<SourceTaskGroup> visibleGroup(const QString &sourcePath) const;
+    void inputsChanged();
+    void engineChanged();
+    void selectionChanged();
+    void previewSelectionChanged();
+    std::unique_ptr<QueuePreviewSheetModel> makePreview(const std::optional<QString> &sourcePath);
+
+    QueueEngine &m_engine;
+    WorkspaceViewState &m_state;
+    QueueDesktopActions m_actions;
+    QueueController m_controller;
+    QueueFileCheck m_exists;
+    QueueFeed m_feed;
+    AppLanguage m_language = AppLanguage::en;
+    // The gallery sheet's own preview selection.
+    std::optional<QString> m_galleryPreviewSelection;
+    std::unique_ptr<QueuePreviewSheetModel> m_previewSheet;
+    std::unique_ptr<QueuePreviewSheetModel> m_galleryPreviewSheet;
+};
+
+} // namespace lumerant

@@ -1,0 +1,114 @@
+#include "views/root/RootRules.h"
+
+#include <QStringList>
+
+#include "localisation/Localizer.h"
+#include "service/DirectLatestRelease.h"
+
+namespace lumerant::RootRules {
+namespace {
+
+const QStringList restorablePages{QStringLiteral("promptOnly"), QStringLiteral("faceSwap"), QStringLiteral("productModel"),
+                                  QStringLiteral("presets"), QStringLiteral("history"), QStringLiteral("settings")};
+
+} // namespace
+
+QString routedPage(const QString &page)
+{
+    return isRestorablePage(page) || page == rechargePage ? page : promptOnlyPage;
+}
+
+QString sidebarSelection(const QString &page)
+{
+    return isRestorablePage(page) ? page : QString();
+}
+
+bool isRestorablePage(const QString &page)
+{
+    return restorablePages.contains(page);
+}
+
+bool isWorkflowPage(const QString &page)
+{
+    return fromRawValue<LumerantWorkflow>(page).has_value();
+}
+
+LumerantWorkflow activeWorkflow(const QString &page)
+{
+    return fromRawValue<LumerantWorkflow>(page).value_or(LumerantWorkflow::promptOnly);
+}
+
+QString sidebarAccountSubtitle(const AccountLineState &state, const Localizer &l)
+{
+    if (state.isRestoringSession)
+        return l.t(QStringLiteral("authRestoringSession"));
+    if (!state.isSignedIn)
+        return l.t(QStringLiteral("accountQuotaSignIn"));
+    if (state.accountStatusUpdateRequired)
+        return l.t(QStringLiteral("accountStatusUpdateRequired"));
+    if (state.isAccountStatusResolved) {
+        if (state.quotaExempt)
+            return l.t(QStringLiteral("accountQuotaExemptShort")) + QStringLiteral("  \u267E\uFE0F");
+        if (!state.availableCreditUnits)
+            return l.t(QStringLiteral("accountQuotaUnavailable"));
+        const qint64 units = std::max<qint64>(*state.availableCreditUnits, 0);
+        return l.t(QStringLiteral("accountQuotaAvailable")).replace(QStringLiteral("%d"), QString::number(units));
+    }
+    if (state.isAccountStatusRefreshing)
+        return l.t(QStringLiteral("accountStatusSyncing"));
+    if (state.isAccountStatusRetrying)
+        return l.t(QStringLiteral("accountStatusRetrying"));
+    return l.t(QStringLiteral("accountStatusPending"));
+}
+
+QString globalStatusTone(const AccountLineState &state)
+{
+    if (state.isRestoringSession || !state.isSignedIn)
+        return QStringLiteral("neutral");
+    return state.isAccountStatusResolved ? QStringLiteral("positive") : QStringLiteral("warning");
+}
+
+std::optional<QString> modelAfterProviderChange(ImageProvider provider, const QString &modelRaw)
+{
+    const ImageModelChoice stored = fromRawValue<ImageModelChoice>(modelRaw).value_or(ImageModelChoice::automatic);
+    if (ImageModelChoices::availableModels(provider).contains(stored))
+        return std::nullopt;
+    return rawValue(ImageModelChoice::automatic);
+}
+
+QString releaseCandidate(const DirectLatestRelease &release)
+{
+    return release.version + QLatin1Char('.') + QString::number(release.build);
+}
+
+QString automaticUpdateMessage(const QString &text, const QString &marketingVersion, const QString &buildVersion,
+                               const std::optional<DirectLatestRelease> &release)
+{
+    if (!release)
+        return text;
+    QString message = text;
+    message.replace(QStringLiteral("%1"), marketingVersion + QLatin1Char('.') + buildVersion);
+    return message.replace(QStringLiteral("%2"), releaseCandidate(*release));
+}
+
+QString copiedError(const QList<GenerationFailureItem> &failures)
+{
+    QStringList entries;
+    entries.reserve(failures.size());
+    for (const GenerationFailureItem &item : failures)
+        entries.append(QLatin1Char('#') + QString::number(item.outputIndex) + QStringLiteral("  ") + item.reason);
+    return entries.join(QStringLiteral("\n\n"));
+}
+
+QString failureSummary(qsizetype count, const Localizer &l)
+{
+    const QString key = count == 1 ? QStringLiteral("failureWindowSingle") : QStringLiteral("failureWindowMultiple");
+    return l.t(key).replace(QStringLiteral("%d"), QString::number(count));
+}
+
+QString retryTitle(qsizetype count, const Localizer &l)
+{
+    return l.t(count == 1 ? QStringLiteral("retryThis") : QStringLiteral("retry"));
+}
+
+} // namespace lumerant::RootRules

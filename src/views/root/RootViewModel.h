@@ -1,0 +1,240 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include "library/Persistence.h"
+#include "service/DirectLatestRelease.h"
+#include "service/DirectReleaseArtifact.h"
+#include "service/LumerantServiceConfiguration.h"
+#include "views/root/RootAccount.h"
+#include "views/root/RootViewLink.h"
+
+namespace lumerant {
+
+class BatchViewModel;
+class DesktopActions;
+class LibraryStore;
+class Localizer;
+class Preferences;
+
+class HttpTransport;
+
+// Where the update check asks and the download goes: the configured backend, release storage and
+// downloads folder unless a test says otherwise.
+struct RootReleaseChannel
+{
+    QUrl baseURL = LumerantServiceConfiguration::baseURL();
+    // A new transport per request when empty.
+    std::shared_ptr<HttpTransport> transport;
+    DirectReleaseStorage storage = DirectReleaseStorage::configured();
+    QString downloadsFolder = DirectReleaseArtifact::downloadsFolder();
+};
+
+// Where the automatic update looks and downloads. Failures of either read as "nothing".
+struct RootUpdateSource
+{
+    std::function<QCoro::Task<std::optional<DirectLatestRelease>>()> latestRelease;
+    // The path of the verified file in the downloads folder.
+    std::function<QCoro::Task<std::optional<QString>>(DirectLatestRelease)> download;
+    QString marketingVersion = QStringLiteral("0.0");
+    QString buildVersion = QStringLiteral("0");
+
+    // The backend's latest direct-channel release and the verified download, for this build.
+    static RootUpdateSource standard(RootReleaseChannel channel = {});
+};
+
+struct RootServices
+{
+    Preferences *preferences = nullptr;
+    RootAccount *account = nullptr;
+    DesktopActions *desktop = nullptr;
+    RootUpdateSource update;
+    // The data folder the three engines share.
+    Persistence persistence;
+    std::function<std::unique_ptr<BatchViewModel>(LumerantWorkflow)> makeEngine;
+};
+
+// The whole window's state: the current page, the three workflow engines (made once, kept for
+// the window's life), the account line, the window-wide dialogs and sheets, the provider menu,
+// the automatic update and the application's events.
+//
+// QML reads it as the singleton `Root` of `import Lumerant`.
+class RootViewModel final : public RootViewLink
+{
+    Q_OBJECT
+    Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QString routedPage READ routedPage NOTIFY pageChanged)
+    Q_PROPERTY(QString sidebarSelection READ sidebarSelection NOTIFY pageChanged)
+    Q_PROPERTY(QObject *activeEngine READ activeEngineObject NOTIFY pageChanged)
+    Q_PROPERTY(QObject *promptEngine READ promptEngineObject CONSTANT)
+    Q_PROPERTY(QObject *faceSwapEngine READ faceSwapEngineObject CONSTANT)
+    Q_PROPERTY(QObject *productModelEngine READ productModelEngineObject CONSTANT)
+
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY accountChanged)
+    Q_PROPERTY(QString accountName READ accountName NOTIFY accountChanged)
+    Q_PROPERTY(QString sidebarAccountSubtitle READ sidebarAccountSubtitle NOTIFY accountChanged)
+    Q_PROPERTY(QString globalStatusTone READ globalStatusTone NOTIFY accountChanged)
+    Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY accountChanged)
+    Q_PROPERTY(bool showingAccount READ showingAccount WRITE setShowingAccount NOTIFY sheetsChanged)
+
+    Q_PROPERTY(bool alertPresented READ alertPresented NOTIFY dialogsChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY dialogsChanged)
+    Q_PROPERTY(bool storageErrorPresented READ storageErrorPresented NOTIFY dialogsChanged)
+    Q_PROPERTY(QString storageErrorMessage READ storageErrorMessage NOTIFY dialogsChanged)
+    Q_PROPERTY(bool signInErrorPresented READ signInErrorPresented NOTIFY dialogsChanged)
+    Q_PROPERTY(QString signInErrorMessage READ signInErrorMessage NOTIFY dialogsChanged)
+
+    Q_PROPERTY(bool failurePresented READ failurePresented NOTIFY sheetsChanged)
+    Q_PROPERTY(QVariantList failureReasons READ failureReasons NOTIFY sheetsChanged)
+    Q_PROPERTY(QString failureSummary READ failureSummary NOTIFY sheetsChanged)
+    Q_PROPERTY(QString retryTitle READ retryTitle NOTIFY sheetsChanged)
+    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY sheetsChanged)
+
+    Q_PROPERTY(QString providerName READ providerName NOTIFY providerChanged)
+    Q_PROPERTY(QString modelName READ modelName NOTIFY providerChanged)
+    Q_PROPERTY(QString providerRawValue READ providerRawValue NOTIFY providerChanged)
+    Q_PROPERTY(QVariantList providerRows READ providerRows NOTIFY providerChanged)
+    Q_PROPERTY(bool isProviderMenuPresented READ isProviderMenuPresented WRITE setProviderMenuPresented NOTIFY providerChanged)
+
+    Q_PROPERTY(bool showingAutomaticUpdate READ showingAutomaticUpdate NOTIFY updateChanged)
+    Q_PROPERTY(QString automaticUpdateMessage READ automaticUpdateMessage NOTIFY updateChanged)
+    Q_PROPERTY(bool showingAutomaticUpdateDownloadError READ showingAutomaticUpdateDownloadError NOTIFY updateChanged)
+
+public:
+    static inline const QString pageKey = QStringLiteral("lastLumerantPage");
+    static inline const QString providerKey = QStringLiteral("aiImageProvider");
+    static inline const QString modelKey = QStringLiteral("aiImageModel");
+    static inline const QString noticeKey = QStringLiteral("lastDirectUpdateNotice");
+
+    RootViewModel(LibraryStore &library, Localizer &localizer, RootServices services, QObject *parent = nullptr);
+    ~RootViewModel() override;
+
+    BatchViewModel &engine(LumerantWorkflow workflow) const;
+    BatchViewModel &activeViewModel() const;
+
+    QString page() const;
+    void setPage(const QString &page);
+    QString routedPage() const;
+    QString sidebarSelection() const;
+
+    bool isSignedIn() const;
+    QString accountName() const;
+    QString sidebarAccountSubtitle() const;
+    QString globalStatusTone() const;
+    QString verificationStatus() const;
+    bool showingAccount() const { return m_showingAccount; }
+    void setShowingAccount(bool showing);
+    // The credits page's action of the account sheet.
+    Q_INVOKABLE void showRecharge();
+
+    // Dialogs: each reads its store; confirming clears the value it shows.
+    bool alertPresented() const;
+    QString alertMessage() const;
+    Q_INVOKABLE void confirmAlert();
+    bool storageErrorPresented() const;
+    QString storageErrorMessage() const;
+    Q_INVOKABLE void confirmStorageError();
+    bool signInErrorPresented() const;
+    QString signInErrorMessage() const;
+    Q_INVOKABLE void confirmSignInError();
+
+    // The failure sheet stays with the engine that opened it until that engine's notice is gone.
+    bool failurePresented() const;
+    QVariantList failureReasons() const;
+    QString failureSummary() const;
+    QString retryTitle() const;
+    bool retryEnabled() const;
+    Q_INVOKABLE QString copiedError() const;
+    Q_INVOKABLE void closeFailure();
+    Q_INVOKABLE void copyFailure();
+    Q_INVOKABLE void retryFailure();
+
+    ImageProvider selectedImageProvider() const;
+    ImageModelChoice selectedImageModel() const;
+    QString providerRawValue() const;
+    QString providerName() const;
+    QString modelName() const;
+    QVariantList providerRows() const;
+    bool isProviderMenuPresented() const { return m_providerMenuPresented; }
+    void setProviderMenuPresented(bool presented);
+    Q_INVOKABLE void chooseProvider(const QString &raw);
+    Q_INVOKABLE void chooseModel(const QString &raw);
+
+    bool showingAutomaticUpdate() const { return m_showingAutomaticUpdate; }
+    QString automaticUpdateMessage() const;
+    bool showingAutomaticUpdateDownloadError() const { return m_showingAutomaticUpdateDownloadError; }
+    bool isCheckingAutomaticUpdate() const { return m_isCheckingAutomaticUpdate; }
+    bool isDownloadingAutomaticUpdate() const { return m_isDownloadingAutomaticUpdate; }
+    const std::optional<DirectLatestRelease> &automaticUpdateRelease() const { return m_automaticUpdateRelease; }
+    void checkAutomaticDirectUpdate();
+    void downloadAutomaticDirectRelease(DirectLatestRelease release);
+    Q_INVOKABLE void acceptAutomaticUpdate();
+    Q_INVOKABLE void closeAutomaticUpdate();
+    Q_INVOKABLE void confirmDownloadError();
+
+    // Events.
+    void normalizeRestoredPage();
+    Q_INVOKABLE void appeared();
+    // Loads the library and the engines' drafts, then waits for the data-folder maintenance;
+    // `cancelled` is read after each wait (the window closed).
+    QCoro::Task<> startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled);
+    void becameActive();
+    void reopen();
+    void selectPage(const QVariant &object);
+    void quickAction(const QVariant &object);
+    void willTerminate();
+
+    // RootViewLink
+    QString promptOnlyPrompt() const override;
+    void setPromptOnlyPrompt(const QString &prompt) override;
+    void showPromptOnlyWorkspace() override;
+
+Q_SIGNALS:
+    void pageChanged();
+    void accountChanged();
+    void sheetsChanged();
+    void dialogsChanged();
+    void providerChanged();
+    void updateChanged();
+    // The window first showed the root, after sign-in was configured.
+    void shown();
+    // The application became active again: the shown page re-checks what may have changed on disk.
+    void activated();
+
+private:
+    QObject *activeEngineObject() const;
+    QObject *promptEngineObject() const;
+    QObject *faceSwapEngineObject() const;
+    QObject *productModelEngineObject() const;
+    void watchEngine(BatchViewModel &engine);
+    void signInRequested(BatchViewModel &engine);
+    void updateFailureOpener();
+    const GenerationFailureNotice *liveNotice() const;
+    QCoro::Task<> runCheck();
+    QCoro::Task<> runDownload(DirectLatestRelease release);
+    void setUpdateFlag(bool &flag, bool value);
+
+    LibraryStore &m_library;
+    Localizer &m_l;
+    RootServices m_services;
+    std::unique_ptr<BatchViewModel> m_promptVM;
+    std::unique_ptr<BatchViewModel> m_faceSwapVM;
+    std::unique_ptr<BatchViewModel> m_productModelVM;
+    bool m_showingAccount = false;
+    bool m_providerMenuPresented = false;
+    QPointer<BatchViewModel> m_failureOpener;
+    bool m_isCheckingAutomaticUpdate = false;
+    bool m_showingAutomaticUpdate = false;
+    bool m_isDownloadingAutomaticUpdate = false;
+    bool m_showingAutomaticUpdateDownloadError = false;
+    std::optional<DirectLatestRelease> m_automaticUpdateRelease;
+};
+
+} // namespace lumerant

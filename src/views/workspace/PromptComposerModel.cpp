@@ -1,0 +1,305 @@
+#include "views/workspace/PromptComposerModel.h"
+
+#include "base/RawValueEnum.h"
+#include "library/LibraryStore.h"
+#include "localisation/Localizer.h"
+#include "service/GenerationConcurrencySettings.h"
+#include "views/workspace/ComposerEngine.h"
+#include "views/workspace/WorkspaceViewState.h"
+
+namespace lumerant {
+
+using Rules = PromptComposerRules;
+
+PromptComposerModel::PromptComposerModel(ComposerEngine &engine, WorkspaceViewState &state, Localizer &localizer,
+                                         LibraryStore &library, GenerationConcurrencySettings &concurrency,
+                                         QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_state(state)
+    , m_localizer(localizer)
+    , m_library(library)
+    , m_concurrency(concurrency)
+    , m_recentPrompts(PromptSuggestions::recentPrompts(library.history(), engine.workflow()))
+{
+    connect(&engine, &ComposerEngine::changed, this, &PromptComposerModel::changed);
+    connect(&engine, &ComposerEngine::resultTargetChanged, &state, &WorkspaceViewState::resultTargetChanged);
+    connect(&state, &WorkspaceViewState::promptEditorFocusedChanged, this, &PromptComposerModel::changed);
+    connect(&localizer, &Localizer::languageChanged, this, &PromptComposerModel::changed);
+    connect(&library, &LibraryStore::historyChanged, this, &PromptComposerModel::historyChanged);
+    connect(&library, &LibraryStore::presetsChanged, this, &PromptComposerModel::changed);
+    connect(&concurrency, &GenerationConcurrencySettings::valueChanged, this, &PromptComposerModel::changed);
+    connect(&concurrency, &GenerationConcurrencySettings::activeSessionsChanged, this, &PromptComposerModel::changed);
+}
+
+LumerantWorkflow PromptComposerModel::workflow() const
+{
+    return m_engine.workflow();
+}
+
+void PromptComposerModel::historyChanged()
+{
+    m_recentPrompts = PromptSuggestions::recentPrompts(m_library.history(), workflow());
+    Q_EMIT changed();
+}
+
+QString PromptComposerModel::generateTitle() const
+{
+    return m_localizer.t(Rules::generateTitleKey(m_engine.isRunning(), m_engine.promptGenerateTitleKey()));
+}
+
+QString PromptComposerModel::generateSummary() const
+{
+    return Rules::promptButtonSummary(m_localizer, m_engine.isRunning(), m_engine.estimatedOutputCount(),
+                                      m_engine.estimatedCreditUnits(), m_engine.running(), m_concurrency.value());
+}
+
+QString PromptComposerModel::generateTooltip() const
+{
+    return m_localizer.generationCreditCost(static_cast<int>(qMin<qint64>(m_engine.estimatedCreditUnits(), INT_MAX)));
+}
+
+QString PromptComposerModel::generateAccessibleName() const
+{
+    return Rules::generateAccessibleName(generateTitle(), generateSummary());
+}
+
+bool PromptComposerModel::generateEnabled() const
+{
+    return m_engine.hasUsableInput();
+}
+
+RunControls PromptComposerModel::runControls() const
+{
+    return Rules::runControls(m_engine.isRunning(), m_engine.isPaused(), m_engine.previewFailed());
+}
+
+CompactProgress PromptComposerModel::progress() const
+{
+    return Rules::compactProgress(m_engine.previewTotal(), m_engine.previewCompleted(), m_engine.previewRunning(),
+                                  m_engine.previewFailed(), m_engine.previewWaiting(), m_engine.isRunning());
+}
+
+QString PromptComposerModel::progressStatusText() const
+{
+    const CompactProgress figures = progress();
+    if (!figures.statusShown)
+        return {};
+    return m_localizer.t(figures.working ? QStringLiteral("generationWorking") : QStringLiteral("waiting"));
+}
+
+QString PromptComposerModel::progressCountsText() const
+{
+    return Rules::progressCountsText(m_localizer, m_engine.previewRunning(), m_engine.previewWaiting());
+}
+
+QString PromptComposerModel::progressBatch() const
+{
+    const auto batch = m_engine.currentPreviewBatchID();
+    return batch ? batch->toString(QUuid::WithoutBraces) : QString();
+}
+
+bool PromptComposerModel::promptOnlyModeContent() const
+{
+    return workflow() == LumerantWorkflow::promptOnly;
+}
+
+QString PromptComposerModel::modeTitle() const
+{
+    return m_localizer.t(rawValue(m_engine.mode()));
+}
+
+QString PromptComposerModel::modeSymbol() const
+{
+    return Rules::modeSymbol(m_engine.mode());
+}
+
+QString PromptComposerModel::modeHelp() const
+{
+    return m_localizer.t(Rules::modeHelpKey(m_engine.mode()));
+}
+
+QString PromptComposerModel::estimateSummary() const
+{
+    return Rules::estimateSummary(m_localizer, m_engine.estimatedOutputCount(), m_engine.estimatedCreditUnits());
+}
+
+QString PromptComposerModel::concurrencyText() const
+{
+    return Rules::concurrencyText(m_concurrency.value());
+}
+
+bool PromptComposerModel::concurrencyEnabled() const
+{
+    return m_concurrency.activeSessions() <= 0 && !m_engine.isRunning();
+}
+
+QList<PromptSuggestion> PromptComposerModel::activeSuggestions() const
+{
+    return PromptSuggestions::activePromptSuggestions(workflow(), m_engine.isFreeMode(),
+                                                      !m_engine.referenceImages().isEmpty());
+}
+
+QStringList PromptComposerModel::suggestionTitles() const
+{
+    QStringList titles;
+    for (const PromptSuggestion &suggestion : activeSuggestions())
+        titles.append(m_localizer.t(suggestion.titleKey));
+    return titles;
+}
+
+QStringList PromptComposerModel::recentPromptTitles() const
+{
+    QStringList titles;
+    for (const QString &prompt : m_recentPrompts)
+        titles.append(PromptSuggestions::menuTitle(prompt, PromptSuggestions::recentTitleCutLength));
+    return titles;
+}
+
+QStringList PromptComposerModel::presetTitles() const
+{
+    QStringList titles;
+    for (const PromptPreset &preset : m_library.presets())
+        titles.append(PromptSuggestions::menuTitle(preset.name, PromptSuggestions::presetTitleCutLength));
+    return titles;
+}
+
+bool PromptComposerModel::presetsEnabled() const
+{
+    return !m_library.presets().isEmpty();
+}
+
+QString PromptComposerModel::prompt() const
+{
+    return m_engine.prompt();
+}
+
+void PromptComposerModel::setPrompt(const QString &prompt)
+{
+    if (prompt != m_engine.prompt())
+        m_engine.setPrompt(prompt);
+}
+
+QString PromptComposerModel::editorTitle() const
+{
+    return m_localizer.t(Rules::promptEditorTitleKey(workflow(), m_engine.isFreeMode()));
+}
+
+QString PromptComposerModel::editorHint() const
+{
+    return m_localizer.t(Rules::promptEditorHintKey(workflow(), m_engine.isFreeMode(), m_engine.hasSourceImages()));
+}
+
+QString PromptComposerModel::plannedCount() const
+{
+    return Rules::plannedCountText(m_localizer, m_engine.estimatedOutputCount());
+}
+
+bool PromptComposerModel::placeholderVisible() const
+{
+    return Rules::placeholderVisible(m_engine.prompt(), m_state.promptEditorFocused());
+}
+
+bool PromptComposerModel::outlineEmphasized() const
+{
+    return Rules::outlineEmphasized(m_engine.prompt());
+}
+
+QList<QUrl> PromptComposerModel::referenceImages() const
+{
+    return m_engine.referenceImages();
+}
+
+QUrl PromptComposerModel::selectedReference() const
+{
+    return m_engine.selectedReferenceURL().value_or(QUrl());
+}
+
+bool PromptComposerModel::removeReferenceEnabled() const
+{
+    return !m_engine.isRunning();
+}
+
+void PromptComposerModel::generate()
+{
+    if (m_engine.hasUsableInput())
+        m_engine.start();
+}
+
+bool PromptComposerModel::generateFromShortcut(bool dialogShown)
+{
+    const bool covered = dialogShown || m_state.sheetPresented() || m_engine.showsConsentDisclosure();
+    if (!Rules::generateShortcutAllowed(m_engine.hasUsableInput(), covered))
+        return false;
+    m_engine.start();
+    return true;
+}
+
+void PromptComposerModel::pause()
+{
+    if (m_engine.isRunning())
+        m_engine.setPaused(true);
+}
+
+void PromptComposerModel::resume()
+{
+    if (m_engine.isRunning())
+        m_engine.setPaused(false);
+}
+
+void PromptComposerModel::stop()
+{
+    if (m_engine.isRunning())
+        m_engine.stop();
+}
+
+void PromptComposerModel::retryFailed()
+{
+    if (m_engine.previewFailed() > 0)
+        m_engine.retryFailed();
+}
+
+void PromptComposerModel::chooseConcurrency(const QString &text)
+{
+    if (const auto value = Rules::parseConcurrency(text))
+        m_concurrency.update(*value);
+    // A pop-up keeps the user's pick; telling it again makes it show the stored value.
+    Q_EMIT changed();
+}
+
+void PromptComposerModel::applySuggestion(int index)
+{
+    const QList<PromptSuggestion> suggestions = activeSuggestions();
+    if (index < 0 || index >= suggestions.size())
+        return;
+    const PromptSuggestion &suggestion = suggestions.at(index);
+    m_engine.setPrompt(m_localizer.t(suggestion.promptKey));
+    if (PromptSuggestions::suggestionSetsMode(workflow(), m_engine.isFreeMode()))
+        m_engine.setMode(suggestion.mode);
+}
+
+void PromptComposerModel::useRecentPrompt(int index)
+{
+    if (index >= 0 && index < m_recentPrompts.size())
+        m_engine.setPrompt(m_recentPrompts.at(index));
+}
+
+void PromptComposerModel::usePreset(int index)
+{
+    const QList<PromptPreset> &presets = m_library.presets();
+    if (index >= 0 && index < presets.size())
+        m_engine.setPrompt(presets.at(index).prompt);
+}
+
+void PromptComposerModel::selectReference(const QUrl &url)
+{
+    m_engine.selectReference(url);
+}
+
+void PromptComposerModel::removeReference(const QUrl &url)
+{
+    if (!m_engine.isRunning())
+        m_engine.removeReference(url);
+}
+
+} // namespace lumerant

@@ -1,0 +1,291 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantList>
+
+#include "model/GenerationOptions.h"
+#include "views/queue/QueueDesktopActions.h"
+#include "views/queue/QueueProjection.h"
+#include "views/workspace/WorkspaceViewState.h"
+
+namespace lumerant {
+
+class BatchQueueEngine;
+class BatchViewModel;
+class Clock;
+class GenerationConcurrencySettings;
+class Preferences;
+class QueueViewModel;
+
+// What the workspace takes besides its engine; a null pointer or empty function takes the
+// application's own, so production code passes nothing and tests replace what they fake.
+struct WorkspaceServices
+{
+    // The consent store's preferences and the time it records.
+    Preferences *preferences = nullptr;
+    Clock *clock = nullptr;
+    // Whether a result or an original may be handed to the desktop.
+    OpenableImageCheck openableImage;
+    // Whether a result file is there to be shown.
+    QueueFileCheck fileExists;
+    // The title of the prompt-only task, which the queue search also matches.
+    std::function<QString()> promptTaskTitle;
+};
+
+// One entry of a toolbar menu: `action` is what chooseModeAction() takes.
+struct WorkspaceMenuEntry
+{
+    QString action;
+    QString titleKey;
+    QString symbol;
+    bool checked = false;
+    // Entries of one section share a number; a section's heading is `sectionKey`.
+    int section = 0;
+    QString sectionKey;
+
+    bool operator==(const WorkspaceMenuEntry &) const = default;
+};
+
+// The creation workspace of one workflow page: the view state it owns, the choice of its panels,
+// the rules of its toolbar and settings, the preview's selection of results and sources, and the
+// reference panel's and consent dialog's actions. Every rule lives here so the QML only lays out.
+//
+// File checks are cached: refresh() re-reads the file system and runs when the engine publishes,
+// when the window is activated (activate()) and before every step through results or sources.
+// GUI thread only.
+class WorkspaceViewModel final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
+    // The engine's own published state (images, references, flags) for the panels to bind to.
+    Q_PROPERTY(QObject *engine READ engineObject CONSTANT)
+    // The task queue's view-model (QueueViewModel).
+    Q_PROPERTY(QObject *queue READ queueObject CONSTANT)
+    Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY changed)
+    Q_PROPERTY(QString previewPanel READ previewPanel NOTIFY changed)
+    Q_PROPERTY(QString contextPanel READ contextPanel NOTIFY changed)
+    Q_PROPERTY(QString optionsPanel READ optionsPanel NOTIFY changed)
+    Q_PROPERTY(QString workflowDescriptionKey READ workflowDescriptionKey NOTIFY changed)
+    Q_PROPERTY(QString workflowModeHelpKey READ workflowModeHelpKey NOTIFY changed)
+    Q_PROPERTY(QString promptComposerTitleKey READ promptComposerTitleKey NOTIFY changed)
+    Q_PROPERTY(QString promptComposerHintKey READ promptComposerHintKey NOTIFY changed)
+    Q_PROPERTY(int selectedResultIndex READ selectedResultIndex WRITE setSelectedResultIndex NOTIFY changed)
+    Q_PROPERTY(bool sourceWorkspaceFocused READ sourceWorkspaceFocused WRITE setSourceWorkspaceFocused NOTIFY changed)
+    Q_PROPERTY(bool promptEditorFocused READ promptEditorFocused WRITE setPromptEditorFocused NOTIFY changed)
+    Q_PROPERTY(QString queueSearch READ queueSearch WRITE setQueueSearch NOTIFY changed)
+    // Settings panels.
+    Q_PROPERTY(bool settingsFreeForm READ settingsFreeForm NOTIFY changed)
+    Q_PROPERTY(bool keepIdentityEnabled READ keepIdentityEnabled NOTIFY changed)
+    Q_PROPERTY(bool referenceAttributesEnabled READ referenceAttributesEnabled NOTIFY changed)
+    Q_PROPERTY(bool showsProductRows READ showsProductRows NOTIFY changed)
+    Q_PROPERTY(bool variationMenuEnabled READ variationMenuEnabled NOTIFY changed)
+    Q_PROPERTY(bool variationAcceptanceEnabled READ variationAcceptanceEnabled NOTIFY changed)
+    Q_PROPERTY(QString strictTitleKey READ strictTitleKey NOTIFY changed)
+    Q_PROPERTY(QString strictHelpKey READ strictHelpKey NOTIFY changed)
+    Q_PROPERTY(bool strictEnabled READ strictEnabled NOTIFY changed)
+    Q_PROPERTY(bool commerceSuiteEnabled READ commerceSuiteEnabled NOTIFY changed)
+    // Preview.
+    Q_PROPERTY(QStringList selectedResults READ selectedResults NOTIFY changed)
+    Q_PROPERTY(int currentResultIndex READ currentResultIndex NOTIFY changed)
+    Q_PROPERTY(QString currentResultPath READ currentResultPath NOTIFY changed)
+    Q_PROPERTY(QString resultCounter READ resultCounter NOTIFY changed)
+    Q_PROPERTY(QString sourceCounter READ sourceCounter NOTIFY changed)
+    Q_PROPERTY(QString statusWordKey READ statusWordKey NOTIFY changed)
+    Q_PROPERTY(bool canStepResultBack READ canStepResultBack NOTIFY changed)
+    Q_PROPERTY(bool canStepResultForward READ canStepResultForward NOTIFY changed)
+    Q_PROPERTY(bool canStepSourceBack READ canStepSourceBack NOTIFY changed)
+    Q_PROPERTY(bool canStepSourceForward READ canStepSourceForward NOTIFY changed)
+    Q_PROPERTY(bool resultActionsEnabled READ resultActionsEnabled NOTIFY changed)
+    Q_PROPERTY(bool originalActionsEnabled READ originalActionsEnabled NOTIFY changed)
+    Q_PROPERTY(QString selectedSourceName READ selectedSourceName NOTIFY changed)
+    // Toolbar.
+    Q_PROPERTY(QString toolbarTitleKey READ toolbarTitleKey CONSTANT)
+    Q_PROPERTY(QString toolbarSymbol READ toolbarSymbol CONSTANT)
+    Q_PROPERTY(bool setupEnabled READ setupEnabled NOTIFY changed)
+    Q_PROPERTY(bool openOutputEnabled READ openOutputEnabled NOTIFY changed)
+    Q_PROPERTY(bool inputSlotActive READ inputSlotActive NOTIFY changed)
+    Q_PROPERTY(QString subfoldersSymbol READ subfoldersSymbol NOTIFY changed)
+    Q_PROPERTY(QString inputTitleKey READ inputTitleKey NOTIFY changed)
+    Q_PROPERTY(bool restoreOffered READ restoreOffered NOTIFY changed)
+    Q_PROPERTY(QString modeSymbol READ modeSymbol NOTIFY changed)
+    Q_PROPERTY(QString modeTitleKey READ modeTitleKey NOTIFY changed)
+    Q_PROPERTY(QString modeValueKey READ modeValueKey NOTIFY changed)
+    Q_PROPERTY(bool modeHighlighted READ modeHighlighted NOTIFY changed)
+    Q_PROPERTY(QVariantList modeMenu READ modeMenuForView NOTIFY changed)
+    Q_PROPERTY(QStringList countOptions READ countOptions NOTIFY changed)
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
+    Q_PROPERTY(QString ratioTitleKey READ ratioTitleKey NOTIFY changed)
+    Q_PROPERTY(QString ratioText READ ratioText NOTIFY changed)
+
+public:
+    WorkspaceViewModel(BatchViewModel &engine, GenerationConcurrencySettings &concurrency, DesktopActions &desktop,
+                       WorkspaceServices services = {}, QObject *parent = nullptr);
+    ~WorkspaceViewModel() override;
+
+    BatchViewModel &engine() const { return m_engine; }
+    GenerationConcurrencySettings &concurrency() const { return m_concurrency; }
+    QObject *engineObject() const;
+    QueueViewModel &queue() const { return *m_queue; }
+    QObject *queueObject() const;
+    LumerantWorkflow workflow() const;
+
+    // --- View state ------------------------------------------------------------------------------
+    int selectedResultIndex() const { return m_state.selectedResultIndex(); }
+    void setSelectedResultIndex(int index);
+    bool sourceWorkspaceFocused() const { return m_state.sourceWorkspaceFocused(); }
+    void setSourceWorkspaceFocused(bool focused);
+    bool promptEditorFocused() const { return m_state.promptEditorFocused(); }
+    void setPromptEditorFocused(bool focused);
+    // The page's one view state, shared with the composer and the queue.
+    WorkspaceViewState &viewState() { return m_state; }
+    QString queueSearch() const { return m_state.queueSearch(); }
+    void setQueueSearch(const QString &text);
+
+    // The workspace's width from the width available to it, in points.
+    static double contentWidth(double availableWidth);
+
+    // --- Panels and composer keys ------------------------------------------------------------------
+    bool usesPromptOnlyWorkspace() const;
+    // "promptResultViewer" or "sourceComparisonViewer".
+    QString previewPanel() const;
+    // "promptModePanel", "productFreeContextPanel" or "sourceReferencePanel".
+    QString contextPanel() const;
+    // "promptOptionsPanel" or "sourceSettingsPanel".
+    QString optionsPanel() const;
+    QString workflowDescriptionKey() const;
+    QString workflowModeHelpKey() const;
+    QString promptComposerTitleKey() const;
+    QString promptComposerHintKey() const;
+
+    // --- Settings panels ---------------------------------------------------------------------------
+    bool settingsFreeForm() const;
+    bool keepIdentityEnabled() const;
+    bool referenceAttributesEnabled() const;
+    bool showsProductRows() const;
+    bool variationMenuEnabled() const;
+    bool variationAcceptanceEnabled() const;
+    QString strictTitleKey() const;
+    QString strictHelpKey() const;
+    bool strictEnabled() const;
+    bool commerceSuiteEnabled() const;
+    Q_INVOKABLE QVariantList variationMenu() const;
+    Q_INVOKABLE void chooseVariationProfile(const QString &rawValue);
+
+    // --- Preview: results and sources ----------------------------------------------------------------
+    // Existing outputs of the completed jobs shown, in output order, as of the last refresh.
+    const QStringList &selectedResults() const { return m_selectedResults; }
+    int currentResultIndex() const;
+    // Empty when there is no result.
+    QString currentResultPath() const;
+    QList<SourceTaskGroup> navigableSourceGroups() const;
+    std::optional<SourceTaskGroup> selectedSourceGroup() const;
+    int currentSourcePosition() const;
+    Q_INVOKABLE void moveResult(int step);
+    Q_INVOKABLE void moveSource(int step);
+    // An arrow key; acts only while a viewer has keyboard focus. Whether the key was taken.
+    Q_INVOKABLE bool moveCommand(int key);
+    QString resultCounter() const;
+    QString sourceCounter() const;
+    // The key of the selected visible source's status; empty without one.
+    QString statusWordKey() const;
+    bool canStepResultBack() const;
+    bool canStepResultForward() const;
+    bool canStepSourceBack() const;
+    bool canStepSourceForward() const;
+
+    // The selected source's file name as one line of plain text; empty without a selected image.
+    QString selectedSourceName() const;
+
+    // Open and reveal act only on a file that passes the checks now, again at the click.
+    bool resultActionsEnabled() const { return m_resultOpenable; }
+    bool originalActionsEnabled() const { return m_originalOpenable; }
+    Q_INVOKABLE bool openResult();
+    Q_INVOKABLE bool revealResult();
+    Q_INVOKABLE bool openOriginal();
+    Q_INVOKABLE bool revealOriginal();
+
+    // --- Reference panel -------------------------------------------------------------------------
+    Q_INVOKABLE void addReferenceClicked();
+    Q_INVOKABLE void referenceAreaClicked();
+    Q_INVOKABLE void clearReferences();
+    // Whether the drop added a reference; only local files that are not folders reach the engine.
+    Q_INVOKABLE bool dropReferences(const QList<QUrl> &urls);
+
+    // --- Consent dialog ------------------------------------------------------------------------------
+    Q_INVOKABLE void acceptConsent();
+    Q_INVOKABLE void declineConsent();
+
+    // --- Toolbar -----------------------------------------------------------------------------------
+    QString toolbarTitleKey() const;
+    QString toolbarSymbol() const;
+    // Choosing the output folder, the inputs, the mode, the count and the ratio waits for the run.
+    bool setupEnabled() const;
+    Q_INVOKABLE void chooseOutput();
+    bool openOutputEnabled() const;
+    Q_INVOKABLE void openOutput();
+    bool inputSlotActive() const;
+    QString inputTitleKey() const;
+    Q_INVOKABLE void chooseInput();
+    QString subfoldersSymbol() const;
+    Q_INVOKABLE void toggleSubfolders();
+    bool restoreOffered() const { return m_restoreOffered; }
+    Q_INVOKABLE void restore();
+    QString modeSymbol() const;
+    QString modeTitleKey() const;
+    QString modeValueKey() const;
+    bool modeHighlighted() const;
+    QList<WorkspaceMenuEntry> modeMenu() const;
+    QVariantList modeMenuForView() const;
+    Q_INVOKABLE void chooseModeAction(const QString &action);
+    QStringList countOptions() const;
+    QString countText() const;
+    Q_INVOKABLE void setCountText(const QString &text);
+    QString ratioTitleKey() const;
+    // The aspect ratio's raw value; another text changes nothing.
+    QString ratioText() const;
+    Q_INVOKABLE void setRatioText(const QString &rawValue);
+    Q_INVOKABLE QVariantList platformMenu() const;
+    Q_INVOKABLE void choosePlatform(const QString &rawValue);
+
+    // Re-reads the files the workspace shows; the window calls it on activation.
+    Q_INVOKABLE void activate();
+    void refresh();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool isFreeMode() const;
+    QString selectedSourcePath() const;
+    QString selectedOriginalPath() const;
+    bool originalPasses(const QString &path) const;
+    std::optional<QString> resultTarget() const;
+    void computeResults();
+    void resetResultIndex();
+
+    BatchViewModel &m_engine;
+    GenerationConcurrencySettings &m_concurrency;
+    WorkspaceServices m_services;
+    DesktopActions &m_desktop;
+    QueueDesktopActions m_actions;
+
+    WorkspaceViewState m_state;
+    std::unique_ptr<BatchQueueEngine> m_queueEngine;
+    std::unique_ptr<QueueViewModel> m_queue;
+
+    QList<SourceTaskGroup> m_sourceGroups;
+    QStringList m_selectedResults;
+    bool m_resultOpenable = false;
+    bool m_originalOpenable = false;
+    bool m_restoreOffered = false;
+};
+
+} // namespace lumerant

@@ -1,0 +1,81 @@
+// The avatar's photo arrives through the store: loads only while shown, once per address, and
+// falls back to the placeholder when the store loses the picture.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "auth/AccountAvatarImageStore.h"
+#include "support/service/InMemoryHttpTransport.h"
+#include "views/account/AccountAvatarModel.h"
+#include "views/account/AccountAvatarStoreImages.h"
+#include "views/account/AccountTypes.h"
+#include "views/account/FakeAccountAvatarImages.h"
+#include "views/account/GoogleLogo.h"
+
+using namespace lumerant;
+using namespace lumerant::test;
+
+namespace {
+
+TEST(AccountAvatarModel, PhotoReplacesThePlaceholderOnceTheStoreHoldsIt)
+{
+    FakeAvatarImages images;
+    AccountAvatarModel avatar(images, GoogleLogo::image());
+    avatar.setProviderIDs({googleProviderID});
+    EXPECT_EQ(avatar.content(), QStringLiteral("google"));
+
+    const QUrl photo(QStringLiteral("https://images.example.com/me.png"));
+    avatar.setUrl(photo);
+    EXPECT_TRUE(images.loads.isEmpty()) << "nothing loads before the avatar is on screen";
+    avatar.setShown(true);
+    EXPECT_EQ(images.loads, QList<QUrl>{photo});
+    EXPECT_EQ(avatar.content(), QStringLiteral("person")) << "no provider mark while the photo loads";
+
+    images.store(photo);
+    EXPECT_EQ(avatar.content(), QStringLiteral("photo"));
+    EXPECT_FALSE(avatar.photo().isNull());
+
+    images.clear();
+    EXPECT_EQ(avatar.content(), QStringLiteral("person"));
+    EXPECT_EQ(images.loads.size(), 1) << "a lost picture loads again only on a new address or showing";
+
+    const QUrl other(QStringLiteral("https://images.example.com/other.png"));
+    avatar.setUrl(other);
+    EXPECT_EQ(images.loads.size(), 2);
+    EXPECT_EQ(images.loads.last(), other);
+}
+
+TEST(AccountAvatarModel, MissingLogoFallsBackToTheSymbol)
+{
+    FakeAvatarImages images;
+    AccountAvatarModel avatar(images, QImage());
+    avatar.setProviderIDs({appleProviderID, googleProviderID});
+    avatar.setSize(30);
+    EXPECT_EQ(avatar.content(), QStringLiteral("googleSymbol"));
+    EXPECT_DOUBLE_EQ(avatar.symbolMarkSize(), 16.2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AccountAvatarModel, AddressesTheStoreRefusesShowThePersonAndFetchNothing)
+{
+    InMemoryHttpTransport *transport = nullptr;
+    auto owned = std::make_shared<InMemoryHttpTransport>();
+    transport = owned.get();
+    AccountAvatarImageStore store(owned);
+    AccountAvatarStoreImages images(store);
+    AccountAvatarModel avatar(images, GoogleLogo::image());
+    avatar.setProviderIDs({googleProviderID});
+    avatar.setShown(true);
+    for (const char *address : {"http://images.example.com/a.png", "data:image/png;base64,iVBORw0KGgo=",
+                                "file:///etc/passwd", "https://user:secret@images.example.com/a.png"}) {
+        avatar.setUrl(QUrl(QString::fromLatin1(address)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(avatar.content(), QStringLiteral("person")) << address;
+    }
+    EXPECT_TRUE(transport->requests().isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// The account sheet and the credits page as a user sees them: real QML over fake services.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QQuickItem>
+
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "support/views/ViewHarness.h"
+#include "localisation/Localizer.h"
+#include "views/account/AccountAvatarModel.h"
+#include "views/account/AccountSheetModel.h"
+#include "views/account/FakeAccountAvatarImages.h"
+#include "views/account/FakeAuthenticationAccess.h"
+#include "views/account/PurchaseStore.h"
+#include "views/account/PurchaseStoreTestAccess.h"
+#include "views/account/RechargePage.h"
+#include "views/common/ViewsTestSupport.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+
+using namespace lumerant;
+using namespace lumerant::test;
+
+namespace {
+
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectNamed(child, name, found);
+}
+
+QVariantMap with(const char *name, QObject *object)
+{
+    return {{QString::fromLatin1(name), QVariant::fromValue(object)}};
+}
+
+// The services outlive the view, as the application's do.
+struct SheetView
+{
+    TestLocalizer l;
+    FakeAuthenticationAccess account;
+    FakeAvatarImages images;
+    AccountSheetModel sheet{*l, account, images};
+    ViewHarness view;
+
+    void open()
+    {
+        view.load(QStringLiteral("Lumerant.Views"), QStringLiteral("AccountSheet"), with("sheet", &sheet));
+        view.settle();
+    }
+};
+
+TEST(AccountSheetView, SignedOutButtonsStartTheFlowsAndWaitWhileOneRuns)
+{
+    SheetView f;
+    f.open();
+    EXPECT_EQ(f.view.text(QStringLiteral("accountSheetTitle")), QStringLiteral("Sign in to KOVRA"));
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("accountSheetSubtitle")));
+    EXPECT_EQ(f.view.size(QStringLiteral("googleLoginButton")), QSizeF(375, 30));
+    EXPECT_EQ(f.view.size(QStringLiteral("appleLoginButton")), QSizeF(375, 30));
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("googleLoginLogo")));
+
+    f.view.click(QStringLiteral("googleLoginButton"));
+    f.view.click(QStringLiteral("appleLoginButton"));
+    EXPECT_EQ(f.account.calls.googleSignIn, 1);
+    EXPECT_EQ(f.account.calls.appleSignIn, 1);
+
+    f.account.state.isWorking = true;
+    f.account.publish();
+    f.view.settle();
+    EXPECT_FALSE(f.view.isEnabled(QStringLiteral("googleLoginButton")));
+    EXPECT_FALSE(f.view.isEnabled(QStringLiteral("appleLoginButton")));
+    EXPECT_DOUBLE_EQ(f.view.property(QStringLiteral("googleLoginButton"), "opacity").toDouble(), 0.55);
+    f.view.click(QStringLiteral("googleLoginButton"));
+    EXPECT_EQ(f.account.calls.googleSignIn, 1);
+    ASSERT_TRUE(f.view.isVisible(QStringLiteral("signInProgressRow")));
+    f.view.click(QStringLiteral("signInCancelButton"));
+    EXPECT_EQ(f.account.calls.cancelSignIn, 1);
+    f.view.settle();
+    EXPECT_FALSE(f.view.isVisible(QStringLiteral("signInProgressRow")));
+}
+
+TEST(AccountSheetView, AppleButtonInvertsWithTheScheme)
+{
+    SheetView f;
+    f.view.stores().setAppearance(QStringLiteral("light"));
+    f.open();
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginFill"), "color").value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginCaption"), "color").value<QColor>(), QColor(Qt::white));
+    f.view.stores().setAppearance(QStringLiteral("dark"));
+    f.view.settle();
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginFill"), "color").value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(f.view.property(QStringLiteral("appleLoginCaption"), "color").value<QColor>(), QColor(Qt::black));
+}
+
+TEST(AccountSheetView, OpeningSignedInRefreshesOnceAndLinkingKeepsTheIdentity)
+{
+    SheetView f;
+    f.account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
+    f.open();
+    EXPECT_EQ(f.account.calls.refreshAccountStatus, 1);
+    EXPECT_EQ(f.view.text(QStringLiteral("accountSheetTitle")), QStringLiteral("Account Details"));
+    EXPECT_FALSE(f.view.isVisible(QStringLiteral("accountSheetSubtitle")));
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("accountStatusRow")));
+    EXPECT_EQ(f.view.text(QStringLiteral("linkedProvidersText")), QStringLiteral("Linked Google"));
+
+    f.view.click(QStringLiteral("linkAppleButton"));
+    f.view.settle();
+    ASSERT_TRUE(f.view.isVisible(QStringLiteral("appleLinkConsentDialog")));
+    bool dialogShownAtLink = true;
+    f.account.onLink = [&] { dialogShownAtLink = f.sheet.showingAppleLinkConsent(); };
+    f.view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(f.account.calls.linkApple, 1);
+    EXPECT_FALSE(dialogShownAtLink);
+
+    f.account.state.user->providerIDs.insert(appleProviderID);
+    f.account.publish();
+    f.view.settle();
+    EXPECT_EQ(f.account.calls.refreshAccountStatus, 1);
+    EXPECT_FALSE(f.view.isVisible(QStringLiteral("linkSection")));
+}
+
+TEST(AccountSheetView, SignOutLeavesTheSheetOpenSignedOut)
+{
+    SheetView f;
+    f.account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
+    f.open();
+    QSignalSpy dismissed(&f.sheet, &AccountSheetModel::dismissRequested);
+    f.view.click(QStringLiteral("signOutButton"));
+    f.view.settle();
+    EXPECT_EQ(f.account.calls.signOut, 1);
+    EXPECT_EQ(dismissed.size(), 0);
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("signedOutContent")));
+}
+
+TEST(AccountSheetView, EscapeOverTheErrorDialogKeepsTheSheetAndPlainTextStaysPlain)
+{
+    SheetView f;
+    f.open();
+    QSignalSpy dismissed(&f.sheet, &AccountSheetModel::dismissRequested);
+    f.account.state.errorMessage = QStringLiteral("<img src=https://example.com/x.png> failed");
+    f.account.publish();
+    f.view.settle();
+    ASSERT_TRUE(f.view.isVisible(QStringLiteral("signInErrorDialog")));
+    // Markup from the service is shown as written, never rendered (nor its image fetched).
+    QList<QQuickItem *> messages;
+    collectNamed(f.view.root(), QStringLiteral("inWindowDialogMessage"), messages);
+    bool shown = false;
+    for (QQuickItem *message : messages) {
+        if (message->property("text").toString() == f.account.errorMessage()) {
+            shown = true;
+            EXPECT_EQ(message->property("textFormat").toInt(), 0) << "plain text";
+        }
+    }
+    EXPECT_TRUE(shown);
+
+    f.view.pressKey(Qt::Key_Escape);
+    f.view.settle();
+    EXPECT_EQ(dismissed.size(), 0);
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("signInErrorDialog")));
+
+    f.view.pressKey(Qt::Key_Return);
+    f.view.settle();
+    EXPECT_FALSE(f.account.errorMessage());
+    f.view.pressKey(Qt::Key_Escape);
+    EXPECT_EQ(dismissed.size(), 1);
+}
+
+struct PageView
+{
+    TestLocalizer l;
+    FakeAuthenticationAccess account;
+    PurchaseStore store{PurchaseServiceClient{}};
+    RechargePage page{*l, account, store};
+    ViewHarness view;
+
+    void open()
+    {
+        view.load(QStringLiteral("Lumerant.Views"), QStringLiteral("RechargeView"), with("page", &page));
+        view.settle();
+    }
+};
+
+TEST(RechargeViewTest, ShowsThreeDisabledUnpricedPacksAndTheUnavailableLine)
+{
+    PageView f;
+    f.account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
+    f.account.state.resolved = true;
+    f.account.state.purchaseEligible = true;
+    f.open();
+
+    QList<QQuickItem *> buttons;
+    collectNamed(f.view.root(), QStringLiteral("creditPackBuyButton"), buttons);
+    ASSERT_EQ(buttons.size(), 3);
+    for (QQuickItem *button : buttons) {
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->property("text").toString(), QStringLiteral("Price unavailable"));
+    }
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("purchaseStatusLine")));
+    EXPECT_EQ(f.view.text(QStringLiteral("purchaseStatusMessage")), f.l->t(QStringLiteral("purchaseUnavailable")));
+    EXPECT_FALSE(f.view.isVisible(QStringLiteral("purchaseRetryButton")));
+}
+
+TEST(RechargeViewTest, TaskRerunsOnSignInAndSignOut)
+{
+    const PurchasePhase expired = PurchasePhase::failed(PurchaseFailure::sessionExpired);
+    PageView f;
+    f.open();
+    EXPECT_TRUE(f.store.started());
+    PurchaseStoreTestAccess::setPhase(f.store, expired);
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("signInForPurchaseButton")));
+    QSignalSpy showAccount(&f.page, &RechargePage::showAccountRequested);
+    f.view.click(QStringLiteral("signInForPurchaseButton"));
+    EXPECT_EQ(showAccount.size(), 1);
+
+    f.account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
+    f.view.settle();
+    EXPECT_EQ(f.store.phase(), PurchasePhase::unavailable()) << "refreshed on sign-in";
+    EXPECT_FALSE(f.view.isVisible(QStringLiteral("signInForPurchaseButton")));
+    EXPECT_EQ(f.view.text(QStringLiteral("accountCardTitle")), QStringLiteral("Name u1"));
+
+    PurchaseStoreTestAccess::setPhase(f.store, expired);
+    f.account.signOut();
+    f.view.settle();
+    EXPECT_EQ(f.store.phase(), PurchasePhase::idle()) << "told about the sign-out";
+    EXPECT_TRUE(f.view.isVisible(QStringLiteral("accountCardLogo")));
+}
+
+} // namespace

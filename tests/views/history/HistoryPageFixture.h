@@ -1,0 +1,74 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "base/Preferences.h"
+#include "base/VirtualClock.h"
+#include "localisation/LocalizationTable.h"
+#include "views/history/HistoryListModel.h"
+#include "views/history/HistoryPage.h"
+#include "views/history/ServerHistory.h"
+#include "views/common/ViewTestSupport.h"
+#include "views/common/FakeDesktopActions.h"
+
+namespace lumerant::test {
+
+// A record made at the wall time in the zone.
+inline HistoryRecord recordAt(const QDateTime &localTime, const QTimeZone &zone, const QString &prompt = QStringLiteral("prompt"))
+{
+    HistoryRecord record;
+    record.date = QDateTime(localTime.date(), localTime.time(), zone).toUTC();
+    record.prompt = prompt;
+    record.outputFolder = QStringLiteral("/out/folder");
+    record.successes = 1;
+    return record;
+}
+
+// A history page over a loaded library, a scripted backend and a virtual clock, in a chosen zone.
+class HistoryPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_localizer.setSelected(QStringLiteral("en")); }
+
+    // The zone of the records made after it and of the page.
+    void useZone(const QByteArray &zone) { m_zone = QTimeZone(zone); }
+
+    void open(QList<HistoryRecord> records)
+    {
+        m_page.reset();
+        m_library = std::make_unique<HeldLibrary>(std::move(records));
+        m_page = std::make_unique<HistoryPage>(*m_library->store, m_localizer, &m_root, m_service, &m_desktop, m_clock);
+        m_page->setZoneSource([this] { return m_zone; });
+    }
+
+    // A record made at the wall time in the page's zone.
+    HistoryRecord recordAt(const QDateTime &localTime, const QString &prompt = QStringLiteral("prompt")) const
+    {
+        return test::recordAt(localTime, m_zone, prompt);
+    }
+
+    QStringList shownPrompts() const
+    {
+        QStringList prompts;
+        for (const HistoryRecord &record : m_page->records().rows())
+            prompts.append(record.prompt);
+        return prompts;
+    }
+
+    QTemporaryDir m_folder;
+    Preferences m_preferences{QStringLiteral("views-test"), m_folder.path()};
+    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+    VirtualClock m_clock{QDateTime(QDate(2026, 4, 10), QTime(12, 0), QTimeZone::utc())};
+    FakeRootView m_root;
+    FakeDesktopActions m_desktop;
+    std::shared_ptr<FakeRemoteHistory> m_service = std::make_shared<FakeRemoteHistory>();
+    QTimeZone m_zone = QTimeZone::utc();
+    std::unique_ptr<HeldLibrary> m_library;
+    std::unique_ptr<HistoryPage> m_page;
+};
+
+} // namespace lumerant::test

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "base/Preferences.h"
+#include "localisation/LocalizationTable.h"
+#include "support/TestImages.h"
+#include "views/history/RecoveryDownloads.h"
+#include "views/history/ServerHistory.h"
+#include "views/common/PresetsAndHistoryViewSupport.h"
+#include "views/common/ViewTestSupport.h"
+
+using namespace lumerant;
+using namespace lumerant::test;
+
+namespace {
+
+class ServerHistoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_localizer.setSelected(QStringLiteral("en"));
+        m_server.setZoneSource([] { return QTimeZone::utc(); });
+        QDir(recoveryFolder()).removeRecursively();
+    }
+    void TearDown() override { QDir(recoveryFolder()).removeRecursively(); }
+
+    static QString recoveryFolder()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + QLatin1Char('/')
+            + RecoveryDownloads::folderName;
+    }
+    static QStringList recovered()
+    {
+        return QDir(recoveryFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    void refreshWith(FakeRemoteHistory::HistoryAnswer answer)
+    {
+        m_service->historyAnswers.push_back(std::move(answer));
+        m_server.refresh();
+        ASSERT_TRUE(turnUntil([this] { return !m_server.loading(); }));
+    }
+    void awaitDownload(void (ServerHistory::*start)())
+    {
+        QSignalSpy finished(&m_server, &ServerHistory::downloadFinished);
+        (m_server.*start)();
+        ASSERT_TRUE(turnUntil([&finished] { return finished.size() == 1; }));
+    }
+
+    QTemporaryDir m_folder;
+    Preferences m_preferences{QStringLiteral("views-test"), m_folder.path()};
+    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+    std::shared_ptr<FakeRemoteHistory> m_service = std::make_shared<FakeRemoteHistory>();
+    ServerHistory m_server{m_service, m_localizer};
+    const QByteArray m_png = encodedImage(QSize(8, 8), "png");
+};
+
+TEST_F(ServerHistoryTest, PanelStatesThroughRefreshesAndFailures)
+{
+    m_server.refresh();
+    EXPECT_EQ(m_server.display(), QStringLiteral("loading"));
+    m_server.refresh();
+    EXPECT_EQ(m_service->historyRequests, 1) << "one refresh at a time";
+    m_service->answerHeld(QList<RemoteHistoryRecord>());
+    ASSERT_TRUE(turnUntil([this] { return !m_server.loading(); }));
+    EXPECT_EQ(m_server.display(), QStringLiteral("empty"));
+    EXPECT_FALSE(m_server.hasRecords());
+
+    refreshWith(QList<RemoteHistoryRecord>{remoteRecord({remoteResult("a.png")})});
+    m_server.refresh();
+    EXPECT_EQ(m_server.display(), QStringLiteral("records")) << "rows stay while a refresh runs";
+    EXPECT_EQ(m_server.refreshSymbol(), QStringLiteral("arrow.triangle.2.circlepath"));
+    m_service->answerHeld(AppError::network(QStringLiteral("offline")));
+    ASSERT_TRUE(turnUntil([this] { return !m_server.loading(); }));
+    EXPECT_EQ(m_server.display(), QStringLiteral("error"));
+    EXPECT_EQ(m_server.errorText(), AppError::network(QStringLiteral("offline")).localizedDescription(AppLanguage::en));
+    EXPECT_TRUE(m_server.hasRecords()) << "held behind the error";
+    m_localizer.setSelected(QStringLiteral("ja"));
+    EXPECT_EQ(m_server.errorText(), AppError::network(QStringLiteral("offline")).localizedDescription(AppLanguage::en));
+
+    m_server.refresh();
+    EXPECT_FALSE(m_server.error().has_value()) << "a refresh clears the error";
+    m_service->answerHeld(QList<RemoteHistoryRecord>());
+    EXPECT_TRUE(turnUntil([this] { return !m_server.loading(); }));
+}
+
+TEST_F(ServerHistoryTest, DatesAreLocalisedOnlyForInternetDateTimes)
+{
+    EXPECT_EQ(m_server.remoteDateLabel(QStringLiteral("2025-03-01T08:15:00Z")), QStringLiteral("Mar 1, 2025, 8:15\u202fAM"));
+    EXPECT_EQ(m_server.remoteDateLabel(QStringLiteral("2025-03-01T08:15:00.250Z")), QStringLiteral("2025-03-01T08:15:00.250Z"));
+    EXPECT_EQ(m_server.remoteDateLabel(QStringLiteral("yesterday")), QStringLiteral("yesterday"));
+}
+
+TEST_F(ServerHistoryTest, DownloadAllSavesInOrderAndStopsAtTheFirstFailure)
+{
+    const RemoteHistoryResult a1 = remoteResult("a.png"), a2 = remoteResult("a.png"), c1 = remoteResult("../../etc/hosts");
+    const RemoteHistoryRecord a = remoteRecord({a1, a2}), b = remoteRecord({}), c = remoteRecord({c1});
+    refreshWith(QList<RemoteHistoryRecord>{a, b, c});
+    for (const RemoteHistoryResult &each : {a1, a2, c1})
+        m_service->downloads.emplace(each.id, m_png);
+
+    awaitDownload(&ServerHistory::downloadAll);
+    EXPECT_EQ(m_service->downloadOrder, (QList<QUuid>{a1.id, a2.id, c1.id}));
+    EXPECT_EQ(recovered(), (QStringList{"a.png", "a_2.png", "hosts.png"}));
+    EXPECT_FALSE(m_server.error().has_value());
+
+    QDir(recoveryFolder()).removeRecursively();
+    m_service->downloadOrder.clear();
+    m_service->downloads.insert_or_assign(a2.id, AppError::invalidResponse());
+    awaitDownload(&ServerHistory::downloadAll);
+    EXPECT_EQ(m_service->downloadOrder, (QList<QUuid>{a1.id, a2.id}));
+    EXPECT_EQ(recovered(), QStringList{"a.png"});
+    EXPECT_EQ(m_server.errorText(), AppError::invalidResponse().localizedDescription(AppLanguage::en));
+
+    // A single download that works shows nothing and leaves the earlier error.
+    QSignalSpy finished(&m_server, &ServerHistory::downloadFinished);
+    m_server.download(c1.id.toString(), c.id.toString());
+    ASSERT_TRUE(turnUntil([&finished] { return finished.size() == 1; }));
+    EXPECT_EQ(recovered(), (QStringList{"a.png", "hosts.png"}));
+    EXPECT_TRUE(m_server.error().has_value());
+}
+
+TEST_F(ServerHistoryTest, BytesThatAreNoImageAreRefused)
+{
+    const RemoteHistoryResult desktop = remoteResult("x.desktop");
+    refreshWith(QList<RemoteHistoryRecord>{remoteRecord({desktop})});
+    m_service->downloads.emplace(desktop.id, QByteArray("[Desktop Entry]\nExec=sh -c evil\n"));
+    awaitDownload(&ServerHistory::downloadAll);
+    EXPECT_EQ(m_server.errorText(), AppError::invalidResponse().localizedDescription(AppLanguage::en));
+    EXPECT_TRUE(recovered().isEmpty());
+}
+
+} // namespace

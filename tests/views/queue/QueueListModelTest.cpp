@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "views/queue/QueueFeed.h"
+#include "views/queue/QueueTestSupport.h"
+
+using namespace lumerant;
+using lumerant::test::queueJob;
+
+namespace {
+
+const QString prompt = ImageJob::promptOnlySourcePath;
+
+QStringList column(const QueueListModel &model, int role)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(model.data(model.index(row), role).toString());
+    return values;
+}
+
+// Watches a model for resets and checks every signal it sends against its contents.
+struct ModelWatch
+{
+    explicit ModelWatch(QueueListModel *model)
+        : tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal)
+        , resets(model, &QAbstractItemModel::modelReset)
+        , changes(model, &QAbstractItemModel::dataChanged)
+        , inserts(model, &QAbstractItemModel::rowsInserted)
+        , removals(model, &QAbstractItemModel::rowsRemoved)
+    {
+    }
+
+    QAbstractItemModelTester tester;
+    QSignalSpy resets;
+    QSignalSpy changes;
+    QSignalSpy inserts;
+    QSignalSpy removals;
+};
+
+} // namespace
+
+// Two roots, /shoot/a nested in /shoot, with three images and the prompt-only task; every file
+// check is counted.
+class QueueFeedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_feed.setPromptTitle("AI-generated");
+        m_feed.setPerImage(2);
+        m_feed.setImages(m_images);
+        m_feed.setRoots({{"/shoot", m_images}, {"/shoot/a", {"/shoot/a/red.png", "/shoot/a/blue.png"}}});
+        m_feed.setJobs(m_jobs);
+    }
+
+    QStringList m_images{"/shoot/a/red.png", "/shoot/a/blue.png", "/shoot/green.png"};
+    QList<ImageJob> m_jobs{
+        queueJob("/shoot/a/./red.png", 0, JobStatus::generating),
+        queueJob("/shoot/a/red.png", 1, JobStatus::waiting),
+        queueJob("/shoot/green.png", 0, JobStatus::completed, "/out/green-0.png"),
+        queueJob(prompt, 0, JobStatus::waiting),
+    };
+    int m_fileChecks = 0;
+    QueueFeed m_feed{[this](const QString &) {
+        ++m_fileChecks;
+        return true;
+    }};
+};
+
+TEST_F(QueueFeedTest, ProjectsGroupsAndRootSections)
+{
+    EXPECT_EQ(column(*m_feed.groups(), QueueListModel::SourcePathRole),
+              QStringList({prompt, "/shoot/a/red.png", "/shoot/a/blue.png", "/shoot/green.png"}));
+    EXPECT_EQ(column(*m_feed.groups(), QueueListModel::TitleRole),
+              QStringList({"AI-generated", "red.png", "blue.png", "green.png"}));
+    EXPECT_EQ(column(*m_feed.groups(), QueueListModel::ExpectedCountRole), QStringList({"1", "2", "2", "1"}));
+    // The nested root shows its images again; the prompt-only task has no section.
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::KindRole),
+              QStringList({"root", "task", "task", "task", "root", "task", "task"}));
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::ImageCountRole).first(), "3");
+    EXPECT_EQ(m_feed.visibleQueuePaths().size(), 4);
+    EXPECT_EQ(m_feed.adaptiveThumbSize(), 62);
+    // Nothing has asked for a preview yet, so no file was checked.
+    EXPECT_EQ(m_fileChecks, 0);
+    EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(3), QueueListModel::PreviewUrlRole).toUrl(),
+              QUrl::fromLocalFile("/out/green-0.png"));
+    EXPECT_EQ(m_fileChecks, 1);
+}
+
+TEST_F(QueueFeedTest, OneJobChangeReachesOnlyItsRows)
+{
+    ModelWatch groups(m_feed.groups());
+    ModelWatch sections(m_feed.sections());
+    ImageJob changed = m_jobs.at(0);
+    changed.status = JobStatus::failed;
+    changed.error = "quota";
+    m_feed.jobChanged(changed);
+
+    ASSERT_EQ(groups.changes.size(), 1);
+    EXPECT_EQ(groups.changes.first().first().toModelIndex().row(), 1);
+    // red.png stands under both roots.
+    EXPECT_EQ(sections.changes.size(), 2);
+    EXPECT_EQ(groups.resets.size() + sections.resets.size() + groups.inserts.size() + groups.removals.size(), 0);
+    EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::StatusKeyRole), "waiting");
+    EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::ErrorLinesRole).toStringList(),
+              QStringList{"#0: quota"});
+    EXPECT_EQ(m_feed.sourceGroups().at(1).jobs.first().status, JobStatus::failed);
+
+    // A later projection starts from the changed job too.
+    m_feed.setSearch("red");
+    EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(0), QueueListModel::ErrorLinesRole).toStringList(),
+              QStringList{"#0: quota"});
+}
+
+TEST_F(QueueFeedTest, NewJobsAndSearchesChangeRowsWithoutAReset)
+{
+    ModelWatch groups(m_feed.groups());
+    ModelWatch sections(m_feed.sections());
+    m_feed.jobChanged(queueJob("/shoot/a/blue.png", 0, JobStatus::waiting));
+    EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(2), QueueListModel::StatusKeyRole), "waiting");
+    EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(2), QueueListModel::ExpectedCountRole), 1);
+
+    m_feed.setSearch("  BLUE ");
+    EXPECT_EQ(column(*m_feed.groups(), QueueListModel::SourcePathRole), QStringList{"/shoot/a/blue.png"});
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::KindRole), QStringList({"root", "task", "root", "task"}));
+    m_feed.setSearch({});
+    EXPECT_EQ(m_feed.groups()->rowCount(), 4);
+    EXPECT_EQ(groups.resets.size() + sections.resets.size(), 0);
+    EXPECT_GT(groups.removals.size(), 0);
+}
+
+TEST_F(QueueFeedTest, CollapsedRootsKeepTheirHeaders)
+{
+    m_feed.setCollapsedRoots({"/shoot/"});
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::KindRole), QStringList({"root", "root", "task", "task"}));
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::RootPathRole).first(), "/shoot");
+}
+
+TEST(QueueListModel, AnyNewRowListIsReachedByRemovalsInsertionsAndMoves)
+{
+    QueueListModel model([](const QString &) { return false; });
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    std::mt19937 random(7);
+    QList<QueueListRow> all;
+    for (int i = 0; i < 12; ++i)
+        all.append({QueueListRow::Kind::task, {}, {QStringLiteral("/in/%1.png").arg(i), {}}, {}, false});
+
+    for (int round = 0; round < 300; ++round) {
+        QList<QueueListRow> rows = all;
+        std::shuffle(rows.begin(), rows.end(), random);
+        rows.resize(random() % (rows.size() + 1));
+        for (QueueListRow &row : rows) {
+            if (random() % 3 == 0)
+                row.group.jobs = {queueJob(row.group.sourcePath, 0, JobStatus::completed)};
+        }
+        model.setRows(rows);
+        ASSERT_EQ(model.rows(), rows) << "round " << round;
+    }
+    EXPECT_EQ(resets.size(), 0);
+}
+
+TEST_F(QueueFeedTest, SelectionAndTheSelectedSourceAnnounceOnlyTheRowsTheyTouch)
+{
+    QueueListModel &sections = *m_feed.sections();
+    ModelWatch groups(m_feed.groups());
+    m_feed.setSelection({"/shoot/a/./red.png"});
+    // The one toggled row of the flat list.
+    ASSERT_EQ(groups.changes.size(), 1);
+    EXPECT_EQ(groups.changes.first().first().toModelIndex().row(), 1);
+    EXPECT_TRUE(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::SelectedRole).toBool());
+
+    // Sections: /shoot (rows 0-3) and /shoot/a (rows 4-6).
+    m_feed.setSelection({"/shoot/a/red.png", "/shoot/a/blue.png"});
+    EXPECT_FALSE(sections.data(sections.index(0), QueueListModel::SelectedRole).toBool());
+    EXPECT_TRUE(sections.data(sections.index(4), QueueListModel::SelectedRole).toBool());
+
+    groups.changes.clear();
+    m_feed.setSelectedSource(QString("/shoot/green.png"));
+    m_feed.setSelectedSource(QString("/shoot/a/red.png"));
+    EXPECT_EQ(groups.changes.size(), 3);
+    EXPECT_TRUE(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::HighlightedRole).toBool());
+    EXPECT_FALSE(m_feed.groups()->data(m_feed.groups()->index(3), QueueListModel::HighlightedRole).toBool());
+    EXPECT_EQ(groups.resets.size(), 0);
+}

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include "views/queue/QueuePreviewNavigator.h"
+#include "views/queue/QueueTestSupport.h"
+
+using namespace lumerant;
+using lumerant::test::queueJob;
+
+namespace {
+
+const QString prompt = ImageJob::promptOnlySourcePath;
+
+} // namespace
+
+// Three images, the prompt-only task, and a task whose results a test may delete.
+class QueuePreviewNavigatorTest : public ::testing::Test
+{
+protected:
+    QueuePreviewNavigator make(const QString &source)
+    {
+        QueuePreviewNavigator navigator(
+            source, [this](const QString &path) { return m_files.contains(path); },
+            [this](const QString &path) { m_selected.append(path); });
+        navigator.setInputs(m_images, m_jobs);
+        return navigator;
+    }
+
+    QStringList m_images{"/in/a.png", "/in/./b.png", "/in/b.png", "/in/c.png"};
+    QList<ImageJob> m_jobs{
+        queueJob("/in/b.png", 2, JobStatus::completed, "/out/b2"),
+        queueJob("/in/b.png", 0, JobStatus::completed, "/out/b0"),
+        queueJob("/in/b.png", 1, JobStatus::completed, "/out/b1"),
+        queueJob("/in/b.png", 3, JobStatus::completed, "/out/b3"),
+        queueJob("/in/b.png", 4, JobStatus::completed, "/out/b4"),
+        queueJob(prompt, 0, JobStatus::generating),
+    };
+    QSet<QString> m_files{"/in/a.png", "/in/b.png", "/out/b0", "/out/b1", "/out/b2", "/out/b3", "/out/b4"};
+    QStringList m_selected;
+};
+
+TEST_F(QueuePreviewNavigatorTest, TasksAreTheImagesThenThePromptOnlyTask)
+{
+    QueuePreviewNavigator navigator = make("/in/a.png");
+    EXPECT_EQ(navigator.taskPaths(), QStringList({"/in/a.png", "/in/b.png", "/in/c.png", prompt}));
+    EXPECT_EQ(navigator.taskCounter(), "1 / 4");
+    EXPECT_FALSE(navigator.canMoveTask(-1));
+
+    navigator.moveTask(1);
+    EXPECT_EQ(navigator.currentSourcePath(), "/in/b.png");
+    EXPECT_EQ(navigator.outputPaths(), QStringList({"/out/b0", "/out/b1", "/out/b2", "/out/b3", "/out/b4"}));
+    navigator.moveTask(1);
+    navigator.moveTask(1);
+    EXPECT_EQ(navigator.currentSourcePath(), prompt);
+    EXPECT_EQ(navigator.taskCounter(), "4 / 4");
+    EXPECT_FALSE(navigator.canMoveTask(1));
+    EXPECT_FALSE(navigator.sourcePath());
+    EXPECT_EQ(navigator.status(), JobStatus::generating);
+    // The prompt-only task is never the engine's selected source.
+    EXPECT_EQ(m_selected, QStringList({"/in/b.png", "/in/c.png"}));
+    EXPECT_TRUE(navigator.isFocused());
+}
+
+TEST_F(QueuePreviewNavigatorTest, StepPastAnEndKeepsTheTaskButReturnsToTheFirstResult)
+{
+    QueuePreviewNavigator navigator = make("/in/b.png");
+    navigator.moveResult(1);
+    navigator.moveResult(1);
+    EXPECT_EQ(navigator.resultCounter(), "3 / 5");
+    navigator.moveResult(10);
+    EXPECT_EQ(navigator.resultIndex(), 4);
+    EXPECT_FALSE(navigator.canMoveResult(1));
+
+    m_images = {"/in/b.png"};
+    m_jobs.removeLast();
+    navigator.setInputs(m_images, m_jobs);
+    navigator.moveTask(-1);
+    EXPECT_EQ(navigator.currentSourcePath(), "/in/b.png");
+    EXPECT_EQ(navigator.resultIndex(), 0);
+    EXPECT_EQ(navigator.currentOutputPath(), "/out/b0");
+    EXPECT_EQ(m_selected, QStringList{"/in/b.png"});
+}
+
+TEST_F(QueuePreviewNavigatorTest, DeletedResultsDropOutAndTheShownResultIsClamped)
+{
+    QueuePreviewNavigator navigator = make("/in/b.png");
+    navigator.moveResult(4);
+    EXPECT_EQ(navigator.currentOutputPath(), "/out/b4");
+    m_files.remove("/out/b4");
+    navigator.refresh();
+    EXPECT_EQ(navigator.resultIndex(), 3);
+    EXPECT_EQ(navigator.resultCounter(), "4 / 4");
+
+    // A result completed later with a smaller index goes before the shown one.
+    m_jobs[1].outputIndex = 9;
+    navigator.setInputs(m_images, m_jobs);
+    EXPECT_EQ(navigator.outputPaths(), QStringList({"/out/b1", "/out/b2", "/out/b3", "/out/b0"}));
+}
+
+TEST_F(QueuePreviewNavigatorTest, ATaskWithoutResultsOrSourceShowsNothingToStep)
+{
+    QueuePreviewNavigator navigator = make("/in/c.png");
+    EXPECT_EQ(navigator.resultCounter(), "0 / 0");
+    EXPECT_FALSE(navigator.canMoveResult(-1) || navigator.canMoveResult(1));
+    EXPECT_FALSE(navigator.currentOutputPath());
+    EXPECT_FALSE(navigator.sourcePath());
+    EXPECT_EQ(navigator.status(), JobStatus::waiting);
+    navigator.moveResult(1);
+    EXPECT_FALSE(navigator.isFocused());
+}
+
+TEST_F(QueuePreviewNavigatorTest, ARemovedSourceKeepsTheLastPlace)
+{
+    QueuePreviewNavigator navigator = make("/in/./a.png");
+    m_images = {"/in/b.png", "/in/c.png"};
+    navigator.setInputs(m_images, m_jobs);
+    EXPECT_EQ(navigator.taskPaths(), QStringList({"/in/b.png", "/in/c.png", prompt, "/in/a.png"}));
+    EXPECT_EQ(navigator.taskIndex(), 3);
+    navigator.moveTask(-1);
+    EXPECT_EQ(navigator.currentSourcePath(), prompt);
+    // Left behind, the removed source is no task any more.
+    EXPECT_EQ(navigator.taskPaths().size(), 3);
+}
+
+TEST_F(QueuePreviewNavigatorTest, WithoutPromptJobsThePromptOnlyTaskIsOfferedOnlyWhileShown)
+{
+    m_jobs.removeLast();
+    EXPECT_FALSE(make("/in/a.png").taskPaths().contains(prompt));
+    EXPECT_EQ(make(prompt).taskPaths().last(), prompt);
+}

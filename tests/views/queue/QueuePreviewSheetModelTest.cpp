@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "views/common/FakeDesktopActions.h"
+#include "views/queue/FakeQueueEngine.h"
+#include "views/queue/QueuePreviewSheetModel.h"
+#include "views/queue/QueueTestSupport.h"
+
+using namespace lumerant;
+using lumerant::test::queueJob;
+
+class QueuePreviewSheetModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_engine.m_images = {"/in/a.png", "/in/b.png"};
+        m_engine.m_jobs = {queueJob("/in/a.png", 0, JobStatus::completed, "/out/a0.png"),
+                           queueJob("/in/a.png", 1, JobStatus::completed, "/out/a1.sh")};
+        // The owner refreshes as the sheet opens.
+        m_sheet.refresh();
+    }
+
+    test::FakeQueueEngine m_engine;
+    QSet<QString> m_files{"/in/a.png", "/out/a0.png", "/out/a1.sh"};
+    test::FakeDesktopActions m_desktop;
+    // Only the .png result passes the guard.
+    QueueDesktopActions m_actions{m_desktop, [](const QString &path) { return path.endsWith(".png"); }};
+    QueuePreviewSheetModel m_sheet{m_engine, m_actions, "/in/a.png",
+                                   [this](const QString &path) { return m_files.contains(path); }, "AI-generated"};
+};
+
+TEST_F(QueuePreviewSheetModelTest, ShowsTheTaskAndStepsThroughItsResults)
+{
+    QSignalSpy changes(&m_sheet, &QueuePreviewSheetModel::changed);
+    EXPECT_EQ(m_sheet.title(), "a.png");
+    EXPECT_EQ(m_sheet.statusKey(), "done");
+    EXPECT_EQ(m_sheet.resultCounter(), "1 / 2");
+    EXPECT_EQ(m_sheet.currentOutputUrl(), QUrl::fromLocalFile("/out/a0.png"));
+    m_sheet.openResult();
+    m_sheet.moveResult(1);
+    m_sheet.openResult();
+    m_sheet.revealResult();
+    EXPECT_EQ(m_desktop.calls, QStringList{"open /out/a0.png"});
+    EXPECT_GE(changes.size(), 1);
+}
+
+TEST_F(QueuePreviewSheetModelTest, ATaskWhoseSourceIsGoneIsNamedLikeThePromptOnlyTask)
+{
+    m_sheet.moveTask(1);
+    EXPECT_EQ(m_engine.m_calls, QStringList{"select /in/b.png"});
+    EXPECT_EQ(m_sheet.title(), "AI-generated");
+    EXPECT_EQ(m_sheet.sourceUrl(), QUrl());
+    EXPECT_EQ(m_sheet.resultCounter(), "0 / 0");
+    EXPECT_TRUE(m_sheet.focused());
+
+    // Jobs published while the sheet is open appear at the next refresh.
+    m_engine.m_jobs.append(queueJob("/in/b.png", 0, JobStatus::completed, "/out/b0.png"));
+    m_files.insert("/out/b0.png");
+    m_sheet.refresh();
+    EXPECT_EQ(m_sheet.resultCounter(), "1 / 1");
+}
+
+TEST_F(QueuePreviewSheetModelTest, ArrowKeysStepTasksAndResults)
+{
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Right));
+    EXPECT_EQ(m_sheet.resultCounter(), "2 / 2");
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Left));
+    EXPECT_EQ(m_sheet.resultCounter(), "1 / 2");
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Down));
+    EXPECT_EQ(m_sheet.taskCounter(), "2 / 2");
+    EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Up));
+    EXPECT_EQ(m_sheet.taskCounter(), "1 / 2");
+    EXPECT_FALSE(m_sheet.handleKey(Qt::Key_Escape));
+    EXPECT_FALSE(m_sheet.handleKey(Qt::Key_PageDown));
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "localisation/LocalizationTable.h"
+#include "localisation/Localizer.h"
+#include "base/Preferences.h"
+#include "views/queue/QueueTaskPresentation.h"
+#include "views/queue/QueueTestSupport.h"
+
+using namespace lumerant;
+using lumerant::test::queueJob;
+
+namespace {
+
+using R = QueueColorRole;
+
+} // namespace
+
+TEST(QueueTaskPresentation, StatusWordsAndColours)
+{
+    struct Case
+    {
+        JobStatus status;
+        QueueStatusStyle expected;
+    };
+    const QList<Case> cases{
+        {JobStatus::waiting, {"waiting", R::secondary, R::secondary, 0.16, R::primary}},
+        {JobStatus::generating, {"running", R::secondary, R::coral, 0.92, R::white}},
+        {JobStatus::completed, {"done", R::secondary, R::green, 0.92, R::white}},
+        {JobStatus::failed, {"failed", R::red, R::red, 0.92, R::white}},
+        {JobStatus::stopped, {"stop", R::secondary, R::secondary, 0.16, R::primary}},
+    };
+    for (const Case &c : cases) {
+        const QueueStatusStyle style = QueueTaskPresentation::statusStyle(c.status);
+        SCOPED_TRACE(style.key.toStdString());
+        EXPECT_EQ(style.key, c.expected.key);
+        EXPECT_EQ(style.rowColor, c.expected.rowColor);
+        EXPECT_EQ(style.badgeColor, c.expected.badgeColor);
+        EXPECT_DOUBLE_EQ(style.badgeOpacity, c.expected.badgeOpacity);
+        EXPECT_EQ(style.badgeTextColor, c.expected.badgeTextColor);
+    }
+    EXPECT_EQ(QueueTaskPresentation::countsColor({JobStatus::completed, 2, 2, 0}), R::secondary);
+    EXPECT_EQ(QueueTaskPresentation::countsColor({JobStatus::failed, 1, 2, 1}), R::red);
+}
+
+TEST(QueueTaskPresentation, ErrorLinesFollowJobOrderAndAreCapped)
+{
+    const QString huge(100 * 1024, QLatin1Char('x'));
+    const QList<ImageJob> jobs{
+        queueJob("/s", 0, JobStatus::failed, std::nullopt, "quota"),
+        queueJob("/s", 5, JobStatus::failed),
+        queueJob("/s", 1, JobStatus::completed, std::nullopt, "stale"),
+        queueJob("/s", 3, JobStatus::failed, std::nullopt, "%1 <b>bold</b>"),
+        queueJob("/s", 4, JobStatus::failed, std::nullopt, huge),
+    };
+    const QStringList lines = QueueTaskPresentation::errorLines(jobs);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), "#0: quota");
+    EXPECT_EQ(lines.at(1), "#3: %1 <b>bold</b>");
+    EXPECT_EQ(lines.at(2), "#4: " + huge.left(QueueTaskPresentation::errorTextLimit) + QChar(0x2026));
+
+    // A cap that falls inside a surrogate pair keeps the pair whole or drops it.
+    const QString emoji = QString(QueueTaskPresentation::errorTextLimit - 1, QLatin1Char('y')) + QStringLiteral("😀😀");
+    const QString capped = QueueTaskPresentation::errorLines({queueJob("/s", 0, JobStatus::failed, std::nullopt, emoji)}).first();
+    EXPECT_FALSE(capped.at(capped.size() - 2).isHighSurrogate());
+}
+
+TEST(QueueTaskPresentation, NamesAreOneLineOfPlainText)
+{
+    EXPECT_EQ(QueueTaskPresentation::displayName("/in/two\nlines\r.png", "AI"), "two lines .png");
+    EXPECT_EQ(QueueTaskPresentation::displayName(QStringLiteral("/in/\u202Egnp.exe"), "AI"), "gnp.exe");
+    EXPECT_EQ(QueueTaskPresentation::displayName(QStringLiteral("/in/a\u2029b\u2066c\u2069.png"), "AI"), "a bc.png");
+    EXPECT_EQ(QueueTaskPresentation::displayName("/in/<img src=x>.png", "AI"), "<img src=x>.png");
+    EXPECT_EQ(QueueTaskPresentation::displayName(ImageJob::promptOnlySourcePath, "AI"), "AI");
+}
+
+TEST(QueueTaskPresentation, CardAndRowFlags)
+{
+    const SourceTaskGroup image{"/in/a.png", {}};
+    const SourceTaskGroup prompt{ImageJob::promptOnlySourcePath, {}};
+    const QueueWorkspaceState idle{LumerantWorkflow::productModel, false, false, false, false};
+    const QueueWorkspaceState runningFree{LumerantWorkflow::faceSwap, true, true, false, false};
+
+    const QueueTaskFlags card = QueueTaskPresentation::flags(image, idle, {"/in/a.png"});
+    EXPECT_TRUE(card.selected && card.canEdit && card.canRegenerate && card.canReveal);
+    EXPECT_EQ(card.clickSelects, "/in/a.png");
+
+    const QueueTaskFlags busy = QueueTaskPresentation::flags(image, runningFree, {});
+    EXPECT_FALSE(busy.selected || busy.canEdit || busy.canRegenerate);
+    EXPECT_TRUE(busy.canReveal);
+
+    const QueueTaskFlags promptFlags = QueueTaskPresentation::flags(prompt, idle, {});
+    EXPECT_TRUE(promptFlags.isPromptOnly);
+    EXPECT_FALSE(promptFlags.canReveal);
+    EXPECT_FALSE(promptFlags.clickSelects);
+}
+
+TEST(QueueTaskPresentation, CardOpenSelectsThenTogglesOrPreviews)
+{
+    const SourceTaskGroup image{"/in/a.png", {}};
+    const SourceTaskGroup prompt{ImageJob::promptOnlySourcePath, {}};
+    EXPECT_EQ(QueueTaskPresentation::cardOpen(image, false), (QueueOpenEffect{"/in/a.png", false, "/in/a.png"}));
+    EXPECT_EQ(QueueTaskPresentation::cardOpen(image, true), (QueueOpenEffect{"/in/a.png", true, std::nullopt}));
+    EXPECT_EQ(QueueTaskPresentation::cardOpen(prompt, false),
+              (QueueOpenEffect{std::nullopt, false, ImageJob::promptOnlySourcePath}));
+    EXPECT_EQ(QueueTaskPresentation::cardOpen(prompt, true), (QueueOpenEffect{std::nullopt, true, std::nullopt}));
+}
+
+TEST(QueueTaskPresentation, HighlightComparesStandardisedPaths)
+{
+    const SourceTaskGroup image{"/in/a/x.png", {}};
+    EXPECT_TRUE(QueueTaskPresentation::isHighlighted(image, QString("/in/a/./x.png")));
+    EXPECT_FALSE(QueueTaskPresentation::isHighlighted(image, QString("/in/a/y.png")));
+    EXPECT_FALSE(QueueTaskPresentation::isHighlighted(image, std::nullopt));
+}
+
+TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
+{
+    EXPECT_EQ(QueueTaskPresentation::countsLine(AppLanguage::en, {JobStatus::failed, 2, 4, 1}), "Completed 2/4 · Failed 1");
+    EXPECT_EQ(QueueTaskPresentation::waitingCount(AppLanguage::en, 3), "Waiting 3 / ∞");
+    EXPECT_EQ(QueueTaskPresentation::selectedCountLine(AppLanguage::en, 2), "Selected 2");
+    EXPECT_EQ(QueueTaskPresentation::countsLine(AppLanguage::ja, {JobStatus::waiting, 0, 4, 0}), "完了 0/4 · 失敗 0");
+
+    EXPECT_EQ(QueueTaskPresentation::counter(0, 0), "0 / 0");
+    EXPECT_EQ(QueueTaskPresentation::counter(2, 5), "3 / 5");
+}
+
+TEST(QueueTaskPresentation, RevealTextsNameTheFileManager)
+{
+    for (const char *key : {"showFinder", "showResultFinder"}) {
+        for (AppLanguage language : AppLanguages::supported()) {
+            const QString text = Localizer::tableText(LocalizationTable::shared(), key, language);
+            EXPECT_FALSE(text.contains("Finder") || text.contains(QStringLiteral("访达"))) << key << ": " << qPrintable(text);
+        }
+    }
+}

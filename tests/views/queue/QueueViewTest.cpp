@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include "localisation/LocalizationTable.h"
+#include "localisation/Localizer.h"
+#include "support/views/ViewHarness.h"
+#include "views/common/FakeDesktopActions.h"
+#include "views/queue/FakeQueueEngine.h"
+#include "views/common/ImageFiles.h"
+#include "views/queue/QueueTestSupport.h"
+#include "views/queue/QueueViewModel.h"
+#include "views/common/ViewsTestSupport.h"
+#include "views/workspace/WorkspaceViewState.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+
+namespace lumerant::test {
+namespace {
+
+const QString promptOnly = ImageJob::promptOnlySourcePath;
+
+// The queue panel over a fake engine, with real image files in a temporary folder: two roots of
+// two images each, the second image with a completed result and a failed job, and prompt-only jobs.
+class QueueView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(m_files.path()).mkpath(QStringLiteral("in/a"));
+        QDir(m_files.path()).mkpath(QStringLiteral("in/b"));
+        m_a1 = writeImage(QStringLiteral("in/a/one.png"), Qt::darkCyan);
+        m_a2 = writeImage(QStringLiteral("in/a/two.png"), Qt::darkYellow);
+        m_b1 = writeImage(QStringLiteral("in/b/three.png"), Qt::darkMagenta);
+        m_b2 = writeImage(QStringLiteral("in/b/four.png"), Qt::darkGreen);
+        m_result = writeImage(QStringLiteral("two-result.png"), Qt::red);
+        m_engine.m_images = {m_a1, m_a2, m_b1, m_b2};
+        m_engine.m_roots = {{m_files.filePath(QStringLiteral("in/a")), {m_a1, m_a2}},
+                            {m_files.filePath(QStringLiteral("in/b")), {m_b1, m_b2}}};
+        m_engine.m_jobs = {queueJob(m_a2, 0, JobStatus::completed, m_result),
+                           queueJob(m_a2, 1, JobStatus::failed, std::nullopt, QStringLiteral("Backend refused")),
+                           queueJob(promptOnly, 0, JobStatus::waiting)};
+    }
+
+    void TearDown() override
+    {
+        m_view.reset();
+        m_model.reset();
+    }
+
+    QString writeImage(const QString &name, Qt::GlobalColor color)
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(color);
+        const QString path = m_files.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    void show(LumerantWorkflow workflow = LumerantWorkflow::productModel, QSize size = QSize(1180, 763))
+    {
+        m_model = std::make_unique<QueueViewModel>(m_engine, m_state, m_desktop, workflow, isExistingRegularFile,
+                                                   ImageFiles::isOpenableImageFile);
+        m_view = std::make_unique<ViewHarness>(size);
+        ASSERT_TRUE(m_view->load(QStringLiteral("Lumerant.Views"), QStringLiteral("QueuePanel"),
+                                 {{QStringLiteral("queue"), QVariant::fromValue<QObject *>(m_model.get())}}));
+        // A queue column's width; the window stays wide enough for the sheets.
+        m_view->root()->setWidth(380);
+        m_view->settle();
+    }
+
+    ViewHarness &view() { return *m_view; }
+
+    void publishJobs()
+    {
+        Q_EMIT m_engine.jobsChanged();
+        Q_EMIT m_engine.changed();
+        view().settle();
+    }
+
+    QTemporaryDir m_files;
+    QString m_a1, m_a2, m_b1, m_b2, m_result;
+    FakeQueueEngine m_engine;
+    WorkspaceViewState m_state;
+    FakeDesktopActions m_desktop;
+    std::unique_ptr<QueueViewModel> m_model;
+    std::unique_ptr<ViewHarness> m_view;
+};
+
+TEST_F(QueueView, RootSectionsFoldAndRowsSelectTheirSource)
+{
+    show();
+    const QString rootA = m_files.filePath(QStringLiteral("in/a"));
+    EXPECT_TRUE(view().isVisible("queueRootSections"));
+    EXPECT_EQ(view().text("rootCount:" + rootA), "2");
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), "Completed 1/2 · Failed 1");
+    EXPECT_EQ(view().text("rowStatus:" + m_a2), "Failed");
+    EXPECT_EQ(view().text("rowCounts:" + m_a1), "Completed 0/4 · Failed 0");
+    EXPECT_EQ(view().text("rowStatus:" + m_a1), "Waiting");
+
+    view().click("rowTitle:" + m_a1);
+    EXPECT_EQ(m_engine.m_calls, QStringList{"select " + m_a1});
+
+    view().click("rootChevron:" + rootA);
+    EXPECT_FALSE(view().findObject("sourceRow:" + m_a1) && view().isVisible("sourceRow:" + m_a1));
+    EXPECT_TRUE(view().isVisible("rootHeader:" + rootA));
+    EXPECT_TRUE(view().isVisible("sourceRow:" + m_b1));
+    view().click("rootChevron:" + rootA);
+    EXPECT_TRUE(view().isVisible("sourceRow:" + m_a1));
+}
+
+TEST_F(QueueView, OneJobsChangeRedrawsItsRow)
+{
+    show();
+    m_engine.m_jobs[1].status = JobStatus::generating;
+    publishJobs();
+    EXPECT_EQ(view().text("rowStatus:" + m_a2), "Generating");
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), "Completed 1/2 · Failed 0");
+}
+
+TEST_F(QueueView, RowTextsFollowTheLanguage)
+{
+    show();
+    view().stores().setLanguage("ja");
+    view().settle();
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), "完了 1/2 · 失敗 1");
+    EXPECT_EQ(view().text("queueWaitingCount"), "待機中 0 / ∞");
+}
+
+TEST_F(QueueView, ASearchLeavingOnlyThePromptTaskShowsTheFlatListWhoseRowSelectsNothing)
+{
+    show();
+    view().typeText("searchFieldInput", "AI-gen");
+    EXPECT_TRUE(view().isVisible("queueFlatList"));
+    view().click("rowTitle:" + promptOnly);
+    EXPECT_TRUE(m_engine.m_calls.isEmpty());
+    EXPECT_FALSE(view().findObject("rowReveal:" + promptOnly) && view().isVisible("rowReveal:" + promptOnly));
+}
+
+TEST_F(QueueView, SelectionToolsActOnVisibleTasksAndRootsSelectTheirImages)
+{
+    show();
+    const QString rootB = m_files.filePath(QStringLiteral("in/b"));
+    view().click("queueSelectionToggle");
+    view().click("rootSelectAll:" + rootB);
+    EXPECT_EQ(view().text("queueSelectedCount"), "2");
+    EXPECT_TRUE(view().property("rowSelect:" + m_b1, "tip").isValid());
+
+    view().typeText("searchFieldInput", "three");
+    EXPECT_EQ(view().text("queueSelectedCount"), "1");
+    view().click("queueExcludeSelected");
+    EXPECT_EQ(m_engine.m_calls, QStringList{"remove " + m_b1});
+    EXPECT_EQ(m_state.selectedQueuePaths(), QSet<QString>{m_b2});
+    EXPECT_FALSE(view().isEnabled("queueExcludeSelected"));
+
+    view().click("queueSelectionToggle");
+    EXPECT_TRUE(m_state.selectedQueuePaths().isEmpty());
+}
+
+TEST_F(QueueView, ARunDisablesEditingButNotRevealFoldOrSelection)
+{
+    m_engine.m_running = true;
+    show();
+    const QString rootA = m_files.filePath(QStringLiteral("in/a"));
+    for (const QString &name : {"rowRemove:" + m_a1, "rowRegenerate:" + m_a1, "rootRemove:" + rootA,
+                                QStringLiteral("queueAddButton"), QStringLiteral("queueRescanButton"),
+                                QStringLiteral("queueClearButton")})
+        EXPECT_FALSE(view().isEnabled(name)) << name.toStdString();
+    for (const QString &name : {"rowReveal:" + m_a1, "rootChevron:" + rootA, "rootOpenFolder:" + rootA,
+                                QStringLiteral("queueSelectionToggle"), QStringLiteral("queueToolsButton"),
+                                QStringLiteral("queueViewMenu"), QStringLiteral("queueGalleryButton")})
+        EXPECT_TRUE(view().isEnabled(name)) << name.toStdString();
+
+    view().click("rowReveal:" + m_a1);
+    view().click("rootOpenFolder:" + rootA);
+    EXPECT_EQ(m_desktop.calls, (QStringList{"reveal " + m_a1, "open " + rootA}));
+    m_model->dragOver(true);
+    view().settle();
+    EXPECT_FALSE(view().isVisible("queueDropIndicator"));
+    EXPECT_FALSE(m_model->drop({QUrl::fromLocalFile(m_b1)}));
+}
+
+TEST_F(QueueView, FreeModeHidesRegenerate)
+{
+    m_engine.m_freeMode = true;
+    show();
+    EXPECT_FALSE(view().isVisible("rowRegenerate:" + m_a1));
+    view().click("queueSelectionToggle");
+    EXPECT_FALSE(view().isVisible("queueRegenerateSelected"));
+}
+
+TEST_F(QueueView, PromptOnlyWorkspaceShowsTheFlatListAndRefusesImages)
+{
+    m_state.setQueuePresentation(QueuePresentation::gallery);
+    m_engine.m_images.clear();
+    m_engine.m_roots.clear();
+    show(LumerantWorkflow::promptOnly);
+    EXPECT_TRUE(view().isVisible("queueFlatList"));
+    EXPECT_FALSE(view().isVisible("queueBatchTools"));
+    EXPECT_FALSE(view().isVisible("queueAddButton"));
+    EXPECT_TRUE(view().isVisible("queuePromptHint"));
+    EXPECT_FALSE(view().isVisible("queueViewMenu"));
+    EXPECT_EQ(view().property("queueTitleTip", "text").toString(),
+              Localizer::tableText(QStringLiteral("promptTaskQueueHelp"), AppLanguage::en));
+
+    m_model->dragOver(true);
+    EXPECT_FALSE(m_state.queueDropTargeted());
+    EXPECT_FALSE(m_model->drop({QUrl::fromLocalFile(m_a1)}));
+
+    m_engine.m_jobs.clear();
+    publishJobs();
+    EXPECT_TRUE(view().isVisible("queueEmptyState"));
+    EXPECT_FALSE(view().isVisible("queueEmptyDescription"));
+    view().click("queueEmptyState");
+    EXPECT_TRUE(m_engine.m_calls.isEmpty());
+}
+
+TEST_F(QueueView, DropsHighlightAndCountOnlyWhatTheEngineTook)
+{
+    show();
+    m_model->dragOver(true);
+    view().settle();
+    EXPECT_TRUE(view().isVisible("queueDropIndicator"));
+    EXPECT_FALSE(m_model->drop({QUrl(QStringLiteral("https://example.com/a.png"))}));
+    EXPECT_TRUE(m_engine.m_calls.isEmpty());
+    EXPECT_FALSE(view().isVisible("queueDropIndicator"));
+
+    m_engine.m_inputsTaken = 0;
+    EXPECT_FALSE(m_model->drop({QUrl::fromLocalFile(m_a1)}));
+    m_engine.m_inputsTaken = 1;
+    EXPECT_TRUE(m_model->drop({QUrl::fromLocalFile(m_a1), QUrl(QStringLiteral("https://example.com/b.png"))}));
+    EXPECT_EQ(m_engine.m_calls, (QStringList{"load 1", "load 1"}));
+}
+
+TEST_F(QueueView, EmptyQueueOffersTheChooserAndTheGalleryButtonRests)
+{
+    m_engine.m_images.clear();
+    m_engine.m_roots.clear();
+    m_engine.m_jobs.clear();
+    show();
+    EXPECT_FALSE(view().isEnabled("queueGalleryButton"));
+    EXPECT_TRUE(view().isVisible("queueEmptyDescription"));
+    view().click("queueEmptyState");
+    EXPECT_EQ(m_engine.m_calls, QStringList{"choose"});
+}
+
+TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
+{
+    show();
+    m_model->choosePresentation(true);
+    view().settle();
+    ASSERT_TRUE(view().isVisible("queueGalleryList"));
+    view().click("cardImage:" + m_a2);
+    ASSERT_TRUE(view().property("workspacePreviewSheet", "opened").toBool());
+    EXPECT_EQ(m_engine.m_calls, QStringList{"select " + m_a2});
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "2 / 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "1 / 1");
+    EXPECT_TRUE(view().isVisible("workspacePreviewSheet.openResult"));
+
+    view().pressKey(Qt::Key_Down);
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "3 / 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "0 / 0");
+    EXPECT_FALSE(view().isVisible("workspacePreviewSheet.openResult"));
+    EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1);
+    view().pressKey(Qt::Key_Up);
+    view().click("workspacePreviewSheet.openResult");
+    view().click("workspacePreviewSheet.revealResult");
+    EXPECT_EQ(m_desktop.calls, (QStringList{"open " + m_result, "reveal " + m_result}));
+
+    view().pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(m_state.queuePreviewSelection());
+    EXPECT_FALSE(view().findObject("workspacePreviewSheet.content") && view().isVisible("workspacePreviewSheet.content"));
+}
+
+TEST_F(QueueView, OpenAndRevealOfAResultThatIsNoImageDoNothing)
+{
+    QFile script(m_files.filePath(QStringLiteral("evil.png")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho hi\n");
+    script.close();
+    m_engine.m_jobs = {queueJob(m_a1, 0, JobStatus::completed, script.fileName())};
+    show();
+    m_state.setQueuePreviewSelection(m_a1);
+    view().settle();
+    ASSERT_TRUE(view().isVisible("workspacePreviewSheet.openResult"));
+    view().click("workspacePreviewSheet.openResult");
+    view().click("workspacePreviewSheet.revealResult");
+    EXPECT_TRUE(m_desktop.calls.isEmpty());
+}
+
+TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakesKeys)
+{
+    show();
+    view().click("queueGalleryButton");
+    ASSERT_TRUE(view().property("queueGallerySheet", "opened").toBool());
+    EXPECT_EQ(view().text("gallerySheetCount"), "5");
+    m_model->setSearch("e.png");
+    view().settle();
+    EXPECT_EQ(view().property("gallerySheetSearch", "text").toString(), "e.png");
+    EXPECT_EQ(view().text("gallerySheetCount"), "2");
+
+    view().click("gallerySheetSelectionMode");
+    view().click("gallerySheetSelectAll");
+    EXPECT_EQ(view().text("gallerySheetSelectedCount"), "Selected 2");
+    EXPECT_TRUE(m_state.selectionMode());
+    view().click("gallerySheetSelectionMode");
+
+    view().click("cardImage:" + m_a1);
+    ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
+    EXPECT_FALSE(m_state.queuePreviewSelection());
+    view().pressKey(Qt::Key_Down);
+    EXPECT_EQ(m_engine.m_calls.last(), "select " + m_a2);
+    view().pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(m_model->galleryPreviewSheet());
+    EXPECT_TRUE(m_state.isQueueGalleryPresented());
+    view().pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(m_state.isQueueGalleryPresented());
+    EXPECT_EQ(m_state.queueSearch(), "e.png");
+}
+
+TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
+{
+    show();
+    m_state.setQueueGalleryPresented(true);
+    m_model->setSearch("nothing matches this");
+    view().settle();
+    EXPECT_TRUE(view().isVisible("gallerySheetEmpty"));
+    EXPECT_EQ(view().text("gallerySheetEmptyDescription"), Localizer::tableText(QStringLiteral("addQueueHelp"), AppLanguage::en));
+    view().click("gallerySheetEmpty");
+    EXPECT_TRUE(m_engine.m_calls.isEmpty());
+    view().click("gallerySheetAdd");
+    EXPECT_EQ(m_engine.m_calls, QStringList{"choose"});
+}
+
+// The panel as list and gallery, the gallery sheet and the preview sheet, in every language and
+// both appearances; nothing visible reads as a raw key.
+class QueueScreenshots : public QueueView, public ::testing::WithParamInterface<std::pair<const char *, const char *>>
+{
+};
+
+TEST_P(QueueScreenshots, RenderWithoutRawKeys)
+{
+    const auto [language, scheme] = GetParam();
+    m_engine.m_jobs.append(queueJob(m_b1, 0, JobStatus::generating));
+    show(LumerantWorkflow::productModel, QSize(1180, 763));
+    view().stores().setLanguage(language);
+    view().stores().setAppearance(scheme);
+    const QString suffix = QStringLiteral("-%1-%2").arg(language, scheme);
+    const auto shoot = [&](const QString &stem) {
+        view().settle();
+        EXPECT_EQ(textsThatAreKeys(view().window()->contentItem()), QStringList()) << stem.toStdString();
+        EXPECT_TRUE(QFile::exists(view().savePng(stem + suffix)));
+    };
+    shoot(QStringLiteral("queue-list"));
+    m_model->choosePresentation(true);
+    m_model->toggleSelectionMode();
+    m_model->toggleSelection(m_a2);
+    shoot(QStringLiteral("queue-gallery"));
+    m_model->openGallery();
+    shoot(QStringLiteral("queue-gallery-sheet"));
+    m_model->openGalleryCard(m_a1);
+    m_model->toggleSelectionMode();
+    m_model->openGalleryCard(m_a2);
+    shoot(QStringLiteral("queue-preview-sheet"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, QueueScreenshots,
+                         ::testing::Values(std::pair{"zhHans", "light"}, std::pair{"zhHans", "dark"},
+                                           std::pair{"ko", "light"}, std::pair{"ko", "dark"},
+                                           std::pair{"en", "light"}, std::pair{"en", "dark"},
+                                           std::pair{"ja", "light"}, std::pair{"ja", "dark"}),
+                         [](const auto &variant) { return std::string(variant.param.first) + "_" + variant.param.second; });
+
+} // namespace
+} // namespace lumerant::test

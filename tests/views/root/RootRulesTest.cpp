@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "base/Preferences.h"
+#include "localisation/LocalizationTable.h"
+#include "localisation/Localizer.h"
+#include "service/DirectLatestRelease.h"
+#include "views/root/RootRules.h"
+
+namespace lumerant {
+namespace {
+
+class RootRulesTest : public ::testing::Test
+{
+protected:
+    QString t(const QString &key) const { return m_l.t(key); }
+
+    QTemporaryDir m_folder;
+    Preferences m_preferences{QStringLiteral("root-rules"), m_folder.path()};
+    Localizer m_l{m_preferences, LocalizationTable::shared()};
+};
+
+TEST_F(RootRulesTest, AccountLineAndToneFollowTheFirstRuleThatApplies)
+{
+    AccountLineState signedIn;
+    signedIn.isSignedIn = true;
+    AccountLineState resolved = signedIn;
+    resolved.isAccountStatusResolved = true;
+
+    struct Case
+    {
+        const char *name;
+        AccountLineState state;
+        QString line;
+        QString tone;
+    };
+    const QString available = t("accountQuotaAvailable");
+    std::vector<Case> cases;
+    {
+        AccountLineState s = resolved;
+        s.isRestoringSession = true;
+        cases.push_back({"restoring beats signed in", s, t("authRestoringSession"), "neutral"});
+    }
+    cases.push_back({"signed out", AccountLineState{}, t("accountQuotaSignIn"), "neutral"});
+    {
+        AccountLineState s = resolved;
+        s.accountStatusUpdateRequired = true;
+        cases.push_back({"update required while resolved", s, t("accountStatusUpdateRequired"), "positive"});
+        s.isAccountStatusResolved = false;
+        cases.push_back({"update required, unresolved", s, t("accountStatusUpdateRequired"), "warning"});
+    }
+    {
+        AccountLineState s = resolved;
+        s.quotaExempt = true;
+        s.availableCreditUnits = 5;
+        cases.push_back({"exempt", s, t("accountQuotaExemptShort") + "  \u267E\uFE0F", "positive"});
+    }
+    cases.push_back({"no unit count", resolved, t("accountQuotaUnavailable"), "positive"});
+    for (const auto &[units, shown] : std::vector<std::pair<qint64, QString>>{
+             {12, "12"}, {-3, "0"}, {qint64(1) << 53, "9007199254740992"}}) {
+        AccountLineState s = resolved;
+        s.availableCreditUnits = units;
+        cases.push_back({"units", s, QString(available).replace("%d", shown), "positive"});
+    }
+    {
+        AccountLineState s = signedIn;
+        s.isAccountStatusRefreshing = true;
+        s.isAccountStatusRetrying = true;
+        cases.push_back({"refreshing beats retrying", s, t("accountStatusSyncing"), "warning"});
+        s.isAccountStatusRefreshing = false;
+        cases.push_back({"retrying", s, t("accountStatusRetrying"), "warning"});
+    }
+    cases.push_back({"pending", signedIn, t("accountStatusPending"), "warning"});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RootRules::sidebarAccountSubtitle(c.state, m_l), c.line);
+        EXPECT_EQ(RootRules::globalStatusTone(c.state), c.tone);
+    }
+}
+
+TEST_F(RootRulesTest, PagesRouteByExactText)
+{
+    struct Case
+    {
+        QString page;
+        QString routed;
+        QString selection;
+        LumerantWorkflow engine;
+        bool restorable;
+    };
+    const QString longText(10'000, QLatin1Char('x'));
+    const std::vector<Case> cases{
+        {"promptOnly", "promptOnly", "promptOnly", LumerantWorkflow::promptOnly, true},
+        {"faceSwap", "faceSwap", "faceSwap", LumerantWorkflow::faceSwap, true},
+        {"productModel", "productModel", "productModel", LumerantWorkflow::productModel, true},
+        {"presets", "presets", "presets", LumerantWorkflow::promptOnly, true},
+        {"history", "history", "history", LumerantWorkflow::promptOnly, true},
+        {"settings", "settings", "settings", LumerantWorkflow::promptOnly, true},
+        {"recharge", "recharge", "", LumerantWorkflow::promptOnly, false},
+        {"Presets", "promptOnly", "", LumerantWorkflow::promptOnly, false},
+        {"faceswap", "promptOnly", "", LumerantWorkflow::promptOnly, false},
+        {"", "promptOnly", "", LumerantWorkflow::promptOnly, false},
+        {"42", "promptOnly", "", LumerantWorkflow::promptOnly, false},
+        {longText, "promptOnly", "", LumerantWorkflow::promptOnly, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.page.left(20).toStdString());
+        EXPECT_EQ(RootRules::routedPage(c.page), c.routed);
+        EXPECT_EQ(RootRules::sidebarSelection(c.page), c.selection);
+        EXPECT_EQ(RootRules::activeWorkflow(c.page), c.engine);
+        EXPECT_EQ(RootRules::isRestorablePage(c.page), c.restorable);
+    }
+}
+
+TEST(RootProviderRules, StoredTextsReadThroughTheProvidersTable)
+{
+    struct Case
+    {
+        QString provider;
+        QString model;
+        ImageProvider readProvider;
+        ImageModelChoice readModel;
+    };
+    const std::vector<Case> cases{
+        {"openai", "automatic", ImageProvider::openAI, ImageModelChoice::automatic},
+        {"openai", "gpt-image-2", ImageProvider::openAI, ImageModelChoice::openAIImage2},
+        {"grok", "ultra", ImageProvider::grok, ImageModelChoice::automatic},
+        {"animeapi", "ultra-max", ImageProvider::animeAPI, ImageModelChoice::ultraMax},
+        {"Grok", "grok-imagine-image", ImageProvider::openAI, ImageModelChoice::automatic},
+        {"opnai", "Automatic", ImageProvider::openAI, ImageModelChoice::automatic},
+        {"", "", ImageProvider::openAI, ImageModelChoice::automatic},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.provider + "/" + c.model).toStdString());
+        EXPECT_EQ(ImageModelChoices::selectedProvider(c.provider), c.readProvider);
+        EXPECT_EQ(ImageModelChoices::selectedModel(c.provider, c.model), c.readModel);
+    }
+
+    EXPECT_EQ(RootRules::modelAfterProviderChange(ImageProvider::grok, "ultra"), QString("automatic"));
+    EXPECT_EQ(RootRules::modelAfterProviderChange(ImageProvider::animeAPI, "automatic"), std::nullopt);
+    EXPECT_EQ(RootRules::modelAfterProviderChange(ImageProvider::grok, "grok-imagine-image"), std::nullopt);
+    EXPECT_EQ(RootRules::modelAfterProviderChange(ImageProvider::openAI, "nonsense"), std::nullopt);
+}
+
+TEST(RootUpdateRules, MessageCarriesBothVersionStrings)
+{
+    DirectLatestRelease release;
+    release.version = "1.4";
+    release.build = 21;
+    EXPECT_EQ(RootRules::automaticUpdateMessage("%1 → %2, again %1", "1.4", "20", release), "1.4.20 → 1.4.21, again 1.4.20");
+    EXPECT_EQ(RootRules::automaticUpdateMessage("%1 → %2", "1.4", "20", std::nullopt), "%1 → %2");
+}
+
+TEST_F(RootRulesTest, FailureTextsFollowTheCount)
+{
+    const QString reason = "line one\nline two <b>not bold</b>";
+    const QList<GenerationFailureItem> two{{QUuid::createUuid(), 3, "first"}, {QUuid::createUuid(), 7, reason}};
+    EXPECT_EQ(RootRules::copiedError(two), "#3  first\n\n#7  " + reason);
+    EXPECT_EQ(RootRules::copiedError({}), "");
+    EXPECT_EQ(RootRules::failureSummary(1, m_l), t("failureWindowSingle").replace("%d", "1"));
+    EXPECT_EQ(RootRules::failureSummary(3, m_l), t("failureWindowMultiple").replace("%d", "3"));
+    EXPECT_EQ(RootRules::retryTitle(1, m_l), t("retryThis"));
+    EXPECT_EQ(RootRules::retryTitle(2, m_l), t("retry"));
+}
+
+} // namespace
+} // namespace lumerant

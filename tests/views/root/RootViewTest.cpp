@@ -1,0 +1,411 @@
+// The window's root as a user sees it: real QML over the real RootViewModel and fake services.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "base/AppInfo.h"
+#include "support/service/InMemoryHttpTransport.h"
+#include "views/root/RootTestSupport.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+
+namespace lumerant::test {
+namespace {
+
+using Access = BatchViewModelTestAccess;
+
+class RootViewTest : public ::testing::Test, protected RootFixture
+{
+protected:
+    void open()
+    {
+        install(view);
+        ASSERT_NE(view.load(QStringLiteral("Lumerant.Views"), QStringLiteral("RootView")), nullptr);
+        view.settle();
+    }
+
+    // The page host shown in the detail column.
+    QString shownPage()
+    {
+        const QQuickItem *detail = view.find(QStringLiteral("rootDetail"));
+        const auto *loader = detail ? detail->property("item").value<QQuickItem *>() : nullptr;
+        return loader ? loader->objectName() : QString();
+    }
+
+    ViewHarness view;
+};
+
+TEST_F(RootViewTest, SidebarRowsRouteAndPersistThePage)
+{
+    open();
+    EXPECT_EQ(shownPage(), "promptOnlyPage");
+    EXPECT_TRUE(view.isVisible("batchView"));
+    const auto pageView = [](const char *page) {
+        const QString name = QString::fromLatin1(page);
+        return name == "promptOnly" || name == "faceSwap" || name == "productModel" ? QStringLiteral("batchView")
+                                                                                : name + QStringLiteral("View");
+    };
+    for (const char *page : {"faceSwap", "productModel", "presets", "history", "settings", "promptOnly"}) {
+        SCOPED_TRACE(page);
+        view.click(QStringLiteral("sidebarRow_") + page);
+        view.settle();
+        EXPECT_EQ(stored(RootViewModel::pageKey), page);
+        EXPECT_EQ(shownPage(), QString::fromLatin1(page) + "Page");
+        EXPECT_TRUE(view.property(QStringLiteral("sidebarRow_") + page, "selected").toBool());
+        EXPECT_TRUE(view.isVisible(pageView(page)));
+    }
+
+    root().selectPage(QStringLiteral("settings"));
+    view.settle();
+    EXPECT_EQ(shownPage(), "settingsPage");
+    EXPECT_TRUE(view.isVisible("settingsView"));
+    root().selectPage(QStringLiteral("recharge"));
+    view.settle();
+    EXPECT_EQ(shownPage(), "promptOnlyPage");
+
+    // Only the account sheet's credits action reaches the credits page; no row is selected there.
+    root().showRecharge();
+    view.settle();
+    EXPECT_EQ(shownPage(), "rechargePage");
+    EXPECT_TRUE(view.isVisible("rechargeView"));
+    for (const char *page : {"promptOnly", "faceSwap", "productModel", "presets", "history", "settings"})
+        EXPECT_FALSE(view.property(QStringLiteral("sidebarRow_") + page, "selected").toBool()) << page;
+}
+
+TEST_F(RootViewTest, AnotherWorkflowPageBuildsAFreshWorkspaceOverTheSameEngine)
+{
+    m_preferences.setString(RootViewModel::pageKey, "faceSwap");
+    open();
+    const auto workspace = [&] { return view.find("faceSwapPage")->property("page").value<QObject *>(); };
+    QPointer<QObject> first = workspace();
+    ASSERT_TRUE(first);
+    engine(LumerantWorkflow::faceSwap).setPrompt("kept");
+    view.click("sidebarRow_productModel");
+    view.settle();
+    view.click("sidebarRow_faceSwap");
+    view.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the first workspace went with its page";
+    ASSERT_TRUE(workspace());
+    EXPECT_EQ(qobject_cast<WorkspaceViewModel *>(workspace())->engine().prompt(), "kept");
+}
+
+// A result deleted while the app was in the background leaves the preview, and the queue's
+// files are checked again, once the app is active again; not before.
+TEST_F(RootViewTest, BecomingActiveRechecksTheShownWorkspacesFiles)
+{
+    open();
+    const QString result = m_folder.filePath(QStringLiteral("result.png"));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(result));
+    ImageJob job;
+    job.sourcePath = ImageJob::promptOnlySourcePath;
+    job.status = JobStatus::completed;
+    job.outputPath = result;
+    Access::setJobs(engine(LumerantWorkflow::promptOnly), {job});
+    view.settle();
+    ASSERT_EQ(view.text("resultCounter"), "1 / 1");
+
+    ASSERT_TRUE(QFile::remove(result));
+    view.settle();
+    EXPECT_EQ(view.text("resultCounter"), "1 / 1");
+    root().becameActive();
+    view.settle();
+    EXPECT_EQ(view.text("resultCounter"), "0 / 0");
+}
+
+TEST_F(RootViewTest, TwoEnginesAskingForSignInOpenOneSheet)
+{
+    open();
+    engine(LumerantWorkflow::promptOnly).setRequiresSignIn(true);
+    engine(LumerantWorkflow::faceSwap).setRequiresSignIn(true);
+    view.settle();
+    EXPECT_TRUE(view.isVisible("accountSheet"));
+    EXPECT_FALSE(engine(LumerantWorkflow::promptOnly).requiresSignIn());
+    EXPECT_FALSE(engine(LumerantWorkflow::faceSwap).requiresSignIn());
+
+    view.click("accountSheetClose");
+    view.settle();
+    EXPECT_FALSE(root().showingAccount());
+    EXPECT_FALSE(view.isVisible("accountSheetPopup"));
+
+    view.click("sidebarAccountButton");
+    view.settle();
+    EXPECT_TRUE(view.isVisible("accountSheet"));
+}
+
+TEST_F(RootViewTest, AFaceSwapAlertRaisedOnPresetsWaitsForItsPage)
+{
+    m_preferences.setString(RootViewModel::pageKey, "presets");
+    open();
+    Access::setAlert(engine(LumerantWorkflow::faceSwap), QStringLiteral("storageErrorTitle"), QStringLiteral("<b>stored</b>"));
+    view.settle();
+    EXPECT_FALSE(view.property("engineAlertDialog", "presented").toBool());
+
+    view.click("sidebarRow_faceSwap");
+    view.settle();
+    ASSERT_TRUE(view.property("engineAlertDialog", "presented").toBool());
+    EXPECT_EQ(view.property("engineAlertDialog", "message").toString(), m_l.t("storageErrorTitle"));
+    view.pressKey(Qt::Key_Return);
+    view.settle();
+    EXPECT_FALSE(view.property("engineAlertDialog", "presented").toBool());
+    EXPECT_TRUE(engine(LumerantWorkflow::faceSwap).alertKeyText().isNull());
+    EXPECT_TRUE(engine(LumerantWorkflow::faceSwap).alertText().isNull());
+}
+
+TEST_F(RootViewTest, WindowWideDialogsShowTheirTextsPlainOnAnyPage)
+{
+    m_preferences.setString(RootViewModel::pageKey, "history");
+    open();
+    m_account.error = QStringLiteral("<img src=https://example.com/x.png> refused");
+    Q_EMIT m_account.changed();
+    view.settle();
+    ASSERT_TRUE(view.property("rootSignInErrorDialog", "presented").toBool());
+    EXPECT_EQ(view.property("rootSignInErrorDialog", "message").toString(), *m_account.error);
+    view.pressKey(Qt::Key_Return);
+    view.settle();
+    EXPECT_FALSE(m_account.error);
+
+    // While the account sheet is open it shows the sign-in error itself.
+    m_account.error = QStringLiteral("again");
+    root().setShowingAccount(true);
+    Q_EMIT m_account.changed();
+    view.settle();
+    EXPECT_FALSE(view.property("rootSignInErrorDialog", "presented").toBool());
+}
+
+TEST_F(RootViewTest, FailureWindowCopiesExactlyAndDimsRetryDuringARun)
+{
+    open();
+    const QStringList reasons{"<b>bold</b> & co", "line one\nline two", QString(100'000, 'r')};
+    BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
+    Access::setNotice(prompt, notice(reasons));
+    view.settle();
+    ASSERT_TRUE(view.isVisible("generationFailureWindow"));
+    EXPECT_EQ(view.size("generationFailureWindow"), QSizeF(560, 370));
+    EXPECT_EQ(view.text("failureReason_0"), reasons[0]);
+    EXPECT_EQ(view.property("failureReason_0", "textFormat").toInt(), 0) << "plain text";
+    EXPECT_LE(view.size("failureReasonList").height(), 190 - 2 * 16);
+
+    view.click("failureCopyButton");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "#1  " + reasons[0] + "\n\n#2  " + reasons[1] + "\n\n#3  " + reasons[2]);
+
+    Access::setRunning(prompt, QUuid::createUuid());
+    view.settle();
+    EXPECT_FALSE(view.isEnabled("failureRetryButton"));
+    EXPECT_DOUBLE_EQ(view.property("failureRetryButton", "opacity").toDouble(), 0.5);
+    view.click("failureRetryButton");
+    EXPECT_TRUE(prompt.failureNotice());
+    Access::setRunning(prompt, std::nullopt);
+
+    view.pressKey(Qt::Key_Escape);
+    view.settle();
+    EXPECT_FALSE(prompt.failureNotice());
+    EXPECT_FALSE(view.isVisible("failureSheet"));
+}
+
+TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)
+{
+    open();
+    QStringList reasons;
+    for (int i = 0; i < 1000; ++i)
+        reasons.append(QStringLiteral("reason %1").arg(i));
+    Access::setNotice(engine(LumerantWorkflow::promptOnly), notice(reasons));
+    view.settle();
+    EXPECT_EQ(view.property("failureReasonList", "count").toInt(), 1000);
+    EXPECT_EQ(view.text("failureSummary"), m_l.t("failureWindowMultiple").replace("%d", "1000"));
+    EXPECT_EQ(view.text("failureRetryText"), m_l.t("retry"));
+    EXPECT_EQ(view.size("generationFailureWindow"), QSizeF(560, 370));
+}
+
+TEST_F(RootViewTest, ProviderRowsWriteThePreferencesAndCloseThePopover)
+{
+    open();
+    EXPECT_EQ(view.text("providerMenuProvider"), m_l.t("imageProviderOpenAI"));
+    EXPECT_EQ(view.text("providerMenuModel"), m_l.t("imageModelAutomatic"));
+    view.click("providerMenuButton");
+    view.settle();
+    ASSERT_TRUE(view.property("providerPopover", "opened").toBool());
+    view.click("providerRow_grok");
+    view.settle();
+    EXPECT_EQ(stored(RootViewModel::providerKey), "grok");
+    EXPECT_FALSE(view.property("providerPopover", "visible").toBool());
+    EXPECT_FALSE(root().isProviderMenuPresented());
+
+    view.click("providerMenuButton");
+    view.settle();
+    view.click("modelRow_grok-imagine-image");
+    view.settle();
+    EXPECT_EQ(stored(RootViewModel::modelKey), "grok-imagine-image");
+    EXPECT_EQ(view.text("providerMenuModel"), m_l.t("imageModelGrokImagineImage"));
+    EXPECT_FALSE(view.property("providerPopover", "visible").toBool());
+
+    // Escape closes it too, and the button opens it again afterwards.
+    view.click("providerMenuButton");
+    view.settle();
+    view.pressKey(Qt::Key_Escape);
+    view.settle();
+    EXPECT_FALSE(root().isProviderMenuPresented());
+    view.click("providerMenuButton");
+    view.settle();
+    EXPECT_TRUE(view.property("providerPopover", "visible").toBool());
+}
+
+// The application's own check and verified download, over an in-memory backend and storage.
+TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
+{
+    const AppInfoOverride info(AppInfo({{AppInfo::marketingVersionKey, "1.4"}, {AppInfo::buildNumberKey, "20"}}, false));
+    const QByteArray image = QByteArray("disk image ").repeated(100);
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
+    const QUrl artifact(QStringLiteral("https://storage.example/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.5_build30.dmg"));
+    auto served = std::make_shared<QByteArray>(image);
+    auto transport = std::make_shared<InMemoryHttpTransport>([artifact, digest, served](const HttpRequest &request) -> std::optional<HttpResult> {
+        if (request.url.path().endsWith(QStringLiteral("/releases/direct/latest"))) {
+            const QJsonObject latest{{"version", "1.5"}, {"build", 30}, {"download_url", artifact.toString()}, {"sha256", digest}};
+            return InMemoryHttpTransport::jsonResponse(request.url, 200, QJsonDocument(latest).toJson());
+        }
+        if (request.url != artifact)
+            return std::nullopt;
+        HttpResponse file;
+        file.status = 200;
+        file.url = request.url;
+        file.headers = {{"Content-Type", "application/octet-stream"}};
+        file.body = *served;
+        return file;
+    });
+    QTemporaryDir downloads;
+    m_update = RootUpdateSource::standard(
+        {QUrl(QStringLiteral("https://backend.example/v1")), transport, {"storage.example", "releases"}, downloads.path()});
+    rebuild();
+    open();
+    ASSERT_TRUE(turnUntil([&] { return view.property("updateAvailableDialog", "presented").toBool(); }));
+    EXPECT_TRUE(view.property("updateAvailableDialog", "message").toString().contains("1.5.30"));
+    EXPECT_EQ(transport->requests().size(), 1) << "nothing is downloaded before the button is pressed";
+
+    view.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(turnUntil([&] { return !m_desktop.calls.isEmpty(); }));
+    const QStringList files = QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(m_desktop.calls, QStringList{"reveal " + downloads.filePath(files[0])});
+
+    *served = image + "!";
+    root().downloadAutomaticDirectRelease(DirectLatestRelease{"1.5", 30, artifact, digest});
+    ASSERT_TRUE(turnUntil([&] { return view.property("updateDownloadFailedDialog", "presented").toBool(); }));
+    EXPECT_EQ(m_desktop.calls.size(), 1);
+    EXPECT_EQ(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden), files);
+    const QStringList warnings = view.takeWarnings();
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains("update download failed"));
+    view.pressKey(Qt::Key_Return);
+    view.settle();
+    EXPECT_FALSE(root().showingAutomaticUpdateDownloadError());
+}
+
+TEST(RootViewTexts, EveryKeyOfTheRootScreensExistsInAllFourLanguages)
+{
+    const QRegularExpression call(QStringLiteral(R"re(\bt\("([A-Za-z0-9_]+)"\))re"));
+    for (const char *file : {":/Lumerant/Views/qml/RootView.qml", ":/Lumerant/Views/qml/GenerationFailureWindow.qml"}) {
+        QFile source(QString::fromLatin1(file));
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
+        const QString text = QString::fromUtf8(source.readAll());
+        int keys = 0;
+        for (const QRegularExpressionMatch &match : call.globalMatch(text)) {
+            ++keys;
+            for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja}) {
+                const std::optional<QString> found = LocalizationTable::shared().text(match.captured(1), language);
+                EXPECT_TRUE(found && !found->isEmpty()) << match.captured(1).toStdString() << " in " << rawValue(language).toStdString();
+            }
+        }
+        EXPECT_GT(keys, 0) << file;
+    }
+}
+
+} // namespace
+} // namespace lumerant::test
+
+namespace lumerant::test {
+namespace {
+
+using Access = BatchViewModelTestAccess;
+
+class RootScreenshots : public ::testing::TestWithParam<ScreenshotVariant>, protected RootFixture
+{
+protected:
+    ViewHarness view;
+};
+
+// Each scene of the window in the four languages, light and dark, for review in build/screenshots.
+TEST_P(RootScreenshots, RendersTheWindowsScenes)
+{
+    const auto [language, appearance] = GetParam();
+    m_l.setSelected(QString::fromLatin1(language));
+    view.stores().setLanguage(QString::fromLatin1(language));
+    view.stores().setAppearance(QString::fromLatin1(appearance));
+    install(view);
+    ASSERT_NE(view.load(QStringLiteral("Lumerant.Views"), QStringLiteral("RootView")), nullptr);
+    view.settle();
+    const QString stem = QStringLiteral("root-%1-%2-").arg(QString::fromLatin1(language), QString::fromLatin1(appearance));
+    EXPECT_FALSE(view.text("sidebarAccountSubtitle").isEmpty());
+    view.savePng(stem + "signed-out");
+    view.click("sidebarAccountButton");
+    view.settle();
+    EXPECT_TRUE(view.isVisible("accountSheet"));
+    view.savePng(stem + "account-sheet");
+    root().setShowingAccount(false);
+    view.settle();
+
+    m_account.state.isSignedIn = true;
+    m_account.state.isAccountStatusResolved = true;
+    m_account.state.availableCreditUnits = 1280;
+    Q_EMIT m_account.changed();
+    view.settle();
+    view.savePng(stem + "signed-in");
+    // The window's smallest size.
+    view.resizeWindow(QSize(980, 680));
+    view.settle();
+    view.savePng(stem + "smallest");
+    view.resizeWindow(QSize(1180, 763));
+    view.settle();
+
+    view.click("providerMenuButton");
+    view.settle();
+    EXPECT_TRUE(view.isVisible("modelRow_automatic"));
+    view.savePng(stem + "provider-menu");
+    view.pressKey(Qt::Key_Escape);
+
+    Access::setNotice(engine(LumerantWorkflow::promptOnly),
+                      notice({"The service refused the request: content policy.", "Timed out after 240 s.",
+                              "<b>Upload failed</b>\nThe file could not be read."}));
+    view.settle();
+    EXPECT_TRUE(view.isVisible("generationFailureWindow"));
+    view.savePng(stem + "failure-window");
+    root().closeFailure();
+
+    m_releases.latest = release("1.5", 30);
+    root().checkAutomaticDirectUpdate();
+    // The dialog fades in.
+    ASSERT_TRUE(turnUntil([&] { return view.property("updateAvailableDialog", "opacity").toDouble() == 1.0; }));
+    view.savePng(stem + "update-dialog");
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, RootScreenshots,
+                         ::testing::Values(ScreenshotVariant{"zhHans", "light"}, ScreenshotVariant{"zhHans", "dark"},
+                                           ScreenshotVariant{"ko", "light"}, ScreenshotVariant{"ko", "dark"},
+                                           ScreenshotVariant{"en", "light"}, ScreenshotVariant{"en", "dark"},
+                                           ScreenshotVariant{"ja", "light"}, ScreenshotVariant{"ja", "dark"}),
+                         screenshotVariantName);
+
+} // namespace
+} // namespace lumerant::test

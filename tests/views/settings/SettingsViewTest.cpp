@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <list>
+
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+
+#include "model/HistoryRecord.h"
+#include "support/views/ViewHarness.h"
+#include "views/settings/SettingsPageFixture.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+
+namespace lumerant::test {
+namespace {
+
+// The real SettingsView over a page object on the harness's stores, with the page's fakes.
+class SettingsViewTest : public ::testing::Test
+{
+protected:
+    SettingsViewTest()
+        : m_status(std::make_shared<FakeServiceStatus>(m_clock))
+        , m_updates(std::make_shared<FakeReleaseUpdates>())
+        , m_desktop(std::make_shared<FakeSettingsDesktop>())
+    {
+        m_view.stores().setLanguage(QStringLiteral("en"));
+    }
+
+    QQuickItem *load()
+    {
+        SettingsPageDependencies deps;
+        deps.preferences = &m_view.stores().preferences();
+        deps.localizer = &m_view.stores().localizer();
+        deps.library = &m_view.stores().library();
+        deps.account = &m_account;
+        deps.clock = &m_clock;
+        deps.serviceStatus = m_status;
+        deps.updates = m_updates;
+        deps.desktop = m_desktop;
+        deps.consent = std::make_shared<PreferencesConsentRecord>(m_view.stores().preferences());
+        deps.dataFolder = [this] { return m_folder.filePath(QStringLiteral("Lumerant")); };
+        m_page = m_pages.emplace_back(std::make_unique<SettingsPage>(deps)).get();
+        QQuickItem *root = m_view.load(QStringLiteral("Lumerant.Views"), QStringLiteral("SettingsView"),
+                                       {{QStringLiteral("page"), QVariant::fromValue<QObject *>(m_page)}});
+        m_view.settle();
+        return root;
+    }
+
+    QTemporaryDir m_folder;
+    VirtualClock m_clock;
+    FakeAccount m_account;
+    std::shared_ptr<FakeServiceStatus> m_status;
+    std::shared_ptr<FakeReleaseUpdates> m_updates;
+    std::shared_ptr<FakeSettingsDesktop> m_desktop;
+    // Pages outlive the view that shows them; each load makes a new one, as the root view does.
+    std::list<std::unique_ptr<SettingsPage>> m_pages;
+    SettingsPage *m_page = nullptr;
+    ViewHarness m_view;
+};
+
+TEST_F(SettingsViewTest, AppearingNormalisesAndTheOverviewShowsTheStoredChoices)
+{
+    m_view.stores().preferences().setString(SettingsPage::formatKey, QStringLiteral("PNG"));
+    m_view.stores().preferences().setString(SettingsPage::qualityKey, QStringLiteral("high"));
+    ASSERT_NE(load(), nullptr);
+    EXPECT_EQ(m_view.stores().preferences().string(SettingsPage::formatKey), QStringLiteral("jpeg"));
+    EXPECT_EQ(m_view.text(QStringLiteral("overviewLine1")), m_view.stores().localizer().t(QStringLiteral("qualityHigh")));
+    EXPECT_EQ(m_view.text(QStringLiteral("overviewLine2")), m_view.stores().localizer().t(QStringLiteral("formatJpeg")));
+    EXPECT_EQ(m_status->requests, 1) << "the first service check runs on appearing";
+    EXPECT_EQ(m_view.text(QStringLiteral("localHistoryCount")), m_page->localHistoryCountText());
+}
+
+TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBinding)
+{
+    ASSERT_NE(load(), nullptr);
+    EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
+    m_view.click(QStringLiteral("sectionButton_data"));
+    EXPECT_EQ(m_page->selectedSectionName(), QStringLiteral("data"));
+    EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_data"), "isSelected").toBool());
+    EXPECT_FALSE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
+
+    m_view.click(QStringLiteral("keepSignedInSwitch"));
+    EXPECT_FALSE(m_page->keepSignedIn());
+    EXPECT_FALSE(m_view.property(QStringLiteral("keepSignedInSwitch"), "isOn").toBool());
+    m_view.stores().preferences().setBoolean(m_page->keepSignedInKey(), true); // changed elsewhere
+    m_view.settle();
+    EXPECT_TRUE(m_view.property(QStringLiteral("keepSignedInSwitch"), "isOn").toBool()) << "the binding survives a click";
+    m_view.find(QStringLiteral("keepSignedInSwitch"))->forceActiveFocus();
+    m_view.pressKey(Qt::Key_Space);
+    EXPECT_FALSE(m_page->keepSignedIn()) << "Space toggles";
+}
+
+TEST_F(SettingsViewTest, DialogsShowAndTheirButtonsAct)
+{
+    ASSERT_NE(load(), nullptr);
+    m_page->viewAIDataConsent();
+    m_view.settle();
+    EXPECT_EQ(m_view.text(QStringLiteral("inWindowDialogTitle")), m_view.stores().localizer().t(QStringLiteral("aiDataDisclosureTitle")));
+    m_view.click(QStringLiteral("inWindowDialogPrimary"));
+    m_view.settle();
+    EXPECT_TRUE(m_page->dialogs().isEmpty());
+}
+
+TEST_F(SettingsViewTest, Screenshots)
+{
+    HistoryRecord record;
+    record.id = QUuid::createUuid();
+    record.date = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(QCoro::waitFor(m_view.stores().library().addHistory(record)));
+    for (const QString &language : {QStringLiteral("zhHans"), QStringLiteral("ko"), QStringLiteral("en"), QStringLiteral("ja")}) {
+        for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            m_view.stores().setLanguage(language);
+            m_view.stores().setAppearance(appearance);
+            ASSERT_NE(load(), nullptr);
+            const QString stem = QStringLiteral("settings-%1-%2").arg(language, appearance);
+            for (const QString &section : {QStringLiteral("general"), QStringLiteral("api"), QStringLiteral("render"), QStringLiteral("data"),
+                                          QStringLiteral("about")}) {
+                m_page->selectSection(section);
+                QTest::qWait(300); // the scroll animation
+                m_view.settle();
+                m_view.savePng(stem + u'-' + section);
+            }
+            m_page->requestClearHistory();
+            m_view.settle();
+            QTest::qWait(200); // the dialog's fade-in
+            m_view.savePng(stem + QStringLiteral("-dialog1"));
+            m_page->dialogSecondary(1);
+            m_updates->latest = std::optional<DirectLatestRelease>(
+                DirectLatestRelease{QStringLiteral("9.0"), 1, QUrl(QStringLiteral("https://localhost/r.dmg")), QString(64, u'a')});
+            m_page->checkForUpdates();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m_page->isCheckingUpdate(); }));
+            m_view.settle();
+            QTest::qWait(200);
+            m_view.savePng(stem + QStringLiteral("-dialog6"));
+            m_page->dialogSecondary(6);
+        }
+    }
+}
+
+} // namespace
+} // namespace lumerant::test

@@ -1,0 +1,335 @@
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "support/views/ViewHarness.h"
+#include "views/common/ViewsTestSupport.h"
+#include "views/workspace/WorkspaceTestSupport.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+
+namespace lumerant::test {
+namespace {
+
+// The real screen over a real engine; the harness finds items by objectName.
+class BatchViewTest : public WorkspaceFixture
+{
+protected:
+    void show(LumerantWorkflow workflow)
+    {
+        // The old screen goes before the engine it shows.
+        m_view.reset();
+        open(workflow);
+        load();
+    }
+
+    // The page shown again: a new screen and workspace over the same engine.
+    void reopen()
+    {
+        m_view.reset();
+        reopenWorkspace();
+        load();
+    }
+
+    void load()
+    {
+        m_view = std::make_unique<ViewHarness>(QSize(1180, 763));
+        ASSERT_TRUE(m_view->load(QStringLiteral("Lumerant.Views"), QStringLiteral("BatchView"),
+                                 {{QStringLiteral("workspace"), QVariant::fromValue<QObject *>(m_workspace.get())}}));
+    }
+
+    ViewHarness &view() { return *m_view; }
+
+    // A prompt-only run of three images: one completed, one failed, one generating.
+    void showRun()
+    {
+        m_engine->setPrompt(QStringLiteral("A quiet harbour at dawn"));
+        setJobs({makeJob(ImageJob::promptOnlySourcePath, JobStatus::completed),
+                 makeJob(ImageJob::promptOnlySourcePath, JobStatus::failed),
+                 makeJob(ImageJob::promptOnlySourcePath, JobStatus::generating)});
+        setRunning(true);
+    }
+
+    // Two reference images, the second deleted after it was added.
+    void showReferences()
+    {
+        const QUrl gone = image(QStringLiteral("gone.png"));
+        m_engine->addReferences({image(QStringLiteral("face.png")), gone});
+        EXPECT_TRUE(waitFor([this] { return m_engine->referenceImages().size() == 2; }));
+        QFile::remove(gone.toLocalFile());
+    }
+
+    void TearDown() override { m_view.reset(); }
+
+    std::unique_ptr<ViewHarness> m_view;
+};
+
+TEST_F(BatchViewTest, FaceSwapFreeModeSwapsThePanelsAndParksTheInput)
+{
+    show(LumerantWorkflow::faceSwap);
+    EXPECT_TRUE(view().isVisible(QStringLiteral("sourceComparisonViewer")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("sourceReferencePanel")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("standardSettingsForm")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("chooseInput")));
+    m_engine->setIsFreeMode(true);
+    view().settle();
+    EXPECT_TRUE(view().isVisible(QStringLiteral("promptResultViewer")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("promptModePanel")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("promptOptionsPanel")));
+    EXPECT_FALSE(view().isVisible(QStringLiteral("chooseInput")));
+}
+
+TEST_F(BatchViewTest, ConsentEscapeDeclinesAndReturnRegenerates)
+{
+    show(LumerantWorkflow::productModel);
+    m_session.update(QStringLiteral("id-token"));
+    chooseOutput(*m_engine, outputPath());
+    const QList<QUrl> images = loadImages({QStringLiteral("a.png"), QStringLiteral("b.png")});
+    const QString first = images.first().toLocalFile();
+
+    m_engine->regenerateSources({first});
+    view().settle();
+    ASSERT_TRUE(view().isVisible(QStringLiteral("consentDialog")));
+    view().pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(m_engine->showAIDataDisclosure());
+    EXPECT_FALSE(m_engine->pendingRegenerationPaths());
+    EXPECT_TRUE(m_engine->jobs().isEmpty());
+    EXPECT_FALSE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+
+    m_engine->regenerateSources({first});
+    view().settle();
+    view().pressKey(Qt::Key_Return);
+    EXPECT_TRUE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+    ASSERT_FALSE(m_engine->jobs().isEmpty());
+    for (const ImageJob &job : m_engine->jobs())
+        EXPECT_EQ(job.sourcePath, first);
+    EXPECT_TRUE(waitForRunEnd(*m_engine));
+}
+
+TEST_F(BatchViewTest, RestoreShowsForTheLegacySnapshotOnAnEmptyQueue)
+{
+    writeFile(dataPath() + QStringLiteral("/active.json"), "{}");
+    show(LumerantWorkflow::promptOnly);
+    EXPECT_TRUE(view().isVisible(QStringLiteral("restoreButton")));
+    setJobs({makeJob(ImageJob::promptOnlySourcePath)});
+    view().settle();
+    EXPECT_FALSE(view().isVisible(QStringLiteral("restoreButton")));
+}
+
+TEST_F(BatchViewTest, ConcurrencyIsDisabledWhileAnotherWorkflowRuns)
+{
+    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
+        show(workflow);
+        EXPECT_TRUE(view().isEnabled(QStringLiteral("creationConcurrencyMenuControl")));
+        const QUuid other = QUuid::createUuid();
+        m_concurrency.beginSession(other);
+        view().settle();
+        EXPECT_FALSE(view().isEnabled(QStringLiteral("creationConcurrencyMenuControl"))) << rawValue(workflow).toStdString();
+        m_concurrency.endSession(other);
+    }
+}
+
+TEST_F(BatchViewTest, OpenHandsTheExactFileAndRefusesAScriptNamedPng)
+{
+    show(LumerantWorkflow::promptOnly);
+    const QString good = output(QStringLiteral("good.png"));
+    setJobs({result(ImageJob::promptOnlySourcePath, 0, good)});
+    view().settle();
+    view().click(QStringLiteral("resultOpen"));
+    EXPECT_EQ(m_desktopActions.calls, QStringList{"open " + good});
+
+    const QString script = outputPath() + QStringLiteral("/run.png");
+    writeFile(script, "#!/bin/sh\n");
+    setJobs({result(ImageJob::promptOnlySourcePath, 0, script)});
+    view().settle();
+    EXPECT_FALSE(view().isEnabled(QStringLiteral("resultOpen")));
+    EXPECT_FALSE(view().isEnabled(QStringLiteral("resultReveal")));
+}
+
+TEST_F(BatchViewTest, DownOnTheLastSourceReselectsItAtItsFirstResult)
+{
+    show(LumerantWorkflow::productModel);
+    const QList<QUrl> images = loadImages({QStringLiteral("a.png"), QStringLiteral("b.png")});
+    const QString b = images.at(1).toLocalFile();
+    setJobs({result(b, 0, output(QStringLiteral("b0.png"))), result(b, 1, output(QStringLiteral("b1.png")))});
+    m_engine->selectSource(images.at(1));
+    m_workspace->setSelectedResultIndex(1);
+    view().settle();
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "2 / 2");
+    view().pressKey(Qt::Key_Down);
+    EXPECT_EQ(view().text(QStringLiteral("sourceCounter")), "2 / 2");
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
+}
+
+TEST_F(BatchViewTest, CtrlReturnStartsFromTheEditorButNeverAcceptsTheConsentDisclosure)
+{
+    show(LumerantWorkflow::promptOnly);
+    m_session.update(QStringLiteral("id-token"));
+    chooseOutput(*m_engine, outputPath());
+    view().typeText(QStringLiteral("promptEditor"), QStringLiteral("a fox"));
+    view().pressKey(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(m_engine->showAIDataDisclosure());
+    view().settle();
+
+    view().pressKey(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(m_engine->showAIDataDisclosure());
+    EXPECT_FALSE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+    EXPECT_TRUE(m_engine->jobs().isEmpty());
+
+    view().pressKey(Qt::Key_Return);
+    EXPECT_TRUE(AIDataConsentStore(m_preferences).hasCurrentConsent());
+    EXPECT_FALSE(m_engine->jobs().isEmpty());
+    EXPECT_TRUE(waitForRunEnd(*m_engine));
+}
+
+TEST_F(BatchViewTest, ReopeningThePageResetsTheViewStateWhileTheEngineKeepsPromptAndJobs)
+{
+    show(LumerantWorkflow::promptOnly);
+    setJobs({result(ImageJob::promptOnlySourcePath, 0, output(QStringLiteral("r0.png"))),
+             result(ImageJob::promptOnlySourcePath, 1, output(QStringLiteral("r1.png")))});
+    view().typeText(QStringLiteral("promptEditor"), QStringLiteral("a fox"));
+    WorkspaceViewState &state = m_workspace->viewState();
+    state.setSelectedResultIndex(1);
+    state.setQueueToolsCollapsed(true);
+    state.toggleRootCollapsed(sourcesPath());
+    state.setSelectionMode(true);
+    state.setSelectedQueuePaths({ImageJob::promptOnlySourcePath});
+    state.setQueueDropTargeted(true);
+    state.setQueueSearch(QStringLiteral("fox"));
+    state.setGalleryPresentation(true);
+    state.setQueueGalleryPresented(true);
+    state.setQueuePreviewSelection(ImageJob::promptOnlySourcePath);
+    view().settle();
+    ASSERT_EQ(view().text(QStringLiteral("resultCounter")), "2 / 2");
+
+    reopen();
+    // Every stored property starts again; the two focus properties follow the keyboard instead.
+    const WorkspaceViewState fresh;
+    const QMetaObject &meta = WorkspaceViewState::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (QByteArray(property.name()).endsWith("Focused"))
+            continue;
+        EXPECT_EQ(property.read(&m_workspace->viewState()), property.read(&fresh)) << property.name();
+    }
+    EXPECT_EQ(m_workspace->viewState().queuePresentation(), QueuePresentation::list);
+    EXPECT_EQ(view().text(QStringLiteral("promptEditor")), "a fox");
+    EXPECT_EQ(m_engine->jobs().size(), 2);
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
+}
+
+// From the smallest window's page to the full width, in a compact and a long language: the
+// preview stays above its key hint inside its card, and the settings stay inside their panel.
+TEST_F(BatchViewTest, PreviewAndPanelsHoldTheirContentAtEveryWindowSize)
+{
+    const auto sceneRect = [this](const QString &name) {
+        const QQuickItem *item = view().find(name);
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    const auto shownOf = [this](const QString &wide, const QString &narrow) {
+        return view().isVisible(wide) ? wide : narrow;
+    };
+    for (const LumerantWorkflow workflow : {LumerantWorkflow::promptOnly, LumerantWorkflow::productModel}) {
+        show(workflow);
+        for (const char *language : {"en", "ko"}) {
+            view().stores().setLanguage(QString::fromLatin1(language));
+            for (const QSize size : {QSize(1180, 763), QSize(940, 713), QSize(740, 630)}) {
+                SCOPED_TRACE(rawValue(workflow).toStdString() + " " + language + " " + std::to_string(size.width()));
+                view().resizeWindow(size);
+                view().settle();
+                const QString viewer = workflow == LumerantWorkflow::promptOnly ? QStringLiteral("promptResultViewer")
+                                                                                : QStringLiteral("sourceComparisonViewer");
+                const QRectF hint = sceneRect(QStringLiteral("previewKeyHint"));
+                EXPECT_LE(sceneRect(QStringLiteral("imagePreviewPaneSquare")).bottom(), hint.top());
+                EXPECT_LE(hint.bottom(), sceneRect(viewer).bottom());
+                if (workflow != LumerantWorkflow::productModel)
+                    continue;
+                const QRectF options = sceneRect(shownOf(QStringLiteral("workspaceOptions"), QStringLiteral("workspaceOptionsNarrow")));
+                for (const char *toggle : {"strictToggle", "commerceSuiteToggle"})
+                    EXPECT_TRUE(options.contains(sceneRect(QString::fromLatin1(toggle)))) << toggle;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace lumerant::test
+
+namespace lumerant::test {
+namespace {
+
+using ScreenVariant = std::pair<const char *, const char *>;
+
+class BatchViewScreenshot : public BatchViewTest, public ::testing::WithParamInterface<ScreenVariant>
+{
+};
+
+// Each workflow and mode in every language and appearance, for review by eye.
+TEST_P(BatchViewScreenshot, WorkflowsAndModes)
+{
+    const auto [language, appearance] = GetParam();
+    struct Shot
+    {
+        const char *name;
+        LumerantWorkflow workflow;
+        bool free;
+        bool suite;
+        // A run under way, or two reference images of which one is not an image.
+        bool running = false;
+        bool references = false;
+    };
+    const Shot shots[] = {
+        {"promptOnly", LumerantWorkflow::promptOnly, false, false},
+        {"promptOnlyRunning", LumerantWorkflow::promptOnly, false, false, true},
+        {"faceSwap", LumerantWorkflow::faceSwap, false, false},
+        {"faceSwapReferences", LumerantWorkflow::faceSwap, false, false, false, true},
+        {"faceSwapFree", LumerantWorkflow::faceSwap, true, false},
+        {"productModel", LumerantWorkflow::productModel, false, false},
+        {"productModelFree", LumerantWorkflow::productModel, true, false},
+        {"productModelSuite", LumerantWorkflow::productModel, false, true},
+    };
+    for (const Shot &shot : shots) {
+        show(shot.workflow);
+        view().stores().setLanguage(QString::fromLatin1(language));
+        view().stores().setAppearance(QString::fromLatin1(appearance));
+        m_engine->setIsFreeMode(shot.free);
+        m_engine->setSuiteMode(shot.suite);
+        if (shot.running)
+            showRun();
+        if (shot.references)
+            showReferences();
+        // The page alone at full width, then as the 1180 × 763 and the smallest window show it
+        // beside the sidebar and under the status bar.
+        const std::pair<const char *, QSize> sizes[] = {
+            {"", QSize(1180, 763)}, {"-window", QSize(940, 713)}, {"-smallest", QSize(740, 630)}};
+        for (const auto &[suffix, size] : sizes) {
+            view().resizeWindow(size);
+            view().settle();
+            const QString path = view().savePng(QStringLiteral("batch-view-%1-%2-%3%4")
+                                                    .arg(QString::fromLatin1(shot.name), QString::fromLatin1(language),
+                                                         QString::fromLatin1(appearance), QString::fromLatin1(suffix)));
+            EXPECT_TRUE(QFile::exists(path));
+            // The panels under the preview, where the main column scrolls.
+            QQuickItem *column = view().find(QStringLiteral("workspaceMainColumn"));
+            const qreal hidden = column->property("contentHeight").toReal() - column->height();
+            if (hidden > 0) {
+                column->setProperty("contentY", hidden);
+                view().settle();
+                view().savePng(QFileInfo(path).completeBaseName() + QStringLiteral("-scrolled"));
+                column->setProperty("contentY", 0);
+            }
+        }
+        EXPECT_EQ(textsThatAreKeys(view().root()), QStringList()) << shot.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, BatchViewScreenshot,
+                         ::testing::Values(ScreenVariant{"zhHans", "light"}, ScreenVariant{"zhHans", "dark"},
+                                           ScreenVariant{"ko", "light"}, ScreenVariant{"ko", "dark"},
+                                           ScreenVariant{"en", "light"}, ScreenVariant{"en", "dark"},
+                                           ScreenVariant{"ja", "light"}, ScreenVariant{"ja", "dark"}),
+                         [](const ::testing::TestParamInfo<ScreenVariant> &variant) {
+                             return std::string(variant.param.first) + "_" + variant.param.second;
+                         });
+
+} // namespace
+} // namespace lumerant::test
