@@ -254,5 +254,5 @@ TEST_F(WorkspaceSummaries, TableTextsFillTheEstimateAndCostSummaries)
     m_localizer.setSelected(QStringLiteral("ja"));
     EXPECT_EQ(m_localizer.generationCreditCost(2), QStringLiteral("使用予定2クレジット・成功した画像のみ差し引き"));
     m_localizer.setSelected(QStringLiteral("zhHans"));
-    EXPECT_EQ(m_localizer.generationEstimateSummary(1, 2), QStringLiteral("1 张图片 · 预计使用 2 个额度"));
+    EXPECT_EQ(m_localizer.generationEstimateSummary(1, 2), QStringLiteral("1 张图片 · 预计使用 2 点额度"));
 }

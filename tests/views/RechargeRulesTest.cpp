@@ -113,7 +113,7 @@ TEST(RechargeRules, AccountCardTitleAndSubtitleTakeTheFirstMatch)
 TEST(RechargeRules, SubtitleCountIsSingularOnlyInEnglish)
 {
     TestLocalizer zh(QStringLiteral("zhHans"));
-    EXPECT_EQ(creditsAvailableText(1, *zh), QStringLiteral("可用 1 个额度"));
+    EXPECT_EQ(creditsAvailableText(1, *zh), QStringLiteral("可用 1 点额度"));
     TestLocalizer en;
     EXPECT_EQ(creditsAvailableText(2, *en), QStringLiteral("2 credits available"));
 }
