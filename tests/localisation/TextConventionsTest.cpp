@@ -1,5 +1,6 @@
-// Conventions every finished text of the table keeps: one term per concept in each language, the
-// spacing of full-width punctuation, and no fragment marker left over from assembly.
+// Conventions every finished text of the table keeps: one term per concept in each language,
+// sentences that end with their stop, the spacing of full-width punctuation, and no fragment
+// marker left over from assembly.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,29 @@ TEST(TextConventions, EachLanguageNamesAConceptWithItsOneTerm)
         // A pattern that matches nothing checks nothing.
         if (!row.english.isEmpty()) {
             EXPECT_GT(named, 0) << row.name;
+        }
+    }
+}
+
+// A text of several sentences ends each with its stop, the last one too; a single phrase (a
+// status line, a label) may go without. Documents are checked line by line.
+TEST(TextConventions, EverySentenceOfATextOfSeveralEndsWithItsStop)
+{
+    const QHash<AppLanguage, QRegularExpression> innerStop{
+        {en, QRegularExpression(QStringLiteral(R"([.!?] [A-Z])"))},
+        {ko, QRegularExpression(QStringLiteral(R"([.!?] \S)"))},
+        {zhHans, QRegularExpression(QStringLiteral(R"([。！？].)"))},
+        {ja, QRegularExpression(QStringLiteral(R"([。！？].)"))},
+    };
+    const QRegularExpression finalStop(QStringLiteral(R"re([.!?。！？…:：][」』）)"”’]*$)re"));
+    for (const QString &key : table().keys()) {
+        for (AppLanguage language : AppLanguages::supported()) {
+            for (const QString &line : text(key, language).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                if (innerStop.value(language).match(line).hasMatch()) {
+                    EXPECT_TRUE(finalStop.match(line).hasMatch())
+                        << qPrintable(key) << " " << qPrintable(rawValue(language)) << ": " << qPrintable(line);
+                }
+            }
         }
     }
 }
