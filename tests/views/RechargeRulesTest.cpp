@@ -72,7 +72,7 @@ TEST(RechargeRules, AccountCardTitleAndSubtitleTakeTheFirstMatch)
     using V = AccountVerificationStatus;
     const QString pending = QStringLiteral("Account sync pending");
     const QList<CardRow> rows{
-        {"signed out", [](S &s) { s.user.reset(); }, QStringLiteral("Sign in to buy credits"),
+        {"signed out", [](S &s) { s.user.reset(); }, QStringLiteral("Sign in to see your credits"),
          QStringLiteral("Credits are securely added to your current KOVRA account and sync across devices.")},
         {"staff with a balance", [](S &s) { s.verification = V::employee; s.resolved = true; s.credits = 40; },
          QStringLiteral("No purchase needed"),
