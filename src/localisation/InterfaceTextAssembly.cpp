@@ -7,31 +7,33 @@ namespace {
 const QString disclosureKey = QStringLiteral("aiDataDisclosureMessage");
 const QString privacyKeys[] = {QStringLiteral("privacyPolicyMessage"), QStringLiteral("privacyPolicyMessageStore")};
 const QString storeTermsKey = QStringLiteral("termsOfServiceMessageStore");
+const QString serverHistoryKey = QStringLiteral("@serverHistoryParagraph");
 
 // Appends to the document only when the table has it, so that appending never adds a key.
-void appendTo(QHash<QString, LanguageTexts> &entries, const QString &key, const LanguageTexts &paragraph,
-              const QList<AppLanguage> &languages = AppLanguages::supported())
+void appendTo(QHash<QString, LanguageTexts> &entries, const QString &key, const LanguageTexts &paragraph)
 {
     const auto document = entries.find(key);
     if (document != entries.end())
-        appendParagraph(*document, paragraph, languages);
+        appendParagraph(*document, paragraph);
 }
 
 // The documents share two paragraphs, kept once as fragments so every document states them in
-// the same words.
-void appendSharedParagraphs(QHash<QString, LanguageTexts> &entries)
+// the same words. The recovery cache closes each document; the privacy policies mark with the
+// fragment's key where the server history belongs, so that every language states it at the same
+// place.
+void placeSharedParagraphs(QHash<QString, LanguageTexts> &entries)
 {
     const LanguageTexts recoveryCache = entries.value(QStringLiteral("@recoveryCacheParagraph"));
-    const LanguageTexts serverHistory = entries.value(QStringLiteral("@serverHistoryParagraph"));
+    const LanguageTexts serverHistory = entries.value(serverHistoryKey);
 
     appendTo(entries, disclosureKey, recoveryCache);
-    for (const QString &key : privacyKeys)
-        appendTo(entries, key, recoveryCache);
-
-    // The English policies describe the server history in their own body already.
-    for (const QString &key : privacyKeys)
-        appendTo(entries, key, serverHistory, {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::ja});
     appendTo(entries, disclosureKey, serverHistory);
+    for (const QString &key : privacyKeys) {
+        const auto policy = entries.find(key);
+        if (policy != entries.end())
+            replaceMarkedParagraph(*policy, serverHistoryKey, serverHistory);
+        appendTo(entries, key, recoveryCache);
+    }
 }
 
 // The store edition's terms differ from the direct edition's in one sentence: staff credits become
@@ -56,7 +58,7 @@ void deriveStoreTerms(QHash<QString, LanguageTexts> &entries)
 // Application, sign-in, credits, settings, consent and legal texts.
 void assembleInterfaceTexts(QHash<QString, LanguageTexts> &entries)
 {
-    appendSharedParagraphs(entries);
+    placeSharedParagraphs(entries);
     deriveStoreTerms(entries);
 }
 

@@ -45,6 +45,11 @@ QString serverHistory(AppLanguage language)
     return sourceText(QStringLiteral("@serverHistoryParagraph"), language);
 }
 
+QStringList paragraphs(const QString &document)
+{
+    return document.split(QStringLiteral("\n\n"));
+}
+
 // How each language words the server history's 30-day retention.
 QString thirtyDays(AppLanguage language)
 {
@@ -91,22 +96,26 @@ TEST_P(Documents, DisclosureEndsWithRecoveryCacheThenServerHistory)
     EXPECT_EQ(disclosure.count(thirtyDays(language)), 1);
 }
 
-// English states the server history in the body of its policies; the other languages append the
-// shared paragraph after the recovery-cache paragraph.
-TEST_P(Documents, PrivacyPoliciesEndWithTheSharedParagraphs)
+// Every language states the server history at the same place of its policies, after what is sent
+// for generation and before what stays on this computer, and ends with the recovery cache.
+TEST_P(Documents, PrivacyPoliciesStateTheServerHistoryWhereEnglishDoes)
 {
     const AppLanguage language = GetParam();
     for (const QString &key : {QStringLiteral("privacyPolicyMessage"), QStringLiteral("privacyPolicyMessageStore")}) {
+        SCOPED_TRACE(qPrintable(key));
+        const QStringList english = paragraphs(text(key, AppLanguage::en));
+        const qsizetype place = english.indexOf(serverHistory(AppLanguage::en));
+        ASSERT_GT(place, 0);
+        ASSERT_LT(place + 1, english.size());
+        EXPECT_TRUE(english.at(place - 1).startsWith(QLatin1String("Generation:")));
+        EXPECT_TRUE(english.at(place + 1).startsWith(QLatin1String("On this computer:")));
+
         const QString policy = text(key, language);
-        QString ending = QStringLiteral("\n\n") + recoveryCache(language);
-        if (language != AppLanguage::en)
-            ending += QStringLiteral("\n\n") + serverHistory(language);
-        EXPECT_TRUE(policy.endsWith(ending)) << qPrintable(key) << "\n" << qPrintable(policy.right(200));
-        EXPECT_EQ(policy.count(thirtyDays(language)), 1) << qPrintable(key);
-        EXPECT_EQ(policy.count(recoveryCache(language)), 1) << qPrintable(key);
-        if (language == AppLanguage::en) {
-            EXPECT_FALSE(policy.contains(serverHistory(language))) << qPrintable(key);
-        }
+        EXPECT_EQ(paragraphs(policy).size(), english.size());
+        EXPECT_EQ(paragraphs(policy).indexOf(serverHistory(language)), place);
+        EXPECT_EQ(paragraphs(policy).constLast(), recoveryCache(language));
+        EXPECT_EQ(policy.count(thirtyDays(language)), 1);
+        EXPECT_EQ(policy.count(recoveryCache(language)), 1);
     }
 }
 
@@ -156,16 +165,50 @@ TEST(TextAssembly, JoiningParagraphsLeavesOutAnEmptySide)
     EXPECT_EQ(entry, (LanguageTexts{{AppLanguage::en, QStringLiteral("Body\n\nTail")}}));
 }
 
-TEST(TextAssembly, ZipPromptCountsAMissingSideAsEmpty)
+// Chinese and Japanese sentences follow each other without a space; English and Korean put one
+// between them.
+TEST(TextAssembly, ZipPromptJoinsAsEachLanguageJoinsSentencesAndCountsAMissingSideAsEmpty)
 {
     const LanguageTexts lead{{AppLanguage::en, QStringLiteral("Lead.")},
-                             {AppLanguage::zhHans, QStringLiteral("前文。")}};
+                             {AppLanguage::zhHans, QStringLiteral("前文。")},
+                             {AppLanguage::ko, QStringLiteral("앞글.")},
+                             {AppLanguage::ja, QStringLiteral("前文。")}};
     const LanguageTexts specific{{AppLanguage::en, QStringLiteral("Detail.")},
-                                 {AppLanguage::ko, QStringLiteral("세부.")}};
+                                 {AppLanguage::zhHans, QStringLiteral("细节。")},
+                                 {AppLanguage::ko, QStringLiteral("세부.")},
+                                 {AppLanguage::ja, QStringLiteral("詳細。")}};
     EXPECT_EQ(zipPrompt(lead, specific), (LanguageTexts{{AppLanguage::en, QStringLiteral("Lead. Detail.")},
-                                                        {AppLanguage::zhHans, QStringLiteral("前文。 ")},
-                                                        {AppLanguage::ko, QStringLiteral(" 세부.")},
-                                                        {AppLanguage::ja, QStringLiteral(" ")}}));
+                                                        {AppLanguage::zhHans, QStringLiteral("前文。细节。")},
+                                                        {AppLanguage::ko, QStringLiteral("앞글. 세부.")},
+                                                        {AppLanguage::ja, QStringLiteral("前文。詳細。")}}));
+
+    const LanguageTexts leadOnly{{AppLanguage::en, QStringLiteral("Lead.")},
+                                 {AppLanguage::zhHans, QStringLiteral("前文。")}};
+    const LanguageTexts specificOnly{{AppLanguage::en, QStringLiteral("Detail.")},
+                                     {AppLanguage::ko, QStringLiteral("세부.")}};
+    EXPECT_EQ(zipPrompt(leadOnly, specificOnly), (LanguageTexts{{AppLanguage::en, QStringLiteral("Lead. Detail.")},
+                                                                {AppLanguage::zhHans, QStringLiteral("前文。")},
+                                                                {AppLanguage::ko, QStringLiteral(" 세부.")},
+                                                                {AppLanguage::ja, QString()}}));
+}
+
+// A paragraph that names a fragment marks where the fragment goes; a language without the
+// fragment loses the marker and its separator, and a text without the marker is left as it is.
+TEST(TextAssembly, MarkedParagraphIsReplacedInPlace)
+{
+    const QString marker = QStringLiteral("@middle");
+    LanguageTexts entry{{AppLanguage::en, QStringLiteral("Head\nline\n\n@middle\n\nTail")},
+                        {AppLanguage::ko, QStringLiteral("머리\n\n@middle\n\n꼬리")},
+                        {AppLanguage::ja, QStringLiteral("本文\n\n@middle です")},
+                        {AppLanguage::zhHans, QStringLiteral("正文")}};
+    replaceMarkedParagraph(entry, marker,
+                           {{AppLanguage::en, QStringLiteral("Middle")},
+                            {AppLanguage::ja, QStringLiteral("中段")},
+                            {AppLanguage::zhHans, QStringLiteral("中段")}});
+    EXPECT_EQ(entry, (LanguageTexts{{AppLanguage::en, QStringLiteral("Head\nline\n\nMiddle\n\nTail")},
+                                    {AppLanguage::ko, QStringLiteral("머리\n\n꼬리")},
+                                    {AppLanguage::ja, QStringLiteral("本文\n\n@middle です")},
+                                    {AppLanguage::zhHans, QStringLiteral("正文")}}));
 }
 
 TEST(TextAssembly, StoreTermsReplaceEverySentenceAndSkipALanguageWithoutOne)

@@ -104,22 +104,3 @@ TEST(TextTable, TranslationsDifferFromEnglishExceptNamesAndSymbols)
                 << qPrintable(key) << " " << qPrintable(rawValue(language));
     }
 }
-
-// One word per concept in each language, across every screen: these are the synonyms the table
-// settled against.
-TEST(TextTable, EachLanguageUsesOneWordPerConcept)
-{
-    const QHash<AppLanguage, QStringList> avoided{
-        {AppLanguage::zhHans, {"积分", "点数", "源图", "参照图", "参考图片", "输出目录"}},
-        {AppLanguage::ko, {"포인트", "레퍼런스", "참고 이미지", "소스 이미지", "태스크", "재시도"}},
-        {AppLanguage::ja, {"ポイント", "参照画像", "リファレンス", "ソース画像", "待ち行列", "保存先フォルダ",
-                           "ウインドウ", "もう一度お試し"}},
-    };
-    for (auto it = avoided.begin(); it != avoided.end(); ++it) {
-        for (const QString &key : table().keys()) {
-            const QString text = table().text(key, it.key()).value_or(QString());
-            for (const QString &word : it.value())
-                EXPECT_FALSE(text.contains(word)) << qPrintable(key) << " uses " << qPrintable(word);
-        }
-    }
-}

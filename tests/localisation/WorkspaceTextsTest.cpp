@@ -150,7 +150,8 @@ TEST(WorkspaceTexts, EverySampleKeyBelongsToAKnownSample)
 }
 
 // The safety leads are written once per language (fragments of the source file) and every
-// prompt of a set is its lead, exactly one space and its specific text, in every language.
+// prompt of a set is its lead and its specific text, joined as the language joins sentences:
+// with one space in English and Korean, with none in Chinese and Japanese.
 TEST(WorkspaceTexts, LedSamplePromptsOpenWithTheSharedLead)
 {
     const QJsonObject source = sourceDocument();
@@ -187,7 +188,8 @@ TEST(WorkspaceTexts, LedSamplePromptsOpenWithTheSharedLead)
                 const QString leadText = lead.value(code).toString();
                 const QString specificText = specific.value(code).toString();
                 EXPECT_FALSE(leadText.isEmpty() || specificText.isEmpty()) << qPrintable(key) << " " << qPrintable(code);
-                EXPECT_EQ(text(key, language), leadText + QLatin1Char(' ') + specificText)
+                const bool spaced = language == AppLanguage::en || language == AppLanguage::ko;
+                EXPECT_EQ(text(key, language), leadText + (spaced ? QStringLiteral(" ") : QString()) + specificText)
                     << qPrintable(key) << " " << qPrintable(code);
             }
         }
@@ -209,7 +211,7 @@ TEST(WorkspaceTexts, CharacterAndModelSamplesStateTheMinimumAge)
 }
 
 // The composition wiring on a small source: each prompt takes its own set's lead, a missing
-// specific half leaves the lead and the space, and the anime prompt's final text wins.
+// specific half leaves the lead and the separator, and the anime prompt's final text wins.
 TEST(WorkspaceTexts, AssemblyComposesLedPromptsAndSetsTheFinalAnimePrompt)
 {
     const QByteArray source = R"({
@@ -225,7 +227,7 @@ TEST(WorkspaceTexts, AssemblyComposesLedPromptsAndSetsTheFinalAnimePrompt)
     const LocalizationTable assembled = LocalizationTable::assemble({QJsonDocument::fromJson(source).object()});
 
     EXPECT_EQ(assembled.text(QStringLiteral("suggest_face_soft_prompt"), AppLanguage::en), QStringLiteral("Face lead. Soft light."));
-    EXPECT_EQ(assembled.text(QStringLiteral("suggest_face_soft_prompt"), AppLanguage::ja), QStringLiteral("顔の前文。 やわらかな光。"));
+    EXPECT_EQ(assembled.text(QStringLiteral("suggest_face_soft_prompt"), AppLanguage::ja), QStringLiteral("顔の前文。やわらかな光。"));
     EXPECT_EQ(assembled.text(QStringLiteral("suggest_model_home_prompt"), AppLanguage::en), QStringLiteral("Model lead. Warm interior."));
     EXPECT_EQ(assembled.text(QStringLiteral("suggest_face_keyword_catalog_prompt"), AppLanguage::en),
               QStringLiteral("Keyword lead. Catalog look."));
@@ -236,8 +238,7 @@ TEST(WorkspaceTexts, AssemblyComposesLedPromptsAndSetsTheFinalAnimePrompt)
         EXPECT_FALSE(key.startsWith(QLatin1Char('@'))) << qPrintable(key);
 }
 
-// One word per concept in each language, so that the same thing is not called two names on
-// two screens.
+// The summaries the creation workspace shows, filled from the built-in table.
 class WorkspaceSummaries : public ::testing::Test
 {
 protected:
@@ -253,5 +254,5 @@ TEST_F(WorkspaceSummaries, TableTextsFillTheEstimateAndCostSummaries)
     m_localizer.setSelected(QStringLiteral("ja"));
     EXPECT_EQ(m_localizer.generationCreditCost(2), QStringLiteral("使用予定2クレジット・成功した画像のみ差し引き"));
     m_localizer.setSelected(QStringLiteral("zhHans"));
-    EXPECT_EQ(m_localizer.generationEstimateSummary(1, 2), QStringLiteral("1 张图片 · 预计使用 2 个额度"));
+    EXPECT_EQ(m_localizer.generationEstimateSummary(1, 2), QStringLiteral("1 张图片 · 预计使用 2 点额度"));
 }

@@ -72,7 +72,7 @@ TEST(RechargeRules, AccountCardTitleAndSubtitleTakeTheFirstMatch)
     using V = AccountVerificationStatus;
     const QString pending = QStringLiteral("Account sync pending");
     const QList<CardRow> rows{
-        {"signed out", [](S &s) { s.user.reset(); }, QStringLiteral("Sign in to buy credits"),
+        {"signed out", [](S &s) { s.user.reset(); }, QStringLiteral("Sign in to see your credits"),
          QStringLiteral("Credits are securely added to your current KOVRA account and sync across devices.")},
         {"staff with a balance", [](S &s) { s.verification = V::employee; s.resolved = true; s.credits = 40; },
          QStringLiteral("No purchase needed"),
@@ -113,7 +113,7 @@ TEST(RechargeRules, AccountCardTitleAndSubtitleTakeTheFirstMatch)
 TEST(RechargeRules, SubtitleCountIsSingularOnlyInEnglish)
 {
     TestLocalizer zh(QStringLiteral("zhHans"));
-    EXPECT_EQ(creditsAvailableText(1, *zh), QStringLiteral("可用 1 个额度"));
+    EXPECT_EQ(creditsAvailableText(1, *zh), QStringLiteral("可用 1 点额度"));
     TestLocalizer en;
     EXPECT_EQ(creditsAvailableText(2, *en), QStringLiteral("2 credits available"));
 }
