@@ -28,8 +28,8 @@ const std::map<Key, Row> &table()
                    u"계정 삭제 확인"_s,
                    u"Confirm Account Deletion"_s,
                    u"アカウント削除の確認"_s}},
-        {Key::confirmMessage, {u"此操作无法撤销。账户将立即停用，剩余额度不会恢复；在最长 365 天的标记保留期内，同一登录身份不会再次获得 10 个新用户额度。"_s,
-                   u"이 작업은 취소할 수 없습니다. 계정은 즉시 비활성화되고 남은 크레딧은 복원되지 않습니다. 최대 365일의 표시 보관 기간에는 같은 로그인 ID로 신규 사용자 크레딧 10개를 다시 받을 수 없습니다."_s,
+        {Key::confirmMessage, {u"此操作无法撤销。账户将立即停用，剩余额度不会恢复；在最长 365 天的标记保留期内，同一登录身份不会再次获得 10 点新用户额度。"_s,
+                   u"이 작업은 취소할 수 없습니다. 계정은 즉시 비활성화되고 남은 크레딧은 복원되지 않습니다. 최대 365일의 표시 보관 기간에는 같은 로그인 ID로 신규 사용자 10크레딧을 다시 받을 수 없습니다."_s,
                    u"This cannot be undone. The account is deactivated immediately and remaining credits are not restored. During the marker retention period of up to 365 days, the same sign-in identity cannot receive the 10 starter credits again."_s,
                    u"この操作は取り消せません。アカウントは直ちに無効化され、残りのクレジットは復元されません。最長365日の識別子保持期間中、同じログインIDに初回10クレジットは再付与されません。"_s}},
         {Key::confirmAction, {u"永久删除"_s,
@@ -63,7 +63,7 @@ const std::map<Key, Row> &table()
         {Key::appleReauthorizationError, {u"需要重新通过 Apple 登录以撤销 Apple 授权并完成删除。账户尚未删除，请重试。"_s,
                    u"Apple 권한을 취소하고 삭제를 완료하려면 Apple로 다시 로그인해야 합니다. 계정은 아직 삭제되지 않았습니다. 다시 시도하세요."_s,
                    u"Sign in with Apple again so its authorization can be revoked before deletion. The account was not deleted; try again."_s,
-                   u"削除前にAppleの認証を取り消すため、Appleで再度サインインしてください。アカウントはまだ削除されていません。再試行してください。"_s}},
+                   u"削除前にAppleの認証を取り消すため、Appleで再度ログインしてください。アカウントはまだ削除されていません。再試行してください。"_s}},
     };
     return rows;
 }
