@@ -182,10 +182,7 @@ bool LumerantServiceClient::isPromptSendable(const QString &prompt)
 
 bool LumerantServiceClient::validateResponseType(const HttpResponse &response, const QUrl &baseURL, QByteArrayView expected)
 {
-    const QUrl &url = response.url;
-    if (!url.isValid() || url.scheme() != QLatin1String("https"))
-        return false;
-    if (url.host().isEmpty() || baseURL.host().isEmpty() || url.host().toLower() != baseURL.host().toLower())
+    if (!isSameHttpsOrigin(response.url, baseURL))
         return false;
     const std::optional<QByteArray> contentType = response.header("Content-Type");
     if (!contentType)
@@ -351,6 +348,8 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
                                                                                       ImageRequestOptions options, CancelToken cancel)
 {
     request.idleTimeout = requestTimeout;
+    // The answer's headers come when the image is made.
+    request.headersTimeout = requestTimeout;
     request.totalTimeout = resourceTimeout;
     request.maximumBodyBytes = ImageAnswer::maximumBodyBytes;
     LumerantImageRequestIdentity::make(options.imageJobID).apply(request);

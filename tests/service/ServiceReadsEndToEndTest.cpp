@@ -242,6 +242,24 @@ TEST_F(ServiceReadsTest, DownloadAnswers)
     EXPECT_EQ(gate.nextAllowedRequest(), Clock::TimePoint::min());
 }
 
+TEST_F(ServiceReadsTest, ReadsRedirectedToAnotherPortCarryNoTokenThere)
+{
+    // Another port of the same host is another server.
+    FakeHttpsServer otherPort;
+    const QString history = QStringLiteral("/v1/history");
+    otherPort.on("GET", history, FakeResponse::json(R"({"data":[]})"));
+    otherPort.on("GET", downloadPath(), FakeResponse::bytes(encodedImage({8, 8}, "png"), "image/png"));
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.on("GET", history, FakeResponse::redirect(otherPort.url(history), status));
+        server.on("GET", downloadPath(), FakeResponse::redirect(otherPort.url(downloadPath()), status));
+        EXPECT_EQ(kindOf(awaitResult(client().remoteHistory())), AppError::Kind::invalidResponse);
+        EXPECT_EQ(kindOf(download(downloadPath())), AppError::Kind::invalidResponse);
+    }
+    EXPECT_TRUE(otherPort.requests().isEmpty());
+    otherPort.stop();
+}
+
 TEST_F(ServiceReadsTest, DownloadIsRetriedOnceAfterARejectedToken)
 {
     const FakeResponse expired = FakeResponse::json(errorBody("authentication_expired", "old"), 401);
