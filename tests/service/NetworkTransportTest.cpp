@@ -277,7 +277,7 @@ public:
 constexpr auto hostileIdle = 30s;
 constexpr auto hostileHeaders = 10s;
 constexpr auto hostileTotal = 60s;
-constexpr qint64 hostileBodyCap = 1'000'000;
+constexpr qint64 hostileBodyCap = 64 * 1024;
 
 QUrl redirectToOtherPort(HostileServerTest &test, int status)
 {
@@ -311,14 +311,14 @@ const HostileRow hostileRows[] = {
      HttpError::Kind::bodyTooLarge, std::nullopt},
     {"TrickledBody",
      [](HostileServerTest &test) {
-         test.server.on("GET", QStringLiteral("/trickle"), FakeResponse::filler(100'000, "application/json").inChunks(1, 20ms));
+         test.server.on("GET", QStringLiteral("/trickle"), FakeResponse::filler(hostileBodyCap, "application/json").inChunks(1, 20ms));
          return test.server.url(QStringLiteral("trickle"));
      },
      HttpError::Kind::timedOut, hostileTotal},
     {"EndlessBody",
      [](HostileServerTest &test) {
          test.server.on("GET", QStringLiteral("/endless"),
-                        FakeResponse::filler(std::numeric_limits<qint64>::max() / 2, "application/json").withChunkedEncoding());
+                        FakeResponse::filler(1000 * hostileBodyCap, "application/json").withChunkedEncoding().inChunks(4096, 0ms));
          return test.server.url(QStringLiteral("endless"));
      },
      HttpError::Kind::bodyTooLarge, std::nullopt},
@@ -346,7 +346,7 @@ TEST_P(HostileServerTest, EndsWithinItsLimitsAndSendsNothingElsewhere)
         }
     }
     const HttpResult result = awaitResult(std::move(task));
-    ASSERT_EQ(result.ok(), !row.failure);
+    ASSERT_EQ(result.ok(), !row.failure) << (result.ok() ? result.value().body.size() : 0) << " " << (result.ok() ? result.value().status : 0);
     if (row.failure) {
         EXPECT_EQ(result.error().kind, *row.failure);
     }
