@@ -389,7 +389,7 @@ QCoro::Task<Result<bool, AppError>> LumerantServiceClient::runServiceStatus(Lume
         co_return apiError(response.status, response.body, response.headers);
     auto parsed = parseJsonDocument(response.body);
     if (!parsed)
-        co_return AppError::network(parsed.error().description());
+        co_return AppError::invalidResponse();
     const QJsonValue enabled = parsed.value().toObject().value(QStringLiteral("service_enabled"));
     co_return enabled.isBool() && enabled.toBool();
 }
@@ -409,9 +409,10 @@ QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> LumerantServiceClient:
     auto answer = co_await client.authorizedResponse(std::move(request), 1, {}, cancel);
     if (!answer)
         co_return answer.error().asAppError();
+    // A success whose body does not decode is an invalid answer, not a network failure.
     auto parsed = parseJsonDocument(answer.value().body);
     if (!parsed)
-        co_return AppError::network(parsed.error().description());
+        co_return AppError::invalidResponse();
     const QJsonValue data = parsed.value().toObject().value(QStringLiteral("data"));
     const QJsonArray records = data.toArray();
     const bool allObjects = std::all_of(records.begin(), records.end(), [](const QJsonValue &record) { return record.isObject(); });
@@ -419,7 +420,7 @@ QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> LumerantServiceClient:
         co_return AppError::invalidResponse();
     auto decoded = decodeJsonValue<QList<RemoteHistoryRecord>>(convertKeysFromSnakeCase(records));
     if (!decoded)
-        co_return AppError::network(decoded.error().description());
+        co_return AppError::invalidResponse();
     co_return std::move(decoded).value();
 }
 

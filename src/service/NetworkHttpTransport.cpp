@@ -195,8 +195,16 @@ private:
             return;
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = m_reply->error();
-        // HTTP error statuses are answers, not transport failures; an answer cut short is not.
-        const bool transportFailed = !status.isValid() || !isHttpStatusError(error);
+        // HTTP error statuses are answers, not transport failures; an answer cut short is not, nor
+        // a success whose body failed to arrive whole (a decompression failure among them).
+        const bool success = status.toInt() >= 200 && status.toInt() <= 299;
+        const bool transportFailed = !status.isValid() || !isHttpStatusError(error) || (success && error != QNetworkReply::NoError);
+        // Qt's guard against compression bombs, set at the cap, refuses what grows past it, and
+        // reports that as a content error, as if it were an answer's status.
+        if (success && error == QNetworkReply::UnknownContentError && m_reply->hasRawHeader("Content-Encoding")) {
+            complete(HttpError{HttpError::Kind::bodyTooLarge, {}});
+            return;
+        }
         if (transportFailed) {
             complete(HttpError{HttpError::Kind::transport, m_reply->errorString()});
             return;
@@ -328,6 +336,10 @@ QCoro::Task<HttpResult> NetworkHttpTransport::send(HttpRequest request, CancelTo
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     networkRequest.setTransferTimeout(0);
+    // Qt's guard against compression bombs refuses a body that grows more than 40-fold past its
+    // threshold (10 MB by default), so a highly compressible JSON answer within the cap came out
+    // cut short. The cap bounds the decompressed bytes; the guard keeps watch only past it.
+    networkRequest.setDecompressedSafetyCheckThreshold(request.maximumBodyBytes);
     if (m_tls)
         networkRequest.setSslConfiguration(*m_tls);
     for (const auto &[name, value] : request.headers)

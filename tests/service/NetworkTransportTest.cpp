@@ -286,6 +286,7 @@ QUrl redirectToOtherPort(HostileServerTest &test, int status)
     return test.server.url(QStringLiteral("moved"));
 }
 
+// Filler bodies go as octet streams, which the fake server leaves uncompressed.
 const HostileRow hostileRows[] = {
     {"RedirectFoundToAnotherPort", [](HostileServerTest &test) { return redirectToOtherPort(test, 302); },
      HttpError::Kind::redirectRefused, std::nullopt},
@@ -311,14 +312,21 @@ const HostileRow hostileRows[] = {
      HttpError::Kind::bodyTooLarge, std::nullopt},
     {"TrickledBody",
      [](HostileServerTest &test) {
-         test.server.on("GET", QStringLiteral("/trickle"), FakeResponse::filler(hostileBodyCap, "application/json").inChunks(1, 20ms));
+         test.server.on("GET", QStringLiteral("/trickle"), FakeResponse::filler(hostileBodyCap, "application/octet-stream").inChunks(1, 20ms));
          return test.server.url(QStringLiteral("trickle"));
      },
      HttpError::Kind::timedOut, hostileTotal},
+    {"CompressedPastTheCap",
+     [](HostileServerTest &test) {
+         const QByteArray deflated = qCompress(QByteArray(20 * hostileBodyCap, ' '), 9).mid(4);
+         test.server.on("GET", QStringLiteral("/bomb"), FakeResponse::json(deflated).withHeader("Content-Encoding", "deflate"));
+         return test.server.url(QStringLiteral("bomb"));
+     },
+     HttpError::Kind::bodyTooLarge, std::nullopt},
     {"EndlessBody",
      [](HostileServerTest &test) {
          test.server.on("GET", QStringLiteral("/endless"),
-                        FakeResponse::filler(1000 * hostileBodyCap, "application/json").withChunkedEncoding().inChunks(4096, 0ms));
+                        FakeResponse::filler(1000 * hostileBodyCap, "application/octet-stream").withChunkedEncoding().inChunks(4096, 0ms));
          return test.server.url(QStringLiteral("endless"));
      },
      HttpError::Kind::bodyTooLarge, std::nullopt},
@@ -348,7 +356,7 @@ TEST_P(HostileServerTest, EndsWithinItsLimitsAndSendsNothingElsewhere)
     const HttpResult result = awaitResult(std::move(task));
     ASSERT_EQ(result.ok(), !row.failure) << (result.ok() ? result.value().body.size() : 0) << " " << (result.ok() ? result.value().status : 0);
     if (row.failure) {
-        EXPECT_EQ(result.error().kind, *row.failure);
+        EXPECT_EQ(result.error().kind, *row.failure) << result.error().message.toStdString();
     }
     if (row.endsAfter) {
         EXPECT_EQ(elapsed, *row.endsAfter);
