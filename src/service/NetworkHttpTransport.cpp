@@ -182,8 +182,9 @@ private:
         if (m_followsRedirects && isSameHttpsOrigin(target, m_origin)) {
             m_headersArrived = false;
             Q_EMIT m_reply->redirectAllowed();
-        } else
+        } else {
             fail({HttpError::Kind::redirectRefused, {}});
+        }
     }
 
     void onFinished()
@@ -198,7 +199,8 @@ private:
         // HTTP error statuses are answers, not transport failures; an answer cut short is not, nor
         // a success whose body failed to arrive whole (a decompression failure among them).
         const bool success = status.toInt() >= 200 && status.toInt() <= 299;
-        const bool transportFailed = !status.isValid() || !isHttpStatusError(error) || (success && error != QNetworkReply::NoError);
+        const bool transportFailed
+            = !status.isValid() || !isHttpStatusError(error) || (success && error != QNetworkReply::NoError);
         // Qt's guard against compression bombs, set at the cap, refuses what grows past it, and
         // reports that as a content error, as if it were an answer's status.
         if (success && error == QNetworkReply::UnknownContentError && m_reply->hasRawHeader("Content-Encoding")) {
