@@ -1,8 +1,9 @@
 #include "engine/FileDialogDesktop.h"
 
 #include <QAbstractItemView>
-#include <QDesktopServices>
 #include <QFileDialog>
+
+#include "platform/FileManager.h"
 
 namespace lumerant {
 
@@ -55,9 +56,12 @@ std::optional<QUrl> FileDialogDesktop::chooseOutputFolder(const QUrl &startFolde
     return urls->first();
 }
 
-void FileDialogDesktop::openFolder(const QUrl &folder)
+QCoro::Task<bool> FileDialogDesktop::openFolder(const QUrl &folder)
 {
-    QDesktopServices::openUrl(folder);
+    // Made for the request: the session bus is looked up when it is needed, never held by this
+    // object, which lives until the end of the program.
+    const FileManager files;
+    return files.showFolder(folder.toLocalFile());
 }
 
 EngineDesktop &FileDialogDesktop::shared()

@@ -12,7 +12,7 @@ public:
     std::optional<QList<QUrl>> chooseSourceItems() override;
     std::optional<QList<QUrl>> chooseReferenceImages() override;
     std::optional<QUrl> chooseOutputFolder(const QUrl &startFolder, const QString &buttonText) override;
-    void openFolder(const QUrl &folder) override;
+    QCoro::Task<bool> openFolder(const QUrl &folder) override;
 
     static EngineDesktop &shared();
 };
