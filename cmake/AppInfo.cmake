@@ -10,6 +10,11 @@ set(LUMERANT_SERVICE_BASE_URL "" CACHE STRING "Backend base URL override")
 # Where the direct channel's release files are published; placeholders until the real values are set.
 set(LUMERANT_RELEASE_STORAGE_HOST "downloads.lumerant.kovra.app" CACHE STRING "Public storage host of the direct-channel releases")
 set(LUMERANT_RELEASE_STORAGE_BUCKET "lumerant-releases" CACHE STRING "Storage bucket of the direct-channel releases")
+# The release file's name in that storage: the stem, where {version} and {build} stand for the
+# release's version and build number, and the extension. This build's own kind of artifact by default.
+set(LUMERANT_RELEASE_FILE_STEM "KOVRA_LUMERANT_v{version}_build{build}-${CMAKE_SYSTEM_PROCESSOR}" CACHE STRING
+    "Stem of the direct-channel release file's name ({version} and {build} are filled in)")
+set(LUMERANT_RELEASE_FILE_EXTENSION "AppImage" CACHE STRING "Extension of the direct-channel release file")
 set(LUMERANT_APPLE_SERVICE_ID "" CACHE STRING "Sign in with Apple service identifier")
 set(LUMERANT_APPLE_REDIRECT_URI "" CACHE STRING "Sign in with Apple redirect URI")
 set(LUMERANT_APPLE_CALLBACK_SCHEME "" CACHE STRING "Sign in with Apple callback scheme")

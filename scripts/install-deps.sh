@@ -34,7 +34,3 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-
-# The identity service's Auth emulator that the sign-in tests run against (Node from Debian when
-# missing, the npm package into a cache folder); quick when already installed.
-bash "$(dirname "$0")/install-identity-emulator.sh" >/dev/null

@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The identity service's Auth emulator that the sign-in tests run against (Node from Debian when
+# missing, the npm package into a cache folder); quick when already installed. Only the tests use it.
+bash scripts/install-identity-emulator.sh >/dev/null
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMERANT_WERROR=ON
 cmake --build build
 cd build

@@ -40,7 +40,7 @@ public:
     std::optional<QList<QUrl>> chooseSourceItems() override { return std::nullopt; }
     std::optional<QList<QUrl>> chooseReferenceImages() override { return std::nullopt; }
     std::optional<QUrl> chooseOutputFolder(const QUrl &, const QString &) override { return QUrl::fromLocalFile(m_folder); }
-    void openFolder(const QUrl &) override {}
+    QCoro::Task<bool> openFolder(const QUrl &) override { co_return true; }
 
 private:
     QString m_folder;

@@ -3,12 +3,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThread>
+
+Q_LOGGING_CATEGORY(lcSingleInstance, "lumerant.app.instance")
 
 namespace lumerant {
 namespace {
@@ -43,6 +48,13 @@ QString SingleInstance::standardBasePath(const QString &bundleIdentifier, const 
     return folder + QLatin1Char('/') + name;
 }
 
+QString SingleInstance::shortServerName(const QString &basePath)
+{
+    const QByteArray owner = QByteArray::number(::getuid()) + ':' + QFile::encodeName(basePath);
+    return QStringLiteral("lumerant-")
+        + QString::fromLatin1(QCryptographicHash::hash(owner, QCryptographicHash::Sha256).toHex().left(32));
+}
+
 SingleInstance::SingleInstance(QString basePath, QObject *parent)
     : QObject(parent)
     , m_basePath(std::move(basePath))
@@ -58,9 +70,16 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-QString SingleInstance::serverName() const
+QString SingleInstance::socketPath() const
 {
     return m_basePath + QStringLiteral(".socket");
+}
+
+QString SingleInstance::serverName() const
+{
+    if (isListening() && m_server->socketOptions().testFlag(QLocalServer::AbstractNamespaceOption))
+        return shortServerName(m_basePath);
+    return socketPath();
 }
 
 bool SingleInstance::isListening() const
@@ -79,11 +98,20 @@ SingleInstance::Role SingleInstance::claim()
 bool SingleInstance::listen()
 {
     // We hold the lock, so a socket file left behind belongs to a copy that is gone.
-    QLocalServer::removeServer(serverName());
+    QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
-    return m_server->listen(serverName());
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (m_server->listen(socketPath()))
+        return true;
+    const QString pathError = m_server->errorString();
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (m_server->listen(shortServerName(m_basePath)))
+        return true;
+    qCWarning(lcSingleInstance).nospace() << "hand-over unavailable: no local socket at " << socketPath() << " (" << pathError
+                                          << ") nor under " << shortServerName(m_basePath) << " (" << m_server->errorString()
+                                          << "); later starts cannot reach this copy";
+    return false;
 }
 
 void SingleInstance::accept()
@@ -147,10 +175,22 @@ SingleInstance::HandOver SingleInstance::handOver(const HandOverMessage &message
 
 bool SingleInstance::deliver(const HandOverMessage &message, int timeoutMilliseconds)
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMilliseconds))
+    // The socket path first; a missing or too long one fails at once, and the short name follows.
+    QLocalSocket atPath;
+    atPath.connectToServer(socketPath());
+    if (atPath.waitForConnected(timeoutMilliseconds))
+        return deliverTo(atPath, message, timeoutMilliseconds);
+    QLocalSocket underShortName;
+    underShortName.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    underShortName.connectToServer(shortServerName(m_basePath));
+    // Anyone may listen under a name in the abstract namespace: only a copy of this user is told.
+    if (!underShortName.waitForConnected(timeoutMilliseconds) || !peerIsThisUser(&underShortName))
         return false;
+    return deliverTo(underShortName, message, timeoutMilliseconds);
+}
+
+bool SingleInstance::deliverTo(QLocalSocket &socket, const HandOverMessage &message, int timeoutMilliseconds)
+{
     socket.write(message.encode());
     if (!socket.waitForBytesWritten(timeoutMilliseconds))
         return false;

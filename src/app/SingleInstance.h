@@ -16,6 +16,9 @@ namespace lumerant {
 // One running copy per user and build. The first copy takes an exclusive lock file and then
 // listens on a user-only local socket next to it; a later copy finds the lock taken, hands its
 // message to the socket and ends. Both live in $XDG_RUNTIME_DIR, which only the user can enter.
+// A socket address holds at most 107 bytes of path: in a longer runtime folder the socket takes a
+// short hashed name in the abstract namespace instead, where both ends check that the other is
+// the same user. When neither can be had, the copy runs without a hand-over and says so in the log.
 //
 // Taking the lock is atomic, so two copies started at the same moment leave exactly one. A lock
 // left by a copy that was killed names a process that no longer runs; QLockFile then treats it
@@ -30,6 +33,9 @@ public:
 
     // "<runtime folder>/lumerant-<bundle identifier>[-<channel>]" plus ".lock" and ".socket".
     static QString standardBasePath(const QString &bundleIdentifier, const QString &channel);
+    // The socket's second name, short enough for any runtime folder: "lumerant-" and a hash of the
+    // user and the base path, in the abstract namespace of local sockets.
+    static QString shortServerName(const QString &basePath);
 
     explicit SingleInstance(QString basePath, QObject *parent = nullptr);
     ~SingleInstance() override;
@@ -45,6 +51,7 @@ public:
     HandOver handOver(const HandOverMessage &message, int budgetMilliseconds = 10000);
 
     bool isListening() const;
+    // The name the hand-over socket listens under: the socket path, or the short name.
     QString serverName() const;
 
 Q_SIGNALS:
@@ -52,10 +59,12 @@ Q_SIGNALS:
     void messageReceived(const lumerant::HandOverMessage &message);
 
 private:
+    QString socketPath() const;
     bool listen();
     void accept();
     void read(QLocalSocket *socket);
     bool deliver(const HandOverMessage &message, int timeoutMilliseconds);
+    bool deliverTo(QLocalSocket &socket, const HandOverMessage &message, int timeoutMilliseconds);
 
     QString m_basePath;
     QLockFile m_lock;

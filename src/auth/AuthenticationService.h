@@ -173,7 +173,8 @@ public:
 
     // Starts restoring the saved session when nothing stands against it: configured, signed out,
     // no flow or restore running, kept across launches, not suppressed, and not tried before in
-    // this process unless `forceRetry`.
+    // this process unless `forceRetry` (a restore that failed for a passing reason counts as not
+    // tried, so the next activation tries again).
     void restorePersistedSessionIfNeeded(bool forceRetry);
     // Saves the refresh session when it is to be kept; a failure is logged and, when asked, shown.
     void persistCurrentSession(bool showFailure);

@@ -143,7 +143,9 @@ QCoro::Task<> AuthenticationService::restorePersistedSession(QUuid expectedGener
         if (loaded.error().kind == AuthenticationSessionStoreError::Kind::invalidData) {
             suppressAndDeletePersistedSession(false);
         } else {
-            setSuppressRestore(true);
+            // A keyring that cannot be read now (its service not started yet) may be readable at
+            // the next activation: the saved session is neither given up nor suppressed.
+            m_sessionRestoreAttempted = false;
             qCCritical(lcAuthentication, "Could not read the saved authentication session");
         }
         co_return;
@@ -229,8 +231,12 @@ void AuthenticationService::handleRestoreFailure(const AuthenticationFailure &fa
         suppressAndDeletePersistedSession(false);
         return;
     }
-    setSuppressRestore(true);
-    qCInfo(lcAuthentication, "Saved authentication session restore ended; interactive sign-in is required");
+    // Only a failure that a new sign-in would cure ends the saved session. One offline start, a
+    // time-out or a struggling service leaves it saved and its restore armed: a passing failure is
+    // tried again at the next activation, any other at the next launch.
+    if (AuthenticationFailureClassifier::isTransient(failure))
+        m_sessionRestoreAttempted = false;
+    qCInfo(lcAuthentication, "Saved authentication session was not restored now; it stays saved for a later attempt");
 }
 
 bool AuthenticationService::shouldDiscardPersistedSession(const AuthenticationFailure &failure)

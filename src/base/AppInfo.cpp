@@ -38,6 +38,8 @@ AppInfo AppInfo::builtIn()
     insertIfSet(info, serviceBaseUrlKey, v::serviceBaseUrl);
     insertIfSet(info, releaseStorageHostKey, v::releaseStorageHost);
     insertIfSet(info, releaseStorageBucketKey, v::releaseStorageBucket);
+    insertIfSet(info, releaseFileStemKey, v::releaseFileStem);
+    insertIfSet(info, releaseFileExtensionKey, v::releaseFileExtension);
     insertIfSet(info, appleServiceIdKey, v::appleServiceId);
     insertIfSet(info, appleRedirectUriKey, v::appleRedirectUri);
     insertIfSet(info, appleCallbackSchemeKey, v::appleCallbackScheme);

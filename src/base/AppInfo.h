@@ -21,6 +21,8 @@ public:
     static inline const QString serviceBaseUrlKey = QStringLiteral("KOVRAServiceBaseURL");
     static inline const QString releaseStorageHostKey = QStringLiteral("KOVRAReleaseStorageHost");
     static inline const QString releaseStorageBucketKey = QStringLiteral("KOVRAReleaseStorageBucket");
+    static inline const QString releaseFileStemKey = QStringLiteral("KOVRAReleaseFileStem");
+    static inline const QString releaseFileExtensionKey = QStringLiteral("KOVRAReleaseFileExtension");
     static inline const QString appleServiceIdKey = QStringLiteral("KOVRAAppleServiceID");
     static inline const QString appleRedirectUriKey = QStringLiteral("KOVRAAppleRedirectURI");
     static inline const QString appleCallbackSchemeKey = QStringLiteral("KOVRAAppleCallbackScheme");

@@ -5,6 +5,8 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -45,13 +47,43 @@ QThreadPool &backgroundPool(BackgroundPriority priority);
 
 namespace detail {
 
+// Awaits a future's end and resumes the awaiting coroutine from its thread's event loop, also when
+// the future has finished before the wait begins (QCoro's own awaiter then carries on at once,
+// inside the call that started the work). The watcher lives in the awaiting thread and posts its
+// finished event there in either case.
+template<typename T>
+class FutureEnd
+{
+public:
+    explicit FutureEnd(QFuture<T> future) : m_future(std::move(future)) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto *watcher = new QFutureWatcher<T>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiting] {
+            watcher->deleteLater();
+            awaiting.resume();
+        });
+        watcher->setFuture(m_future);
+    }
+    T await_resume()
+    {
+        if constexpr (!std::is_void_v<T>)
+            return m_future.result();
+    }
+
+private:
+    QFuture<T> m_future;
+};
+
 template<typename F>
 QCoro::Task<std::invoke_result_t<F &>> runOnPool(F fn, BackgroundPriority priority)
 {
     using Result = std::invoke_result_t<F &>;
     static_assert(!std::is_reference_v<Result>, "background work returns values, not references");
     auto work = [fn = std::move(fn)]() mutable noexcept -> Result { return fn(); };
-    co_return co_await QtConcurrent::run(&backgroundPool(priority), std::move(work));
+    co_return co_await FutureEnd<Result>(QtConcurrent::run(&backgroundPool(priority), std::move(work)));
 }
 
 } // namespace detail

@@ -617,7 +617,7 @@ QCoro::Task<> BatchViewModel::finishRun(QPointer<BatchViewModel> self, HistoryRe
     }
     if (self->openOutputOnFinish()) {
         QDir().mkpath(outputFolder.toLocalFile());
-        self->m_services.desktop->openFolder(outputFolder);
+        QCoro::connect(self->m_services.desktop->openFolder(outputFolder), self.data(), [](bool) {});
     }
     co_await self->m_services.notifications->deliverCompletionIfEnabled(record.successes, record.failures);
     if (self)

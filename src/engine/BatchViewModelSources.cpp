@@ -423,7 +423,10 @@ void BatchViewModel::revealOutput()
         return;
     QDir().mkpath(target->toLocalFile());
     if (const std::optional<QUrl> resolved = OutputLocationSafety::safeChildDirectory(*target, base))
-        m_services.desktop->openFolder(*resolved);
+        QCoro::connect(m_services.desktop->openFolder(*resolved), this, [this](bool shown) {
+            if (!shown)
+                presentLocalizedAlert(QStringLiteral("folderOpenerUnavailable"));
+        });
 }
 
 void BatchViewModel::prepareForReopen()

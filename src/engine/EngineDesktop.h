@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -21,8 +22,8 @@ public:
     virtual std::optional<QList<QUrl>> chooseReferenceImages() = 0;
     // One folder; the panel opens at `startFolder` (default place when empty).
     virtual std::optional<QUrl> chooseOutputFolder(const QUrl &startFolder, const QString &buttonText) = 0;
-    // Shows the folder in the file manager.
-    virtual void openFolder(const QUrl &folder) = 0;
+    // Shows the folder in the file manager; false when nothing on the desktop can.
+    virtual QCoro::Task<bool> openFolder(const QUrl &folder) = 0;
 };
 
 } // namespace lumerant

@@ -1,8 +1,11 @@
 #include "engine/FileDialogDesktop.h"
 
 #include <QAbstractItemView>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+
+#include "localisation/Localizer.h"
+#include "platform/FileManager.h"
 
 namespace lumerant {
 
@@ -10,14 +13,23 @@ namespace {
 
 const QString imageFilter = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)");
 
-std::optional<QList<QUrl>> selectedUrls(QFileDialog &dialog)
+} // namespace
+
+FileDialogDesktop::FileDialogDesktop() : m_places(QDir::homePath())
 {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return std::nullopt;
-    return dialog.selectedUrls();
 }
 
-} // namespace
+// Titled with what is picked and opened where that panel was last left (else at home), never in
+// the process's working folder; the folder the user ends in is remembered for the next time.
+std::optional<QList<QUrl>> FileDialogDesktop::run(QFileDialog &dialog, FilePicker picker, const QUrl &preferredStart)
+{
+    dialog.setWindowTitle(Localizer::currentText(FilePickerPlaces::titleKey(picker)));
+    dialog.setDirectoryUrl(m_places.startFolder(picker, preferredStart));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
+        return std::nullopt;
+    m_places.remember(picker, dialog.directoryUrl());
+    return dialog.selectedUrls();
+}
 
 std::optional<QList<QUrl>> FileDialogDesktop::chooseSourceItems()
 {
@@ -30,7 +42,7 @@ std::optional<QList<QUrl>> FileDialogDesktop::chooseSourceItems()
     dialog.setNameFilter(imageFilter);
     for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    return selectedUrls(dialog);
+    return run(dialog, FilePicker::sources);
 }
 
 std::optional<QList<QUrl>> FileDialogDesktop::chooseReferenceImages()
@@ -38,7 +50,7 @@ std::optional<QList<QUrl>> FileDialogDesktop::chooseReferenceImages()
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(imageFilter);
-    return selectedUrls(dialog);
+    return run(dialog, FilePicker::references);
 }
 
 std::optional<QUrl> FileDialogDesktop::chooseOutputFolder(const QUrl &startFolder, const QString &buttonText)
@@ -47,17 +59,18 @@ std::optional<QUrl> FileDialogDesktop::chooseOutputFolder(const QUrl &startFolde
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, buttonText);
-    if (startFolder.isLocalFile())
-        dialog.setDirectoryUrl(startFolder);
-    const std::optional<QList<QUrl>> urls = selectedUrls(dialog);
+    const std::optional<QList<QUrl>> urls = run(dialog, FilePicker::outputFolder, startFolder);
     if (!urls)
         return std::nullopt;
     return urls->first();
 }
 
-void FileDialogDesktop::openFolder(const QUrl &folder)
+QCoro::Task<bool> FileDialogDesktop::openFolder(const QUrl &folder)
 {
-    QDesktopServices::openUrl(folder);
+    // Made for the request: the session bus is looked up when it is needed, never held by this
+    // object, which lives until the end of the program.
+    const FileManager files;
+    return files.showFolder(folder.toLocalFile());
 }
 
 EngineDesktop &FileDialogDesktop::shared()

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/EngineDesktop.h"
+#include "engine/FilePickerPlaces.h"
+
+class QFileDialog;
 
 namespace lumerant {
 
@@ -9,12 +12,19 @@ namespace lumerant {
 class FileDialogDesktop final : public EngineDesktop
 {
 public:
+    FileDialogDesktop();
+
     std::optional<QList<QUrl>> chooseSourceItems() override;
     std::optional<QList<QUrl>> chooseReferenceImages() override;
     std::optional<QUrl> chooseOutputFolder(const QUrl &startFolder, const QString &buttonText) override;
-    void openFolder(const QUrl &folder) override;
+    QCoro::Task<bool> openFolder(const QUrl &folder) override;
 
     static EngineDesktop &shared();
+
+private:
+    std::optional<QList<QUrl>> run(QFileDialog &dialog, FilePicker picker, const QUrl &preferredStart = {});
+
+    FilePickerPlaces m_places;
 };
 
 } // namespace lumerant

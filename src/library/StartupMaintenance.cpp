@@ -4,11 +4,6 @@
 #include <cerrno>
 #include <optional>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -18,6 +13,7 @@
 #include "library/AtomicFile.h"
 #include "library/PersistedFileKind.h"
 #include "library/Persistence.h"
+#include "library/StaleFiles.h"
 #include "model/GenerationOptions.h"
 #include "model/HistoryRecord.h"
 #include "model/PromptPreset.h"
@@ -139,40 +135,6 @@ bool isOrphanedUploadBody(const char *name)
     return text.startsWith(UploadBodyFileName::prefix) && QFileInfo(text).suffix() == UploadBodyFileName::extension;
 }
 
-qint64 modificationMilliseconds(const struct stat &status)
-{
-    return qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1'000'000;
-}
-
-// Removes the current user's regular files directly inside the folder whose names `matches` and
-// that were last modified before the cutoff. Status and removal are relative to the open folder and
-// never follow a link; removing a name that was swapped for a link meanwhile removes the link, not
-// its target.
-template <typename Matches>
-void removeOwnStaleFiles(const QString &folderPath, qint64 cutoffMilliseconds, Matches matches)
-{
-    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    DIR *entries = ::fdopendir(folder);
-    if (!entries) {
-        ::close(folder);
-        return;
-    }
-    const uid_t user = ::geteuid();
-    while (const dirent *entry = ::readdir(entries)) {
-        if (!matches(entry->d_name))
-            continue;
-        struct stat status{};
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (!S_ISREG(status.st_mode) || status.st_uid != user || modificationMilliseconds(status) >= cutoffMilliseconds)
-            continue;
-        ::unlinkat(folder, entry->d_name, 0);
-    }
-    ::closedir(entries);
-}
-
 } // namespace
 
 StartupMaintenanceLocations StartupMaintenanceLocations::standard()
@@ -255,14 +217,14 @@ bool StartupMaintenance::migrateSandboxedDataIfNeeded(const StartupMaintenanceLo
 
 void StartupMaintenance::cleanupOrphanedArtifacts(const QDateTime &now, const QString &temporaryFolder)
 {
-    removeOwnStaleFiles(temporaryFolder, now.toMSecsSinceEpoch() - orphanAgeSeconds * 1000,
-                        [](const char *name) { return name[0] != '.' && isOrphanedUploadBody(name); });
+    StaleFiles::removeOwn(temporaryFolder, now.addSecs(-orphanAgeSeconds),
+                          [](const char *name) { return name[0] != '.' && isOrphanedUploadBody(name); });
 }
 
 void StartupMaintenance::cleanupStaleTemporaries(const QDateTime &now, const QString &dataFolder)
 {
-    removeOwnStaleFiles(dataFolder, now.toMSecsSinceEpoch() - staleTemporaryAgeSeconds * 1000,
-                        [](const char *name) { return AtomicFile::isTemporaryName(QFile::decodeName(name)); });
+    StaleFiles::removeOwn(dataFolder, now.addSecs(-staleTemporaryAgeSeconds),
+                          [](const char *name) { return AtomicFile::isTemporaryName(QFile::decodeName(name)); });
 }
 
 QCoro::Task<bool> StartupMaintenance::performStartupMaintenance(StartupMaintenanceLocations locations)

@@ -367,7 +367,7 @@ Texts fixedTexts(AppError::Kind kind)
                 "出力フォルダを利用できないか、アクセス権が失効しました"};
     case Kind::unsafeOutputLocation:
         return {"The output location is in the Trash or is not safe to write to. Choose a normal folder again",
-                "输出位置位于废纸篓或不可安全写入的位置，请重新选择正常文件夹",
+                "输出位置位于回收站或不可安全写入的位置，请重新选择正常文件夹",
                 "출력 위치가 휴지통에 있거나 안전하게 쓸 수 없습니다. 일반 폴더를 다시 선택하세요",
                 "出力先がゴミ箱内、または安全に書き込めない場所です。通常のフォルダを選び直してください"};
     case Kind::api:

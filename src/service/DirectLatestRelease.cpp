@@ -28,6 +28,16 @@ bool hasTrustedVersionForm(const QString &version)
     });
 }
 
+const QString versionMarker = QStringLiteral("{version}");
+const QString buildMarker = QStringLiteral("{build}");
+
+// A file name that names each release apart, inside the releases' folder.
+bool hasTrustedFileName(const DirectReleaseStorage &storage)
+{
+    return storage.fileStem.count(versionMarker) == 1 && storage.fileStem.count(buildMarker) == 1
+        && !storage.fileStem.contains(u'/') && !storage.fileExtension.contains(u'/');
+}
+
 bool isLowerHexDigest(const QString &digest)
 {
     static const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
@@ -107,17 +117,22 @@ QCoro::Task<Result<std::optional<DirectLatestRelease>, DirectReleaseCheckError>>
 
 DirectReleaseStorage DirectReleaseStorage::configured(const AppInfo &info)
 {
-    return {info.string(AppInfo::releaseStorageHostKey).value_or(QString()), info.string(AppInfo::releaseStorageBucketKey).value_or(QString())};
+    return {info.string(AppInfo::releaseStorageHostKey).value_or(QString()), info.string(AppInfo::releaseStorageBucketKey).value_or(QString()),
+            info.string(AppInfo::releaseFileStemKey).value_or(QString()), info.string(AppInfo::releaseFileExtensionKey).value_or(QString())};
 }
 
 QString DirectLatestRelease::artifactPath(const DirectReleaseStorage &storage) const
 {
-    return QStringLiteral("/%1/KOVRA_LUMERANT/KOVRA_LUMERANT_v%2_build%3.dmg").arg(storage.bucket, version, QString::number(build));
+    QString name = storage.fileStem;
+    name.replace(versionMarker, version).replace(buildMarker, QString::number(build));
+    if (!storage.fileExtension.isEmpty())
+        name += u'.' + storage.fileExtension;
+    return u'/' + storage.bucket + QStringLiteral("/KOVRA_LUMERANT/") + name;
 }
 
 bool DirectLatestRelease::isTrusted(const DirectReleaseStorage &storage) const
 {
-    if (!hasTrustedVersionForm(version) || build <= 0)
+    if (!hasTrustedVersionForm(version) || build <= 0 || !hasTrustedFileName(storage))
         return false;
     const QUrl &url = downloadURL;
     if (url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty() || storage.host.isEmpty()

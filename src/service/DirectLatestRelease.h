@@ -14,12 +14,17 @@
 
 namespace lumerant {
 
-// The public storage that holds the direct channel's release files: build settings beside the
-// backend's base URL ("KOVRAReleaseStorageHost", "KOVRAReleaseStorageBucket").
+// The public storage that holds the direct channel's release files and the name of a release's
+// file there: build settings beside the backend's base URL ("KOVRAReleaseStorageHost",
+// "KOVRAReleaseStorageBucket", "KOVRAReleaseFileStem", "KOVRAReleaseFileExtension"). A stem
+// without exactly one "{version}" and one "{build}", or with a "/", trusts no release.
 struct DirectReleaseStorage
 {
     QString host;
     QString bucket;
+    // "{version}" and "{build}" stand for the release's version and build number.
+    QString fileStem;
+    QString fileExtension;
 
     static DirectReleaseStorage configured(const AppInfo &info = AppInfo::current());
 };
@@ -49,7 +54,8 @@ struct DirectLatestRelease
     QString sha256;
 
     bool isTrusted(const DirectReleaseStorage &storage = DirectReleaseStorage::configured()) const;
-    // "/<bucket>/KOVRA_LUMERANT/KOVRA_LUMERANT_v<version>_build<build>.dmg"
+    // "/<bucket>/KOVRA_LUMERANT/" + the file stem with this version and build + "." + the extension,
+    // by default "…/KOVRA_LUMERANT_v<version>_build<build>-x86_64.AppImage".
     QString artifactPath(const DirectReleaseStorage &storage) const;
 
     // The latest release, or none when the backend has none (a trusted 404). No token, no

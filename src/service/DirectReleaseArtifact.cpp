@@ -147,8 +147,11 @@ QCoro::Task<Result<QString, Error>> run(DirectLatestRelease release, std::shared
         || response.url.toString(QUrl::FullyEncoded) != release.downloadURL.toString(QUrl::FullyEncoded))
         co_return Error{Error::Kind::invalidResponse, {}};
 
-    const QString fileName = QFileInfo(release.downloadURL.path(QUrl::FullyDecoded)).completeBaseName() + u'-'
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".dmg");
+    // The feed's own name and extension around a new UUID, so that nothing is ever overwritten.
+    const QFileInfo feedName(release.downloadURL.path(QUrl::FullyDecoded));
+    QString fileName = feedName.completeBaseName() + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!feedName.suffix().isEmpty())
+        fileName += u'.' + feedName.suffix();
     const QString digest = release.sha256;
     const auto finish = [temporary, digest, folder, fileName, cancel] { return verifyAndPublish(temporary, digest, folder, fileName, cancel); };
     auto published = co_await runInBackground(finish, BackgroundPriority::UserInitiated);

@@ -28,7 +28,7 @@ struct DirectReleaseDownloadError
     QString message;
 };
 
-// Downloads a trusted release's disk image and puts it into the user's downloads folder under a
+// Downloads a trusted release's file and puts it into the user's downloads folder under a
 // new name, once its size and SHA-256 digest match. The file is streamed into a private temporary
 // file (created exclusively, mode 0600) and published without replacing anything; whatever fails
 // or is cancelled, nothing is left behind. The file is never opened, mounted or run: callers only
@@ -41,7 +41,8 @@ inline constexpr qint64 digestChunkBytes = 1'048'576;
 // The XDG download folder, else "Downloads" in the home folder.
 QString downloadsFolder();
 
-// The path of the new file "<stem>-<UUID>.dmg" in `destinationFolder`. A transport of its own
+// The path of the new file "<name>-<UUID>.<extension>" in `destinationFolder`, name and extension
+// those of the release's file. A transport of its own
 // unless one is given (tests).
 QCoro::Task<Result<QString, DirectReleaseDownloadError>> downloadVerified(
     DirectLatestRelease release, CancelToken cancel = {}, std::shared_ptr<HttpTransport> transport = nullptr,

@@ -33,6 +33,14 @@ public:
         processEnvironment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumerant.app.info=true"));
     }
 
+    // A private runtime folder at `folder` (made when missing) for the copies started from now on.
+    void useRuntimeFolder(const QString &folder)
+    {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        processEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    }
+
     std::unique_ptr<QProcess> start(const QStringList &arguments = {})
     {
         auto process = std::make_unique<QProcess>();

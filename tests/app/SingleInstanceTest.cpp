@@ -3,6 +3,8 @@
 #include <csignal>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 #include "app/LumerantApp.h"
 #include "app/SingleInstance.h"
 #include "base/AppInfo.h"
+#include "support/LogCapture.h"
 #include "support/TestEnvironment.h"
 
 namespace lumerant {
@@ -47,6 +50,30 @@ TEST(SingleInstance, TheFirstCopyHoldsTheLockAndTheSecondFindsIt)
     EXPECT_TRUE(first.isListening());
     EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
     EXPECT_FALSE(second.isListening());
+}
+
+// A runtime folder whose socket path does not fit an address (108 bytes) still gets a hand-over
+// socket, under a short name; when that is taken too, the copy runs alone and says so.
+TEST(SingleInstance, ASocketPathTooLongForAnAddressFallsBackToAShortName)
+{
+    const QString base = basePath(QString(110, u'l')) + QStringLiteral("/lumerant-test");
+    QDir().mkpath(QFileInfo(base).path());
+    ASSERT_GT(QFile::encodeName(base + QStringLiteral(".socket")).size(), 107);
+    {
+        SingleInstance running(base);
+        ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
+        EXPECT_TRUE(running.isListening());
+        EXPECT_LT(running.serverName().toUtf8().size(), 64);
+    }
+
+    QLocalServer squatter;
+    squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    ASSERT_TRUE(squatter.listen(SingleInstance::shortServerName(base)));
+    test::LogCapture logs;
+    SingleInstance alone(base);
+    EXPECT_EQ(alone.claim(), SingleInstance::Role::primary) << "the copy still runs";
+    EXPECT_FALSE(alone.isListening());
+    EXPECT_TRUE(logs.contains(QStringLiteral("hand-over"))) << logs.messages().join(u'\n').toStdString();
 }
 
 TEST(SingleInstance, OnlyWellFormedMessagesWithinTheCapArriveAndAreAnswered)
@@ -138,25 +165,40 @@ TEST_F(AppProcessTest, ACopyKilledWithItsLockDoesNotBlockTheNextStart)
 
 TEST_F(AppProcessTest, ASecondStartHandsItsURLToTheRunningCopyOnce)
 {
-    // This test process plays the running copy.
-    const auto instance = runningCopy();
-    SingleInstance &running = *instance;
-    ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
-    QList<QUrl> handled;
-    QObject::connect(&running, &SingleInstance::messageReceived, &running, [&](const HandOverMessage &message) {
-        LumerantApp::offerUrls(message.urls, [&](const QUrl &url) {
-            handled.append(url);
-            return false;
+    struct Row
+    {
+        const char *name;
+        // Below the usual runtime folder; a socket address holds at most 107 bytes of path.
+        QString subfolder;
+    };
+    const Row rows[] = {
+        {"the usual runtime folder", QString()},
+        {"a runtime folder too long for a socket address", QStringLiteral("/") + QString(110, u'r')},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        useRuntimeFolder(processEnvironment.value(QStringLiteral("XDG_RUNTIME_DIR")) + row.subfolder);
+        // This test process plays the running copy.
+        const auto instance = runningCopy();
+        SingleInstance &running = *instance;
+        ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
+        EXPECT_TRUE(running.isListening());
+        QList<QUrl> handled;
+        QObject::connect(&running, &SingleInstance::messageReceived, &running, [&](const HandOverMessage &message) {
+            LumerantApp::offerUrls(message.urls, [&](const QUrl &url) {
+                handled.append(url);
+                return false;
+            });
         });
-    });
 
-    const QString url = QStringLiteral("kovra-lumerant://auth/callback?state=abc&code=123");
-    auto second = start({url});
-    QByteArray output;
-    ASSERT_TRUE(finish(*second, output));
-    EXPECT_EQ(second->exitCode(), 0) << output.toStdString();
-    EXPECT_EQ(complaints(output), QStringList());
-    EXPECT_EQ(handled, QList<QUrl>{QUrl(url)});
+        const QString url = QStringLiteral("kovra-lumerant://auth/callback?state=abc&code=123");
+        auto second = start({url});
+        QByteArray output;
+        ASSERT_TRUE(finish(*second, output));
+        EXPECT_EQ(second->exitCode(), 0) << output.toStdString();
+        EXPECT_EQ(complaints(output), QStringList());
+        EXPECT_EQ(handled, QList<QUrl>{QUrl(url)});
+    }
 }
 
 // ctest lists every test program's tests before running them; a listing leaves no folder behind.

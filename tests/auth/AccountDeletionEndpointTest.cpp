@@ -7,6 +7,7 @@
 #include "service/NetworkHttpTransport.h"
 #include "support/AwaitResult.h"
 #include "support/FakeHttpsServer.h"
+#include "support/OtherPlatformTerms.h"
 #include "support/TestTls.h"
 
 using namespace lumerant;
@@ -125,8 +126,12 @@ TEST(AccountDeletionCopy, EveryKeyInEveryLanguage)
 {
     using Key = AccountDeletionCopyKey;
     for (int key = 0; key <= int(Key::appleReauthorizationError); ++key)
-        for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja})
-            EXPECT_FALSE(AccountDeletionCopy::text(Key(key), language).isEmpty()) << key;
+        for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja}) {
+            const QString text = AccountDeletionCopy::text(Key(key), language);
+            EXPECT_FALSE(text.isEmpty()) << key;
+            const auto term = otherPlatformTerm(text);
+            EXPECT_FALSE(term) << key << " names " << term.value_or(QString()).toStdString();
+        }
     EXPECT_EQ(AccountDeletionCopy::text(Key::working, AppLanguage::en), QStringLiteral("Securely deleting account\u2026"));
     EXPECT_EQ(AccountDeletionCopy::text(Key::title, AppLanguage::system), QStringLiteral("Delete Account"));
     EXPECT_EQ(AccountDeletionCopy::text(Key::title, AppLanguage::ja), QStringLiteral("アカウントを削除"));

@@ -12,6 +12,7 @@
 #include "base/CoroutineSupport.h"
 #include "service/HttpTransport.h"
 #include "support/AwaitResult.h"
+#include "support/LogCapture.h"
 
 #include <ostream>
 
@@ -82,22 +83,6 @@ private:
         void await_resume() const noexcept {}
     };
     static NextTurn nextTurn() { return {}; }
-};
-
-// Collects every message logged while it lives, to show that no secret reaches a log.
-class LogCapture
-{
-public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    QStringList messages() const;
-    bool contains(const QString &text) const;
-
-private:
-    QtMessageHandler m_previous;
 };
 
 } // namespace lumerant::test

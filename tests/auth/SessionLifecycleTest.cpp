@@ -15,9 +15,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.isRunning());
-        keyring->setItem(keyringService, encodeJson(PersistedAuthenticationSession{1, QStringLiteral("uid"), QStringLiteral("refresh-1")}));
+        saveSession();
         server.on("GET", accountPath, FakeResponse::json(standardAccount()));
     }
+
+    // The session a previous launch saved, with restore not suppressed.
+    void saveSession()
+    {
+        keyring->setItem(keyringService, encodeJson(PersistedAuthenticationSession{1, QStringLiteral("uid"), QStringLiteral("refresh-1")}));
+        defaults.remove(suppressRestoreKey());
+    }
+    // The identity service's answers to a restore of that session.
+    static FakeResponse refreshed()
+    {
+        return FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("refresh-2"), QStringLiteral("uid")));
+    }
+    static FakeResponse userFound() { return FakeResponse::json(lookupReply(QStringLiteral("uid"), QStringLiteral("a@b.c"))); }
 
     void startRestore()
     {
@@ -68,48 +81,120 @@ TEST_F(SessionLifecycleTest, RestoreRetriesATransientLookupOnce)
     EXPECT_TRUE(service->isSignedIn());
 }
 
-TEST_F(SessionLifecycleTest, RestoreFailureOutcomes)
+TEST_F(SessionLifecycleTest, RestoreFailuresThatNeedANewSignInDeleteTheSession)
 {
     struct Row
     {
         const char *name;
         FakeResponse token;
         FakeResponse lookup;
-        bool itemKept;
     };
-    const auto ok = FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("refresh-2"), QStringLiteral("uid")));
-    const auto found = FakeResponse::json(lookupReply(QStringLiteral("uid"), QStringLiteral("a@b.c")));
+    const FakeResponse ok = refreshed();
+    const FakeResponse found = userFound();
     const Row rows[] = {
-        {"refresh token rejected", FakeResponse::json(R"({"error":{"message":"INVALID_REFRESH_TOKEN"}})", 400), found, false},
-        {"reply for another user", FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("r"), QStringLiteral("other"))), found, false},
-        {"lookup without the user", ok, FakeResponse::json(lookupReply(QStringLiteral("other"), QStringLiteral("a@b.c"))), false},
-        {"service down", FakeResponse::empty(500), found, true},
-        {"lookup down twice", ok, FakeResponse::empty(503), true},
+        {"refresh token rejected", FakeResponse::json(R"({"error":{"message":"INVALID_REFRESH_TOKEN"}})", 400), found},
+        {"reply for another user", FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("r"), QStringLiteral("other"))), found},
+        {"lookup without the user", ok, FakeResponse::json(lookupReply(QStringLiteral("other"), QStringLiteral("a@b.c")))},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        keyring->setItem(keyringService, encodeJson(PersistedAuthenticationSession{1, QStringLiteral("uid"), QStringLiteral("refresh-1")}));
-        defaults.remove(suppressRestoreKey());
+        saveSession();
         server.on("POST", tokenPath, row.token);
         server.on("POST", lookupPath, row.lookup);
         startRestore();
-        if (row.lookup.status == 503) {
-            ASSERT_TRUE(advanceWhenSleeping(350ms));
-        }
         ASSERT_TRUE(restoreEnds());
         EXPECT_FALSE(service->isSignedIn());
-        EXPECT_EQ(savedSession().has_value(), row.itemKept);
+        EXPECT_FALSE(savedSession());
         EXPECT_EQ(suppressRestore(), true);
         EXPECT_EQ(service->errorMessage(), std::nullopt);
     }
 
-    // Suppressed: no automatic restore, even when asked again; switching keep-signed-in on retries.
+    // Suppressed: no automatic restore, even when asked again (and a session saved meanwhile);
+    // switching keep-signed-in on retries.
+    keyring->setItem(keyringService, encodeJson(PersistedAuthenticationSession{1, QStringLiteral("uid"), QStringLiteral("refresh-1")}));
     server.on("POST", tokenPath, ok);
     server.on("POST", lookupPath, found);
     service->restorePersistedSessionIfNeeded(true);
     EXPECT_FALSE(service->isRestoringSession());
     service->setSessionPersistenceEnabled(true);
     EXPECT_TRUE(service->isRestoringSession());
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_TRUE(service->isSignedIn());
+}
+
+// An offline start, a time-out or a struggling service says nothing about the saved session: it
+// stays, nothing is suppressed, and the next activation (or the next launch) restores it once the
+// service answers again.
+TEST_F(SessionLifecycleTest, TransientRestoreFailuresLeaveTheRestoreArmed)
+{
+    struct Row
+    {
+        const char *name;
+        FakeResponse token;
+        FakeResponse lookup;
+        // Virtual time the failure waits for: the lookup's retry or the refresh's time limit.
+        std::optional<Clock::Duration> wait;
+    };
+    const FakeResponse ok = refreshed();
+    const FakeResponse found = userFound();
+    const Row rows[] = {
+        {"service down", FakeResponse::empty(500), found, std::nullopt},
+        {"service unavailable", FakeResponse::empty(503), found, std::nullopt},
+        {"connection dropped", FakeResponse::json(QByteArray(64, ' ')).truncatedAfter(0), found, std::nullopt},
+        {"refresh timed out", ok.heldUntilReleased(), found, 60s},
+        {"lookup down twice", ok, FakeResponse::empty(503), 350ms},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        saveSession();
+        server.on("POST", tokenPath, row.token);
+        server.on("POST", lookupPath, row.lookup);
+        startRestore();
+        if (row.wait) {
+            ASSERT_TRUE(advanceWhenSleeping(*row.wait));
+        }
+        ASSERT_TRUE(restoreEnds());
+        server.releaseHeldResponses();
+        EXPECT_FALSE(service->isSignedIn());
+        EXPECT_EQ(savedSession()->refreshToken, QStringLiteral("refresh-1"));
+        EXPECT_EQ(suppressRestore(), std::nullopt);
+        EXPECT_EQ(service->errorMessage(), std::nullopt);
+
+        // The service answers again: the next activation restores the session.
+        server.on("POST", tokenPath, ok);
+        server.on("POST", lookupPath, found);
+        service->restorePersistedSessionIfNeeded(false);
+        EXPECT_TRUE(service->isRestoringSession());
+        ASSERT_TRUE(restoreEnds());
+        EXPECT_TRUE(service->isSignedIn());
+        service.reset();
+    }
+
+    // The next launch, after a failed one, restores too.
+    saveSession();
+    server.on("POST", tokenPath, FakeResponse::empty(503));
+    startRestore();
+    ASSERT_TRUE(restoreEnds());
+    server.on("POST", tokenPath, ok);
+    startRestore();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_TRUE(service->isSignedIn());
+}
+
+// A keyring that cannot be read now (its service not yet up) is tried again, like the network.
+TEST_F(SessionLifecycleTest, AnUnreadableKeyringLeavesTheRestoreArmed)
+{
+    server.on("POST", tokenPath, FakeResponse::json(refreshReply(QStringLiteral("id-2"), QStringLiteral("refresh-2"), QStringLiteral("uid"))));
+    server.on("POST", lookupPath, FakeResponse::json(lookupReply(QStringLiteral("uid"), QStringLiteral("a@b.c"))));
+    keyring->forceStatus(InMemorySecretItemBackend::Operation::read, SecretStatus::notAvailable);
+    startRestore();
+    ASSERT_TRUE(restoreEnds());
+    EXPECT_FALSE(service->isSignedIn());
+    EXPECT_EQ(suppressRestore(), std::nullopt);
+    EXPECT_TRUE(savedSession());
+
+    keyring->forceStatus(InMemorySecretItemBackend::Operation::read, SecretStatus::success);
+    service->restorePersistedSessionIfNeeded(false);
     ASSERT_TRUE(restoreEnds());
     EXPECT_TRUE(service->isSignedIn());
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include "base/Background.h"
@@ -32,6 +33,17 @@ QCoro::Task<Observed> observe(BackgroundPriority priority)
     observed.workPriority = work.priority;
     observed.resumeThread = QThread::currentThread();
     co_return observed;
+}
+
+// Whether a wait started by `start` resumed its coroutine from the thread's event loop: an event
+// posted just before the start has run by then.
+template<typename Start>
+QCoro::Task<bool> resumedFromTheEventLoop(Start start)
+{
+    auto turned = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [turned] { *turned = true; }, Qt::QueuedConnection);
+    co_await start();
+    co_return *turned;
 }
 
 QCoro::Task<int> sumInBackground(int count)
@@ -71,4 +83,18 @@ TEST(Background, RunsOnAPoolThreadOfItsPriorityAndResumesOnTheGuiThread)
 TEST(Background, VoidWorkCompletesBeforeTheAwaitReturns)
 {
     EXPECT_EQ(QCoro::waitFor(sumInBackground(100)), 5050);
+}
+
+// Work that has already finished when the caller starts to wait still resumes it through the event
+// loop, never from inside the call: callers rely on a turn of the loop after starting the work.
+TEST(Background, FinishedWorkStillResumesThroughTheEventLoop)
+{
+    const auto finished = [] { return detail::FutureEnd<int>(QtFuture::makeReadyFuture(7)); };
+    EXPECT_TRUE(QCoro::waitFor(resumedFromTheEventLoop(finished)));
+    const auto quickWork = [] {
+        const auto nothing = [] { return 0; };
+        return runInBackground(nothing);
+    };
+    for (int round = 0; round < 200; ++round)
+        ASSERT_TRUE(QCoro::waitFor(resumedFromTheEventLoop(quickWork))) << "round " << round;
 }

@@ -57,7 +57,13 @@ public:
             return std::nullopt;
         return outputAnswers.takeFirst();
     }
-    void openFolder(const QUrl &folder) override { openedFolders.append(folder); }
+    QCoro::Task<bool> openFolder(const QUrl &folder) override
+    {
+        openedFolders.append(folder);
+        const bool shows = folderShows;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return shows;
+    }
 
     QList<std::optional<QList<QUrl>>> sourceAnswers;
     QList<std::optional<QList<QUrl>>> referenceAnswers;
@@ -65,6 +71,8 @@ public:
     QList<QUrl> outputPanelStarts;
     QStringList outputPanelButtons;
     QList<QUrl> openedFolders;
+    // Whether the desktop has anything that shows a folder.
+    bool folderShows = true;
 
 private:
     static std::optional<QList<QUrl>> take(QList<std::optional<QList<QUrl>>> &answers)

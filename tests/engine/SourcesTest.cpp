@@ -206,6 +206,14 @@ TEST_F(SourcesTest, RevealOpensTheKindFolder)
     ASSERT_EQ(m_desktop.openedFolders.size(), 1);
     EXPECT_EQ(m_desktop.openedFolders.first().toLocalFile(), outputPath() + QStringLiteral("/AI_OUTPUT"));
     EXPECT_TRUE(QFileInfo(outputPath() + QStringLiteral("/AI_OUTPUT")).isDir());
+    QTest::qWait(0);
+    EXPECT_EQ(m_engine->alert(), std::nullopt);
+
+    // A desktop where nothing shows folders: the user is told so instead of seeing nothing.
+    m_desktop.folderShows = false;
+    m_engine->revealOutput();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_engine->alert().has_value(); }));
+    EXPECT_EQ(m_engine->alertLocalizationKey(), QStringLiteral("folderOpenerUnavailable"));
 }
 
 TEST_F(SourcesTest, PanelsFeedTheSameOperations)

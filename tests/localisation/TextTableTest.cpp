@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "localisation/LocalizationTable.h"
+#include "support/OtherPlatformTerms.h"
 
 using namespace lumerant;
 
@@ -103,4 +104,71 @@ TEST(TextTable, TranslationsDifferFromEnglishExceptNamesAndSymbols)
             EXPECT_NE(table().text(key, language).value_or(QString()), english)
                 << qPrintable(key) << " " << qPrintable(rawValue(language));
     }
+}
+
+// The texts are those of this Linux desktop: none names another platform's computers, file
+// manager, store, keyring, settings, dock or menu bar. The legal documents stay as they were issued.
+TEST(TextTable, NoTextOutsideTheLegalDocumentsNamesAnotherPlatform)
+{
+    const QSet<QString> legalDocuments{QStringLiteral("privacyPolicyMessage"), QStringLiteral("privacyPolicyMessageStore"),
+                                       QStringLiteral("termsOfServiceMessage"), QStringLiteral("termsOfServiceMessageStore")};
+    for (const QString &key : table().keys()) {
+        if (legalDocuments.contains(key))
+            continue;
+        for (AppLanguage language : AppLanguages::supported()) {
+            const auto term = test::otherPlatformTerm(table().text(key, language).value_or(QString()));
+            EXPECT_FALSE(term) << qPrintable(key) << " " << qPrintable(rawValue(language)) << " names "
+                               << term.value_or(QString()).toStdString();
+        }
+    }
+}
+
+// The check above is only as good as its list: every name is caught in every language's form, and
+// ordinary words that merely contain one are not.
+TEST(TextTable, OtherPlatformNamesAreCaughtInEveryLanguage)
+{
+    struct Row
+    {
+        const char *text;
+        bool named;
+    };
+    const Row rows[] = {
+        {"Unfinished input is saved on this Mac.", true},
+        {"未完成的输入会保存在这台 Mac 上。", true},
+        {"이 Mac에 저장됩니다.", true},
+        {"このMacに保存されます。", true},
+        {"Requires macOS 14", true},
+        {"Show in Finder", true},
+        {"在访达中显示", true},
+        {"파인더에서 보기", true},
+        {"ファインダーで表示", true},
+        {"The App Store build uses OpenAI only.", true},
+        {"App Store 版仅使用 OpenAI。", true},
+        {"앱 스토어에서 구매", true},
+        {"stored in the system keychain", true},
+        {"保存在系统钥匙串中", true},
+        {"시스템 키체인에 보관됩니다", true},
+        {"システムのキーチェーンに保管されます", true},
+        {"Allow them in System Settings.", true},
+        {"请先在系统设置中允许通知", true},
+        {"시스템 설정에서 알림을 허용", true},
+        {"システム設定で通知を許可", true},
+        {"Keep it in the Dock", true},
+        {"在程序坞中保留", true},
+        {"ドックに追加", true},
+        {"Click the menu bar icon", true},
+        {"点按菜单栏图标", true},
+        {"메뉴 막대 아이콘", true},
+        {"メニューバーのアイコン", true},
+        {"移到废纸篓", true},
+        {"The machine learning model", false},
+        {"Show in the file manager", false},
+        {"Docked panels and a documented macro", false},
+        {"System", false},
+        {"跟随系统", false},
+        {"移到回收站", false},
+        {"이 컴퓨터에 저장됩니다.", false},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(test::otherPlatformTerm(QString::fromUtf8(row.text)).has_value(), row.named) << row.text;
 }

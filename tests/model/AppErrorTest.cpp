@@ -8,6 +8,7 @@
 #include "base/Preferences.h"
 #include "model/AppError.h"
 #include "model/SystemLanguages.h"
+#include "support/OtherPlatformTerms.h"
 
 using namespace lumerant;
 
@@ -43,7 +44,7 @@ TEST(AppError, FixedTextsInEveryLanguage)
         {AppError::appVerificationFailed, AppLanguage::en,
          "This app installation could not be verified temporarily. Check the network and try again; update the "
          "app if it continues."},
-        {AppError::unsafeOutputLocation, AppLanguage::zhHans, "输出位置位于废纸篓或不可安全写入的位置，请重新选择正常文件夹"},
+        {AppError::unsafeOutputLocation, AppLanguage::zhHans, "输出位置位于回收站或不可安全写入的位置，请重新选择正常文件夹"},
         {AppError::outputUnavailable, AppLanguage::ja, "出力フォルダを利用できないか、アクセス権が失効しました"},
         {AppError::invalidResponse, AppLanguage::ko, "AI 서비스 응답이 올바르지 않습니다"},
     };
@@ -51,21 +52,40 @@ TEST(AppError, FixedTextsInEveryLanguage)
         EXPECT_EQ(row.make().localizedDescription(row.language), QString::fromUtf8(row.expected)) << row.expected;
 }
 
-TEST(AppError, EveryCaseHasADistinctTextPerLanguage)
+namespace {
+
+QList<AppError> oneErrorOfEveryCase()
 {
-    const AppError errors[] = {
+    return {
         AppError::api(404, {}, {}),       AppError::rateLimited({}, 1),     AppError::network({}),
         AppError::signInRequired(),       AppError::dataConsentRequired(), AppError::appVerificationFailed(),
         AppError::invalidImage(),         AppError::imageTooLarge(),        AppError::responseTooLarge(),
         AppError::invalidResponse(),      AppError::outputUnavailable(),    AppError::unsafeOutputLocation(),
     };
-    for (const AppError &error : errors) {
+}
+
+} // namespace
+
+TEST(AppError, EveryCaseHasADistinctTextPerLanguage)
+{
+    for (const AppError &error : oneErrorOfEveryCase()) {
         QSet<QString> texts;
         for (const AppLanguage language : AppLanguages::supported())
             texts.insert(error.localizedDescription(language));
         EXPECT_EQ(texts.size(), 4) << static_cast<int>(error.kind());
         EXPECT_FALSE(texts.contains(QString()));
         EXPECT_EQ(error.localizedDescription(AppLanguage::system), error.localizedDescription(AppLanguage::en));
+    }
+}
+
+TEST(AppError, NoTextNamesAnotherPlatform)
+{
+    for (const AppError &error : oneErrorOfEveryCase()) {
+        for (const AppLanguage language : AppLanguages::supported()) {
+            const auto term = test::otherPlatformTerm(error.localizedDescription(language));
+            EXPECT_FALSE(term) << static_cast<int>(error.kind()) << " " << qPrintable(rawValue(language)) << " names "
+                               << term.value_or(QString()).toStdString();
+        }
     }
 }
 

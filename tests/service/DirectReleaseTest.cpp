@@ -25,8 +25,9 @@ using namespace lumerant::test;
 
 namespace {
 
-const DirectReleaseStorage storage{QStringLiteral("localhost"), QStringLiteral("releases")};
-const QString artifactPath = QStringLiteral("/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21.dmg");
+const DirectReleaseStorage storage{QStringLiteral("localhost"), QStringLiteral("releases"),
+                                   QStringLiteral("KOVRA_LUMERANT_v{version}_build{build}-x86_64"), QStringLiteral("AppImage")};
+const QString artifactPath = QStringLiteral("/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21-x86_64.AppImage");
 
 DirectLatestRelease release(const QByteArray &file)
 {
@@ -124,13 +125,13 @@ TEST(DirectLatestRelease, TrustRules)
     const QList<Row> rows{
         {"as built", withUrl(good), true},
         {"host in capitals", withUrl(QStringLiteral("https://LOCALHOST") + artifactPath), true},
-        {"four pieces", {QStringLiteral("1.4.1.0"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1.0_build21.dmg")), digest}, true},
-        {"one piece", {QStringLiteral("1"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1_build21.dmg")), digest}, false},
-        {"five pieces", {QStringLiteral("1.2.3.4.5"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.2.3.4.5_build21.dmg")), digest}, false},
-        {"empty piece", {QStringLiteral("1..2"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1..2_build21.dmg")), digest}, false},
-        {"letter piece", {QStringLiteral("1.a"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.a_build21.dmg")), digest}, false},
+        {"four pieces", {QStringLiteral("1.4.1.0"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1.0_build21-x86_64.AppImage")), digest}, true},
+        {"one piece", {QStringLiteral("1"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1_build21-x86_64.AppImage")), digest}, false},
+        {"five pieces", {QStringLiteral("1.2.3.4.5"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.2.3.4.5_build21-x86_64.AppImage")), digest}, false},
+        {"empty piece", {QStringLiteral("1..2"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1..2_build21-x86_64.AppImage")), digest}, false},
+        {"letter piece", {QStringLiteral("1.a"), 21, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.a_build21-x86_64.AppImage")), digest}, false},
         {"41 characters", {QStringLiteral("1.") + QString(39, u'1'), 21, QUrl(), digest}, false},
-        {"build 0", {QStringLiteral("1.4.1"), 0, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build0.dmg")), digest}, false},
+        {"build 0", {QStringLiteral("1.4.1"), 0, QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build0-x86_64.AppImage")), digest}, false},
         {"digest in capitals", {QStringLiteral("1.4.1"), 21, QUrl(good), QString(64, u'A')}, false},
         {"digest of 63", {QStringLiteral("1.4.1"), 21, QUrl(good), QString(63, u'a')}, false},
         {"query", withUrl(good + QStringLiteral("?x=1")), false},
@@ -139,15 +140,48 @@ TEST(DirectLatestRelease, TrustRules)
         {"user", withUrl(QStringLiteral("https://me@localhost") + artifactPath), false},
         {"http", withUrl(QStringLiteral("http://localhost") + artifactPath), false},
         {"other host", withUrl(QStringLiteral("https://127.0.0.1") + artifactPath), false},
-        {"other bucket", withUrl(QStringLiteral("https://localhost/other/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21.dmg")), false},
-        {"other folder", withUrl(QStringLiteral("https://localhost/releases/OTHER/KOVRA_LUMERANT_v1.4.1_build21.dmg")), false},
-        {"other version", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.2_build21.dmg")), false},
-        {"other build", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build22.dmg")), false},
-        {"climbing out", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/../KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21.dmg")), false},
+        {"other bucket", withUrl(QStringLiteral("https://localhost/other/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21-x86_64.AppImage")), false},
+        {"other folder", withUrl(QStringLiteral("https://localhost/releases/OTHER/KOVRA_LUMERANT_v1.4.1_build21-x86_64.AppImage")), false},
+        {"other version", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.2_build21-x86_64.AppImage")), false},
+        {"other build", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build22-x86_64.AppImage")), false},
+        {"a disk image of another platform", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21.dmg")), false},
+        {"another processor", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21-aarch64.AppImage")), false},
+        {"extension in other letters", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21-x86_64.appimage")), false},
+        {"climbing out", withUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/../KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21-x86_64.AppImage")), false},
     };
     for (const Row &row : rows)
         EXPECT_EQ(row.release.isTrusted(storage), row.trusted) << row.name;
     EXPECT_FALSE(withUrl(good).isTrusted(DirectReleaseStorage{}));
+}
+
+// The file's name is a build setting; a name that leaves out the version or the build, or that
+// would lead into another folder, trusts nothing.
+TEST(DirectLatestRelease, TheFileNameComesFromTheBuildSettings)
+{
+    const DirectLatestRelease disk{QStringLiteral("1.4.1"), 21,
+                                   QUrl(QStringLiteral("https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21.dmg")),
+                                   QString(64, u'a')};
+    DirectReleaseStorage diskImages = storage;
+    diskImages.fileStem = QStringLiteral("KOVRA_LUMERANT_v{version}_build{build}");
+    diskImages.fileExtension = QStringLiteral("dmg");
+    EXPECT_TRUE(disk.isTrusted(diskImages));
+    EXPECT_FALSE(disk.isTrusted(storage));
+
+    for (const char *stem : {"KOVRA_LUMERANT_v1.4.1_build21", "KOVRA_LUMERANT_v{version}_build21", "KOVRA_LUMERANT_build{build}",
+                             "../KOVRA_LUMERANT_v{version}_build{build}", ""}) {
+        DirectReleaseStorage broken = diskImages;
+        broken.fileStem = QString::fromLatin1(stem);
+        const DirectLatestRelease named{QStringLiteral("1.4.1"), 21,
+                                        QUrl(QStringLiteral("https://localhost") + disk.artifactPath(broken)), QString(64, u'a')};
+        EXPECT_FALSE(named.isTrusted(broken)) << stem;
+    }
+
+    // This build looks for the Linux artifact of its processor.
+    const DirectReleaseStorage built = DirectReleaseStorage::configured();
+    const QString path = DirectLatestRelease{QStringLiteral("1.4.1"), 21, QUrl(), {}}.artifactPath(built);
+    EXPECT_TRUE(path.startsWith(QStringLiteral("/%1/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21-").arg(built.bucket)))
+        << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".AppImage"))) << path.toStdString();
 }
 
 namespace {
@@ -255,7 +289,7 @@ TEST_F(DirectReleaseTest, DownloadIsVerifiedAndPublishedUnderANewName)
     const auto second = download(release(file));
     ASSERT_TRUE(second.ok()) << second.error().message.toStdString();
 
-    const QRegularExpression name(QStringLiteral("^KOVRA_LUMERANT_v1\\.4\\.1_build21-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.dmg$"));
+    const QRegularExpression name(QStringLiteral("^KOVRA_LUMERANT_v1\\.4\\.1_build21-x86_64-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.AppImage$"));
     for (const QString &path : {first.value(), second.value()}) {
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(downloads.path()).absoluteFilePath());
         EXPECT_TRUE(name.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
@@ -289,7 +323,7 @@ TEST_F(DirectReleaseTest, PublishingOntoAnotherFileSystemCopiesBeforeNaming)
 TEST_F(DirectReleaseTest, FailedDownloadsLeaveNothingBehind)
 {
     using Kind = DirectReleaseDownloadError::Kind;
-    const QString elsewhere = backend.url(QStringLiteral("releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21.dmg")).toString();
+    const QString elsewhere = backend.url(artifactPath.mid(1)).toString();
     storageServer.on("GET", QStringLiteral("/moved.dmg"), FakeResponse::bytes(file, "application/octet-stream"));
     backend.onPrefix("GET", QStringLiteral("/releases/"), FakeResponse::bytes(file, "application/octet-stream"));
     struct Row

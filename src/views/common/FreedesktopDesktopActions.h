@@ -2,13 +2,14 @@
 
 #include <QObject>
 
+#include "platform/FileManager.h"
 #include "views/queue/QueueDesktopActions.h"
 
 namespace lumerant {
 
 // The desktop's open and reveal on Linux: the default application through the desktop services;
-// the file manager through org.freedesktop.FileManager1.ShowItems, else the file's folder. Nothing
-// goes through a shell.
+// the file manager through its D-Bus interface, else the file's folder. Nothing goes through a
+// shell.
 class FreedesktopDesktopActions final : public QObject, public DesktopActions
 {
     Q_OBJECT
@@ -18,6 +19,9 @@ public:
 
     void open(const QString &path) override;
     void reveal(const QString &path) override;
+
+private:
+    FileManager m_files;
 };
 
 } // namespace lumerant

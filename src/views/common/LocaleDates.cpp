@@ -32,15 +32,20 @@ icu::Locale icuLocale(const QString &name)
     return icu::Locale::createFromName(name.toLatin1().constData());
 }
 
-// Zones Qt names by offset ("UTC+01:00") are unknown to ICU: they become a fixed offset.
-icu::TimeZone *icuZone(const QTimeZone &zone, const QDateTime &at)
+// ICU's zone of the same name, or none for a zone ICU does not know: one Qt names by its offset
+// ("UTC+01:00") or a POSIX rule ("EST5EDT,M3.2.0,M11.1.0").
+std::unique_ptr<icu::TimeZone> icuZone(const QTimeZone &zone)
 {
-    const icu::UnicodeString id = toIcu(QString::fromLatin1(zone.id()));
-    icu::TimeZone *named = icu::TimeZone::createTimeZone(id);
-    if (*named != icu::TimeZone::getUnknown())
-        return named;
-    delete named;
-    return new icu::SimpleTimeZone(zone.offsetFromUtc(at) * 1000, id);
+    std::unique_ptr<icu::TimeZone> named(icu::TimeZone::createTimeZone(toIcu(QString::fromLatin1(zone.id()))));
+    if (*named == icu::TimeZone::getUnknown())
+        return nullptr;
+    return named;
+}
+
+// The offset Qt computes for the moment, as a zone of that fixed offset.
+icu::TimeZone *offsetZone(const QTimeZone &zone, const QDateTime &at)
+{
+    return new icu::SimpleTimeZone(zone.offsetFromUtc(at) * 1000, toIcu(QString::fromLatin1(zone.id())));
 }
 
 // Proleptic, like QDate: no switch to the Julian calendar in 1582.
@@ -77,6 +82,12 @@ QString localeName(AppLanguage language)
     return QStringLiteral("en_US");
 }
 
+QTimeZone systemZone()
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone.isValid() ? zone : QTimeZone::utc();
+}
+
 QString mediumDateShortTime(const QDateTime &moment, const QString &locale, const QTimeZone &zone)
 {
     // Making a formatter costs far more than formatting: a list draws many cards with the same
@@ -85,6 +96,8 @@ QString mediumDateShortTime(const QDateTime &moment, const QString &locale, cons
     {
         QString locale;
         QByteArray zone;
+        // The zone is unknown to ICU: each moment gets the offset Qt computes for it.
+        bool offsetPerMoment = false;
         std::unique_ptr<icu::DateFormat> format;
     };
     thread_local Formatter last;
@@ -94,10 +107,14 @@ QString mediumDateShortTime(const QDateTime &moment, const QString &locale, cons
             icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, icuLocaleValue));
         if (!last.format)
             return moment.toTimeZone(zone).toString(Qt::ISODate);
-        last.format->adoptCalendar(prolepticCalendar(icuZone(zone, moment), icuLocaleValue));
+        std::unique_ptr<icu::TimeZone> named = icuZone(zone);
+        last.offsetPerMoment = !named;
+        last.format->adoptCalendar(prolepticCalendar(named ? named.release() : offsetZone(zone, moment), icuLocaleValue));
         last.locale = locale;
         last.zone = zone.id();
     }
+    if (last.offsetPerMoment)
+        last.format->adoptTimeZone(offsetZone(zone, moment));
     return format(*last.format, UDate(moment.toMSecsSinceEpoch()));
 }
 

@@ -18,8 +18,13 @@ namespace lumerant::LocaleDates {
 // English).
 QString localeName(AppLanguage language);
 
+// The desktop's time zone, as TZ or the system names it; UTC when that names no valid zone (a
+// mistyped TZ, no zone data), as the C library then reads the time.
+QTimeZone systemZone();
+
 // Medium date and short time ("Mar 1, 2025, 8:15 AM") in the locale, at the moment's wall time in
-// the zone.
+// the zone. A zone ICU does not know (a POSIX rule as TZ) is shown at the offset Qt computes for the
+// moment.
 QString mediumDateShortTime(const QDateTime &moment, const QString &locale, const QTimeZone &zone);
 // The month's name and year in the locale's arrangement of "yyyyMMMM" ("March 2025", "2025年3月").
 QString monthTitle(QDate month, const QString &locale);

@@ -24,7 +24,7 @@ HistoryPage::HistoryPage(LibraryStore &library, Localizer &localizer, RootViewLi
       m_root(root),
       m_desktop(desktop),
       m_clock(clock),
-      m_zoneSource([] { return QTimeZone::systemTimeZone(); }),
+      m_zoneSource(&LocaleDates::systemZone),
       m_records(new HistoryListModel(localizer, [this] { return timeZone(); }, this)),
       m_calendar(nullptr),
       m_server(new ServerHistory(std::move(service), localizer, this)),

@@ -14,6 +14,7 @@
 
 #include "library/AtomicFile.h"
 #include "library/OutputFileCoordinator.h"
+#include "library/StaleFiles.h"
 
 namespace lumerant::RecoveryDownloads {
 
@@ -51,7 +52,7 @@ AppError fileSystemFailure(const QString &what, int code)
 // A private file only this call could have made, holding the bytes, flushed.
 Result<QString, AppError> stage(const QString &folder, const QByteArray &bytes)
 {
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.kovra-recovery-XXXXXX.tmp"));
+    QByteArray pattern = QFile::encodeName(folder + QLatin1Char('/') + temporaryPrefix + QStringLiteral("XXXXXX.tmp"));
     const int fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
     if (fd < 0)
         return fileSystemFailure(folder, errno);
@@ -142,6 +143,11 @@ Result<QString, AppError> recoveryFolder()
     // else chose.
     if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid())
         return fileSystemFailure(folder, EPERM);
+    // A crash between staging and publishing leaves a temporary of up to the whole result behind.
+    StaleFiles::removeOwn(folder, QDateTime::currentDateTimeUtc().addSecs(-staleTemporaryAgeSeconds), [](const char *name) {
+        const QString text = QFile::decodeName(name);
+        return text.startsWith(temporaryPrefix) && text.endsWith(QLatin1String(".tmp"));
+    });
     return folder;
 }
 

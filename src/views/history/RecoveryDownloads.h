@@ -40,8 +40,14 @@ private:
     QString m_extension;
 };
 
+// Temporaries of downloads being saved (".kovra-recovery-XXXXXX.tmp"); those of interrupted saves
+// older than this are swept.
+inline const QString temporaryPrefix = QStringLiteral(".kovra-recovery-");
+inline constexpr qint64 staleTemporaryAgeSeconds = 24 * 60 * 60;
+
 // The recovery folder, made when missing: in the XDG download folder, else "Downloads" in the
-// home folder. A link or a folder of another user in its place is refused. Blocking.
+// home folder. A link or a folder of another user in its place is refused. Taking it sweeps the
+// user's own temporaries that interrupted saves left there more than a day ago. Blocking.
 Result<QString, AppError> recoveryFolder();
 
 // Saves a result's bytes in the folder under the first free name, never replacing anything: the

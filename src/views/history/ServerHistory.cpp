@@ -14,7 +14,7 @@ ServerHistory::ServerHistory(std::shared_ptr<RemoteHistoryService> service, cons
     : QObject(parent),
       m_service(std::move(service)),
       m_localizer(localizer),
-      m_zoneSource([] { return QTimeZone::systemTimeZone(); })
+      m_zoneSource(&LocaleDates::systemZone)
 {
     connect(&localizer, &Localizer::languageChanged, this, &ServerHistory::changed);
 }

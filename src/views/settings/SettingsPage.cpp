@@ -564,16 +564,19 @@ void SettingsPage::openAppData()
 {
     const QString folder = m_deps.dataFolder();
     if (!QDir().mkpath(folder)) {
-        setAppDataError();
+        setAppDataError(QStringLiteral("openAppDataFailedMessage"));
         return;
     }
-    if (!m_deps.desktop->openUrl(QUrl::fromLocalFile(folder)))
-        setAppDataError();
+    // The folder exists: a failure now means that nothing on this desktop shows folders.
+    QCoro::connect(m_deps.desktop->showFolder(folder), this, [this](bool shown) {
+        if (!shown)
+            setAppDataError(QStringLiteral("folderOpenerUnavailable"));
+    });
 }
 
-void SettingsPage::setAppDataError()
+void SettingsPage::setAppDataError(const QString &messageKey)
 {
-    m_appDataErrorMessage = text(QStringLiteral("openAppDataFailedMessage"));
+    m_appDataErrorMessage = text(messageKey);
     Q_EMIT dialogsChanged();
 }
 

@@ -279,7 +279,7 @@ private:
                            const QString &runningVersion, const QString &runningBuild);
     void finishDownload(const Result<QString, DirectReleaseDownloadError> &outcome);
     void setNotificationPermissionDenied(bool denied);
-    void setAppDataError();
+    void setAppDataError(const QString &messageKey);
 
     static QCoro::Task<> runServiceCheck(QPointer<SettingsPage> page, std::shared_ptr<CloudServiceStatus> status);
     static QCoro::Task<> runPeriodicChecks(QPointer<SettingsPage> page, Clock *clock, CancelToken token);

@@ -49,6 +49,8 @@ public:
     virtual ~SettingsDesktop() = default;
     // False when the desktop refused. The URL is handed over in its encoded form as given.
     virtual bool openUrl(const QUrl &url) = 0;
+    // Opens the folder in the file manager; false when nothing on the desktop can.
+    virtual QCoro::Task<bool> showFolder(const QString &folder) = 0;
     // Shows the file selected in the file manager, else opens its folder. Never opens the file.
     virtual void reveal(const QString &path) = 0;
 };

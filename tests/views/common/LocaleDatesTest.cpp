@@ -117,6 +117,41 @@ TEST(LocaleDatesTest, MediumDateAndShortTimeInTheLanguagesLocale)
               QStringLiteral("Dec 31, 9999, 11:59\u202fPM"));
 }
 
+// The desktop's zone as TZ names it; a name that is no zone at all reads as UTC, as the C library
+// reads it, so that days and times never come from an invalid zone.
+TEST(LocaleDatesTest, TheSystemZoneIsUtcWhenTheDesktopNamesNoValidOne)
+{
+    const struct
+    {
+        const char *tz;
+        QByteArray id;
+    } rows[] = {
+        {"Asia/Tokyo", "Asia/Tokyo"},
+        {"EST5EDT,M3.2.0,M11.1.0", "EST5EDT,M3.2.0,M11.1.0"},
+        {"Nowhere/Atlantis", "UTC"},
+    };
+    for (const auto &row : rows) {
+        const ScopedEnvironment zone("TZ", row.tz);
+        const QTimeZone system = LocaleDates::systemZone();
+        EXPECT_TRUE(system.isValid()) << row.tz;
+        EXPECT_EQ(system.id(), row.id) << row.tz;
+    }
+}
+
+// A zone ICU does not know (a POSIX rule) is formatted at the offset Qt gives for each moment, not
+// at the offset of the first moment formatted.
+TEST(LocaleDatesTest, AZoneUnknownToIcuShowsEachMomentAtItsOwnOffset)
+{
+    const QTimeZone rule("EST5EDT,M3.2.0,M11.1.0");
+    ASSERT_TRUE(rule.isValid());
+    const QDateTime winter(QDate(2025, 1, 1), QTime(4, 30), QTimeZone::utc());
+    const QDateTime summer(QDate(2025, 7, 1), QTime(4, 30), QTimeZone::utc());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(LocaleDates::mediumDateShortTime(winter, QStringLiteral("en_US"), rule), QStringLiteral("Dec 31, 2024, 11:30\u202fPM"));
+        EXPECT_EQ(LocaleDates::mediumDateShortTime(summer, QStringLiteral("en_US"), rule), QStringLiteral("Jul 1, 2025, 12:30\u202fAM"));
+    }
+}
+
 TEST(LocaleDatesTest, InternetDateTimesWithoutFractionsParse)
 {
     const QDateTime expected(QDate(2025, 3, 1), QTime(8, 15), QTimeZone::utc());

@@ -39,16 +39,31 @@ protected:
 
     void open(QList<HistoryRecord> records)
     {
+        openInTheSystemZone(std::move(records));
+        m_page->setZoneSource([this] { return m_zone; });
+    }
+    // The page as the application makes it: its zone is the desktop's own.
+    void openInTheSystemZone(QList<HistoryRecord> records)
+    {
         m_page.reset();
         m_library = std::make_unique<HeldLibrary>(std::move(records));
         m_page = std::make_unique<HistoryPage>(*m_library->store, m_localizer, &m_root, m_service, &m_desktop, m_clock);
-        m_page->setZoneSource([this] { return m_zone; });
     }
 
     // A record made at the wall time in the page's zone.
     HistoryRecord recordAt(const QDateTime &localTime, const QString &prompt = QStringLiteral("prompt")) const
     {
         return test::recordAt(localTime, m_zone, prompt);
+    }
+
+    // The date texts of the cards shown, in list order.
+    QStringList shownDateTexts() const
+    {
+        QStringList texts;
+        const HistoryListModel &model = m_page->records();
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts.append(model.data(model.index(row), HistoryListModel::DateTextRole).toString());
+        return texts;
     }
 
     QStringList shownPrompts() const
@@ -69,6 +84,30 @@ protected:
     QTimeZone m_zone = QTimeZone::utc();
     std::unique_ptr<HeldLibrary> m_library;
     std::unique_ptr<HistoryPage> m_page;
+};
+
+// Sets an environment variable for the scope (the time zone of the desktop: TZ).
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value) : m_name(name), m_previous(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_was)
+            qputenv(m_name, m_previous);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *m_name;
+    QByteArray m_previous;
+    bool m_was;
 };
 
 } // namespace lumerant::test

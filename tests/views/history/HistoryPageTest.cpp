@@ -22,6 +22,47 @@ QDateTime local(int month, int day, int hour, int minute = 0)
     return QDateTime(QDate(2026, month, day), QTime(hour, minute));
 }
 
+// A mistyped TZ (or a system without zone data) leaves no valid system zone: the page then keeps
+// the days of UTC, as the C library does, instead of filing every record under one day.
+TEST_F(HistoryPageTest, AnInvalidSystemZoneFallsBackToUtcDays)
+{
+    const ScopedEnvironment zone("TZ", "Nowhere/Atlantis");
+    ASSERT_FALSE(QTimeZone::systemTimeZone().isValid());
+    const QTimeZone utc = QTimeZone::utc();
+    openInTheSystemZone({test::recordAt(local(4, 7, 10), utc, QStringLiteral("seventh")),
+                         test::recordAt(local(4, 6, 23, 30), utc, QStringLiteral("sixth"))});
+    EXPECT_EQ(m_page->timeZone(), utc);
+    m_page->calendar().chooseDay(QDate(2026, 4, 6));
+    EXPECT_EQ(shownPrompts(), QStringList{QStringLiteral("sixth")});
+    EXPECT_EQ(shownDateTexts(), QStringList{QStringLiteral("Apr 6, 2026, 11:30\u202fPM")});
+    m_page->calendar().chooseDay(QDate(2026, 4, 7));
+    EXPECT_EQ(shownPrompts(), QStringList{QStringLiteral("seventh")});
+}
+
+// A POSIX rule as the zone (TZ="EST5EDT,M3.2.0,M11.1.0") is unknown to ICU: the cards still show
+// each moment at its own offset, summer or winter, on the day it is filed under.
+TEST_F(HistoryPageTest, APosixRuleZoneShowsSummerAndWinterTimesOnTheirOwnDays)
+{
+    useZone("EST5EDT,M3.2.0,M11.1.0");
+    ASSERT_TRUE(m_zone.isValid());
+    open({recordAt(local(4, 7, 0, 30), QStringLiteral("summer")), recordAt(local(1, 15, 23, 30), QStringLiteral("winter"))});
+    const struct
+    {
+        QDate day;
+        const char *prompt;
+        QString dateText;
+    } rows[] = {
+        {QDate(2026, 4, 7), "summer", QStringLiteral("Apr 7, 2026, 12:30\u202fAM")},
+        {QDate(2026, 1, 15), "winter", QStringLiteral("Jan 15, 2026, 11:30\u202fPM")},
+        {QDate(2026, 4, 7), "summer", QStringLiteral("Apr 7, 2026, 12:30\u202fAM")},
+    };
+    for (const auto &row : rows) {
+        m_page->calendar().chooseDay(row.day);
+        EXPECT_EQ(shownPrompts(), QStringList{QString::fromLatin1(row.prompt)});
+        EXPECT_EQ(shownDateTexts(), QStringList{row.dateText});
+    }
+}
+
 TEST_F(HistoryPageTest, SearchesPromptFolderAndOutputPathsJoinedBySingleSpaces)
 {
     HistoryRecord sunset = recordAt(local(4, 9, 10), QStringLiteral("A sunset beach"));

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -145,6 +146,43 @@ TEST(RecoveryFolderTest, MadeInDownloadsAndRefusedWhenALinkStandsThere)
     ASSERT_TRUE(QFile::link(elsewhere.path(), expected));
     EXPECT_FALSE(Recovery::recoveryFolder().ok());
     QFile::remove(expected);
+}
+
+// A crash between staging and publishing leaves a temporary of up to 40 MB behind. Taking the
+// folder again sweeps the user's own ones older than a day, as output temporaries are swept, and
+// touches nothing else: no fresh one, no other name, no link.
+TEST(RecoveryFolderTest, OldTemporariesOfInterruptedDownloadsAreSwept)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + QLatin1Char('/')
+        + Recovery::folderName;
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QTemporaryDir elsewhere;
+    const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
+    const auto file = [](const QString &path, const QDateTime &modified) {
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("bytes");
+        made.flush();
+        if (modified.isValid()) {
+            ASSERT_TRUE(made.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+    };
+    file(folder + QStringLiteral("/.kovra-recovery-a1B2c3.tmp"), twoDaysAgo);
+    file(folder + QStringLiteral("/.kovra-recovery-d4E5f6.tmp"), {});
+    file(folder + QStringLiteral("/result.png"), twoDaysAgo);
+    file(folder + QStringLiteral("/.kovra-recovery-g7H8i9.tmp.png"), twoDaysAgo);
+    file(elsewhere.filePath(QStringLiteral("target")), twoDaysAgo);
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(QStringLiteral("target")), folder + QStringLiteral("/.kovra-recovery-link00.tmp")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/.kovra-recovery-dir000.tmp")));
+
+    ASSERT_TRUE(Recovery::recoveryFolder().ok());
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral(".kovra-recovery-d4E5f6.tmp"), QStringLiteral(".kovra-recovery-dir000.tmp"),
+                           QStringLiteral(".kovra-recovery-g7H8i9.tmp.png"), QStringLiteral(".kovra-recovery-link00.tmp"),
+                           QStringLiteral("result.png")}));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QStringLiteral("target"))));
+    QDir(folder).removeRecursively();
 }
 
 // Only root can hand a folder to someone else; as any other user the folder is always one's own.

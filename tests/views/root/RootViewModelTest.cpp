@@ -216,7 +216,7 @@ TEST_F(RootViewModelTest, DownloadRevealsTheVerifiedFileOrReportsTheFailure)
 
     m_releases.downloadGate = std::make_shared<QPromise<void>>();
     m_releases.downloadGate->start();
-    m_releases.downloadedPath = m_folder.path() + "/Lumerant.dmg";
+    m_releases.downloadedPath = m_folder.path() + "/Lumerant.AppImage";
     root().acceptAutomaticUpdate();
     EXPECT_FALSE(root().showingAutomaticUpdate());
     // No check announces while the download runs, so no second download can be asked for.
@@ -225,7 +225,7 @@ TEST_F(RootViewModelTest, DownloadRevealsTheVerifiedFileOrReportsTheFailure)
     EXPECT_FALSE(root().showingAutomaticUpdate());
     m_releases.downloadGate->finish();
     ASSERT_TRUE(turnUntil([&] { return !root().isDownloadingAutomaticUpdate(); }));
-    EXPECT_EQ(m_desktop.calls, QStringList{"reveal " + m_folder.path() + "/Lumerant.dmg"});
+    EXPECT_EQ(m_desktop.calls, QStringList{"reveal " + m_folder.path() + "/Lumerant.AppImage"});
     EXPECT_EQ(m_releases.requests, (QStringList{"check", "download 1.5.30"}));
 
     m_releases.downloadGate.reset();

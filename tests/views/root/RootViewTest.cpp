@@ -267,9 +267,9 @@ TEST_F(RootViewTest, ProviderRowsWriteThePreferencesAndCloseThePopover)
 TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
 {
     const AppInfoOverride info(AppInfo({{AppInfo::marketingVersionKey, "1.4"}, {AppInfo::buildNumberKey, "20"}}, false));
-    const QByteArray image = QByteArray("disk image ").repeated(100);
+    const QByteArray image = QByteArray("release image ").repeated(100);
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
-    const QUrl artifact(QStringLiteral("https://storage.example/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.5_build30.dmg"));
+    const QUrl artifact(QStringLiteral("https://storage.example/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.5_build30-x86_64.AppImage"));
     auto served = std::make_shared<QByteArray>(image);
     auto transport = std::make_shared<InMemoryHttpTransport>([artifact, digest, served](const HttpRequest &request) -> std::optional<HttpResult> {
         if (request.url.path().endsWith(QStringLiteral("/releases/direct/latest"))) {
@@ -287,7 +287,7 @@ TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
     });
     QTemporaryDir downloads;
     m_update = RootUpdateSource::standard(
-        {QUrl(QStringLiteral("https://backend.example/v1")), transport, {"storage.example", "releases"}, downloads.path()});
+        {QUrl(QStringLiteral("https://backend.example/v1")), transport, {"storage.example", "releases", "KOVRA_LUMERANT_v{version}_build{build}-x86_64", "AppImage"}, downloads.path()});
     rebuild();
     open();
     ASSERT_TRUE(turnUntil([&] { return view.property("updateAvailableDialog", "presented").toBool(); }));
@@ -316,7 +316,7 @@ TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
 TEST(RootViewTexts, EveryKeyOfTheRootScreensExistsInAllFourLanguages)
 {
     const QRegularExpression call(QStringLiteral(R"re(\bt\("([A-Za-z0-9_]+)"\))re"));
-    for (const char *file : {":/Lumerant/Views/qml/RootView.qml", ":/Lumerant/Views/qml/GenerationFailureWindow.qml"}) {
+    for (const char *file : {":/Lumerant/Views/RootView.qml", ":/Lumerant/Views/GenerationFailureWindow.qml"}) {
         QFile source(QString::fromLatin1(file));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
         const QString text = QString::fromUtf8(source.readAll());

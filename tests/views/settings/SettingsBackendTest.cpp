@@ -34,7 +34,8 @@ protected:
         DirectReleaseUpdates::Options updates = DirectReleaseUpdates::standardOptions();
         updates.baseURL = [base] { return base; };
         updates.makeTransport = transports();
-        updates.storage = {QStringLiteral("localhost"), QStringLiteral("releases")};
+        updates.storage = {QStringLiteral("localhost"), QStringLiteral("releases"),
+                           QStringLiteral("KOVRA_LUMERANT_v{version}_build{build}-x86_64"), QStringLiteral("AppImage")};
         deps.updates = std::make_shared<DirectReleaseUpdates>(updates);
         return std::make_unique<SettingsPage>(deps);
     }
@@ -106,10 +107,10 @@ TEST_F(SettingsBackendTest, ReleaseFeedAnswersEndInTheirDialog)
 {
     QJsonObject trusted{{"version", "1.4.1"},
                         {"build", 21},
-                        {"download_url", "https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21.dmg"},
+                        {"download_url", "https://localhost/releases/KOVRA_LUMERANT/KOVRA_LUMERANT_v1.4.1_build21-x86_64.AppImage"},
                         {"sha256", QString(64, u'a')}};
     QJsonObject elsewhere = trusted;
-    elsewhere.insert("download_url", "https://files.example/KOVRA_LUMERANT_v1.4.1_build21.dmg");
+    elsewhere.insert("download_url", "https://files.example/KOVRA_LUMERANT_v1.4.1_build21-x86_64.AppImage");
     const QList<ReleaseCase> cases{
         {"no public release", FakeResponse::json(R"({"error":"none"})", 404), "noPublicRelease"},
         {"newer release", FakeResponse::json(trusted), "updateAvailable"},

@@ -63,7 +63,7 @@ protected:
 
     static DirectLatestRelease release()
     {
-        return {QStringLiteral("1.4.1"), 21, QUrl(QStringLiteral("https://downloads.example/r.dmg")), QString(64, u'a')};
+        return {QStringLiteral("1.4.1"), 21, QUrl(QStringLiteral("https://downloads.example/r.AppImage")), QString(64, u'a')};
     }
 };
 
@@ -205,27 +205,56 @@ TEST_F(SettingsDialogsTest, TheDataFolderIsTheDocumentsFolderCreatedWhenMissing)
     page->openAppData();
     const QString folder = m_folder.filePath(QStringLiteral("Lumerant"));
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    ASSERT_EQ(m_desktop->opened.size(), 1);
-    EXPECT_EQ(QUrl::fromEncoded(m_desktop->opened.first()).toLocalFile(), folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_desktop->shownFolders.isEmpty(); }));
+    EXPECT_EQ(m_desktop->shownFolders, QStringList{folder});
+    settle();
     EXPECT_TRUE(page->dialogs().isEmpty());
-
-    m_desktop->opens = false;
-    page->openAppData();
-    ASSERT_EQ(page->dialogs().size(), 1);
-    EXPECT_EQ(page->dialogs().first().message, en("openAppDataFailedMessage"));
-    page->dialogPrimary(7);
-    EXPECT_TRUE(page->dialogs().isEmpty());
-    EXPECT_EQ(page->appDataErrorMessage(), std::nullopt);
+    EXPECT_TRUE(m_desktop->opened.isEmpty()) << "the folder goes to the file manager, not to a URL handler";
 
     // Without an injected folder the page opens the documents' own default folder.
     SettingsPageDependencies deps = dependencies();
     deps.dataFolder = nullptr;
-    m_desktop->opens = true;
-    m_desktop->opened.clear();
+    m_desktop->shownFolders.clear();
     SettingsPage standard(deps);
     standard.openAppData();
-    ASSERT_EQ(m_desktop->opened.size(), 1);
-    EXPECT_EQ(QUrl::fromEncoded(m_desktop->opened.first()).toLocalFile(), Persistence().base());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_desktop->shownFolders.isEmpty(); }));
+    EXPECT_EQ(m_desktop->shownFolders, QStringList{Persistence().base()});
+}
+
+// Each failure says what went wrong: a folder that cannot be made is a matter of disk and
+// permissions; a desktop without a file manager or file opener is said to be one.
+TEST_F(SettingsDialogsTest, OpeningTheDataFolderNamesTheCauseOfAFailure)
+{
+    struct Row
+    {
+        const char *name;
+        bool blocked; // a file stands where the folder belongs
+        bool shows;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"nothing can show a folder", false, false, "folderOpenerUnavailable"},
+        {"the folder cannot be made", true, true, "openAppDataFailedMessage"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString place = m_folder.filePath(QString::fromLatin1(row.name));
+        if (row.blocked) {
+            QFile file(place);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        SettingsPageDependencies deps = dependencies();
+        deps.dataFolder = [place] { return place + QStringLiteral("/Lumerant"); };
+        SettingsPage page(deps);
+        m_desktop->shows = row.shows;
+        page.openAppData();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.dialogs().isEmpty(); }));
+        EXPECT_EQ(page.dialogs().first().title, en("openAppDataFailedTitle"));
+        EXPECT_EQ(page.dialogs().first().message, en(row.message));
+        page.dialogPrimary(page.dialogs().first().number);
+        EXPECT_TRUE(page.dialogs().isEmpty());
+        EXPECT_EQ(page.appDataErrorMessage(), std::nullopt);
+    }
 }
 
 TEST_F(SettingsDialogsTest, TheIssueMailEncodesEverythingButUnreservedCharacters)
@@ -274,7 +303,7 @@ struct UpdateCase
 
 DirectLatestRelease releaseOf(const char *version, qint64 build)
 {
-    return {QString::fromUtf8(version), build, QUrl(QStringLiteral("https://downloads.example/r.dmg")), QString(64, u'a')};
+    return {QString::fromUtf8(version), build, QUrl(QStringLiteral("https://downloads.example/r.AppImage")), QString(64, u'a')};
 }
 
 TEST_F(SettingsDialogsTest, UpdateOutcomesCompareVersionThenBuild)
@@ -323,17 +352,17 @@ TEST_F(SettingsDialogsTest, TheVerifiedDownloadIsRevealedNeverOpened)
 {
     const auto page = makePage();
     foundRelease(*page);
-    m_updates->download = QStringLiteral("/home/u/Downloads/r-1.dmg");
+    m_updates->download = QStringLiteral("/home/u/Downloads/r-1.AppImage");
     page->dialogPrimary(6);
     EXPECT_TRUE(page->dialogs().isEmpty());
     EXPECT_TRUE(page->isDownloadingUpdate());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isDownloadingUpdate(); }));
     EXPECT_EQ(m_updates->downloaded, QList<DirectLatestRelease>{release()});
-    EXPECT_EQ(m_desktop->revealed, QStringList{QStringLiteral("/home/u/Downloads/r-1.dmg")});
+    EXPECT_EQ(m_desktop->revealed, QStringList{QStringLiteral("/home/u/Downloads/r-1.AppImage")});
     EXPECT_TRUE(m_desktop->opened.isEmpty()) << "the release URL never goes to a browser";
     ASSERT_EQ(page->dialogs().size(), 1);
     EXPECT_EQ(page->dialogs().first().title, en("updateDownloaded"));
-    EXPECT_EQ(page->dialogs().first().message, en("updateDownloadedMessage").replace("%1", "/home/u/Downloads/r-1.dmg"));
+    EXPECT_EQ(page->dialogs().first().message, en("updateDownloadedMessage").replace("%1", "/home/u/Downloads/r-1.AppImage"));
     EXPECT_EQ(page->dialogs().first().secondaryTitle, QString()) << "no download offered after a download";
     EXPECT_EQ(page->updateRelease(), std::nullopt);
 
@@ -370,14 +399,14 @@ TEST_F(SettingsDialogsTest, WorkOutlivingThePageKeepsOnlyItsLastingEffects)
 {
     auto page = makePage();
     foundRelease(*page);
-    m_updates->download = QStringLiteral("/home/u/Downloads/r-2.dmg");
+    m_updates->download = QStringLiteral("/home/u/Downloads/r-2.AppImage");
     page->dialogPrimary(6);
     page->checkForUpdates();
     page.reset();
     settle();
     QTest::qWait(10);
     settle();
-    EXPECT_EQ(m_desktop->revealed, QStringList{QStringLiteral("/home/u/Downloads/r-2.dmg")}) << "the reveal still happens";
+    EXPECT_EQ(m_desktop->revealed, QStringList{QStringLiteral("/home/u/Downloads/r-2.AppImage")}) << "the reveal still happens";
 }
 
 } // namespace

@@ -93,10 +93,18 @@ public:
         opened.append(url.toEncoded());
         return opens;
     }
+    QCoro::Task<bool> showFolder(const QString &folder) override
+    {
+        shownFolders.append(folder);
+        co_await laterTurn();
+        co_return shows;
+    }
     void reveal(const QString &path) override { revealed.append(path); }
 
     bool opens = true;
+    bool shows = true;
     QList<QByteArray> opened;
+    QStringList shownFolders;
     QStringList revealed;
 };
 

@@ -126,7 +126,7 @@ TEST_F(SettingsViewTest, Screenshots)
             m_view.savePng(stem + QStringLiteral("-dialog1"));
             m_page->dialogSecondary(1);
             m_updates->latest = std::optional<DirectLatestRelease>(
-                DirectLatestRelease{QStringLiteral("9.0"), 1, QUrl(QStringLiteral("https://localhost/r.dmg")), QString(64, u'a')});
+                DirectLatestRelease{QStringLiteral("9.0"), 1, QUrl(QStringLiteral("https://localhost/r.AppImage")), QString(64, u'a')});
             m_page->checkForUpdates();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !m_page->isCheckingUpdate(); }));
             m_view.settle();
