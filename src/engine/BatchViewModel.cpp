@@ -58,13 +58,15 @@ QString standardizedPath(const QUrl &url)
 
 } // namespace
 
-BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence,
-                               BatchEngineServices services, QObject *parent)
+BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence, LocalSignOut &signOut,
+                               AccountStatusRefresher &accountStatus, BatchEngineServices services, QObject *parent)
     : QObject(parent)
     , m_library(library)
     , m_workflow(workflow)
     , m_persistence(persistence)
     , m_services(withDefaults(std::move(services)))
+    , m_signOut(signOut)
+    , m_accountStatus(accountStatus)
     , m_clock(*m_services.clock)
     , m_preferences(*m_services.preferences)
     , m_persistenceWriter(persistence)
@@ -73,15 +75,19 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
     // gate, and the consent as this engine's preferences record it.
     Preferences *preferences = &m_preferences;
     const auto consent = [preferences] { return AIDataConsentStore(*preferences).hasCurrentConsent(); };
+    const QUrl baseURL = m_services.baseURL.isEmpty() ? LumerantServiceConfiguration::baseURL() : m_services.baseURL;
+    const auto transport = [this]() -> std::shared_ptr<HttpTransport> {
+        if (m_services.transport)
+            return m_services.transport;
+        return std::make_shared<NetworkHttpTransport>(m_clock);
+    };
     if (!m_services.backend) {
-        LumerantServiceClient client(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(m_clock),
-                                     m_services.session, m_services.gate, consent);
+        LumerantServiceClient client(baseURL, transport(), m_services.session, m_services.gate, consent);
         m_ownBackend = std::make_unique<ServiceGenerationBackend>(std::move(client));
         m_services.backend = m_ownBackend.get();
     }
     if (!m_services.subjectResolver) {
-        PromptSubjectResolver resolver(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(m_clock),
-                                       m_services.session, m_services.gate, consent);
+        PromptSubjectResolver resolver(baseURL, transport(), m_services.session, m_services.gate, consent);
         m_ownSubjectResolver = std::make_unique<ServiceSubjectResolver>(std::move(resolver));
         m_services.subjectResolver = m_ownSubjectResolver.get();
     }

@@ -45,13 +45,15 @@ class Random;
 class GenerationConcurrencySettings;
 class GenerationNotificationManager;
 class GenerationRequestCoordinator;
+class HttpTransport;
 class LibraryStore;
 class LocalSignOut;
 class LumerantServiceSession;
 class Preferences;
 
-// The collaborators of an engine. Every pointer left null takes the application's shared instance,
-// so production code passes nothing and tests replace what they fake.
+// The collaborators of an engine that have an application-wide default: every pointer left null
+// takes the application's shared instance, so production code passes nothing and tests replace
+// what they fake. What sign-in must do for the engine has no default: the constructor takes it.
 struct BatchEngineServices
 {
     Clock *clock = nullptr;
@@ -60,11 +62,12 @@ struct BatchEngineServices
     GenerationConcurrencySettings *concurrency = nullptr;
     GenerationRequestCoordinator *gate = nullptr;
     EngineDesktop *desktop = nullptr;
-    LocalSignOut *signOut = nullptr;
-    AccountStatusRefresher *accountStatus = nullptr;
     GenerationNotificationManager *notifications = nullptr;
-    // The backend of the jobs; by default a LumerantServiceClient of the engine's own.
+    // The backend of the jobs; by default a LumerantServiceClient of the engine's own, which sends
+    // to `baseURL` (empty: the configured one) through `transport` (none: one of its own).
     GenerationBackend *backend = nullptr;
+    QUrl baseURL;
+    std::shared_ptr<HttpTransport> transport;
     // Resolves the subjects of anime prompts; by default a PromptSubjectResolver of the engine's own.
     PromptSubjectResolving *subjectResolver = nullptr;
     // The random part of retry waits.
@@ -144,8 +147,10 @@ public:
     static inline const QString productModelVariantSequenceKey = QStringLiteral("aiProductModelVariantSequence.v1");
     static inline const QString pendingResultsFolderName = QStringLiteral("PendingResults");
 
-    BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence,
-                   BatchEngineServices services = {}, QObject *parent = nullptr);
+    // `signOut` ends the session locally when the backend refuses the user; `accountStatus`
+    // refreshes the credits at the end of every run.
+    BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence, LocalSignOut &signOut,
+                   AccountStatusRefresher &accountStatus, BatchEngineServices services = {}, QObject *parent = nullptr);
     ~BatchViewModel() override;
     BatchViewModel(const BatchViewModel &) = delete;
     BatchViewModel &operator=(const BatchViewModel &) = delete;
@@ -471,6 +476,8 @@ private:
     const LumerantWorkflow m_workflow;
     Persistence m_persistence;
     BatchEngineServices m_services;
+    LocalSignOut &m_signOut;
+    AccountStatusRefresher &m_accountStatus;
     Clock &m_clock;
     Preferences &m_preferences;
     FolderScanner m_scanner;

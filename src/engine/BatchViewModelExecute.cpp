@@ -300,12 +300,8 @@ void BatchViewModel::handleAuthenticationFailure(const std::optional<AppError> &
 {
     if (!generationRunIsActive(runID))
         return;
-    if (error && requiresAuthentication(*error)) {
-        if (m_services.signOut)
-            m_services.signOut->signOutLocally();
-        else
-            m_services.session->clearIdToken();
-    }
+    if (error && requiresAuthentication(*error))
+        m_signOut.signOutLocally();
     m_stopping = true;
     QList<ImageJob> jobs = m_jobs;
     for (ImageJob &job : jobs) {

@@ -594,8 +594,7 @@ QCoro::Task<> BatchViewModel::finishIfNeeded(QPointer<BatchViewModel> self, QUui
 
 QCoro::Task<> BatchViewModel::finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder)
 {
-    if (self->m_services.accountStatus)
-        co_await self->m_services.accountStatus->refreshAccountStatus();
+    co_await self->m_accountStatus.refreshAccountStatus();
     if (!self)
         co_return;
     const bool added = co_await self->m_library.addHistory(record);

@@ -239,8 +239,6 @@ protected:
         services.concurrency = &m_concurrency;
         services.gate = &m_gate;
         services.desktop = &m_desktop;
-        services.signOut = &m_signOut;
-        services.accountStatus = &m_accountStatus;
         services.stagingBase = dataPath();
         services.backend = &m_backend;
         services.subjectResolver = &m_resolver;
@@ -251,7 +249,7 @@ protected:
 
     std::unique_ptr<BatchViewModel> makeEngine(LumerantWorkflow workflow)
     {
-        return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(dataPath()), services());
+        return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(dataPath()), m_signOut, m_accountStatus, services());
     }
 
     // A small real image file; returns its URL.
