@@ -192,6 +192,22 @@ TEST_F(RestoreTest, UnresolvableBookmarksFallBackToPathsAndSayWhat)
     EXPECT_EQ(engine->explicitImages().size(), 1);
 }
 
+TEST_F(RestoreTest, JobsSharingAnIdentifierComeBackAsSeparateJobs)
+{
+    BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap, 3);
+    snapshot.jobs[2].id = snapshot.jobs[0].id;
+    write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*engine);
+    ASSERT_EQ(engine->jobs().size(), 3);
+    EXPECT_EQ(engine->jobs()[0].id, snapshot.jobs[0].id) << "the first keeps its identifier";
+    EXPECT_EQ(engine->jobs()[1].id, snapshot.jobs[1].id);
+    EXPECT_NE(engine->jobs()[2].id, snapshot.jobs[0].id);
+    EXPECT_FALSE(engine->jobs()[2].id.isNull());
+    EXPECT_EQ(engine->jobs()[2].outputIndex, 3);
+    EXPECT_EQ(engine->jobs()[2].status, JobStatus::failed);
+}
+
 TEST_F(RestoreTest, AWindowWithJobsIgnoresARestore)
 {
     write(snapshotFor(LumerantWorkflow::faceSwap), Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
