@@ -322,6 +322,12 @@ public:
         QString prompt;
         QList<QUuid> jobIDs;
     };
+    // A regeneration that waits for the AI-data consent, as it was asked for.
+    struct PendingRegeneration
+    {
+        QSet<QString> paths;
+        std::optional<qint64> countOverride;
+    };
 
     Q_INVOKABLE void start();
     void regenerateSources(const QSet<QString> &paths, std::optional<qint64> countOverride = std::nullopt);
@@ -330,9 +336,9 @@ public:
     Q_INVOKABLE void stop();
     Q_INVOKABLE void retryFailed();
     void retry(const QSet<QUuid> &jobIDs);
-    const std::optional<QSet<QString>> &pendingRegenerationPaths() const { return m_pendingRegenerationPaths; }
+    const std::optional<PendingRegeneration> &pendingRegeneration() const { return m_pendingRegeneration; }
     // A declined consent drops the regeneration that waited for it.
-    void clearPendingRegeneration() { m_pendingRegenerationPaths.reset(); }
+    void clearPendingRegeneration() { m_pendingRegeneration.reset(); }
     // Workers of the current run that have not left their loop.
     int activeWorkers() const { return m_activeWorkers; }
 
@@ -523,7 +529,7 @@ private:
     CancelToken m_preparationCancel;
     CancelToken m_scanCancel;
     bool m_scanning = false;
-    std::optional<QSet<QString>> m_pendingRegenerationPaths;
+    std::optional<PendingRegeneration> m_pendingRegeneration;
     std::optional<QString> m_batchAnchorPath;
     QSet<QString> m_reservedOutputPaths;
     // Names claimed by this engine since it was made (never from a document).

@@ -281,11 +281,11 @@ void BatchViewModel::regenerateSources(const QSet<QString> &paths, std::optional
     if (m_workflow == LumerantWorkflow::faceSwap && m_referenceImages.isEmpty() && trimmedPrompt != m_lastStartedPrompt)
         m_batchAnchorPath.reset();
     if (!AIDataConsentStore(m_preferences).hasCurrentConsent()) {
-        m_pendingRegenerationPaths = paths;
+        m_pendingRegeneration = PendingRegeneration{paths, countOverride};
         setShowAIDataDisclosure(true);
         return;
     }
-    m_pendingRegenerationPaths.reset();
+    m_pendingRegeneration.reset();
     if (!ensureOutputLocationForThisWindow())
         return;
     if (!m_services.session->isSignedIn()) {
