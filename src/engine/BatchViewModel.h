@@ -269,9 +269,16 @@ public:
     std::optional<QUrl> selectedSourceURL() const;
     QUrl selectedSourceUrlOrEmpty() const { return selectedSourceURL().value_or(QUrl()); }
     QString promptGenerateTitleKey() const;
+    // What the next press of Create sends: the jobs it makes and, with no run going, the waiting
+    // jobs it runs with them.
     qint64 estimatedOutputCount() const;
     qint64 estimatedCreditUnits() const;
     qint64 standbyCount() const;
+    // Outputs a start makes per source: six in the commerce suite, else the per-image count within
+    // the customer-safe cap.
+    qint64 outputsPerSource() const;
+    // The sources a start makes jobs for: the images no job has yet, or every image when none is new.
+    QList<QString> sourcesToStart() const;
 
     // --- Sources, references and the output folder ----------------------------------------------
     Q_INVOKABLE void loadItems(const QList<QUrl> &urls);
@@ -441,6 +448,8 @@ private:
     void restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder);
 
     void startRun(bool makeJobs);
+    qint64 newOutputCount() const;
+    QList<ImageJob> jobsSentAlong() const;
     QList<ImageJob> makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base, const QUuid &batch,
                              const QString &prompt) const;
     QList<PromptGroup> subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const;

@@ -90,6 +90,30 @@ ImageOutputFormat formatFrom(const QString &raw)
 
 } // namespace
 
+qint64 BatchViewModel::outputsPerSource() const
+{
+    if (usesCommerceSuite())
+        return 6;
+    return customerSafeMode() ? std::min(m_perImage, safePerImageLimit) : m_perImage;
+}
+
+QList<QString> BatchViewModel::sourcesToStart() const
+{
+    QSet<QString> queued;
+    for (const ImageJob &job : m_jobs)
+        queued.insert(job.sourcePath);
+    QList<QString> sources;
+    for (const QUrl &image : m_images) {
+        if (!queued.contains(image.toLocalFile()))
+            sources.append(image.toLocalFile());
+    }
+    if (sources.isEmpty()) {
+        for (const QUrl &image : m_images)
+            sources.append(image.toLocalFile());
+    }
+    return sources;
+}
+
 QList<ImageJob> BatchViewModel::makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base,
                                          const QUuid &batch, const QString &prompt) const
 {
@@ -152,23 +176,13 @@ void BatchViewModel::startRun(bool makeNewJobs)
         return;
 
     QList<QString> sources;
-    const qint64 perSource = usesCommerceSuite() ? 6 : (customerSafeMode() ? std::min(m_perImage, safePerImageLimit) : m_perImage);
+    const qint64 perSource = outputsPerSource();
     qint64 outputs = 0;
     if (makeNewJobs) {
         if (promptOnlyState) {
             outputs = perSource;
         } else {
-            QSet<QString> queued;
-            for (const ImageJob &job : m_jobs)
-                queued.insert(job.sourcePath);
-            for (const QUrl &image : m_images) {
-                if (!queued.contains(image.toLocalFile()))
-                    sources.append(image.toLocalFile());
-            }
-            if (sources.isEmpty()) {
-                for (const QUrl &image : m_images)
-                    sources.append(image.toLocalFile());
-            }
+            sources = sourcesToStart();
             outputs = sources.size() * perSource;
         }
     }
