@@ -137,20 +137,21 @@ void BatchViewModel::assign(T &member, T value, void (BatchViewModel::*signal)()
     Q_EMIT changed();
 }
 
-void BatchViewModel::setSettingAndSave(bool &member, bool value, void (BatchViewModel::*signal)())
+template <typename T>
+void BatchViewModel::setSettingAndSave(T &member, T value, void (BatchViewModel::*signal)())
 {
-    assign(member, value, signal);
+    assign(member, std::move(value), signal);
     scheduleDraftSave();
 }
 
 void BatchViewModel::setFolder(const QUrl &folder) { assign(m_folder, folder, &BatchViewModel::folderChanged); }
 void BatchViewModel::setOutputLocation(const QUrl &location) { assign(m_outputLocation, location, &BatchViewModel::outputLocationChanged); }
 void BatchViewModel::setImages(QList<QUrl> images) { assign(m_images, std::move(images), &BatchViewModel::imagesChanged); }
-void BatchViewModel::setReferenceImages(QList<QUrl> images) { assign(m_referenceImages, std::move(images), &BatchViewModel::referenceImagesChanged); }
+void BatchViewModel::setReferenceImages(QList<QUrl> images) { setSettingAndSave(m_referenceImages, std::move(images), &BatchViewModel::referenceImagesChanged); }
 void BatchViewModel::setJobs(QList<ImageJob> jobs) { assign(m_jobs, std::move(jobs), &BatchViewModel::jobsChanged); }
-void BatchViewModel::setSourceFolders(QList<QUrl> folders) { assign(m_sourceFolders, std::move(folders), &BatchViewModel::sourceFoldersChanged); }
-void BatchViewModel::setExplicitImages(QList<QUrl> images) { assign(m_explicitImages, std::move(images), &BatchViewModel::explicitImagesChanged); }
-void BatchViewModel::setExcludedPaths(QSet<QString> paths) { assign(m_excludedPaths, std::move(paths), &BatchViewModel::excludedPathsChanged); }
+void BatchViewModel::setSourceFolders(QList<QUrl> folders) { setSettingAndSave(m_sourceFolders, std::move(folders), &BatchViewModel::sourceFoldersChanged); }
+void BatchViewModel::setExplicitImages(QList<QUrl> images) { setSettingAndSave(m_explicitImages, std::move(images), &BatchViewModel::explicitImagesChanged); }
+void BatchViewModel::setExcludedPaths(QSet<QString> paths) { setSettingAndSave(m_excludedPaths, std::move(paths), &BatchViewModel::excludedPathsChanged); }
 void BatchViewModel::setIsRunning(bool running) { assign(m_isRunning, running, &BatchViewModel::isRunningChanged); }
 void BatchViewModel::setFailureNotice(std::optional<GenerationFailureNotice> notice) { assign(m_failureNotice, std::move(notice), &BatchViewModel::failureNoticeChanged); }
 void BatchViewModel::setCurrentPreviewBatchID(std::optional<QUuid> id) { assign(m_currentPreviewBatchID, id, &BatchViewModel::currentPreviewBatchIDChanged); }

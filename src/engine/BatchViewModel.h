@@ -358,6 +358,16 @@ public:
 
     // --- Documents -------------------------------------------------------------------------------
     static QString draftFileName(LumerantWorkflow workflow);
+    // The inputs a draft names that still exist at start-up.
+    struct DraftInputs
+    {
+        QList<QUrl> sourceFolders;
+        QList<QUrl> explicitImages;
+        QSet<QString> excludedPaths;
+        QList<QUrl> referenceImages;
+    };
+    static DraftInputs existingDraftInputs(const WorkflowDraft &draft);
+
     std::optional<PersistenceWrite> flushWorkflowDraft();
     void scheduleDraftSave();
     QCoro::Task<> reloadPersistedStateIfPristine();
@@ -414,7 +424,9 @@ private:
     // Stores a value, tells its observers (and the read-outs) and returns nothing; handlers follow.
     template <typename T>
     void assign(T &member, T value, void (BatchViewModel::*signal)());
-    void setSettingAndSave(bool &member, bool value, void (BatchViewModel::*signal)());
+    // The same for a value the workflow draft keeps, whose change schedules the draft's save.
+    template <typename T>
+    void setSettingAndSave(T &member, T value, void (BatchViewModel::*signal)());
 
     void setFolder(const QUrl &folder);
     void setOutputLocation(const QUrl &location);
@@ -444,7 +456,7 @@ private:
     static QCoro::Task<> deleteCommittedStagedFiles(QPointer<BatchViewModel> self, PersistenceWrite write);
     PersistenceWrite track(QCoro::Task<PersistenceWriteResult> task, quint64 revision);
     quint64 nextRevision();
-    void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft);
+    void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft, const DraftInputs &inputs);
     void restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder);
 
     void startRun(bool makeJobs);
