@@ -242,14 +242,17 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         }
         Clock::Duration wait{};
         const double jitter = self->m_services.random->unitDouble();
-        if (error.kind() == AppError::Kind::rateLimited) {
+        const bool sendLeft = n + 1 < maximumSends;
+        if (error.kind() == AppError::Kind::rateLimited && sendLeft) {
             self->setJobStatus(jobID, JobStatus::waiting, Localizer::currentText(QStringLiteral("rateLimitedRetrying")), n + 1);
             wait = secondsToDuration(error.delaySeconds() + 0.5 + jitter);
-        } else if (isRetriedWithBackOff(error) && n <= 5) {
+        } else if (isRetriedWithBackOff(error) && sendLeft) {
             self->setJobStatus(jobID, JobStatus::waiting, std::nullopt, n + 1);
             wait = secondsToDuration(std::min(std::pow(2.0, double(n + 1)) + jitter, 60.0));
         } else {
-            self->markFailed(jobID, failure->localizedDescription(), n + 1);
+            // Seven sends that ended in rate limits fail at once: no send is left to wait for.
+            const QString reason = error.kind() == AppError::Kind::rateLimited ? sendsUsedUpText() : failure->localizedDescription();
+            self->markFailed(jobID, reason, n + 1);
             self->saveCurrent();
             self->m_admittedJobIDs.remove(jobID);
             co_return;
@@ -259,15 +262,6 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         if (!self)
             co_return;
         if (!elapsed) {
-            self->m_admittedJobIDs.remove(jobID);
-            co_return;
-        }
-        if (n + 1 >= maximumSends) {
-            // Seven sends ended in rate limits: the job fails instead of waiting for ever.
-            if (self->generationRunIsActive(runID)) {
-                self->markFailed(jobID, sendsUsedUpText(), n + 1);
-                self->saveCurrent();
-            }
             self->m_admittedJobIDs.remove(jobID);
             co_return;
         }

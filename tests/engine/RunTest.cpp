@@ -434,18 +434,19 @@ TEST_F(RunTest, AJobWithItsSendsUsedUpFailsInsteadOfSpinning)
     EXPECT_EQ(engine->jobs().first().attempts, 7);
 }
 
-TEST_F(RunTest, SevenRateLimitsEndTheJob)
+TEST_F(RunTest, SevenRateLimitsEndTheJobWithoutALastWait)
 {
-    m_backend.answer = [](const ScriptedBackend::Call &, int) { return failWith(AppError::rateLimited(QString(), 1)); };
+    m_backend.answer = [](const ScriptedBackend::Call &, int) { return failWith(AppError::rateLimited(QString(), 300)); };
     const auto engine = promptEngine(QStringLiteral("rain"), 1);
     engine->setIsFreeMode(true);
     settleDraft();
     QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
     engine->start();
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(waitFor([&] { return m_backend.calls.size() == i + 1 && m_clock.pendingSleepers() == 1; }));
-        advance(1500ms);
+        advance(301s);
     }
+    // The seventh answer ends the job at once: no send is left to wait for.
     ASSERT_TRUE(finish(*engine, finished));
     EXPECT_EQ(m_backend.calls.size(), 7);
     EXPECT_EQ(engine->jobs().first().status, JobStatus::failed);
