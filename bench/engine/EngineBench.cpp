@@ -84,8 +84,10 @@ private:
         const std::optional<QUuid> permit = co_await m_gate.acquire(1, cancel);
         if (!permit)
             co_return ServiceError::cancelled();
-        if (options.onRequestStarted)
-            options.onRequestStarted();
+        if (options.onRequestStarted && !options.onRequestStarted()) {
+            m_gate.release(*permit);
+            co_return ServiceError::cancelled();
+        }
         co_await QCoro::sleepFor(m_latency);
         m_gate.release(*permit);
         m_gate.recordSuccess();

@@ -146,6 +146,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     options.onRequestStarted = [self, runID, jobID] {
         if (self && self->generationRunIsActive(runID) && self->m_admittedJobIDs.contains(jobID))
             self->setJobStatus(jobID, JobStatus::generating, std::nullopt, std::nullopt);
+        return true;
     };
     GenerationBackend *backend = self->m_services.backend;
 
