@@ -121,6 +121,9 @@ BatchViewModel::~BatchViewModel()
     m_preparationCancel.cancel();
     m_restoreCancel.cancel();
     cancelWorkers();
+    // The end of the engine (a quit) aborts even the requests on the wire.
+    for (const Claim &claim : std::as_const(m_claims))
+        claim.unsent.cancel();
     // The concurrency setting is shared by every engine: a run that goes with its engine must not
     // keep it locked.
     if (m_activeRunID)

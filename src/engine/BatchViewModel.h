@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@
 #include "model/HistoryRecord.h"
 #include "model/ImageJob.h"
 #include "model/WorkflowDraft.h"
+#include "service/ServiceError.h"
 
 namespace lumerant {
 
@@ -347,7 +349,8 @@ public:
     // A declined consent drops the regeneration that waited for it.
     void clearPendingRegeneration() { m_pendingRegeneration.reset(); }
     // Workers of the current run that have not left their loop.
-    int activeWorkers() const { return m_activeWorkers; }
+    // Workers of any run that have not left their loop (a stopped run's wait for its answers).
+    int activeWorkers() const;
 
     // --- Restore of the last batch ---------------------------------------------------------------
     Q_INVOKABLE void restore();
@@ -473,6 +476,29 @@ private:
     void markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts);
     void handleAuthenticationFailure(const std::optional<AppError> &error, const QUuid &jobID, qint64 attempts, const QUuid &runID);
     void cancelWorkers();
+
+    // A job a task holds, from the moment a worker takes it until its execution ends: while it is
+    // sent, waits to be sent again, or its answer is staged and committed. No task of any run takes
+    // a held job, and only the holder's ticket gives it up.
+    struct Claim
+    {
+        quint64 ticket = 0;
+        // Ends the holder's waits and a request that has not left; a request on the wire goes on
+        // (only the engine's end aborts it).
+        CancelToken unsent;
+        // The request has left and its answer is coming or being committed.
+        bool sent = false;
+    };
+    quint64 claimJob(const QUuid &jobID, CancelToken unsent);
+    bool ownsClaim(const QUuid &jobID, quint64 ticket) const;
+    void markUnsent(const QUuid &jobID, quint64 ticket);
+    void endClaim(const QUuid &jobID, quint64 ticket);
+    bool isSent(const QUuid &jobID) const;
+    void withdrawUnsent();
+    void returnToWaiting(const QUuid &jobID);
+    // Stops a run without touching the requests on the wire, whose answers are still committed.
+    void haltRun(const std::optional<QUuid> &runID);
+    void resumeRun();
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
     void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
@@ -480,19 +506,24 @@ private:
     std::optional<Result<QUrl, OutputCommitError>> settleCommit(const QString &target,
                                                                 const Result<OutputCommitResult, OutputCommitError> &result,
                                                                 ImageJob &job);
+    static QCoro::Task<Result<QUrl, OutputCommitError>> stageInBackground(QByteArray data, QUrl staged);
     // `job` is the caller's, alive across the waits (a coroutine frame's own copy).
-    static QCoro::Task<Result<QUrl, OutputCommitError>> stageAndCommitInBackground(QPointer<BatchViewModel> self,
-                                                                                   QByteArray data, ImageJob *job);
+    static QCoro::Task<Result<QUrl, OutputCommitError>> commitInBackground(QPointer<BatchViewModel> self, QUrl staged,
+                                                                           ImageJob *job);
+    // Commits a staged answer as the job's result and completes the job; the error when it fails.
+    static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,
+                                                                 qint64 attempts, bool mayAnchor, QUuid runID);
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
     static QCoro::Task<> resolveSubjectsAndLaunch(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
                                                   CancelToken cancel);
-    static QCoro::Task<> resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID);
+    static QCoro::Task<> resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
+                                                quint64 ticket);
     static QCoro::Task<PersistenceWriteResult> settledSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write,
                                                                    quint64 revision);
     static QCoro::Task<> worker(QPointer<BatchViewModel> self, QUuid runID, CancelToken cancel);
-    static QCoro::Task<> execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, CancelToken cancel);
+    static QCoro::Task<> execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, quint64 ticket);
     static QCoro::Task<> finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID);
     static QCoro::Task<> finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder);
     static QCoro::Task<> loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
@@ -559,7 +590,8 @@ private:
     QUrl m_suggestedOutputLocation;
     QString m_lastStartedPrompt;
     QSet<QUuid> m_presentedFailureJobIDs;
-    QSet<QUuid> m_admittedJobIDs;
+    QHash<QUuid, Claim> m_claims;
+    quint64 m_lastTicket = 0;
     CancelToken m_draftSaveCancel;
     quint64 m_persistenceRevision = 0;
     bool m_draftPersistenceEnabled = false;
@@ -568,7 +600,7 @@ private:
     std::unique_ptr<GenerationBackend> m_ownBackend;
     std::unique_ptr<PromptSubjectResolving> m_ownSubjectResolver;
     QList<CancelToken> m_workers;
-    int m_activeWorkers = 0;
+    QHash<QUuid, int> m_workersByRun;
     std::optional<PersistenceWrite> m_lastSnapshotWrite;
     quint64 m_lastSnapshotRevision = 0;
     CancelToken m_restoreCancel;
