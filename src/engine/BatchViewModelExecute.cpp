@@ -155,10 +155,11 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     options.provider = settings.provider;
     options.model = settings.model;
     options.imageJobID = jobID;
-    // The last word before the request leaves: a stopped run, or a claim given up, sends nothing new.
+    // The last word before the request leaves: a stopped or paused run, or a claim given up, sends
+    // nothing new; the job goes back to waiting.
     const auto heldBack = std::make_shared<bool>(false);
     options.onRequestStarted = [self, runID, jobID, ticket, heldBack] {
-        *heldBack = !self || !self->generationRunIsActive(runID) || !self->ownsClaim(jobID, ticket);
+        *heldBack = !self || !self->generationRunIsActive(runID) || self->m_isPaused || !self->ownsClaim(jobID, ticket);
         if (*heldBack)
             return false;
         self->m_claims[jobID].sent = true;

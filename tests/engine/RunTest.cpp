@@ -395,6 +395,28 @@ TEST_F(RunTest, AJobAnOldRunStillOwnsIsNotSentAgain)
     EXPECT_EQ(outputFiles(QStringLiteral("AI_GENERATED/") + engine->jobs().first().outputDateFolder.value()).size(), 4);
 }
 
+TEST_F(RunTest, PauseSendsNothingThatHasNotLeft)
+{
+    m_concurrency.update(1);
+    m_backend.holdStarts = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.waitingToStart() == 1; }));
+    engine->setIsPaused(true);
+    m_backend.letStart();
+    advance(900ms);
+    EXPECT_TRUE(m_backend.calls.isEmpty()) << "a job taken before the pause went out after it";
+    EXPECT_EQ(engine->waiting(), 2);
+    EXPECT_EQ(engine->jobs().first().attempts, 0);
+
+    m_backend.holdStarts = false;
+    engine->setIsPaused(false);
+    advance(300ms);
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(m_backend.calls.size(), 2);
+}
+
 TEST_F(RunTest, PauseHoldsNewJobsBack)
 {
     m_concurrency.update(1);
