@@ -319,6 +319,8 @@ public:
     Result<void, AppError> ensureOutputReservation(ImageJob &job);
     Result<void, AppError> reserveWaitingOutputs();
     QUrl stagedResultURL(const ImageJob &job) const;
+    // A staged result is there to be committed.
+    static bool isStagedFile(const QUrl &staged);
     // Errors: an AppError, or the file system's error number.
     Result<QUrl, OutputCommitError> stageResult(const QByteArray &data, const ImageJob &job) const;
     Result<QUrl, OutputCommitError> commitStagedResult(const QUrl &staged, ImageJob &job);

@@ -133,6 +133,20 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     const bool mayAnchor = !request.promptOnly && !request.freeMode
         && (settings.workflow == LumerantWorkflow::productModel || request.existingReferences.isEmpty());
 
+    // An answer paid for earlier and staged (its commit failed, or the application ended first) is
+    // the job's result: it is committed, and the job is not bought again.
+    const QUrl leftOver = self->stagedResultURL(job);
+    if (isStagedFile(leftOver)) {
+        const std::optional<ServiceError> failure = co_await commitResult(self, leftOver, &job, job.attempts, mayAnchor, runID);
+        if (!self)
+            co_return;
+        if (failure && self->generationRunIsActive(runID)) {
+            self->markFailed(jobID, failure->localizedDescription(), std::nullopt);
+            self->saveCurrent();
+        }
+        self->endClaim(jobID, ticket);
+        co_return;
+    }
     if (!job.outputPath) {
         self->markFailed(jobID, AppError::outputUnavailable().errorDescription(), std::nullopt);
         self->saveCurrent();

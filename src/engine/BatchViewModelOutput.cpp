@@ -190,6 +190,13 @@ QString BatchViewModel::stagingBase() const
     return m_services.stagingBase.isEmpty() ? Persistence::defaultBaseDirectory() : m_services.stagingBase;
 }
 
+bool BatchViewModel::isStagedFile(const QUrl &staged)
+{
+    // Only a plain file of ours is committed; a link placed there is never followed.
+    const QFileInfo info(staged.toLocalFile());
+    return !info.isSymLink() && info.isFile();
+}
+
 QUrl BatchViewModel::stagedResultURL(const ImageJob &job) const
 {
     const QString name = job.id.toString(QUuid::WithoutBraces).toUpper() + u'.' + extensionOf(job);
@@ -296,9 +303,7 @@ void BatchViewModel::recoverStagedResults()
         if (m_jobs[index].status == JobStatus::completed)
             continue;
         const QUrl staged = stagedResultURL(m_jobs[index]);
-        // Only a plain file of ours is committed; a link placed there is never followed.
-        const QFileInfo stagedInfo(staged.toLocalFile());
-        if (stagedInfo.isSymLink() || !stagedInfo.isFile())
+        if (!isStagedFile(staged))
             continue;
         ImageJob copy = m_jobs[index];
         const Result<QUrl, OutputCommitError> committed = commitStagedResult(staged, copy);
