@@ -316,7 +316,7 @@ TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
 TEST(RootViewTexts, EveryKeyOfTheRootScreensExistsInAllFourLanguages)
 {
     const QRegularExpression call(QStringLiteral(R"re(\bt\("([A-Za-z0-9_]+)"\))re"));
-    for (const char *file : {":/Lumerant/Views/RootView.qml", ":/Lumerant/Views/GenerationFailureWindow.qml"}) {
+    for (const char *file : {":/Lumerant/Views/qml/RootView.qml", ":/Lumerant/Views/qml/GenerationFailureWindow.qml"}) {
         QFile source(QString::fromLatin1(file));
         ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << file;
         const QString text = QString::fromUtf8(source.readAll());
