@@ -15,7 +15,8 @@ namespace {
 
 bool isJsonFromHost(const HttpResponse &response, const QUrl &expected)
 {
-    if (!isSameHttpsOrigin(response.url, expected))
+    if (response.url.scheme() != QLatin1String("https") || response.url.host().isEmpty()
+        || response.url.host().compare(expected.host(), Qt::CaseInsensitive) != 0)
         return false;
     const QByteArray type = response.header("Content-Type").value_or(QByteArray()).toLower();
     return type.split(';').first().trimmed() == "application/json";
