@@ -18,12 +18,10 @@
 
 #include "base/Preferences.h"
 #include "engine/AIDataConsentStore.h"
-#include "engine/AccountStatusRefresher.h"
 #include "engine/BatchViewModel.h"
 #include "engine/EngineDesktop.h"
 #include "engine/GenerationBackend.h"
 #include "engine/GenerationNotificationManager.h"
-#include "engine/LocalSignOut.h"
 #include "library/LibraryStore.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
@@ -84,10 +82,8 @@ private:
         const std::optional<QUuid> permit = co_await m_gate.acquire(1, cancel);
         if (!permit)
             co_return ServiceError::cancelled();
-        if (options.onRequestStarted && !options.onRequestStarted()) {
-            m_gate.release(*permit);
-            co_return ServiceError::cancelled();
-        }
+        if (options.onRequestStarted)
+            options.onRequestStarted();
         co_await QCoro::sleepFor(m_latency);
         m_gate.release(*permit);
         m_gate.recordSuccess();
@@ -97,14 +93,6 @@ private:
     GenerationRequestCoordinator &m_gate;
     std::chrono::milliseconds m_latency;
     QByteArray m_image;
-};
-
-// Nobody signs out during a benchmark, and the credits are not looked at.
-class NoSignIn final : public LocalSignOut, public AccountStatusRefresher
-{
-public:
-    void signOutLocally() override {}
-    QCoro::Task<> refreshAccountStatus() override { co_return; }
 };
 
 // Everything one engine needs, in a temporary folder, with the real clock.
@@ -119,7 +107,6 @@ struct Bench
     BenchDesktop desktop{root.path() + QStringLiteral("/output")};
     GenerationNotificationManager notifications{preferences, QDBusConnection(QStringLiteral("no-bus"))};
     LatencyBackend backend{gate, 200ms};
-    NoSignIn signIn;
 
     std::unique_ptr<BatchViewModel> engine(LumerantWorkflow workflow)
     {
@@ -136,8 +123,7 @@ struct Bench
         services.notifications = &notifications;
         services.backend = &backend;
         services.stagingBase = root.path() + QStringLiteral("/data");
-        auto made = std::make_unique<BatchViewModel>(library, workflow, Persistence(root.path() + QStringLiteral("/data")), signIn,
-                                                     signIn, services);
+        auto made = std::make_unique<BatchViewModel>(library, workflow, Persistence(root.path() + QStringLiteral("/data")), services);
         made->requestOutputLocation();
         return made;
     }
