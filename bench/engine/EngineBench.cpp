@@ -18,10 +18,12 @@
 
 #include "base/Preferences.h"
 #include "engine/AIDataConsentStore.h"
+#include "engine/AccountStatusRefresher.h"
 #include "engine/BatchViewModel.h"
 #include "engine/EngineDesktop.h"
 #include "engine/GenerationBackend.h"
 #include "engine/GenerationNotificationManager.h"
+#include "engine/LocalSignOut.h"
 #include "library/LibraryStore.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
@@ -82,8 +84,10 @@ private:
         const std::optional<QUuid> permit = co_await m_gate.acquire(1, cancel);
         if (!permit)
             co_return ServiceError::cancelled();
-        if (options.onRequestStarted)
-            options.onRequestStarted();
+        if (options.onRequestStarted && !options.onRequestStarted()) {
+            m_gate.release(*permit);
+            co_return ServiceError::cancelled();
+        }
         co_await QCoro::sleepFor(m_latency);
         m_gate.release(*permit);
         m_gate.recordSuccess();
@@ -93,6 +97,14 @@ private:
     GenerationRequestCoordinator &m_gate;
     std::chrono::milliseconds m_latency;
     QByteArray m_image;
+};
+
+// Nobody signs out during a benchmark, and the credits are not looked at.
+class NoSignIn final : public LocalSignOut, public AccountStatusRefresher
+{
+public:
+    void signOutLocally() override {}
+    QCoro::Task<> refreshAccountStatus() override { co_return; }
 };
 
 // Everything one engine needs, in a temporary folder, with the real clock.
@@ -107,6 +119,7 @@ struct Bench
     BenchDesktop desktop{root.path() + QStringLiteral("/output")};
     GenerationNotificationManager notifications{preferences, QDBusConnection(QStringLiteral("no-bus"))};
     LatencyBackend backend{gate, 200ms};
+    NoSignIn signIn;
 
     std::unique_ptr<BatchViewModel> engine(LumerantWorkflow workflow)
     {
@@ -123,7 +136,8 @@ struct Bench
         services.notifications = &notifications;
         services.backend = &backend;
         services.stagingBase = root.path() + QStringLiteral("/data");
-        auto made = std::make_unique<BatchViewModel>(library, workflow, Persistence(root.path() + QStringLiteral("/data")), services);
+        auto made = std::make_unique<BatchViewModel>(library, workflow, Persistence(root.path() + QStringLiteral("/data")), signIn,
+                                                     signIn, services);
         made->requestOutputLocation();
         return made;
     }

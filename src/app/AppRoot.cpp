@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "app/ApplicationEvents.h"
+#include "app/AuthenticationEngineBridge.h"
 #include "auth/AccountAvatarImageStore.h"
 #include "base/Background.h"
 #include "base/Preferences.h"
@@ -58,10 +59,13 @@ AccountAvatarModel *sidebarAvatar(AuthenticationAccess &account, AccountAvatarIm
 
 } // namespace
 
-AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, QObject *parent)
+AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, AppRootServices services,
+                 QObject *parent)
     : QObject(parent)
     , m_library(library)
     , m_localizer(localizer)
+    , m_services(std::move(services))
+    , m_engineBridge(std::make_unique<AuthenticationEngineBridge>(authentication))
     , m_account(std::make_unique<AuthenticationRootAccount>(authentication))
     , m_access(std::make_unique<AuthenticationServiceAccess>(authentication))
     , m_settingsAccount(std::make_unique<AuthenticationSettingsAccount>(authentication))
@@ -71,12 +75,21 @@ AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationServ
     , m_history(std::make_shared<ServiceRemoteHistory>(LumerantServiceClient::makeDefault()))
     , m_pages(std::make_unique<RootPages>())
 {
-    RootServices services;
-    services.preferences = &Preferences::standard();
-    services.account = m_account.get();
-    services.desktop = m_desktop.get();
-    services.update = RootUpdateSource::standard();
-    m_root = std::make_unique<RootViewModel>(m_library, m_localizer, std::move(services));
+    if (!m_services.engines.preferences)
+        m_services.engines.preferences = m_services.preferences;
+    if (!m_services.engines.concurrency)
+        m_services.engines.concurrency = &GenerationConcurrencySettings::shared();
+    RootServices rootServices;
+    rootServices.preferences = m_services.preferences;
+    rootServices.account = m_account.get();
+    rootServices.desktop = m_desktop.get();
+    rootServices.update = RootUpdateSource::standard();
+    rootServices.persistence = m_services.persistence;
+    rootServices.makeEngine = [this](LumerantWorkflow workflow) {
+        return std::make_unique<BatchViewModel>(m_library, workflow, m_services.persistence, *m_engineBridge, *m_engineBridge,
+                                                m_services.engines);
+    };
+    m_root = std::make_unique<RootViewModel>(m_library, m_localizer, std::move(rootServices));
     connect(m_root.get(), &RootViewModel::shown, m_purchases.get(), &PurchaseStoreForwarding::rootViewShown);
     installPages();
 }
@@ -87,8 +100,11 @@ void AppRoot::installPages()
 {
     for (LumerantWorkflow workflow : {LumerantWorkflow::promptOnly, LumerantWorkflow::faceSwap, LumerantWorkflow::productModel}) {
         m_pages->setFactory(rawValue(workflow), [this, workflow](QObject *owner) -> QObject * {
-            return new WorkspaceViewModel(m_root->engine(workflow), GenerationConcurrencySettings::shared(), *m_desktop,
-                                          {}, owner);
+            WorkspaceServices workspace;
+            workspace.preferences = m_services.preferences;
+            workspace.clock = m_services.engines.clock;
+            return new WorkspaceViewModel(m_root->engine(workflow), *m_services.engines.concurrency, *m_desktop, workspace,
+                                          owner);
         });
     }
     m_pages->setFactory(QStringLiteral("settings"), [this](QObject *owner) -> QObject * {

@@ -7,12 +7,17 @@
 
 #include <QCoroTask>
 
+#include "base/Preferences.h"
+#include "engine/BatchViewModel.h"
+#include "library/Persistence.h"
+
 class QGuiApplication;
 
 namespace lumerant {
 
 class AccountAvatarImages;
 class ApplicationEvents;
+class AuthenticationEngineBridge;
 class AuthenticationService;
 class AuthenticationServiceAccess;
 class AuthenticationSettingsAccount;
@@ -25,6 +30,17 @@ class RootAccount;
 class RootPages;
 class RootViewModel;
 
+// What the window's object graph is built over: the application's preferences, data folder and
+// shared backend objects, or a test's own.
+struct AppRootServices
+{
+    Preferences *preferences = &Preferences::standard();
+    // The data folder of the three engines.
+    Persistence persistence = Persistence();
+    // What every engine is made with besides the sign-in service's bridge, which the root adds.
+    BatchEngineServices engines;
+};
+
 // The window's object graph, built once: the root with its engines and services, and the page
 // objects it hands its pages (each made with its page, over the services kept here). One server
 // history client serves every history page of the window's life.
@@ -34,7 +50,8 @@ class AppRoot final : public QObject
     Q_DISABLE_COPY_MOVE(AppRoot)
 
 public:
-    AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, QObject *parent = nullptr);
+    AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication,
+            AppRootServices services = {}, QObject *parent = nullptr);
     ~AppRoot() override;
 
     RootViewModel &root() const { return *m_root; }
@@ -54,6 +71,8 @@ private:
 
     LibraryStore &m_library;
     Localizer &m_localizer;
+    AppRootServices m_services;
+    std::unique_ptr<AuthenticationEngineBridge> m_engineBridge;
     std::unique_ptr<RootAccount> m_account;
     std::unique_ptr<AuthenticationServiceAccess> m_access;
     std::unique_ptr<AuthenticationSettingsAccount> m_settingsAccount;

@@ -19,8 +19,13 @@ QCoro::Task<> AuthenticationEngineBridge::refreshAccountStatus()
 
 void AuthenticationEngineBridge::signOutLocally()
 {
-    if (m_service)
-        m_service->signOut();
+    if (!m_service)
+        return;
+    // The backend refused the session: it goes from this machine too, without a message of its
+    // own (the engine asks the user to sign in again).
+    m_service->cancelSignIn();
+    m_service->suppressAndDeletePersistedSession(false);
+    m_service->clearLocalSession();
 }
 
 } // namespace lumerant

@@ -58,13 +58,15 @@ QString standardizedPath(const QUrl &url)
 
 } // namespace
 
-BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence,
-                               BatchEngineServices services, QObject *parent)
+BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence, LocalSignOut &signOut,
+                               AccountStatusRefresher &accountStatus, BatchEngineServices services, QObject *parent)
     : QObject(parent)
     , m_library(library)
     , m_workflow(workflow)
     , m_persistence(persistence)
     , m_services(withDefaults(std::move(services)))
+    , m_signOut(signOut)
+    , m_accountStatus(accountStatus)
     , m_clock(*m_services.clock)
     , m_preferences(*m_services.preferences)
     , m_persistenceWriter(persistence)
@@ -73,15 +75,19 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
     // gate, and the consent as this engine's preferences record it.
     Preferences *preferences = &m_preferences;
     const auto consent = [preferences] { return AIDataConsentStore(*preferences).hasCurrentConsent(); };
+    const QUrl baseURL = m_services.baseURL.isEmpty() ? LumerantServiceConfiguration::baseURL() : m_services.baseURL;
+    const auto transport = [this]() -> std::shared_ptr<HttpTransport> {
+        if (m_services.transport)
+            return m_services.transport;
+        return std::make_shared<NetworkHttpTransport>(m_clock);
+    };
     if (!m_services.backend) {
-        LumerantServiceClient client(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(m_clock),
-                                     m_services.session, m_services.gate, consent);
+        LumerantServiceClient client(baseURL, transport(), m_services.session, m_services.gate, consent);
         m_ownBackend = std::make_unique<ServiceGenerationBackend>(std::move(client));
         m_services.backend = m_ownBackend.get();
     }
     if (!m_services.subjectResolver) {
-        PromptSubjectResolver resolver(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(m_clock),
-                                       m_services.session, m_services.gate, consent);
+        PromptSubjectResolver resolver(baseURL, transport(), m_services.session, m_services.gate, consent);
         m_ownSubjectResolver = std::make_unique<ServiceSubjectResolver>(std::move(resolver));
         m_services.subjectResolver = m_ownSubjectResolver.get();
     }
@@ -115,6 +121,9 @@ BatchViewModel::~BatchViewModel()
     m_preparationCancel.cancel();
     m_restoreCancel.cancel();
     cancelWorkers();
+    // The end of the engine (a quit) aborts even the requests on the wire.
+    for (const Claim &claim : std::as_const(m_claims))
+        claim.unsent.cancel();
     // The concurrency setting is shared by every engine: a run that goes with its engine must not
     // keep it locked.
     if (m_activeRunID)
@@ -131,20 +140,21 @@ void BatchViewModel::assign(T &member, T value, void (BatchViewModel::*signal)()
     Q_EMIT changed();
 }
 
-void BatchViewModel::setSettingAndSave(bool &member, bool value, void (BatchViewModel::*signal)())
+template <typename T>
+void BatchViewModel::setSettingAndSave(T &member, T value, void (BatchViewModel::*signal)())
 {
-    assign(member, value, signal);
+    assign(member, std::move(value), signal);
     scheduleDraftSave();
 }
 
 void BatchViewModel::setFolder(const QUrl &folder) { assign(m_folder, folder, &BatchViewModel::folderChanged); }
 void BatchViewModel::setOutputLocation(const QUrl &location) { assign(m_outputLocation, location, &BatchViewModel::outputLocationChanged); }
 void BatchViewModel::setImages(QList<QUrl> images) { assign(m_images, std::move(images), &BatchViewModel::imagesChanged); }
-void BatchViewModel::setReferenceImages(QList<QUrl> images) { assign(m_referenceImages, std::move(images), &BatchViewModel::referenceImagesChanged); }
+void BatchViewModel::setReferenceImages(QList<QUrl> images) { setSettingAndSave(m_referenceImages, std::move(images), &BatchViewModel::referenceImagesChanged); }
 void BatchViewModel::setJobs(QList<ImageJob> jobs) { assign(m_jobs, std::move(jobs), &BatchViewModel::jobsChanged); }
-void BatchViewModel::setSourceFolders(QList<QUrl> folders) { assign(m_sourceFolders, std::move(folders), &BatchViewModel::sourceFoldersChanged); }
-void BatchViewModel::setExplicitImages(QList<QUrl> images) { assign(m_explicitImages, std::move(images), &BatchViewModel::explicitImagesChanged); }
-void BatchViewModel::setExcludedPaths(QSet<QString> paths) { assign(m_excludedPaths, std::move(paths), &BatchViewModel::excludedPathsChanged); }
+void BatchViewModel::setSourceFolders(QList<QUrl> folders) { setSettingAndSave(m_sourceFolders, std::move(folders), &BatchViewModel::sourceFoldersChanged); }
+void BatchViewModel::setExplicitImages(QList<QUrl> images) { setSettingAndSave(m_explicitImages, std::move(images), &BatchViewModel::explicitImagesChanged); }
+void BatchViewModel::setExcludedPaths(QSet<QString> paths) { setSettingAndSave(m_excludedPaths, std::move(paths), &BatchViewModel::excludedPathsChanged); }
 void BatchViewModel::setIsRunning(bool running) { assign(m_isRunning, running, &BatchViewModel::isRunningChanged); }
 void BatchViewModel::setFailureNotice(std::optional<GenerationFailureNotice> notice) { assign(m_failureNotice, std::move(notice), &BatchViewModel::failureNoticeChanged); }
 void BatchViewModel::setCurrentPreviewBatchID(std::optional<QUuid> id) { assign(m_currentPreviewBatchID, id, &BatchViewModel::currentPreviewBatchIDChanged); }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@
 #include "model/HistoryRecord.h"
 #include "model/ImageJob.h"
 #include "model/WorkflowDraft.h"
+#include "service/ServiceError.h"
 
 namespace lumerant {
 
@@ -45,13 +47,15 @@ class Random;
 class GenerationConcurrencySettings;
 class GenerationNotificationManager;
 class GenerationRequestCoordinator;
+class HttpTransport;
 class LibraryStore;
 class LocalSignOut;
 class LumerantServiceSession;
 class Preferences;
 
-// The collaborators of an engine. Every pointer left null takes the application's shared instance,
-// so production code passes nothing and tests replace what they fake.
+// The collaborators of an engine that have an application-wide default: every pointer left null
+// takes the application's shared instance, so production code passes nothing and tests replace
+// what they fake. What sign-in must do for the engine has no default: the constructor takes it.
 struct BatchEngineServices
 {
     Clock *clock = nullptr;
@@ -60,11 +64,12 @@ struct BatchEngineServices
     GenerationConcurrencySettings *concurrency = nullptr;
     GenerationRequestCoordinator *gate = nullptr;
     EngineDesktop *desktop = nullptr;
-    LocalSignOut *signOut = nullptr;
-    AccountStatusRefresher *accountStatus = nullptr;
     GenerationNotificationManager *notifications = nullptr;
-    // The backend of the jobs; by default a LumerantServiceClient of the engine's own.
+    // The backend of the jobs; by default a LumerantServiceClient of the engine's own, which sends
+    // to `baseURL` (empty: the configured one) through `transport` (none: one of its own).
     GenerationBackend *backend = nullptr;
+    QUrl baseURL;
+    std::shared_ptr<HttpTransport> transport;
     // Resolves the subjects of anime prompts; by default a PromptSubjectResolver of the engine's own.
     PromptSubjectResolving *subjectResolver = nullptr;
     // The random part of retry waits.
@@ -144,8 +149,10 @@ public:
     static inline const QString productModelVariantSequenceKey = QStringLiteral("aiProductModelVariantSequence.v1");
     static inline const QString pendingResultsFolderName = QStringLiteral("PendingResults");
 
-    BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence,
-                   BatchEngineServices services = {}, QObject *parent = nullptr);
+    // `signOut` ends the session locally when the backend refuses the user; `accountStatus`
+    // refreshes the credits at the end of every run.
+    BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence, LocalSignOut &signOut,
+                   AccountStatusRefresher &accountStatus, BatchEngineServices services = {}, QObject *parent = nullptr);
     ~BatchViewModel() override;
     BatchViewModel(const BatchViewModel &) = delete;
     BatchViewModel &operator=(const BatchViewModel &) = delete;
@@ -264,9 +271,16 @@ public:
     std::optional<QUrl> selectedSourceURL() const;
     QUrl selectedSourceUrlOrEmpty() const { return selectedSourceURL().value_or(QUrl()); }
     QString promptGenerateTitleKey() const;
+    // What the next press of Create sends: the jobs it makes and, with no run going, the waiting
+    // jobs it runs with them.
     qint64 estimatedOutputCount() const;
     qint64 estimatedCreditUnits() const;
     qint64 standbyCount() const;
+    // Outputs a start makes per source: six in the commerce suite, else the per-image count within
+    // the customer-safe cap.
+    qint64 outputsPerSource() const;
+    // The sources a start makes jobs for: the images no job has yet, or every image when none is new.
+    QList<QString> sourcesToStart() const;
 
     // --- Sources, references and the output folder ----------------------------------------------
     Q_INVOKABLE void loadItems(const QList<QUrl> &urls);
@@ -305,6 +319,8 @@ public:
     Result<void, AppError> ensureOutputReservation(ImageJob &job);
     Result<void, AppError> reserveWaitingOutputs();
     QUrl stagedResultURL(const ImageJob &job) const;
+    // A staged result is there to be committed.
+    static bool isStagedFile(const QUrl &staged);
     // Errors: an AppError, or the file system's error number.
     Result<QUrl, OutputCommitError> stageResult(const QByteArray &data, const ImageJob &job) const;
     Result<QUrl, OutputCommitError> commitStagedResult(const QUrl &staged, ImageJob &job);
@@ -317,6 +333,12 @@ public:
         QString prompt;
         QList<QUuid> jobIDs;
     };
+    // A regeneration that waits for the AI-data consent, as it was asked for.
+    struct PendingRegeneration
+    {
+        QSet<QString> paths;
+        std::optional<qint64> countOverride;
+    };
 
     Q_INVOKABLE void start();
     void regenerateSources(const QSet<QString> &paths, std::optional<qint64> countOverride = std::nullopt);
@@ -325,11 +347,12 @@ public:
     Q_INVOKABLE void stop();
     Q_INVOKABLE void retryFailed();
     void retry(const QSet<QUuid> &jobIDs);
-    const std::optional<QSet<QString>> &pendingRegenerationPaths() const { return m_pendingRegenerationPaths; }
+    const std::optional<PendingRegeneration> &pendingRegeneration() const { return m_pendingRegeneration; }
     // A declined consent drops the regeneration that waited for it.
-    void clearPendingRegeneration() { m_pendingRegenerationPaths.reset(); }
+    void clearPendingRegeneration() { m_pendingRegeneration.reset(); }
     // Workers of the current run that have not left their loop.
-    int activeWorkers() const { return m_activeWorkers; }
+    // Workers of any run that have not left their loop (a stopped run's wait for its answers).
+    int activeWorkers() const;
 
     // --- Restore of the last batch ---------------------------------------------------------------
     Q_INVOKABLE void restore();
@@ -340,6 +363,16 @@ public:
 
     // --- Documents -------------------------------------------------------------------------------
     static QString draftFileName(LumerantWorkflow workflow);
+    // The inputs a draft names that still exist at start-up.
+    struct DraftInputs
+    {
+        QList<QUrl> sourceFolders;
+        QList<QUrl> explicitImages;
+        QSet<QString> excludedPaths;
+        QList<QUrl> referenceImages;
+    };
+    static DraftInputs existingDraftInputs(const WorkflowDraft &draft);
+
     std::optional<PersistenceWrite> flushWorkflowDraft();
     void scheduleDraftSave();
     QCoro::Task<> reloadPersistedStateIfPristine();
@@ -396,7 +429,9 @@ private:
     // Stores a value, tells its observers (and the read-outs) and returns nothing; handlers follow.
     template <typename T>
     void assign(T &member, T value, void (BatchViewModel::*signal)());
-    void setSettingAndSave(bool &member, bool value, void (BatchViewModel::*signal)());
+    // The same for a value the workflow draft keeps, whose change schedules the draft's save.
+    template <typename T>
+    void setSettingAndSave(T &member, T value, void (BatchViewModel::*signal)());
 
     void setFolder(const QUrl &folder);
     void setOutputLocation(const QUrl &location);
@@ -426,10 +461,12 @@ private:
     static QCoro::Task<> deleteCommittedStagedFiles(QPointer<BatchViewModel> self, PersistenceWrite write);
     PersistenceWrite track(QCoro::Task<PersistenceWriteResult> task, quint64 revision);
     quint64 nextRevision();
-    void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft);
+    void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft, const DraftInputs &inputs);
     void restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder);
 
     void startRun(bool makeJobs);
+    qint64 newOutputCount() const;
+    QList<ImageJob> jobsSentAlong() const;
     QList<ImageJob> makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base, const QUuid &batch,
                              const QString &prompt) const;
     QList<PromptGroup> subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const;
@@ -441,6 +478,29 @@ private:
     void markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts);
     void handleAuthenticationFailure(const std::optional<AppError> &error, const QUuid &jobID, qint64 attempts, const QUuid &runID);
     void cancelWorkers();
+
+    // A job a task holds, from the moment a worker takes it until its execution ends: while it is
+    // sent, waits to be sent again, or its answer is staged and committed. No task of any run takes
+    // a held job, and only the holder's ticket gives it up.
+    struct Claim
+    {
+        quint64 ticket = 0;
+        // Ends the holder's waits and a request that has not left; a request on the wire goes on
+        // (only the engine's end aborts it).
+        CancelToken unsent;
+        // The request has left and its answer is coming or being committed.
+        bool sent = false;
+    };
+    quint64 claimJob(const QUuid &jobID, CancelToken unsent);
+    bool ownsClaim(const QUuid &jobID, quint64 ticket) const;
+    void markUnsent(const QUuid &jobID, quint64 ticket);
+    void endClaim(const QUuid &jobID, quint64 ticket);
+    bool isSent(const QUuid &jobID) const;
+    void withdrawUnsent();
+    void returnToWaiting(const QUuid &jobID);
+    // Stops a run without touching the requests on the wire, whose answers are still committed.
+    void haltRun(const std::optional<QUuid> &runID);
+    void resumeRun();
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
     void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
@@ -448,19 +508,24 @@ private:
     std::optional<Result<QUrl, OutputCommitError>> settleCommit(const QString &target,
                                                                 const Result<OutputCommitResult, OutputCommitError> &result,
                                                                 ImageJob &job);
+    static QCoro::Task<Result<QUrl, OutputCommitError>> stageInBackground(QByteArray data, QUrl staged);
     // `job` is the caller's, alive across the waits (a coroutine frame's own copy).
-    static QCoro::Task<Result<QUrl, OutputCommitError>> stageAndCommitInBackground(QPointer<BatchViewModel> self,
-                                                                                   QByteArray data, ImageJob *job);
+    static QCoro::Task<Result<QUrl, OutputCommitError>> commitInBackground(QPointer<BatchViewModel> self, QUrl staged,
+                                                                           ImageJob *job);
+    // Commits a staged answer as the job's result and completes the job; the error when it fails.
+    static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,
+                                                                 qint64 attempts, bool mayAnchor, QUuid runID);
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
     static QCoro::Task<> resolveSubjectsAndLaunch(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
                                                   CancelToken cancel);
-    static QCoro::Task<> resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID);
+    static QCoro::Task<> resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
+                                                quint64 ticket);
     static QCoro::Task<PersistenceWriteResult> settledSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write,
                                                                    quint64 revision);
     static QCoro::Task<> worker(QPointer<BatchViewModel> self, QUuid runID, CancelToken cancel);
-    static QCoro::Task<> execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, CancelToken cancel);
+    static QCoro::Task<> execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, quint64 ticket);
     static QCoro::Task<> finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID);
     static QCoro::Task<> finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder);
     static QCoro::Task<> loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
@@ -471,6 +536,8 @@ private:
     const LumerantWorkflow m_workflow;
     Persistence m_persistence;
     BatchEngineServices m_services;
+    LocalSignOut &m_signOut;
+    AccountStatusRefresher &m_accountStatus;
     Clock &m_clock;
     Preferences &m_preferences;
     FolderScanner m_scanner;
@@ -516,7 +583,7 @@ private:
     CancelToken m_preparationCancel;
     CancelToken m_scanCancel;
     bool m_scanning = false;
-    std::optional<QSet<QString>> m_pendingRegenerationPaths;
+    std::optional<PendingRegeneration> m_pendingRegeneration;
     std::optional<QString> m_batchAnchorPath;
     QSet<QString> m_reservedOutputPaths;
     // Names claimed by this engine since it was made (never from a document).
@@ -525,7 +592,8 @@ private:
     QUrl m_suggestedOutputLocation;
     QString m_lastStartedPrompt;
     QSet<QUuid> m_presentedFailureJobIDs;
-    QSet<QUuid> m_admittedJobIDs;
+    QHash<QUuid, Claim> m_claims;
+    quint64 m_lastTicket = 0;
     CancelToken m_draftSaveCancel;
     quint64 m_persistenceRevision = 0;
     bool m_draftPersistenceEnabled = false;
@@ -534,7 +602,7 @@ private:
     std::unique_ptr<GenerationBackend> m_ownBackend;
     std::unique_ptr<PromptSubjectResolving> m_ownSubjectResolver;
     QList<CancelToken> m_workers;
-    int m_activeWorkers = 0;
+    QHash<QUuid, int> m_workersByRun;
     std::optional<PersistenceWrite> m_lastSnapshotWrite;
     quint64 m_lastSnapshotRevision = 0;
     CancelToken m_restoreCancel;

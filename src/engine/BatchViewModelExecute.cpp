@@ -111,20 +111,46 @@ Request prepareRequest(const ImageJob &job, const GenerationSettingsSnapshot &se
     return request;
 }
 
+ServiceError asServiceError(const OutputCommitError &error)
+{
+    return error.appError ? ServiceError(*error.appError) : ServiceError::other(error.description());
+}
+
 } // namespace
 
-QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, CancelToken cancel)
+QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, quint64 ticket)
 {
-    if (!self || !self->generationRunIsActive(runID))
-        co_return;
     const QUuid jobID = job.id;
+    if (!self)
+        co_return;
+    if (!self->generationRunIsActive(runID)) {
+        self->endClaim(jobID, ticket);
+        co_return;
+    }
+    const CancelToken unsent = self->m_claims.value(jobID).unsent;
     const GenerationSettingsSnapshot settings = self->settings(job);
     const Request request = prepareRequest(job, settings, self->m_batchAnchorPath, self->m_prompt);
+    const bool mayAnchor = !request.promptOnly && !request.freeMode
+        && (settings.workflow == LumerantWorkflow::productModel || request.existingReferences.isEmpty());
 
+    // An answer paid for earlier and staged (its commit failed, or the application ended first) is
+    // the job's result: it is committed, and the job is not bought again.
+    const QUrl leftOver = self->stagedResultURL(job);
+    if (isStagedFile(leftOver)) {
+        const std::optional<ServiceError> failure = co_await commitResult(self, leftOver, &job, job.attempts, mayAnchor, runID);
+        if (!self)
+            co_return;
+        if (failure && self->generationRunIsActive(runID)) {
+            self->markFailed(jobID, failure->localizedDescription(), std::nullopt);
+            self->saveCurrent();
+        }
+        self->endClaim(jobID, ticket);
+        co_return;
+    }
     if (!job.outputPath) {
         self->markFailed(jobID, AppError::outputUnavailable().errorDescription(), std::nullopt);
         self->saveCurrent();
-        self->m_admittedJobIDs.remove(jobID);
+        self->endClaim(jobID, ticket);
         co_return;
     }
     qint64 n = job.attempts;
@@ -132,7 +158,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         // A job restored with its sends used up must leave the queue, or the run could never end.
         self->markFailed(jobID, job.error.value_or(sendsUsedUpText()), std::nullopt);
         self->saveCurrent();
-        self->m_admittedJobIDs.remove(jobID);
+        self->endClaim(jobID, ticket);
         co_return;
     }
 
@@ -143,42 +169,44 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     options.provider = settings.provider;
     options.model = settings.model;
     options.imageJobID = jobID;
-    options.onRequestStarted = [self, runID, jobID] {
-        if (self && self->generationRunIsActive(runID) && self->m_admittedJobIDs.contains(jobID))
-            self->setJobStatus(jobID, JobStatus::generating, std::nullopt, std::nullopt);
+    // The last word before the request leaves: a stopped or paused run, or a claim given up, sends
+    // nothing new; the job goes back to waiting.
+    const auto heldBack = std::make_shared<bool>(false);
+    options.onRequestStarted = [self, runID, jobID, ticket, heldBack] {
+        *heldBack = !self || !self->generationRunIsActive(runID) || self->m_isPaused || !self->ownsClaim(jobID, ticket);
+        if (*heldBack)
+            return false;
+        self->m_claims[jobID].sent = true;
+        self->setJobStatus(jobID, JobStatus::generating, std::nullopt, std::nullopt);
+        return true;
     };
     GenerationBackend *backend = self->m_services.backend;
 
     while (true) {
         job.attempts = n + 1;
+        *heldBack = false;
         std::optional<Result<QByteArray, ServiceError>> reply;
-        if (cancel.isCancelled())
+        if (unsent.isCancelled())
             reply.emplace(ServiceError::cancelled());
         else if (!AIDataConsentStore(self->m_preferences).hasCurrentConsent())
             reply.emplace(ServiceError(AppError::dataConsentRequired()));
         else if (request.promptOnly)
-            reply.emplace(co_await backend->generate(request.prompt, options, cancel));
+            reply.emplace(co_await backend->generate(request.prompt, options, unsent));
         else
-            reply.emplace(co_await backend->edit(job.sourcePath, request.references, request.prompt, options, cancel));
+            reply.emplace(co_await backend->edit(job.sourcePath, request.references, request.prompt, options, unsent));
+        if (!self)
+            co_return;
 
         std::optional<ServiceError> failure;
         if (reply->ok()) {
-            if (!self || cancel.isCancelled() || !self->generationRunIsActive(runID)) {
-                if (self)
-                    self->m_admittedJobIDs.remove(jobID);
-                co_return;
-            }
+            // The backend has done and charged this work: whatever became of the run meanwhile,
+            // the answer becomes the job's file.
             const QByteArray data = reply->value();
-            const QUrl stagedURL = self->stagedResultURL(job);
             if (!request.promptOnly && !request.freeMode) {
                 const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);
                 if (!self)
                     co_return;
                 if (report) {
-                    if (cancel.isCancelled() || !self->generationRunIsActive(runID)) {
-                        self->m_admittedJobIDs.remove(jobID);
-                        co_return;
-                    }
                     job.consistencyScore = report->score;
                     const qint64 attempts = n + 1;
                     self->updateJob(jobID, [&report, attempts](ImageJob &stored) {
@@ -187,92 +215,96 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
                     });
                 }
             }
-            if (cancel.isCancelled() || !self->generationRunIsActive(runID)) {
-                self->m_admittedJobIDs.remove(jobID);
-                co_return;
-            }
-            const Result<QUrl, OutputCommitError> committed = co_await stageAndCommitInBackground(self, data, &job);
+            const QUrl stagedURL = self->stagedResultURL(job);
+            const Result<QUrl, OutputCommitError> staged = co_await stageInBackground(data, stagedURL);
             if (!self)
                 co_return;
-            if (!committed) {
-                const OutputCommitError error = committed.error();
-                failure = error.appError ? ServiceError(*error.appError) : ServiceError::other(error.description());
-            } else {
-                const QString path = committed.value().toLocalFile();
-                const qint64 attempts = n + 1;
-                self->updateJob(jobID, [&path, attempts](ImageJob &stored) {
-                    stored.status = JobStatus::completed;
-                    stored.outputPath = path;
-                    stored.attempts = attempts;
-                    stored.error.reset();
-                });
-                const bool becomesAnchor = !request.promptOnly && !request.freeMode && !self->m_batchAnchorPath
-                    && (settings.workflow == LumerantWorkflow::productModel || request.existingReferences.isEmpty());
-                if (becomesAnchor) {
-                    self->m_batchAnchorPath = path;
-                    const int value = self->m_services.concurrency->value();
-                    if (value >= 2)
-                        self->addWorkers(runID, std::min(value, 3) - 1);
-                }
-                const std::optional<PersistenceWrite> write = self->saveCurrent();
-                if (write) {
-                    const PersistenceWriteResult written = co_await *write;
-                    if (written.isSuccess())
-                        QFile::remove(stagedURL.toLocalFile());
-                }
-                if (self)
-                    self->m_admittedJobIDs.remove(jobID);
+            if (staged)
+                failure = co_await commitResult(self, stagedURL, &job, n + 1, mayAnchor, runID);
+            else
+                failure = asServiceError(staged.error());
+            if (!self)
+                co_return;
+            if (!failure) {
+                self->endClaim(jobID, ticket);
                 co_return;
             }
         } else {
             failure = reply->error();
         }
+        self->markUnsent(jobID, ticket);
 
-        if (!self)
-            co_return;
-        if (failure->isCancelled() || cancel.isCancelled() || !self->generationRunIsActive(runID)) {
-            self->m_admittedJobIDs.remove(jobID);
+        if (*heldBack || unsent.isCancelled() || failure->isCancelled() || !self->generationRunIsActive(runID)) {
+            // Held back or withdrawn before it left, or a failure that came after a stop: the job
+            // waits again and the send is not counted.
+            self->returnToWaiting(jobID);
+            self->endClaim(jobID, ticket);
             co_return;
         }
         const AppError error = failure->asAppError();
         if (requiresAuthentication(error)) {
             self->handleAuthenticationFailure(error, jobID, n + 1, runID);
-            self->m_admittedJobIDs.remove(jobID);
+            self->endClaim(jobID, ticket);
             co_return;
         }
         Clock::Duration wait{};
         const double jitter = self->m_services.random->unitDouble();
-        if (error.kind() == AppError::Kind::rateLimited) {
+        const bool sendLeft = n + 1 < maximumSends;
+        if (error.kind() == AppError::Kind::rateLimited && sendLeft) {
             self->setJobStatus(jobID, JobStatus::waiting, Localizer::currentText(QStringLiteral("rateLimitedRetrying")), n + 1);
             wait = secondsToDuration(error.delaySeconds() + 0.5 + jitter);
-        } else if (isRetriedWithBackOff(error) && n <= 5) {
+        } else if (isRetriedWithBackOff(error) && sendLeft) {
             self->setJobStatus(jobID, JobStatus::waiting, std::nullopt, n + 1);
             wait = secondsToDuration(std::min(std::pow(2.0, double(n + 1)) + jitter, 60.0));
         } else {
-            self->markFailed(jobID, failure->localizedDescription(), n + 1);
+            // Seven sends that ended in rate limits fail at once: no send is left to wait for.
+            const QString reason = error.kind() == AppError::Kind::rateLimited ? sendsUsedUpText() : failure->localizedDescription();
+            self->markFailed(jobID, reason, n + 1);
             self->saveCurrent();
-            self->m_admittedJobIDs.remove(jobID);
+            self->endClaim(jobID, ticket);
             co_return;
         }
 
-        const bool elapsed = co_await self->m_clock.sleep(wait, cancel);
+        const bool elapsed = co_await self->m_clock.sleep(wait, unsent);
         if (!self)
             co_return;
         if (!elapsed) {
-            self->m_admittedJobIDs.remove(jobID);
-            co_return;
-        }
-        if (n + 1 >= maximumSends) {
-            // Seven sends ended in rate limits: the job fails instead of waiting for ever.
-            if (self->generationRunIsActive(runID)) {
-                self->markFailed(jobID, sendsUsedUpText(), n + 1);
-                self->saveCurrent();
-            }
-            self->m_admittedJobIDs.remove(jobID);
+            self->endClaim(jobID, ticket);
             co_return;
         }
         ++n;
     }
+}
+
+QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,
+                                                                      qint64 attempts, bool mayAnchor, QUuid runID)
+{
+    const Result<QUrl, OutputCommitError> committed = co_await commitInBackground(self, staged, job);
+    if (!self)
+        co_return std::nullopt;
+    if (!committed)
+        co_return asServiceError(committed.error());
+    const QString path = committed.value().toLocalFile();
+    self->updateJob(job->id, [&path, attempts](ImageJob &stored) {
+        stored.status = JobStatus::completed;
+        stored.outputPath = path;
+        stored.attempts = attempts;
+        stored.error.reset();
+    });
+    if (mayAnchor && !self->m_batchAnchorPath) {
+        self->m_batchAnchorPath = path;
+        const int value = self->m_services.concurrency->value();
+        if (value >= 2 && self->generationRunIsActive(runID))
+            self->addWorkers(runID, std::min(value, 3) - 1);
+    }
+    // The staged copy goes once the snapshot that records the committed file is on disk.
+    const std::optional<PersistenceWrite> write = self->saveCurrent();
+    if (write) {
+        const PersistenceWriteResult written = co_await *write;
+        if (written.isSuccess())
+            QFile::remove(staged.toLocalFile());
+    }
+    co_return std::nullopt;
 }
 
 void BatchViewModel::markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts)
@@ -300,29 +332,14 @@ void BatchViewModel::handleAuthenticationFailure(const std::optional<AppError> &
 {
     if (!generationRunIsActive(runID))
         return;
-    if (error && requiresAuthentication(*error)) {
-        if (m_services.signOut)
-            m_services.signOut->signOutLocally();
-        else
-            m_services.session->clearIdToken();
-    }
-    m_stopping = true;
-    QList<ImageJob> jobs = m_jobs;
-    for (ImageJob &job : jobs) {
-        if (job.status == JobStatus::generating) {
-            job.status = JobStatus::waiting;
-            job.error.reset();
-        }
-        if (job.id == jobID)
-            job.attempts = std::max<qint64>(attempts - 1, 0);
-    }
-    setJobs(std::move(jobs));
+    if (error && requiresAuthentication(*error))
+        m_signOut.signOutLocally();
+    // The refused send is not counted; requests still on the wire are answered and committed.
+    updateJob(jobID, [attempts](ImageJob &job) { job.attempts = std::max<qint64>(attempts - 1, 0); });
     setFailureNotice(std::nullopt);
     m_presentedFailureJobIDs.clear();
-    cancelWorkers();
-    endGenerationSession(runID);
+    haltRun(runID);
     setRequiresSignIn(true);
-    saveCurrent();
 }
 
 } // namespace lumerant

@@ -190,6 +190,13 @@ QString BatchViewModel::stagingBase() const
     return m_services.stagingBase.isEmpty() ? Persistence::defaultBaseDirectory() : m_services.stagingBase;
 }
 
+bool BatchViewModel::isStagedFile(const QUrl &staged)
+{
+    // Only a plain file of ours is committed; a link placed there is never followed.
+    const QFileInfo info(staged.toLocalFile());
+    return !info.isSymLink() && info.isFile();
+}
+
 QUrl BatchViewModel::stagedResultURL(const ImageJob &job) const
 {
     const QString name = job.id.toString(QUuid::WithoutBraces).toUpper() + u'.' + extensionOf(job);
@@ -259,26 +266,28 @@ Result<QUrl, OutputCommitError> BatchViewModel::commitStagedResult(const QUrl &s
     return appFailure(AppError::outputUnavailable());
 }
 
-QCoro::Task<Result<QUrl, OutputCommitError>> BatchViewModel::stageAndCommitInBackground(QPointer<BatchViewModel> self, QByteArray data,
-                                                                                        ImageJob *job)
+QCoro::Task<Result<QUrl, OutputCommitError>> BatchViewModel::stageInBackground(QByteArray data, QUrl staged)
 {
-    // The same steps as stageResult() and commitStagedResult(), with the flushed writes off the
-    // GUI thread so that a run keeps the window responsive.
-    const QUrl stagedURL = self->stagedResultURL(*job);
-    auto stage = [data, stagedURL] { return stageAt(data, stagedURL); };
-    const Result<QUrl, OutputCommitError> staged = co_await runInBackground(stage);
-    if (!staged || !self)
-        co_return staged;
-    for (int attempt = 0; attempt < maximumCommitAttempts; ++attempt) {
+    // The flushed writes of staging and commit run off the GUI thread, so that a run keeps the
+    // window responsive.
+    auto stage = [data, staged] { return stageAt(data, staged); };
+    co_return co_await runInBackground(stage);
+}
+
+QCoro::Task<Result<QUrl, OutputCommitError>> BatchViewModel::commitInBackground(QPointer<BatchViewModel> self, QUrl staged,
+                                                                                ImageJob *job)
+{
+    // The same steps as commitStagedResult().
+    for (int attempt = 0; self && attempt < maximumCommitAttempts; ++attempt) {
         const Result<QString, OutputCommitError> target = self->commitTarget(*job);
         if (!target)
             co_return target.error();
-        auto publish = [source = staged.value().toLocalFile(), destination = target.value()] {
+        auto publish = [source = staged.toLocalFile(), destination = target.value()] {
             return OutputFileCoordinator::commit(source, destination);
         };
         const Result<OutputCommitResult, OutputCommitError> published = co_await runInBackground(publish);
         if (!self)
-            co_return appFailure(AppError::outputUnavailable());
+            break;
         const std::optional<Result<QUrl, OutputCommitError>> settled = self->settleCommit(target.value(), published, *job);
         if (settled)
             co_return *settled;
@@ -294,9 +303,7 @@ void BatchViewModel::recoverStagedResults()
         if (m_jobs[index].status == JobStatus::completed)
             continue;
         const QUrl staged = stagedResultURL(m_jobs[index]);
-        // Only a plain file of ours is committed; a link placed there is never followed.
-        const QFileInfo stagedInfo(staged.toLocalFile());
-        if (stagedInfo.isSymLink() || !stagedInfo.isFile())
+        if (!isStagedFile(staged))
             continue;
         ImageJob copy = m_jobs[index];
         const Result<QUrl, OutputCommitError> committed = commitStagedResult(staged, copy);

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPromise>
 
 #include <QCoroFuture>
@@ -32,9 +34,20 @@ QCoro::Task<> fulfil(QCoro::Task<PersistenceWriteResult> task, std::shared_ptr<Q
     promise->finish();
 }
 
+QList<QUrl> fileUrls(const std::optional<QStringList> &paths, const std::function<bool(const QString &)> &kept)
+{
+    QList<QUrl> urls;
+    for (const QString &path : paths.value_or(QStringList{})) {
+        if (kept(path))
+            urls.append(QUrl::fromLocalFile(path));
+    }
+    return urls;
+}
+
 struct StartupDocuments
 {
     std::optional<WorkflowDraft> draft;
+    BatchViewModel::DraftInputs inputs;
     std::optional<QUrl> outputLocation;
     bool outputLocationDocumentExists = false;
 };
@@ -106,6 +119,10 @@ std::optional<PersistenceWrite> BatchViewModel::flushWorkflowDraft()
     }
     if (m_workflow == LumerantWorkflow::productModel)
         draft.variationProfile = m_variationProfile;
+    draft.sourceFolders = pathsOf(m_sourceFolders);
+    draft.explicitImagePaths = pathsOf(m_explicitImages);
+    draft.excludedImagePaths = excludedPathList();
+    draft.referencePaths = pathsOf(m_referenceImages);
     draft.updatedAt = m_clock.wallNow();
     return enqueuePersistence(std::move(draft), draftFileName(m_workflow));
 }
@@ -127,7 +144,23 @@ QCoro::Task<> BatchViewModel::debouncedDraftSave(QPointer<BatchViewModel> self, 
     self->flushWorkflowDraft();
 }
 
-void BatchViewModel::applyWorkflowDraft(const std::optional<WorkflowDraft> &draft)
+BatchViewModel::DraftInputs BatchViewModel::existingDraftInputs(const WorkflowDraft &draft)
+{
+    // Files may have gone since the draft was written: what is missing is dropped without a word.
+    const FolderScanner scanner;
+    const auto isImage = [&scanner](const QString &path) {
+        return FolderScanner::hasImageExtension(path) && scanner.isReadableImage(path);
+    };
+    DraftInputs inputs;
+    inputs.sourceFolders = fileUrls(draft.sourceFolders, [](const QString &path) { return QFileInfo(path).isDir(); });
+    inputs.explicitImages = fileUrls(draft.explicitImagePaths, isImage);
+    const QStringList excluded = draft.excludedImagePaths.value_or(QStringList{});
+    inputs.excludedPaths = QSet<QString>(excluded.begin(), excluded.end());
+    inputs.referenceImages = fileUrls(draft.referencePaths, isImage).mid(0, maximumReferences);
+    return inputs;
+}
+
+void BatchViewModel::applyWorkflowDraft(const std::optional<WorkflowDraft> &draft, const DraftInputs &inputs)
 {
     if (!draft || !draft->isAcceptable(m_workflow))
         return;
@@ -156,6 +189,17 @@ void BatchViewModel::applyWorkflowDraft(const std::optional<WorkflowDraft> &draf
     setCommercePlatform(draft->commercePlatform);
     setVariationProfile(restored.variationProfile);
     setIncludeSubfolders(restored.includeSubfolders);
+
+    m_scopedAccess.retain(inputs.sourceFolders + inputs.explicitImages + inputs.referenceImages);
+    setReferenceImages(inputs.referenceImages);
+    if (!inputs.referenceImages.isEmpty())
+        setSelectedReferencePath(QDir::cleanPath(inputs.referenceImages.first().toLocalFile()));
+    if (inputs.sourceFolders.isEmpty() && inputs.explicitImages.isEmpty())
+        return;
+    setSourceFolders(inputs.sourceFolders);
+    setExplicitImages(dedupe(inputs.explicitImages));
+    setExcludedPaths(inputs.excludedPaths);
+    rebuildSources(false);
 }
 
 bool BatchViewModel::isPristineForPersistedStateRestore() const
@@ -172,8 +216,10 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
     auto load = [persistence = m_persistence, name = draftFileName(m_workflow)] {
         StartupDocuments documents;
         const auto draft = persistence.loadThrowing<WorkflowDraft>(name);
-        if (draft)
+        if (draft) {
             documents.draft = draft.value();
+            documents.inputs = existingDraftInputs(draft.value());
+        }
         documents.outputLocation = persistence.loadOutputLocation();
         documents.outputLocationDocumentExists = persistence.hasBoundedRegularFile(Persistence::outputLocationName());
         return documents;
@@ -183,7 +229,7 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
         co_return;
     const bool wasEnabled = m_draftPersistenceEnabled;
     m_draftPersistenceEnabled = false;
-    applyWorkflowDraft(documents.draft);
+    applyWorkflowDraft(documents.draft, documents.inputs);
     restoreOutputLocationIfNeeded(documents.outputLocation);
     if (!documents.outputLocation && documents.outputLocationDocumentExists)
         presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));

@@ -64,38 +64,61 @@ QString BatchViewModel::promptGenerateTitleKey() const
 
 namespace {
 
-qint64 outputsPerSource(const BatchViewModel &engine)
+// A high-quality image costs four units, any other one; a request with a source image one more.
+qint64 creditUnits(bool highQuality, bool withSourceImage)
 {
-    if (engine.usesCommerceSuite())
-        return 6;
-    return engine.customerSafeMode() ? std::min(engine.perImage(), BatchViewModel::safePerImageLimit) : engine.perImage();
+    return (highQuality ? 4 : 1) + (withSourceImage ? 1 : 0);
 }
 
 } // namespace
 
-qint64 BatchViewModel::estimatedOutputCount() const
+// Outputs the press makes new.
+qint64 BatchViewModel::newOutputCount() const
 {
     if (!promptOnly() && !m_images.isEmpty())
-        return m_images.size() * outputsPerSource(*this);
-    return hasUsableInput() ? outputsPerSource(*this) : 0;
+        return sourcesToStart().size() * outputsPerSource();
+    return hasUsableInput() ? outputsPerSource() : 0;
+}
+
+// Waiting jobs the press sends as well: during a run they go anyway.
+QList<ImageJob> BatchViewModel::jobsSentAlong() const
+{
+    QList<ImageJob> sent;
+    if (m_isRunning)
+        return sent;
+    for (const ImageJob &job : m_jobs) {
+        if (job.status == JobStatus::waiting)
+            sent.append(job);
+    }
+    return sent;
+}
+
+qint64 BatchViewModel::estimatedOutputCount() const
+{
+    return newOutputCount() + jobsSentAlong().size();
 }
 
 qint64 BatchViewModel::estimatedCreditUnits() const
 {
-    const qint64 perOutput = (qualityRawValue() == QLatin1String("high") ? 4 : 1) + (promptOnly() ? 0 : 1);
-    return estimatedOutputCount() * perOutput;
+    qint64 units = newOutputCount() * creditUnits(qualityRawValue() == QLatin1String("high"), !promptOnly());
+    for (const ImageJob &job : jobsSentAlong()) {
+        const GenerationSettingsSnapshot jobSettings = settings(job);
+        const bool promptOnlyJob = job.isPromptOnly() || jobSettings.workflow == LumerantWorkflow::promptOnly;
+        units += creditUnits(jobSettings.quality == ImageOutputQuality::high, !promptOnlyJob);
+    }
+    return units;
 }
 
 qint64 BatchViewModel::standbyCount() const
 {
     if (promptOnly())
-        return waiting() + (hasUsableInput() && m_jobs.isEmpty() ? outputsPerSource(*this) : 0);
+        return waiting() + (hasUsableInput() && m_jobs.isEmpty() ? outputsPerSource() : 0);
     QSet<QString> queued;
     for (const ImageJob &job : m_jobs)
         queued.insert(job.sourcePath);
     const qint64 unqueued = std::count_if(m_images.begin(), m_images.end(),
                                           [&queued](const QUrl &image) { return !queued.contains(image.toLocalFile()); });
-    return waiting() + unqueued * outputsPerSource(*this);
+    return waiting() + unqueued * outputsPerSource();
 }
 
 } // namespace lumerant

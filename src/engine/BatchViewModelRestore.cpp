@@ -27,6 +27,19 @@ QList<QUrl> fileUrls(const std::optional<QStringList> &paths)
     return urls;
 }
 
+// A damaged or hand-edited document may give two jobs one identifier. The first keeps it and the
+// others get new ones, so that each job has its own claim, staged file and row.
+BatchSnapshot withUniqueJobIDs(BatchSnapshot snapshot)
+{
+    QSet<QUuid> seen;
+    for (ImageJob &job : snapshot.jobs) {
+        if (seen.contains(job.id))
+            job.id = QUuid::createUuid();
+        seen.insert(job.id);
+    }
+    return snapshot;
+}
+
 } // namespace
 
 bool BatchViewModel::snapshotIsValid(const BatchSnapshot &snapshot, LumerantWorkflow workflow)
@@ -56,8 +69,11 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
     auto load = [persistence, workflow]() -> std::optional<LoadedSnapshot> {
         for (const QString &name : {Persistence::activeSnapshotName(workflow), Persistence::legacyActiveSnapshotName()}) {
             const auto loaded = persistence.loadThrowing<BatchSnapshot>(name);
-            if (loaded && snapshotIsValid(loaded.value(), workflow))
-                return LoadedSnapshot{loaded.value(), name};
+            if (!loaded)
+                continue;
+            const BatchSnapshot snapshot = withUniqueJobIDs(loaded.value());
+            if (snapshotIsValid(snapshot, workflow))
+                return LoadedSnapshot{snapshot, name};
         }
         return std::nullopt;
     };

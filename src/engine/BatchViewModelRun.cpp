@@ -90,6 +90,30 @@ ImageOutputFormat formatFrom(const QString &raw)
 
 } // namespace
 
+qint64 BatchViewModel::outputsPerSource() const
+{
+    if (usesCommerceSuite())
+        return 6;
+    return customerSafeMode() ? std::min(m_perImage, safePerImageLimit) : m_perImage;
+}
+
+QList<QString> BatchViewModel::sourcesToStart() const
+{
+    QSet<QString> queued;
+    for (const ImageJob &job : m_jobs)
+        queued.insert(job.sourcePath);
+    QList<QString> sources;
+    for (const QUrl &image : m_images) {
+        if (!queued.contains(image.toLocalFile()))
+            sources.append(image.toLocalFile());
+    }
+    if (sources.isEmpty()) {
+        for (const QUrl &image : m_images)
+            sources.append(image.toLocalFile());
+    }
+    return sources;
+}
+
 QList<ImageJob> BatchViewModel::makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base,
                                          const QUuid &batch, const QString &prompt) const
 {
@@ -152,23 +176,13 @@ void BatchViewModel::startRun(bool makeNewJobs)
         return;
 
     QList<QString> sources;
-    const qint64 perSource = usesCommerceSuite() ? 6 : (customerSafeMode() ? std::min(m_perImage, safePerImageLimit) : m_perImage);
+    const qint64 perSource = outputsPerSource();
     qint64 outputs = 0;
     if (makeNewJobs) {
         if (promptOnlyState) {
             outputs = perSource;
         } else {
-            QSet<QString> queued;
-            for (const ImageJob &job : m_jobs)
-                queued.insert(job.sourcePath);
-            for (const QUrl &image : m_images) {
-                if (!queued.contains(image.toLocalFile()))
-                    sources.append(image.toLocalFile());
-            }
-            if (sources.isEmpty()) {
-                for (const QUrl &image : m_images)
-                    sources.append(image.toLocalFile());
-            }
+            sources = sourcesToStart();
             outputs = sources.size() * perSource;
         }
     }
@@ -226,11 +240,12 @@ void BatchViewModel::startRun(bool makeNewJobs)
     if (wasRunning) {
         // The joining jobs are held back until their subject is known, so no worker sends them
         // without it.
+        const quint64 ticket = ++m_lastTicket;
         for (const PromptGroup &group : groups) {
             for (const QUuid &id : group.jobIDs)
-                m_admittedJobIDs.insert(id);
+                m_claims.insert(id, Claim{ticket, {}, false});
         }
-        resolveJoiningSubjects(this, groups, runID);
+        resolveJoiningSubjects(this, groups, runID, ticket);
         saveCurrent();
         return;
     }
@@ -281,11 +296,11 @@ void BatchViewModel::regenerateSources(const QSet<QString> &paths, std::optional
     if (m_workflow == LumerantWorkflow::faceSwap && m_referenceImages.isEmpty() && trimmedPrompt != m_lastStartedPrompt)
         m_batchAnchorPath.reset();
     if (!AIDataConsentStore(m_preferences).hasCurrentConsent()) {
-        m_pendingRegenerationPaths = paths;
+        m_pendingRegeneration = PendingRegeneration{paths, countOverride};
         setShowAIDataDisclosure(true);
         return;
     }
-    m_pendingRegenerationPaths.reset();
+    m_pendingRegeneration.reset();
     if (!ensureOutputLocationForThisWindow())
         return;
     if (!m_services.session->isSignedIn()) {
@@ -421,7 +436,8 @@ QCoro::Task<> BatchViewModel::resolveSubjectsAndLaunch(QPointer<BatchViewModel> 
     self->launchWorkers(runID);
 }
 
-QCoro::Task<> BatchViewModel::resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID)
+QCoro::Task<> BatchViewModel::resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
+                                                     quint64 ticket)
 {
     QSet<QUuid> held;
     for (const PromptGroup &group : groups) {
@@ -445,12 +461,12 @@ QCoro::Task<> BatchViewModel::resolveJoiningSubjects(QPointer<BatchViewModel> se
         co_return;
     // Released whatever happened: resolved jobs go with their subject, the rest as the run allows.
     for (const QUuid &id : held)
-        self->m_admittedJobIDs.remove(id);
+        self->endClaim(id, ticket);
     if (!self->generationRunIsActive(runID))
         co_return;
     self->saveCurrent();
     // While the run is still being prepared, its own launch follows.
-    if (self->m_activeWorkers == 0 && !self->m_preparationCancel.canBeCancelled())
+    if (self->m_workersByRun.value(runID) == 0 && !self->m_preparationCancel.canBeCancelled())
         self->launchWorkers(runID);
 }
 
@@ -495,8 +511,8 @@ std::optional<ImageJob> BatchViewModel::nextJob(const QUuid &runID)
     if (!generationRunIsActive(runID) || m_isPaused)
         return std::nullopt;
     for (const ImageJob &job : m_jobs) {
-        if (job.status == JobStatus::waiting && !m_admittedJobIDs.contains(job.id)) {
-            m_admittedJobIDs.insert(job.id);
+        if (job.status == JobStatus::waiting && !m_claims.contains(job.id)) {
+            claimJob(job.id, CancelToken::create());
             return job;
         }
     }
@@ -507,7 +523,7 @@ QCoro::Task<> BatchViewModel::worker(QPointer<BatchViewModel> self, QUuid runID,
 {
     if (!self)
         co_return;
-    ++self->m_activeWorkers;
+    ++self->m_workersByRun[runID];
     while (self && !cancel.isCancelled() && self->generationRunIsActive(runID)) {
         if (self->m_isPaused) {
             const bool slept = co_await self->m_clock.sleep(pausePoll, cancel);
@@ -517,12 +533,80 @@ QCoro::Task<> BatchViewModel::worker(QPointer<BatchViewModel> self, QUuid runID,
         const std::optional<ImageJob> next = self->nextJob(runID);
         if (!next)
             break;
-        co_await execute(self, *next, runID, cancel);
+        co_await execute(self, *next, runID, self->m_claims.value(next->id).ticket);
     }
     if (!self)
         co_return;
-    --self->m_activeWorkers;
+    if (--self->m_workersByRun[runID] <= 0)
+        self->m_workersByRun.remove(runID);
     co_await finishIfNeeded(self, runID);
+}
+
+int BatchViewModel::activeWorkers() const
+{
+    int count = 0;
+    for (const int workers : m_workersByRun)
+        count += workers;
+    return count;
+}
+
+// --- Claims ----------------------------------------------------------------------------------------
+
+quint64 BatchViewModel::claimJob(const QUuid &jobID, CancelToken unsent)
+{
+    const quint64 ticket = ++m_lastTicket;
+    m_claims.insert(jobID, Claim{ticket, std::move(unsent), false});
+    return ticket;
+}
+
+bool BatchViewModel::ownsClaim(const QUuid &jobID, quint64 ticket) const
+{
+    const auto claim = m_claims.constFind(jobID);
+    return claim != m_claims.cend() && claim->ticket == ticket;
+}
+
+void BatchViewModel::markUnsent(const QUuid &jobID, quint64 ticket)
+{
+    if (ownsClaim(jobID, ticket))
+        m_claims[jobID].sent = false;
+}
+
+bool BatchViewModel::isSent(const QUuid &jobID) const
+{
+    return m_claims.value(jobID).sent;
+}
+
+void BatchViewModel::endClaim(const QUuid &jobID, quint64 ticket)
+{
+    if (!ownsClaim(jobID, ticket))
+        return;
+    m_claims.remove(jobID);
+    resumeRun();
+}
+
+void BatchViewModel::withdrawUnsent()
+{
+    for (const Claim &claim : std::as_const(m_claims)) {
+        if (!claim.sent)
+            claim.unsent.cancel();
+    }
+}
+
+void BatchViewModel::returnToWaiting(const QUuid &jobID)
+{
+    const std::optional<ImageJob> stored = job(jobID);
+    if (stored && stored->status == JobStatus::generating)
+        setJobStatus(jobID, JobStatus::waiting, stored->error, std::nullopt);
+}
+
+// A job an earlier run's task held came free (its answer committed, or a failure that left it
+// waiting): a run whose workers have all left takes it now, or ends when nothing is left to do.
+void BatchViewModel::resumeRun()
+{
+    if (!m_activeRunID || !generationRunIsActive(*m_activeRunID) || m_preparationCancel.canBeCancelled()
+        || m_workersByRun.value(*m_activeRunID) > 0)
+        return;
+    addWorkers(*m_activeRunID, 1);
 }
 
 // --- Run end ---------------------------------------------------------------------------------------
@@ -594,8 +678,7 @@ QCoro::Task<> BatchViewModel::finishIfNeeded(QPointer<BatchViewModel> self, QUui
 
 QCoro::Task<> BatchViewModel::finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder)
 {
-    if (self->m_services.accountStatus)
-        co_await self->m_services.accountStatus->refreshAccountStatus();
+    co_await self->m_accountStatus.refreshAccountStatus();
     if (!self)
         co_return;
     const bool added = co_await self->m_library.addHistory(record);
@@ -628,15 +711,21 @@ QCoro::Task<> BatchViewModel::finishRun(QPointer<BatchViewModel> self, HistoryRe
 
 void BatchViewModel::stop()
 {
-    const std::optional<QUuid> runID = m_activeRunID;
+    haltRun(m_activeRunID);
+}
+
+void BatchViewModel::haltRun(const std::optional<QUuid> &runID)
+{
     m_stopping = true;
     m_preparationCancel.cancel();
     m_preparationCancel = CancelToken();
     cancelWorkers();
-    m_admittedJobIDs.clear();
+    // What has not left stays home; what is on the wire keeps its claim and its status until its
+    // answer is committed (or, as a failure, sends the job back to waiting).
+    withdrawUnsent();
     QList<ImageJob> jobs = m_jobs;
     for (ImageJob &job : jobs) {
-        if (job.status == JobStatus::generating)
+        if (job.status == JobStatus::generating && !isSent(job.id))
             job.status = JobStatus::waiting;
     }
     setJobs(std::move(jobs));

@@ -349,7 +349,7 @@ void BatchViewModel::clearBatch()
             OutputFileCoordinator::release(*job.outputPath, job.id);
         deleteStagedFile(job);
     }
-    m_admittedJobIDs.clear();
+    m_claims.clear();
     m_scopedAccess.releaseAll();
     if (!m_outputLocation.isEmpty())
         m_scopedAccess.retain({m_outputLocation});

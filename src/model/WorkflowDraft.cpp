@@ -13,7 +13,8 @@ auto fields(const WorkflowDraft &d)
     return std::tie(d.schemaVersion, d.workflow, d.prompt, d.mode, d.ratio, d.perImage, d.strict,
                     d.maintainReference, d.referenceFace, d.referenceClothing, d.referencePose,
                     d.referenceBackground, d.suiteMode, d.commercePlatform, d.includeSubfolders, d.freeMode,
-                    d.controlledMode, d.variationProfile, d.updatedAt);
+                    d.controlledMode, d.variationProfile, d.sourceFolders, d.explicitImagePaths, d.excludedImagePaths,
+                    d.referencePaths, d.updatedAt);
 }
 
 std::optional<GenerationMode> defaultControlledMode(LumerantWorkflow workflow)
@@ -75,6 +76,10 @@ WorkflowDraft WorkflowDraft::readJson(JsonReader &reader)
         reader.optional<bool>("freeMode"),
         reader.optional<GenerationMode>("controlledMode"),
         reader.optional<ProductModelVariationProfile>("variationProfile"),
+        reader.optional<QStringList>("sourceFolders"),
+        reader.optional<QStringList>("explicitImagePaths"),
+        reader.optional<QStringList>("excludedImagePaths"),
+        reader.optional<QStringList>("referencePaths"),
         reader.required<QDateTime>("updatedAt"),
     };
 }
@@ -99,6 +104,10 @@ void WorkflowDraft::writeJson(JsonWriter &writer) const
     writer.optional("freeMode", freeMode);
     writer.optional("controlledMode", controlledMode);
     writer.optional("variationProfile", variationProfile);
+    writer.optional("sourceFolders", sourceFolders);
+    writer.optional("explicitImagePaths", explicitImagePaths);
+    writer.optional("excludedImagePaths", excludedImagePaths);
+    writer.optional("referencePaths", referencePaths);
     writer.required("updatedAt", updatedAt);
 }
 

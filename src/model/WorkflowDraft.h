@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "base/Json.h"
 #include "model/CommerceWorkflow.h"
@@ -51,6 +52,11 @@ struct WorkflowDraft
     std::optional<bool> freeMode;
     std::optional<GenerationMode> controlledMode;
     std::optional<ProductModelVariationProfile> variationProfile;
+    // The chosen inputs, as paths; absent in drafts written before they were kept.
+    std::optional<QStringList> sourceFolders;
+    std::optional<QStringList> explicitImagePaths;
+    std::optional<QStringList> excludedImagePaths;
+    std::optional<QStringList> referencePaths;
     QDateTime updatedAt = QDateTime::currentDateTimeUtc();
 
     // Whether a window of `window`'s workflow may apply this draft; one that is not is ignored.

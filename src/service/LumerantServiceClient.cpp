@@ -226,7 +226,7 @@ std::optional<ServiceError> LumerantServiceClient::preflight(const QString &prom
 }
 
 QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::authorizedResponse(HttpRequest request, qint64 inputImageCount,
-                                                                                          std::function<void()> onRequestStarted,
+                                                                                          std::function<bool()> onRequestStarted,
                                                                                           CancelToken cancel) const
 {
     return runAuthorized(*this, std::move(request), inputImageCount, std::move(onRequestStarted), std::move(cancel));
@@ -234,7 +234,7 @@ QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::authorize
 
 QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::runAuthorized(LumerantServiceClient client, HttpRequest request,
                                                                                      qint64 inputImageCount,
-                                                                                     std::function<void()> onRequestStarted,
+                                                                                     std::function<bool()> onRequestStarted,
                                                                                      CancelToken cancel)
 {
     std::optional<QString> rejectedToken;
@@ -254,13 +254,11 @@ QCoro::Task<Result<HttpResponse, ServiceError>> LumerantServiceClient::runAuthor
         if (!permit)
             co_return ServiceError::cancelled();
         QPointer<GenerationRequestCoordinator> gate = client.m_coordinator;
-        if (cancel.isCancelled()) {
+        if (cancel.isCancelled() || (onRequestStarted && !onRequestStarted())) {
             if (gate)
                 gate->release(*permit);
             co_return ServiceError::cancelled();
         }
-        if (onRequestStarted)
-            onRequestStarted();
 
         const HttpResult sent = co_await client.m_transport->send(working, cancel);
         if (gate)

@@ -50,8 +50,9 @@ struct ImageRequestOptions
     std::optional<QString> model;
     std::optional<QUuid> imageJobID;
     // Run on the GUI thread when the request has passed the admission gate and is about to go on
-    // the wire (again for the retry after a rejected ID token).
-    std::function<void()> onRequestStarted;
+    // the wire (again for the retry after a rejected ID token). False holds it back: nothing is
+    // sent, the permit goes back at once and the call ends as a cancellation.
+    std::function<bool()> onRequestStarted;
 };
 
 // The application's client of its backend: a cheap value (transport, base URL and the shared
@@ -94,7 +95,7 @@ public:
     // The authorised-request procedure, for the client's other requests (history listing):
     // a 2xx answer, or the error (cancellation passes as ServiceError::cancelled).
     QCoro::Task<Result<HttpResponse, ServiceError>> authorizedResponse(HttpRequest request, qint64 inputImageCount,
-                                                                       std::function<void()> onRequestStarted,
+                                                                       std::function<bool()> onRequestStarted,
                                                                        CancelToken cancel = {}) const;
 
     // Whether the backend reports generation as switched on. No sign-in, no admission gate.
@@ -129,7 +130,7 @@ private:
                                                                  CancelToken cancel);
     static QCoro::Task<Result<HttpResponse, ServiceError>> runAuthorized(LumerantServiceClient client, HttpRequest request,
                                                                          qint64 inputImageCount,
-                                                                         std::function<void()> onRequestStarted, CancelToken cancel);
+                                                                         std::function<bool()> onRequestStarted, CancelToken cancel);
     // Sends an image request and turns its answer into the final image bytes; AppErrors only.
     static QCoro::Task<Result<QByteArray, ServiceError>> sendImageRequest(LumerantServiceClient client, HttpRequest request,
                                                                           qint64 inputImageCount, ImageRequestOptions options,

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include "app/AppRoot.h"
+#include "app/AppRootFixture.h"
 #include "auth/AuthenticationServiceFixture.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
@@ -44,6 +49,83 @@ TEST_F(AppRootTest, EveryHistoryPageOfTheWindowsLifeSharesTheRootsServerHistoryC
         EXPECT_EQ(client.use_count(), held);
         EXPECT_EQ(appRoot.remoteHistory(), client);
     }
+}
+
+} // namespace
+} // namespace lumerant::test
+
+namespace lumerant::test {
+namespace {
+
+QByteArray imageAnswer()
+{
+    const QJsonObject item{{QStringLiteral("b64_json"), QString::fromLatin1(encodedImage(QSize(16, 16), "png").toBase64())}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{item}}}).toJson(QJsonDocument::Compact);
+}
+
+// The engines as the running application builds them: what they ask of sign-in reaches the real
+// sign-in service.
+class AppRootEnginesTest : public AppRootFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        server.on("GET", accountPath, [this](const RecordedRequest &) {
+            return FakeResponse::json(standardAccount(m_credits.load()));
+        });
+        signInFromKeyring();
+        makeRoot();
+    }
+
+    int accountRequests() const { return int(server.requests("GET", accountPath).size()); }
+
+    std::atomic<int> m_credits{500};
+};
+
+TEST_F(AppRootEnginesTest, ARevokedSessionSignsOutLocally)
+{
+    ASSERT_TRUE(root().isSignedIn());
+    ASSERT_TRUE(keyring->item(keyringService));
+    server.on("POST", generationsPath, FakeResponse::json(
+        QByteArray(R"({"error":{"code":"authentication_revoked","message":"Signed out elsewhere."}})"), 401));
+    BatchViewModel &prompts = engine(LumerantWorkflow::promptOnly);
+    prepare(prompts);
+    prompts.setPrompt(QStringLiteral("a lighthouse at dusk"));
+    prompts.start();
+    ASSERT_TRUE(waitLong([&] { return !prompts.isRunning() && prompts.activeWorkers() == 0; }));
+
+    EXPECT_EQ(server.requests("POST", generationsPath).size(), 1);
+    EXPECT_FALSE(m_authentication.isSignedIn());
+    EXPECT_FALSE(keyring->item(keyringService)) << "the saved session is deleted";
+    EXPECT_FALSE(root().isSignedIn());
+    EXPECT_EQ(root().accountName(), m_localizer.t(QStringLiteral("loginAccount")));
+    EXPECT_EQ(backendSession.idToken(), std::nullopt);
+    ASSERT_EQ(prompts.jobs().size(), 1);
+    EXPECT_EQ(prompts.jobs().first().status, JobStatus::waiting);
+}
+
+TEST_F(AppRootEnginesTest, EachRunsEndRefreshesTheAccountStatusOnce)
+{
+    server.on("POST", generationsPath, [this](const RecordedRequest &) {
+        --m_credits;
+        return FakeResponse::json(imageAnswer());
+    });
+    ASSERT_EQ(m_authentication.availableCreditUnits(), 500);
+    BatchViewModel &prompts = engine(LumerantWorkflow::promptOnly);
+    prepare(prompts);
+    prompts.setPrompt(QStringLiteral("a lighthouse at dusk"));
+    prompts.setPerImage(2);
+    QSignalSpy finished(&prompts, &BatchViewModel::runFinished);
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const int before = accountRequests();
+        prompts.start();
+        ASSERT_TRUE(waitLong([&] { return finished.count() == run && prompts.activeWorkers() == 0; }));
+        EXPECT_EQ(accountRequests(), before + 1);
+        EXPECT_EQ(m_authentication.availableCreditUnits(), 500 - 2 * run) << "the credits the backend holds";
+    }
+    EXPECT_EQ(server.requests("POST", generationsPath).size(), 4);
 }
 
 } // namespace

@@ -35,7 +35,10 @@ public:
     static void setPreview(BatchViewModel &engine, std::optional<QUuid> batch) { engine.setCurrentPreviewBatchID(batch); }
     static GenerationMode controlledMode(const BatchViewModel &engine) { return engine.m_controlledMode; }
     static void setLastStartedPrompt(BatchViewModel &engine, const QString &prompt) { engine.m_lastStartedPrompt = prompt; }
-    static const QSet<QUuid> &admitted(const BatchViewModel &engine) { return engine.m_admittedJobIDs; }
+    static QSet<QUuid> admitted(const BatchViewModel &engine)
+    {
+        return QSet<QUuid>(engine.m_claims.keyBegin(), engine.m_claims.keyEnd());
+    }
 };
 
 } // namespace lumerant

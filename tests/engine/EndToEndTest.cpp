@@ -63,7 +63,7 @@ protected:
 
     std::unique_ptr<BatchViewModel> engine(LumerantWorkflow workflow)
     {
-        auto engine = std::make_unique<BatchViewModel>(m_library, workflow, Persistence(dataPath()), realServices());
+        auto engine = std::make_unique<BatchViewModel>(m_library, workflow, Persistence(dataPath()), m_signOut, m_accountStatus, realServices());
         AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
         chooseOutput(*engine, outputPath());
         return engine;
@@ -219,7 +219,8 @@ TEST_F(EndToEndTest, ARunCutShortIsRestoredAndFinishedByANewEngine)
     first.reset();
     m_server.on("POST", generations, FakeResponse::json(answer));
 
-    const auto second = std::make_unique<BatchViewModel>(m_library, LumerantWorkflow::promptOnly, Persistence(dataPath()), realServices());
+    const auto second = std::make_unique<BatchViewModel>(m_library, LumerantWorkflow::promptOnly, Persistence(dataPath()), m_signOut,
+                                                         m_accountStatus, realServices());
     QCoro::waitFor(second->reloadPersistedStateIfPristine());
     EXPECT_EQ(second->outputLocation(), QUrl::fromLocalFile(outputPath()));
     second->restore();

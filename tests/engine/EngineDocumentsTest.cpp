@@ -119,6 +119,45 @@ TEST_F(EngineDocumentsTest, FreeModeOfAnOlderDraftIsInferredFromItsMode)
     EXPECT_FALSE(engine->suiteMode());
 }
 
+// What the quit confirmation promises: the sources and references the user chose come back after a
+// restart, as far as their files are still there.
+TEST_F(EngineDocumentsTest, ChosenSourcesAndReferencesSurviveARestart)
+{
+    const QUrl shootA = image(QStringLiteral("shoot/a.png"));
+    const QUrl shootB = image(QStringLiteral("shoot/b.png"));
+    const QUrl single = image(QStringLiteral("single.png"));
+    const QUrl vanishing = image(QStringLiteral("vanishing.png"));
+    const QUrl reference = image(QStringLiteral("refs/face.png"));
+    const QUrl shoot = QUrl::fromLocalFile(sourcesPath() + QStringLiteral("/shoot"));
+    {
+        const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+        engine->loadItems({shoot, single, vanishing});
+        ASSERT_TRUE(waitForScan(*engine));
+        engine->removeSource(shootA);
+        engine->addReferences({reference});
+        engine->setPrompt(QStringLiteral("a calm face"));
+        // Written with the draft's debounce, as any setting is.
+        m_clock.advance(std::chrono::seconds(1));
+        ASSERT_TRUE(waitFor([this] {
+            return readFile(dataPath() + u'/' + BatchViewModel::draftFileName(LumerantWorkflow::faceSwap)).contains("refs/face.png");
+        }));
+    }
+    ASSERT_TRUE(QFile::remove(vanishing.toLocalFile()));
+
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    reload(*engine);
+    ASSERT_TRUE(waitForScan(*engine));
+    EXPECT_EQ(engine->prompt(), QStringLiteral("a calm face"));
+    EXPECT_EQ(engine->sourceFolders(), QList<QUrl>{shoot});
+    EXPECT_EQ(engine->explicitImages(), QList<QUrl>{single}) << "a missing file is dropped quietly";
+    EXPECT_EQ(engine->excludedPaths(), QSet<QString>{shootA.toLocalFile()});
+    EXPECT_EQ(engine->images(), (QList<QUrl>{shootB, single}));
+    EXPECT_EQ(engine->referenceImages(), QList<QUrl>{reference});
+    EXPECT_TRUE(engine->maintainReference());
+    EXPECT_FALSE(engine->alert());
+    EXPECT_EQ(m_clock.pendingSleepers(), 0) << "applying the draft scheduled a save";
+}
+
 TEST_F(EngineDocumentsTest, ATouchedWindowTakesNothingFromDisk)
 {
     writeDraft(draftFor(LumerantWorkflow::faceSwap));

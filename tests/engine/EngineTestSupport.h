@@ -107,16 +107,33 @@ public:
         return send(Call{true, prompt, image, references, options}, cancel);
     }
 
-    void release()
+    // Lets the held answers go, the oldest first; all of them without a count.
+    void release(int count = -1)
     {
-        const auto held = std::exchange(m_held, {});
+        const qsizetype taken = count < 0 ? m_held.size() : std::min<qsizetype>(count, m_held.size());
+        const QList<Gate> held = m_held.mid(0, taken);
+        m_held.remove(0, taken);
         for (const auto &gate : held)
             finish(gate, 0);
     }
     int inFlight() const { return m_inFlight; }
+    // Lets the requests held before the wire go on.
+    void letStart()
+    {
+        const auto starts = std::exchange(m_starts, {});
+        for (const auto &start : starts)
+            finish(start, 0);
+    }
+    qsizetype waitingToStart() const
+    {
+        return std::count_if(m_starts.begin(), m_starts.end(), [](const Gate &gate) { return !gate->future().isFinished(); });
+    }
 
     Answer answer = [](const Call &, int) -> Result<QByteArray, ServiceError> { return encodedImage(QSize(12, 12), "png"); };
     bool hold = false;
+    // Holds every request before it goes on the wire until letStart().
+    bool holdStarts = false;
+    // The requests that went on the wire.
     QList<Call> calls;
 
 private:
@@ -132,6 +149,20 @@ private:
 
     QCoro::Task<Result<QByteArray, ServiceError>> send(Call call, CancelToken cancel)
     {
+        if (holdStarts) {
+            // Before the wire: the token refresh and the wait for a permit.
+            auto start = std::make_shared<QPromise<int>>();
+            start->start();
+            const QFuture<int> started = start->future();
+            const CancelToken::Registration withdrawn = cancel.onCancelled([start] { finish(start, 1); });
+            m_starts.append(start);
+            const int outcome = co_await started;
+            if (outcome == 1)
+                co_return ServiceError::cancelled();
+        }
+        // As the real client: the engine may still hold the request back, and then nothing is sent.
+        if (call.options.onRequestStarted && !call.options.onRequestStarted())
+            co_return ServiceError::cancelled();
         const int index = static_cast<int>(calls.size());
         calls.append(call);
         auto gate = std::make_shared<QPromise<int>>();
@@ -142,8 +173,6 @@ private:
             m_held.append(gate);
         else
             QTimer::singleShot(0, [gate] { finish(gate, 0); });
-        if (call.options.onRequestStarted)
-            call.options.onRequestStarted();
         ++m_inFlight;
         const int outcome = co_await done;
         --m_inFlight;
@@ -153,6 +182,7 @@ private:
     }
 
     QList<Gate> m_held;
+    QList<Gate> m_starts;
     int m_inFlight = 0;
 };
 
@@ -247,8 +277,6 @@ protected:
         services.concurrency = &m_concurrency;
         services.gate = &m_gate;
         services.desktop = &m_desktop;
-        services.signOut = &m_signOut;
-        services.accountStatus = &m_accountStatus;
         services.stagingBase = dataPath();
         services.backend = &m_backend;
         services.subjectResolver = &m_resolver;
@@ -259,7 +287,7 @@ protected:
 
     std::unique_ptr<BatchViewModel> makeEngine(LumerantWorkflow workflow)
     {
-        return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(dataPath()), services());
+        return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(dataPath()), m_signOut, m_accountStatus, services());
     }
 
     // A small real image file; returns its URL.

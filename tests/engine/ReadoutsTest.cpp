@@ -75,6 +75,49 @@ TEST_F(ReadoutsTest, EstimatesFollowCountsSafeModeAndQuality)
     EXPECT_EQ(promptOnly->estimatedOutputCount(), 0);
 }
 
+// The label of the Create button reads what the press sends: the jobs it makes (new sources only,
+// when some are new) and the waiting jobs it runs with them.
+TEST_F(ReadoutsTest, TheEstimateCountsEveryJobThePressSends)
+{
+    const auto engine = makeEngine(LumerantWorkflow::productModel);
+    loadImages(*engine, 3);
+    engine->setPerImage(2);
+    const QString a = engine->images().at(0).toLocalFile();
+    const QString b = engine->images().at(1).toLocalFile();
+    const QString c = engine->images().at(2).toLocalFile();
+    struct Row
+    {
+        const char *name;
+        QList<ImageJob> jobs;
+        qint64 outputs;
+    };
+    const QList<Row> rows{
+        {"nothing queued", {}, 3 * 2},
+        {"one source new", {makeJob(a), makeJob(a), makeJob(b, JobStatus::completed)}, 1 * 2 + 2},
+        {"every source queued, nine waiting",
+         {makeJob(a), makeJob(a), makeJob(a), makeJob(b), makeJob(b), makeJob(b), makeJob(c), makeJob(c), makeJob(c)},
+         3 * 2 + 9},
+        {"failed jobs are not sent", {makeJob(a, JobStatus::failed), makeJob(b), makeJob(c)}, 3 * 2 + 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        BatchViewModelTestAccess::setJobs(*engine, row.jobs);
+        EXPECT_EQ(engine->estimatedOutputCount(), row.outputs);
+        EXPECT_EQ(engine->estimatedCreditUnits(), row.outputs * 2) << "each with its source image";
+    }
+    // During a run the waiting jobs go anyway: a press adds only its new jobs.
+    BatchViewModelTestAccess::setRunning(*engine, QUuid::createUuid());
+    EXPECT_EQ(engine->estimatedOutputCount(), 3 * 2);
+
+    const auto prompts = makeEngine(LumerantWorkflow::promptOnly);
+    prompts->setPrompt(QStringLiteral("sky"));
+    prompts->setPerImage(3);
+    BatchViewModelTestAccess::setJobs(*prompts, {makeJob(ImageJob::promptOnlySourcePath), makeJob(ImageJob::promptOnlySourcePath),
+                                                 makeJob(ImageJob::promptOnlySourcePath, JobStatus::completed)});
+    EXPECT_EQ(prompts->estimatedOutputCount(), 3 + 2);
+    EXPECT_EQ(prompts->estimatedCreditUnits(), 5);
+}
+
 TEST_F(ReadoutsTest, StandbyCountsWaitingJobsAndUnqueuedImages)
 {
     const auto promptOnly = makeEngine(LumerantWorkflow::promptOnly);

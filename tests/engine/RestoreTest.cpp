@@ -192,6 +192,50 @@ TEST_F(RestoreTest, UnresolvableBookmarksFallBackToPathsAndSayWhat)
     EXPECT_EQ(engine->explicitImages().size(), 1);
 }
 
+// The output disk was not mounted when the batch came back, so its staged result could not be
+// committed then; once a folder is there, that result is committed and nothing is bought again.
+TEST_F(RestoreTest, AStagedResultIsCommittedBeforeItsJobCouldBeSentAgain)
+{
+    const BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap, 1);
+    write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const QByteArray paid = encodedImage(QSize(20, 20), "jpeg");
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    const QString staged = engine->stagedResultURL(snapshot.jobs.first()).toLocalFile();
+    QDir().mkpath(stagingPath());
+    ASSERT_TRUE(writeFile(staged, paid));
+    restore(*engine);
+    ASSERT_EQ(engine->jobs().size(), 1);
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::waiting) << "no output folder to commit to";
+    EXPECT_TRUE(QFile::exists(staged));
+
+    makeReady(*engine);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->retryFailed();
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0 && engine->activeWorkers() == 0; }));
+    EXPECT_TRUE(m_backend.calls.isEmpty()) << "the staged answer was bought again";
+    const ImageJob &job = engine->jobs().first();
+    EXPECT_EQ(job.status, JobStatus::completed);
+    ASSERT_TRUE(job.outputPath);
+    EXPECT_EQ(readFile(*job.outputPath), paid);
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(staged); }));
+}
+
+TEST_F(RestoreTest, JobsSharingAnIdentifierComeBackAsSeparateJobs)
+{
+    BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap, 3);
+    snapshot.jobs[2].id = snapshot.jobs[0].id;
+    write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    restore(*engine);
+    ASSERT_EQ(engine->jobs().size(), 3);
+    EXPECT_EQ(engine->jobs()[0].id, snapshot.jobs[0].id) << "the first keeps its identifier";
+    EXPECT_EQ(engine->jobs()[1].id, snapshot.jobs[1].id);
+    EXPECT_NE(engine->jobs()[2].id, snapshot.jobs[0].id);
+    EXPECT_FALSE(engine->jobs()[2].id.isNull());
+    EXPECT_EQ(engine->jobs()[2].outputIndex, 3);
+    EXPECT_EQ(engine->jobs()[2].status, JobStatus::failed);
+}
+
 TEST_F(RestoreTest, AWindowWithJobsIgnoresARestore)
 {
     write(snapshotFor(LumerantWorkflow::faceSwap), Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));

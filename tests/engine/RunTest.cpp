@@ -290,7 +290,7 @@ TEST_F(RunTest, ServerErrorsAreRetriedAndClientErrorsFailAtOnce)
     }
 }
 
-TEST_F(RunTest, AnAuthenticationFailureSignsOutAndStopsTheRun)
+TEST_F(RunTest, AnAuthenticationFailureSignsOutAndStopsTheRunButKeepsTheAnswerOnTheWire)
 {
     m_concurrency.update(2);
     m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
@@ -301,38 +301,120 @@ TEST_F(RunTest, AnAuthenticationFailureSignsOutAndStopsTheRun)
     m_backend.hold = true;
     const auto engine = promptEngine(QStringLiteral("rain"), 3);
     engine->start();
-    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 2; }));
-    m_backend.release();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    const QUuid refused = *m_backend.calls[0].options.imageJobID;
+    const QUuid onTheWire = *m_backend.calls[1].options.imageJobID;
+    m_backend.release(1);
     ASSERT_TRUE(waitFor([&] { return engine->requiresSignIn(); }));
     EXPECT_EQ(m_signOut.calls, 1);
     EXPECT_FALSE(engine->isRunning());
     EXPECT_EQ(m_concurrency.activeSessions(), 0);
     EXPECT_FALSE(engine->failureNotice());
-    QTest::qWait(0);
-    for (const ImageJob &job : engine->jobs()) {
-        EXPECT_EQ(job.status, JobStatus::waiting);
-        EXPECT_EQ(job.attempts, 0) << "the refused send does not count";
-    }
+    const auto job = [&engine](const QUuid &id) {
+        return *std::find_if(engine->jobs().begin(), engine->jobs().end(), [&id](const ImageJob &j) { return j.id == id; });
+    };
+    EXPECT_EQ(job(refused).status, JobStatus::waiting);
+    EXPECT_EQ(job(refused).attempts, 0) << "the refused send does not count";
+    EXPECT_EQ(job(onTheWire).status, JobStatus::generating) << "its answer is still coming";
+
+    // The backend did that work and charged it: the answer becomes the job's file.
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return job(onTheWire).status == JobStatus::completed; }));
+    EXPECT_TRUE(QFile::exists(*job(onTheWire).outputPath));
+    EXPECT_EQ(job(onTheWire).attempts, 1);
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); }));
+    EXPECT_EQ(engine->waiting(), 2);
+    EXPECT_EQ(m_backend.calls.size(), 2);
     EXPECT_TRUE(m_library.history().isEmpty());
 }
 
-TEST_F(RunTest, StopDropsWhatArrivesLater)
+TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
 {
+    m_concurrency.update(2);
+    m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+        if (index == 1)
+            return failWith(AppError::api(503, QStringLiteral("unavailable"), QString()));
+        return encodedImage(QSize(12, 12), "png");
+    };
     m_backend.hold = true;
-    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    const auto engine = promptEngine(QStringLiteral("rain"), 3);
     engine->start();
     ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
     EXPECT_EQ(engine->running(), 2);
     engine->stop();
     EXPECT_FALSE(engine->isRunning());
-    EXPECT_EQ(engine->waiting(), 2);
     EXPECT_EQ(m_concurrency.activeSessions(), 0);
+    EXPECT_EQ(engine->running(), 2) << "requests on the wire are not aborted";
+    EXPECT_EQ(engine->waiting(), 1);
+
     m_backend.release();
-    QTest::qWait(20);
-    EXPECT_TRUE(QDir(stagingPath()).isEmpty());
-    EXPECT_TRUE(outputFiles(QStringLiteral("AI_GENERATED/") + engine->jobs().first().outputDateFolder.value()).isEmpty());
-    for (const ImageJob &job : engine->jobs())
-        EXPECT_EQ(job.attempts, 0);
+    ASSERT_TRUE(waitFor([&] { return engine->running() == 0; }));
+    const ImageJob paid = engine->jobs()[0];
+    EXPECT_EQ(paid.status, JobStatus::completed);
+    ASSERT_TRUE(paid.outputPath);
+    EXPECT_TRUE(QFile::exists(*paid.outputPath));
+    EXPECT_EQ(paid.attempts, 1);
+    // A failed answer leaves its job waiting, as the stop leaves every job it finds unsent.
+    EXPECT_EQ(engine->jobs()[1].status, JobStatus::waiting);
+    EXPECT_EQ(engine->jobs()[1].attempts, 0);
+    EXPECT_FALSE(engine->failureNotice());
+    EXPECT_EQ(m_clock.pendingSleepers(), 0) << "a stopped job waits for no retry";
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); }));
+    EXPECT_EQ(m_backend.calls.size(), 2);
+    EXPECT_TRUE(m_library.history().isEmpty());
+}
+
+// Job 1 is on the wire when the user stops and starts again at once: the new run must leave it to
+// the task that sent it, whose answer is still coming.
+TEST_F(RunTest, AJobAnOldRunStillOwnsIsNotSentAgain)
+{
+    m_concurrency.update(1);
+    m_backend.hold = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 1; }));
+    engine->stop();
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 2; }));
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); }));
+
+    QHash<QUuid, int> sends;
+    for (const ScriptedBackend::Call &call : m_backend.calls)
+        ++sends[*call.options.imageJobID];
+    // The second start made two jobs of its own.
+    ASSERT_EQ(engine->jobs().size(), 4);
+    for (const ImageJob &job : engine->jobs()) {
+        EXPECT_EQ(sends.value(job.id), 1) << "one send per job";
+        EXPECT_EQ(job.status, JobStatus::completed);
+    }
+    EXPECT_EQ(m_backend.calls.size(), 4);
+    EXPECT_EQ(outputFiles(QStringLiteral("AI_GENERATED/") + engine->jobs().first().outputDateFolder.value()).size(), 4);
+}
+
+TEST_F(RunTest, PauseSendsNothingThatHasNotLeft)
+{
+    m_concurrency.update(1);
+    m_backend.holdStarts = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.waitingToStart() == 1; }));
+    engine->setIsPaused(true);
+    m_backend.letStart();
+    advance(900ms);
+    EXPECT_TRUE(m_backend.calls.isEmpty()) << "a job taken before the pause went out after it";
+    EXPECT_EQ(engine->waiting(), 2);
+    EXPECT_EQ(engine->jobs().first().attempts, 0);
+
+    m_backend.holdStarts = false;
+    engine->setIsPaused(false);
+    advance(300ms);
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(m_backend.calls.size(), 2);
 }
 
 TEST_F(RunTest, PauseHoldsNewJobsBack)
@@ -434,18 +516,19 @@ TEST_F(RunTest, AJobWithItsSendsUsedUpFailsInsteadOfSpinning)
     EXPECT_EQ(engine->jobs().first().attempts, 7);
 }
 
-TEST_F(RunTest, SevenRateLimitsEndTheJob)
+TEST_F(RunTest, SevenRateLimitsEndTheJobWithoutALastWait)
 {
-    m_backend.answer = [](const ScriptedBackend::Call &, int) { return failWith(AppError::rateLimited(QString(), 1)); };
+    m_backend.answer = [](const ScriptedBackend::Call &, int) { return failWith(AppError::rateLimited(QString(), 300)); };
     const auto engine = promptEngine(QStringLiteral("rain"), 1);
     engine->setIsFreeMode(true);
     settleDraft();
     QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
     engine->start();
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(waitFor([&] { return m_backend.calls.size() == i + 1 && m_clock.pendingSleepers() == 1; }));
-        advance(1500ms);
+        advance(301s);
     }
+    // The seventh answer ends the job at once: no send is left to wait for.
     ASSERT_TRUE(finish(*engine, finished));
     EXPECT_EQ(m_backend.calls.size(), 7);
     EXPECT_EQ(engine->jobs().first().status, JobStatus::failed);

@@ -226,6 +226,28 @@ TEST(WorkflowDraft, RoundTripsAndEnforcesItsVersion)
     EXPECT_NE(later, draft);
 }
 
+TEST(WorkflowDraft, KeepsTheChosenInputsAndReadsDraftsWithoutThem)
+{
+    WorkflowDraft draft = draftFor(LumerantWorkflow::faceSwap);
+    draft.sourceFolders = QStringList{QStringLiteral("/shoot")};
+    draft.explicitImagePaths = QStringList{QStringLiteral("/single.png")};
+    draft.excludedImagePaths = QStringList{QStringLiteral("/shoot/a.png")};
+    draft.referencePaths = QStringList{QStringLiteral("/refs/face.png")};
+    const QJsonObject object = objectOf(draft);
+    EXPECT_EQ(object.value(QStringLiteral("explicitImagePaths")).toArray().first().toString(), QStringLiteral("/single.png"));
+    const auto decoded = decodeJsonValue<WorkflowDraft>(object);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.value(), draft);
+
+    QJsonObject older = object;
+    for (const char *key : {"sourceFolders", "explicitImagePaths", "excludedImagePaths", "referencePaths"})
+        older.remove(QLatin1String(key));
+    const auto decodedOlder = decodeJsonValue<WorkflowDraft>(older);
+    ASSERT_TRUE(decodedOlder.ok());
+    EXPECT_FALSE(decodedOlder.value().explicitImagePaths);
+    EXPECT_TRUE(decodedOlder.value().isAcceptable(LumerantWorkflow::faceSwap));
+}
+
 TEST(WorkflowDraft, RestoreFillsAbsentSettings)
 {
     struct Row

@@ -48,7 +48,10 @@ protected:
     Result<QByteArray, ServiceError> generate(QString prompt = QStringLiteral("a red chair"), ImageRequestOptions options = {},
                                               CancelToken cancel = {})
     {
-        options.onRequestStarted = [this] { ++started; };
+        options.onRequestStarted = [this] {
+            ++started;
+            return true;
+        };
         return awaitResult(client().generate(std::move(prompt), std::move(options), std::move(cancel)));
     }
 
@@ -222,6 +225,26 @@ TEST_F(AuthorizedRequestTest, CancellingWhileWaitingForAdmissionSendsNothing)
     EXPECT_EQ(gate.activeRequests(), 1);
     gate.release(*held);
     EXPECT_EQ(gate.activeRequests(), 0);
+}
+
+TEST_F(AuthorizedRequestTest, ARequestHeldBackAtItsStartSendsNothingAndGivesItsPermitBack)
+{
+    transport->setHandler(sequence({json(200, imageAnswerBody(png))}));
+    gate.updateLimit(1);
+    ImageRequestOptions options;
+    int asked = 0;
+    options.onRequestStarted = [&asked] {
+        ++asked;
+        return false;
+    };
+    const auto result = awaitResult(client().generate(QStringLiteral("held back"), options));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(transport->requests().isEmpty());
+    EXPECT_EQ(gate.activeRequests(), 0);
+    // The slot is free for the next caller at once.
+    EXPECT_TRUE(awaitResult(client().generate(QStringLiteral("next"), {})).ok());
+    EXPECT_EQ(transport->requests().size(), 1);
 }
 
 TEST_F(AuthorizedRequestTest, RefusedBeforeAnythingIsSent)

@@ -61,10 +61,11 @@ void QueueController::regenerateSelected(const QSet<QString> &visible)
     if (m_engine.isRunning() || m_engine.isFreeMode())
         return;
     QSet<QString> selected = m_state.selectedQueuePaths();
-    QueueSelection::regenerateSelected(selected, visible, [this](const QSet<QString> &paths) {
+    QueueSelection::regenerateSelected(selected, visible, [this, &selected](const QSet<QString> &paths) {
+        // The targets have left the selection before the engine, and whatever it tells, runs.
+        m_state.setSelectedQueuePaths(selected);
         m_engine.regenerateSources(paths, std::nullopt);
     });
-    m_state.setSelectedQueuePaths(std::move(selected));
 }
 
 void QueueController::toggleRootSelection(const QueueRootGroup &root)

@@ -28,13 +28,15 @@ void QueueFeed::setJobs(const QList<ImageJob> &jobs)
     m_jobIndex.reserve(m_jobs.size());
     for (qsizetype i = 0; i < m_jobs.size(); ++i)
         m_jobIndex.insert(m_jobs.at(i).id, i);
+    m_uniqueJobIDs = m_jobIndex.size() == m_jobs.size();
     m_jobsBySource = QueueProjection::jobsBySource(m_jobs);
     project();
 }
 
 void QueueFeed::applyJobs(const QList<ImageJob> &jobs)
 {
-    bool sameJobs = jobs.size() == m_jobs.size();
+    // Jobs that share an identifier (a damaged snapshot) cannot be told apart by it: project all.
+    bool sameJobs = m_uniqueJobIDs && jobs.size() == m_jobs.size();
     for (qsizetype i = 0; sameJobs && i < jobs.size(); ++i)
         sameJobs = jobs.at(i).id == m_jobs.at(i).id && jobs.at(i).sourcePath == m_jobs.at(i).sourcePath;
     if (!sameJobs) {

@@ -60,6 +60,7 @@ private:
     QList<QueueRootInput> m_roots;
     QList<ImageJob> m_jobs;
     QHash<QUuid, qsizetype> m_jobIndex;
+    bool m_uniqueJobIDs = true;
     // Grouped once per job list, so that typing a search or folding a root does not group again.
     QHash<QString, QList<ImageJob>> m_jobsBySource;
     QString m_search;

@@ -83,13 +83,7 @@ RootViewModel::RootViewModel(LibraryStore &library, Localizer &localizer, RootSe
     , m_l(localizer)
     , m_services(std::move(services))
 {
-    if (!m_services.makeEngine) {
-        m_services.makeEngine = [this](LumerantWorkflow workflow) {
-            BatchEngineServices engineServices;
-            engineServices.preferences = m_services.preferences;
-            return std::make_unique<BatchViewModel>(m_library, workflow, m_services.persistence, engineServices);
-        };
-    }
+    Q_ASSERT(m_services.makeEngine);
     m_promptVM = m_services.makeEngine(LumerantWorkflow::promptOnly);
     m_faceSwapVM = m_services.makeEngine(LumerantWorkflow::faceSwap);
     m_productModelVM = m_services.makeEngine(LumerantWorkflow::productModel);

@@ -58,6 +58,7 @@ struct RootServices
     RootUpdateSource update;
     // The data folder the three engines share.
     Persistence persistence;
+    // Makes the engine of a workflow with everything it needs; the composition root supplies it.
     std::function<std::unique_ptr<BatchViewModel>(LumerantWorkflow)> makeEngine;
 };
 

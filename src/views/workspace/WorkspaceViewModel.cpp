@@ -337,10 +337,10 @@ bool WorkspaceViewModel::dropReferences(const QList<QUrl> &urls)
 void WorkspaceViewModel::acceptConsent()
 {
     AIDataConsentStore(*m_services.preferences).accept(m_services.clock->wallNow());
-    const std::optional<QSet<QString>> pending = m_engine.pendingRegenerationPaths();
+    const std::optional<BatchViewModel::PendingRegeneration> pending = m_engine.pendingRegeneration();
     m_engine.setShowAIDataDisclosure(false);
     if (pending)
-        m_engine.regenerateSources(*pending);
+        m_engine.regenerateSources(pending->paths, pending->countOverride);
     else
         m_engine.start();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 
 #include "views/queue/QueueEngine.h"
@@ -27,6 +29,8 @@ public:
     void removeRoot(const QUrl &root) override { log("removeRoot " + root.toLocalFile()); }
     void regenerateSources(const QSet<QString> &paths, std::optional<int> countOverride) override
     {
+        if (m_onRegenerate)
+            m_onRegenerate();
         log("regenerate " + sorted(paths) + (countOverride ? " with count" : ""));
     }
     void chooseItems() override { log("choose"); }
@@ -46,6 +50,8 @@ public:
     bool m_freeMode = false;
     int m_inputsTaken = 1;
     QStringList m_calls;
+    // Runs as a regeneration reaches the engine, before it is logged.
+    std::function<void()> m_onRegenerate;
 
 private:
     void log(const QString &call) { m_calls.append(call); }

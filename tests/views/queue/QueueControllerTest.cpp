@@ -145,3 +145,17 @@ TEST_F(QueueControllerTest, RevealAndOpenFolderGoThroughTheirChecks)
     controller().openRootFolder(QDir::tempPath());
     EXPECT_EQ(m_desktop.calls, QStringList({"reveal /in/a.png", "open " + dir.path()}));
 }
+
+TEST_F(QueueControllerTest, RegeneratingTheSelectionDeselectsItsTargetsBeforeTheEngineRuns)
+{
+    m_state.setSelectionMode(true);
+    m_state.setSelectedQueuePaths({"/in/a.png", "/in/b.png", "/hidden.png"});
+    QSet<QString> selectedWhenCalled;
+    m_engine.m_onRegenerate = [&] { selectedWhenCalled = m_state.selectedQueuePaths(); };
+    controller().regenerateSelected({"/in/a.png", "/in/b.png"});
+    EXPECT_EQ(m_engine.m_calls, QStringList{"regenerate /in/a.png,/in/b.png"});
+    // The engine, and whatever it tells synchronously, already sees only the untouched selection.
+    EXPECT_EQ(selectedWhenCalled, QSet<QString>{"/hidden.png"});
+    EXPECT_EQ(m_state.selectedQueuePaths(), QSet<QString>{"/hidden.png"});
+    EXPECT_TRUE(m_state.selectionMode());
+}

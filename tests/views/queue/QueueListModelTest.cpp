@@ -188,3 +188,37 @@ TEST_F(QueueFeedTest, SelectionAndTheSelectedSourceAnnounceOnlyTheRowsTheyTouch)
     EXPECT_FALSE(m_feed.groups()->data(m_feed.groups()->index(3), QueueListModel::HighlightedRole).toBool());
     EXPECT_EQ(groups.resets.size(), 0);
 }
+
+// A damaged snapshot can bring two jobs with one identifier; the rows must still show each job.
+TEST_F(QueueFeedTest, JobsSharingAnIdentifierAreShownAsTheyAre)
+{
+    struct Row
+    {
+        const char *name;
+        qsizetype twin;
+    };
+    for (const Row &row : {Row{"same source", 1}, Row{"another source", 2}}) {
+        SCOPED_TRACE(row.name);
+        QList<ImageJob> jobs = m_jobs;
+        jobs[0].status = JobStatus::waiting;
+        jobs[row.twin].id = jobs[0].id;
+        jobs[row.twin].status = JobStatus::waiting;
+        m_feed.setJobs(jobs);
+        jobs[0].status = JobStatus::completed;
+        jobs[0].outputPath = "/out/red-0.png";
+        m_feed.applyJobs(jobs);
+
+        QList<JobStatus> shown;
+        QList<JobStatus> expected;
+        for (const SourceTaskGroup &group : m_feed.sourceGroups()) {
+            for (const ImageJob &job : group.jobs)
+                shown.append(job.status);
+        }
+        for (const SourceTaskGroup &group : QueueProjection::sourceGroups(m_images, QueueProjection::jobsBySource(jobs), {}, "AI-generated")) {
+            for (const ImageJob &job : group.jobs)
+                expected.append(job.status);
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(1), QueueListModel::DoneCountRole).toInt(), 1);
+    }
+}

@@ -12,6 +12,7 @@
 #include "base/Preferences.h"
 #include "engine/BatchViewModel.h"
 #include "engine/BatchViewModelTestAccess.h"
+#include "engine/EngineTestSupport.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
@@ -169,6 +170,12 @@ public:
         services.desktop = &m_desktop;
         services.update = m_update ? *m_update : m_releases.source();
         services.persistence = Persistence(m_folder.path() + QStringLiteral("/data"));
+        services.makeEngine = [this](LumerantWorkflow workflow) {
+            BatchEngineServices engine;
+            engine.preferences = &m_preferences;
+            return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(m_folder.path() + QStringLiteral("/data")),
+                                                    m_signOut, m_accountStatus, engine);
+        };
         m_root = std::make_unique<RootViewModel>(m_library, m_l, std::move(services));
     }
 
@@ -193,6 +200,8 @@ public:
     std::shared_ptr<FakeRemoteHistory> m_history = std::make_shared<FakeRemoteHistory>();
     FakeAvatarImages m_avatars;
     PurchaseStore m_purchases{PurchaseServiceClient{}};
+    RecordingSignOut m_signOut;
+    RecordingAccountStatus m_accountStatus;
     std::unique_ptr<RootViewModel> m_root;
     RootPages m_pages;
 };

@@ -91,7 +91,7 @@ TEST_F(BatchViewTest, ConsentEscapeDeclinesAndReturnRegenerates)
     ASSERT_TRUE(view().isVisible(QStringLiteral("consentDialog")));
     view().pressKey(Qt::Key_Escape);
     EXPECT_FALSE(m_engine->showAIDataDisclosure());
-    EXPECT_FALSE(m_engine->pendingRegenerationPaths());
+    EXPECT_FALSE(m_engine->pendingRegeneration());
     EXPECT_TRUE(m_engine->jobs().isEmpty());
     EXPECT_FALSE(AIDataConsentStore(m_preferences).hasCurrentConsent());
 

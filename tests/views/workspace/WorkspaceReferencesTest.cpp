@@ -93,10 +93,10 @@ TEST_F(WorkspaceConsentTest, DecliningDropsThePendingRegenerationAndStoresNothin
     const QList<QUrl> images = prepare();
     m_engine->regenerateSources({images.first().toLocalFile()});
     ASSERT_TRUE(m_engine->showAIDataDisclosure());
-    ASSERT_TRUE(m_engine->pendingRegenerationPaths());
+    ASSERT_TRUE(m_engine->pendingRegeneration());
     m_workspace->declineConsent();
     EXPECT_FALSE(m_engine->showAIDataDisclosure());
-    EXPECT_FALSE(m_engine->pendingRegenerationPaths());
+    EXPECT_FALSE(m_engine->pendingRegeneration());
     EXPECT_FALSE(AIDataConsentStore(m_preferences).hasCurrentConsent());
     EXPECT_TRUE(m_engine->jobs().isEmpty());
     EXPECT_FALSE(m_engine->isRunning());
@@ -112,6 +112,20 @@ TEST_F(WorkspaceConsentTest, AcceptingRegeneratesExactlyThePendingPaths)
     EXPECT_TRUE(AIDataConsentStore(m_preferences).hasCurrentConsent());
     EXPECT_FALSE(m_engine->showAIDataDisclosure());
     EXPECT_EQ(jobSources(), QSet<QString>{first}) << "a regeneration, not a run over every source";
+    EXPECT_TRUE(waitForRunEnd(*m_engine));
+}
+
+TEST_F(WorkspaceConsentTest, ThePoseCheckAskedBeforeConsentMakesItsThreeImagesAfterIt)
+{
+    const QList<QUrl> images = prepare();
+    m_engine->setPerImage(5);
+    m_engine->selectSource(images.first());
+    m_engine->runVariationAcceptance();
+    ASSERT_TRUE(m_engine->showAIDataDisclosure());
+    EXPECT_TRUE(m_engine->jobs().isEmpty());
+    m_workspace->acceptConsent();
+    EXPECT_EQ(m_engine->jobs().size(), 3) << "the requested count, not the per-image count";
+    EXPECT_EQ(jobSources(), QSet<QString>{images.first().toLocalFile()});
     EXPECT_TRUE(waitForRunEnd(*m_engine));
 }
 
