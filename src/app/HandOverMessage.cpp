@@ -16,8 +16,11 @@ const QString tokenKey = QStringLiteral("activationToken");
 const QString reopenKind = QStringLiteral("reopen");
 const QString openKind = QStringLiteral("open");
 
+// A raw "#" inside the fragment would travel as "%23" and come back as another URL.
 std::optional<QUrl> absoluteUrl(const QString &text)
 {
+    if (text.count(u'#') > 1)
+        return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.scheme().size() < 2)
         return std::nullopt;

@@ -25,6 +25,7 @@ HttpRequest AccountDeletionEndpoint::request(const QUrl &baseURL, const QMap<QSt
     request.method = "DELETE";
     request.url = SignInEndpoints::resolved(baseURL, QStringLiteral("/v1/account"));
     request.idleTimeout = std::chrono::seconds(30);
+    request.headersTimeout = request.idleTimeout; // the backend deletes before it answers
     request.totalTimeout = std::chrono::seconds(30);
     request.maximumBodyBytes = maximumReplyBytes;
     for (const char *name : {"Authorization", "X-Firebase-AppCheck", "X-KOVRA-Client-Version"}) {
@@ -48,6 +49,9 @@ Result<void, AccountDeletionAPIError> AccountDeletionEndpoint::classify(int stat
     using enum AccountDeletionAPIError;
     if (statusCode == 200 || statusCode == 202 || statusCode == 204)
         return {};
+    // The transport follows no redirect of a DELETE; whatever a redirect's body says, it is no answer.
+    if (statusCode >= 300 && statusCode <= 399)
+        return serviceUnavailable;
     const std::optional<QString> code = errorCode(data);
     const auto is = [&code](std::initializer_list<const char *> names) {
         return code && std::any_of(names.begin(), names.end(), [&](const char *name) { return *code == QLatin1String(name); });

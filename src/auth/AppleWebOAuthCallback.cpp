@@ -111,6 +111,15 @@ bool AppleWebOAuthRoute::matches(const QUrl &url, const QString &callbackScheme)
     return url.isValid() && hasShape(url, callbackScheme);
 }
 
+std::optional<QString> AppleWebOAuthCallbackParser::state(const QUrl &url)
+{
+    const QString fragment = url.fragment(QUrl::FullyEncoded);
+    if (fragment.isEmpty() || fragment.size() > longestFragment)
+        return std::nullopt;
+    const std::optional<Items> items = formItems(fragment);
+    return items ? valueOf(*items, QStringLiteral("state")) : std::nullopt;
+}
+
 std::optional<AppleWebOAuthCallbackResult> AppleWebOAuthCallbackParser::parse(const QUrl &url, const QString &expectedState,
                                                                              const QString &callbackScheme)
 {

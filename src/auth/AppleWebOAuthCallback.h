@@ -33,6 +33,8 @@ namespace AppleWebOAuthCallbackParser {
 
 // None is the one rejection, whatever its cause.
 std::optional<AppleWebOAuthCallbackResult> parse(const QUrl &url, const QString &expectedState, const QString &callbackScheme);
+// The "state" the callback's fragment carries; none when the fragment is malformed or has none.
+std::optional<QString> state(const QUrl &url);
 
 } // namespace AppleWebOAuthCallbackParser
 

@@ -145,6 +145,9 @@ void AuthenticationService::linkWithGoogle()
 bool AuthenticationService::handleOpenURL(const QUrl &url)
 {
     if (m_configuration && m_pendingAppleAuthorization && AppleWebOAuthRoute::matches(url, m_configuration->appleCallbackScheme)) {
+        // Any program can open this URL: one without the pending state must not end the flow.
+        if (AppleWebOAuthCallbackParser::state(url) != m_pendingAppleAuthorization->state)
+            return false;
         finishAppleWebAuthentication(url);
         return true;
     }

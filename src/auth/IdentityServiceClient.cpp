@@ -51,11 +51,6 @@ AuthenticationFailure transportFailure(const HttpError &error)
     }
 }
 
-bool sameHost(const QUrl &a, const QUrl &b)
-{
-    return a.host().compare(b.host(), Qt::CaseInsensitive) == 0;
-}
-
 } // namespace
 
 IdentityServiceEndpoints IdentityServiceEndpoints::fromAppInfo(const AppInfo &info)
@@ -98,8 +93,8 @@ QCoro::Task<Result<HttpResponse, AuthenticationFailure>> IdentityServiceClient::
     if (!result)
         co_return transportFailure(result.error());
     const HttpResponse &response = result.value();
-    // The transport follows only same-host https redirects; this holds for any transport.
-    if (response.url.scheme().toLower() != QLatin1String("https") || !sameHost(response.url, asked))
+    // The transport follows only redirects to the same https host and port; this holds for any transport.
+    if (!isSameHttpsOrigin(response.url, asked))
         co_return AuthenticationFailure(AuthenticationError::of(AuthenticationError::Kind::invalidResponse));
     co_return std::move(result).value();
 }

@@ -1,5 +1,7 @@
 #include "base/Json.h"
 
+#include <cctype>
+#include <cstring>
 #include <limits>
 
 #include <QJsonDocument>
@@ -307,36 +309,151 @@ QByteArray JsonCodec<QByteArray>::read(const QJsonValue &value, JsonReadContext 
 
 namespace {
 
-// JSON forbids raw control characters inside strings, but Qt's parser lets them through. Outside
-// strings they are either white space or refused by the parser anyway.
-std::optional<qsizetype> rawControlCharacterInString(const QByteArray &bytes)
+// Qt's parser lets through what JSON forbids: raw control characters inside strings, escapes
+// other than JSON's eight and \uXXXX (read as the plain character), bytes that are not UTF-8
+// (read as Latin-1), and numbers without digits on one side of the point ("1.", ".5", "1.e5").
+// This walk refuses those; the structure is left to Qt's parser.
+class StrictJsonScan
 {
-    bool inString = false;
-    bool escaped = false;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (!inString) {
-            inString = c == '"';
-        } else if (escaped) {
-            escaped = false;
-        } else if (c == '\\') {
-            escaped = true;
-        } else if (c == '"') {
-            inString = false;
-        } else if (c < 0x20) {
-            return i;
+public:
+    explicit StrictJsonScan(const QByteArray &bytes) : m_bytes(bytes) {}
+
+    // The offset and reason of the first violation, if any.
+    std::optional<std::pair<qsizetype, const char *>> firstViolation()
+    {
+        while (m_at < m_bytes.size()) {
+            const char c = m_bytes[m_at];
+            const char *problem = nullptr;
+            if (c == '"')
+                problem = string();
+            else if (c == '-' || c == '.' || isDigit(c))
+                problem = number();
+            else
+                ++m_at;
+            if (problem)
+                return std::pair{m_at, problem};
         }
+        return std::nullopt;
     }
-    return std::nullopt;
-}
+
+private:
+    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+    uchar at(qsizetype i) const { return i < m_bytes.size() ? uchar(m_bytes[i]) : 0; }
+
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, and nothing of a number right after it.
+    const char *number()
+    {
+        const auto digits = [this] {
+            const qsizetype start = m_at;
+            while (isDigit(char(at(m_at))))
+                ++m_at;
+            return m_at - start;
+        };
+        if (at(m_at) == '-')
+            ++m_at;
+        const bool leadingZero = at(m_at) == '0';
+        const qsizetype whole = digits();
+        if (whole == 0 || (leadingZero && whole > 1))
+            return "a number without digits before its point";
+        if (at(m_at) == '.') {
+            ++m_at;
+            if (digits() == 0)
+                return "a number without digits after its point";
+        }
+        if (at(m_at) == 'e' || at(m_at) == 'E') {
+            ++m_at;
+            if (at(m_at) == '+' || at(m_at) == '-')
+                ++m_at;
+            if (digits() == 0)
+                return "a number without digits in its exponent";
+        }
+        const char next = char(at(m_at));
+        if (next == '.' || next == '-' || next == '+' || next == 'e' || next == 'E')
+            return "a malformed number";
+        return nullptr;
+    }
+
+    const char *string()
+    {
+        ++m_at;
+        while (m_at < m_bytes.size()) {
+            const uchar c = at(m_at);
+            if (c == '"') {
+                ++m_at;
+                return nullptr;
+            }
+            const char *problem = nullptr;
+            if (c == '\\')
+                problem = escape();
+            else if (c < 0x20)
+                problem = "a control character in a string";
+            else if (c >= 0x80)
+                problem = utf8();
+            else
+                ++m_at;
+            if (problem)
+                return problem;
+        }
+        return nullptr; // unterminated: Qt's parser says so
+    }
+
+    const char *escape()
+    {
+        const uchar kind = at(m_at + 1);
+        if (kind == 'u') {
+            for (qsizetype i = m_at + 2; i < m_at + 6; ++i) {
+                if (!std::isxdigit(at(i)))
+                    return "an incomplete \\u escape";
+            }
+            m_at += 6;
+            return nullptr;
+        }
+        if (!std::strchr("\"\\/bfnrt", kind) || kind == 0)
+            return "an escape JSON does not have";
+        m_at += 2;
+        return nullptr;
+    }
+
+    // One well-formed UTF-8 sequence: no stray continuation byte, no overlong form, no surrogate,
+    // nothing past U+10FFFF.
+    const char *utf8()
+    {
+        const uchar lead = at(m_at);
+        int length = 0;
+        uchar low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return "a byte that is not UTF-8";
+        }
+        for (int i = 1; i < length; ++i) {
+            const uchar next = at(m_at + i);
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+                return "a byte that is not UTF-8";
+        }
+        m_at += length;
+        return nullptr;
+    }
+
+    const QByteArray &m_bytes;
+    qsizetype m_at = 0;
+};
 
 } // namespace
 
 Result<QJsonValue, JsonError> parseJsonDocument(const QByteArray &bytes)
 {
-    if (const std::optional<qsizetype> offset = rawControlCharacterInString(bytes)) {
+    if (const auto violation = StrictJsonScan(bytes).firstViolation()) {
         return JsonError{JsonError::Code::dataCorrupted, {},
-                         QStringLiteral("not valid JSON (control character in a string at offset %1)").arg(*offset)};
+                         QStringLiteral("not valid JSON (%1 at offset %2)").arg(QLatin1String(violation->second)).arg(violation->first)};
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);

@@ -285,9 +285,10 @@ qint64 ImageHeader::decodeBytes(QSize scaledSize) const
         const qint64 eighths = std::clamp(qint64(std::ceil(8 / factor)), qint64(1), qint64(8));
         return ((width * eighths + 7) / 8) * ((height * eighths + 7) / 8) * 4;
     }
+    const qint64 result = qint64(scaledSize.width()) * scaledSize.height() * 4;
     if (pngScalesWhileDecoding)
-        return qint64(scaledSize.width()) * scaledSize.height() * 4;
-    return width * height * decodedBytesPerPixel;
+        return result;
+    return width * height * decodedBytesPerPixel * 2 + result;
 }
 
 quint32 ImageHeader::crc32(QByteArrayView bytes, quint32 crc)

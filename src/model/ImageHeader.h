@@ -29,7 +29,9 @@ struct ImageHeader
     // Reads from the device's start; the position afterwards is unspecified.
     static std::optional<ImageHeader> read(QIODevice &device);
 
-    // The bytes the reader allocates at most to decode at `scaledSize` (invalid: full size).
+    // The bytes a decode at `scaledSize` (invalid: full size) holds at its peak: the reader's
+    // buffer, and where the reader cannot scale while decoding, the full-size image, its
+    // premultiplied copy that smooth scaling makes, and the result.
     qint64 decodeBytes(QSize scaledSize) const;
 
     // CRC-32 as PNG chunks use it.

@@ -156,6 +156,8 @@ QSize scaledSize(QSize size, int maxPixelSize)
 
 } // namespace
 
+const qint64 ImageResourceValidator::decodeBudgetBytes = qint64(LUMERANT_IMAGE_DECODE_BUDGET_MIB) * mebibyte;
+
 ImageSource ImageSource::file(QString path)
 {
     ImageSource source;
@@ -217,7 +219,10 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     if (!opened)
         return {};
     const QSize scaled = scaledSize(opened->header.size, maxPixelSize);
-    const int raisedLimit = raisedLimitFor(opened->header.decodeBytes(scaled));
+    const qint64 peakBytes = opened->header.decodeBytes(scaled);
+    if (peakBytes > decodeBudgetBytes)
+        return {};
+    const int raisedLimit = raisedLimitFor(peakBytes);
 
     DecodedImage decoded;
     if (raisedLimit > 0) {

@@ -66,6 +66,9 @@ public:
     static constexpr qint64 maximumSide = 65'535;
     static constexpr qint64 maximumPixels = 150'000'000;
     static constexpr int featurePrintMaximumSide = 2'048;
+    // The most one decode may allocate at its peak (a build setting): a file of a few hundred
+    // kilobytes can declare an image that takes gigabytes to decode.
+    static const qint64 decodeBudgetBytes;
 
     // A PNG, JPEG or WebP file that Qt can decode, whose first image's header declares 1 to 65,535 pixels on each side and at most
     // 150,000,000 pixels in all. Reads a bounded prefix of the source, whatever the file declares.
@@ -81,8 +84,8 @@ public:
     static std::optional<ImageSource> source(const QString &path, std::optional<qint64> maximumBytes);
 
     // The first image, orientation applied, decoded at no more than maxPixelSize on its longer side
-    // (smaller images keep their size); null when it cannot be made or its header fails isSafe's
-    // limits. The byte cap and link checks are the gate's: pass sources that came through it.
+    // (smaller images keep their size); null when it cannot be made, its header fails isSafe's
+    // limits or the decode would take more than the budget. The byte cap and link checks are the gate's: pass sources that came through it.
     static QImage thumbnail(const ImageSource &source, int maxPixelSize);
     static QImage featurePrintThumbnail(const ImageSource &source);
     // The first image at full size, orientation as stored; null like thumbnail().

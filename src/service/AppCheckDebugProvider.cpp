@@ -15,8 +15,7 @@ namespace {
 
 bool isJsonFromHost(const HttpResponse &response, const QUrl &expected)
 {
-    if (response.url.scheme() != QLatin1String("https") || response.url.host().isEmpty()
-        || response.url.host().compare(expected.host(), Qt::CaseInsensitive) != 0)
+    if (!isSameHttpsOrigin(response.url, expected))
         return false;
     const QByteArray type = response.header("Content-Type").value_or(QByteArray()).toLower();
     return type.split(';').first().trimmed() == "application/json";

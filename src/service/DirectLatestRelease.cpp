@@ -52,8 +52,7 @@ DirectReleaseCheckError badServerResponse()
 bool isTrustedAnswer(const HttpResponse &response, const QUrl &baseURL)
 {
     const QByteArray contentType = response.header("Content-Type").value_or(QByteArray()).toLower();
-    return response.url.scheme().toLower() == QLatin1String("https") && response.url.host().toLower() == baseURL.host().toLower()
-        && contentType.startsWith("application/json");
+    return isSameHttpsOrigin(response.url, baseURL) && contentType.startsWith("application/json");
 }
 
 Result<DirectLatestRelease, DirectReleaseCheckError> decode(const QByteArray &body)

@@ -17,6 +17,13 @@ void setHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &v
     headers.append({name, value});
 }
 
+bool isSameHttpsOrigin(const QUrl &url, const QUrl &origin)
+{
+    constexpr int httpsPort = 443;
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
+        && url.host().compare(origin.host(), Qt::CaseInsensitive) == 0 && url.port(httpsPort) == origin.port(httpsPort);
+}
+
 QString HttpError::description() const
 {
     switch (kind) {

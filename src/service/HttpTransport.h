@@ -23,10 +23,16 @@ using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 std::optional<QByteArray> headerValue(const HttpHeaders &headers, QByteArrayView name);
 // Sets a header, replacing every value already present under the name (in any case).
 void setHeader(HttpHeaders &headers, const QByteArray &name, const QByteArray &value);
+// Whether `url` is https on the same host (in any case) and port as `origin`: the one test that
+// redirects and the final URLs of answers pass, so that no token or answer crosses to another
+// server, another port of the same host included.
+bool isSameHttpsOrigin(const QUrl &url, const QUrl &origin);
 
 struct HttpRequest
 {
     static constexpr qint64 defaultMaximumBodyBytes = 40'000'000;
+    // The answer's header lines together; far beyond what any server of this application sends.
+    static constexpr qint64 maximumHeaderBytes = 64 * 1024;
 
     QByteArray method = "GET";
     QUrl url;
@@ -43,6 +49,10 @@ struct HttpRequest
     // No byte sent or received for this long ends the exchange, as does the total time.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(180);
     std::chrono::milliseconds totalTimeout = std::chrono::seconds(240);
+    // The answer's headers must be complete this long after the request was last sent on. Qt
+    // reports nothing while header lines arrive, so an endless stream of them is bounded only
+    // by this time; requests whose answer waits on work of the server raise it to that work's limit.
+    std::chrono::milliseconds headersTimeout = std::chrono::seconds(10);
 
     void setHeader(const QByteArray &name, const QByteArray &value) { lumerant::setHeader(headers, name, value); }
 };
@@ -64,8 +74,8 @@ struct HttpError
         invalidRequest, // refused before anything was sent (not https, a header with a line break)
         cancelled,
         timedOut,
-        bodyTooLarge,
-        redirectRefused, // a redirect to another host or scheme, never followed
+        bodyTooLarge, // the answer's body or its headers exceed their caps
+        redirectRefused, // a redirect off the request's scheme, host and port, or of a request other than GET
         transport, // connection, TLS or protocol failure
     };
 

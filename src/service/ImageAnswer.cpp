@@ -6,9 +6,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 #include "base/Json.h"
 #include "model/ImageResourceValidator.h"
@@ -25,14 +23,11 @@ ServiceError invalidResponse()
 // The Base64 text of the one image, or the error.
 Result<QString, ServiceError> imageText(const QByteArray &body)
 {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return ServiceError::other(QStringLiteral("The data couldn't be read because it isn't in the correct format (%1).")
-                                       .arg(parseError.errorString()));
-    if (!document.isObject())
+    // A success whose body is no JSON (a page served as JSON) is an invalid answer, not a network failure.
+    const auto parsed = parseJsonDocument(body);
+    if (!parsed || !parsed.value().isObject())
         return invalidResponse();
-    const QJsonValue data = document.object().value(QStringLiteral("data"));
+    const QJsonValue data = parsed.value().toObject().value(QStringLiteral("data"));
     if (!data.isArray() || data.toArray().size() != 1 || !data.toArray().first().isObject())
         return invalidResponse();
     const QJsonValue text = data.toArray().first().toObject().value(QStringLiteral("b64_json"));

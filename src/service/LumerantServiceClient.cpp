@@ -182,10 +182,7 @@ bool LumerantServiceClient::isPromptSendable(const QString &prompt)
 
 bool LumerantServiceClient::validateResponseType(const HttpResponse &response, const QUrl &baseURL, QByteArrayView expected)
 {
-    const QUrl &url = response.url;
-    if (!url.isValid() || url.scheme() != QLatin1String("https"))
-        return false;
-    if (url.host().isEmpty() || baseURL.host().isEmpty() || url.host().toLower() != baseURL.host().toLower())
+    if (!isSameHttpsOrigin(response.url, baseURL))
         return false;
     const std::optional<QByteArray> contentType = response.header("Content-Type");
     if (!contentType)
@@ -349,6 +346,8 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
                                                                                       ImageRequestOptions options, CancelToken cancel)
 {
     request.idleTimeout = requestTimeout;
+    // The answer's headers come when the image is made.
+    request.headersTimeout = requestTimeout;
     request.totalTimeout = resourceTimeout;
     request.maximumBodyBytes = ImageAnswer::maximumBodyBytes;
     LumerantImageRequestIdentity::make(options.imageJobID).apply(request);
@@ -388,7 +387,7 @@ QCoro::Task<Result<bool, AppError>> LumerantServiceClient::runServiceStatus(Lume
         co_return apiError(response.status, response.body, response.headers);
     auto parsed = parseJsonDocument(response.body);
     if (!parsed)
-        co_return AppError::network(parsed.error().description());
+        co_return AppError::invalidResponse();
     const QJsonValue enabled = parsed.value().toObject().value(QStringLiteral("service_enabled"));
     co_return enabled.isBool() && enabled.toBool();
 }
@@ -408,9 +407,10 @@ QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> LumerantServiceClient:
     auto answer = co_await client.authorizedResponse(std::move(request), 1, {}, cancel);
     if (!answer)
         co_return answer.error().asAppError();
+    // A success whose body does not decode is an invalid answer, not a network failure.
     auto parsed = parseJsonDocument(answer.value().body);
     if (!parsed)
-        co_return AppError::network(parsed.error().description());
+        co_return AppError::invalidResponse();
     const QJsonValue data = parsed.value().toObject().value(QStringLiteral("data"));
     const QJsonArray records = data.toArray();
     const bool allObjects = std::all_of(records.begin(), records.end(), [](const QJsonValue &record) { return record.isObject(); });
@@ -418,7 +418,7 @@ QCoro::Task<Result<QList<RemoteHistoryRecord>, AppError>> LumerantServiceClient:
         co_return AppError::invalidResponse();
     auto decoded = decodeJsonValue<QList<RemoteHistoryRecord>>(convertKeysFromSnakeCase(records));
     if (!decoded)
-        co_return AppError::network(decoded.error().description());
+        co_return AppError::invalidResponse();
     co_return std::move(decoded).value();
 }
 

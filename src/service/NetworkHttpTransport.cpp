@@ -69,10 +69,12 @@ private:
     bool m_started = false;
 };
 
-bool sameHttpsHost(const QUrl &target, const QUrl &origin)
+qint64 headerBytes(const QList<QNetworkReply::RawHeaderPair> &headers)
 {
-    return target.scheme() == QLatin1String("https") && !target.host().isEmpty()
-        && target.host().compare(origin.host(), Qt::CaseInsensitive) == 0;
+    qint64 total = 0;
+    for (const auto &[name, value] : headers)
+        total += name.size() + value.size() + 4; // ": " and the line end
+    return total;
 }
 
 // One exchange: collects the body within its cap, watches redirects, time limits and the cancel
@@ -83,21 +85,27 @@ public:
     Exchange(QNetworkReply *reply, const HttpRequest &request, Clock &clock, const CancelToken &cancel)
         : m_reply(reply)
         , m_origin(request.url)
+        , m_followsRedirects(request.method == "GET")
         , m_maximumBodyBytes(request.maximumBodyBytes)
         , m_sink(request.bodySink)
         , m_idleTimeout(request.idleTimeout)
+        , m_headersTimeout(request.headersTimeout)
         , m_clock(clock)
         , m_lastActivity(clock.monotonicNow())
+        , m_lastSent(m_lastActivity)
+        , m_totalDeadline(m_lastActivity + request.totalTimeout)
     {
         connect(reply, &QNetworkReply::metaDataChanged, this, &Exchange::onMetaData);
         connect(reply, &QNetworkReply::readyRead, this, &Exchange::onReadyRead);
-        connect(reply, &QNetworkReply::uploadProgress, this, [this] { touch(); });
+        connect(reply, &QNetworkReply::uploadProgress, this, [this] { sent(); });
+        connect(reply, &QNetworkReply::requestSent, this, [this] { sent(); });
         connect(reply, &QNetworkReply::redirected, this, &Exchange::onRedirected);
         connect(reply, &QNetworkReply::finished, this, &Exchange::onFinished);
         m_cancelRegistration = cancel.onCancelled([this] { fail({HttpError::Kind::cancelled, {}}); });
         const QPointer<Exchange> self(this);
-        watchIdle(self, &clock, m_timers);
-        watchTotal(self, &clock, clock.monotonicNow() + request.totalTimeout, m_timers);
+        watch(self, &clock, &Exchange::idleDeadline, m_timers);
+        watch(self, &clock, &Exchange::headersDeadline, m_timers);
+        watch(self, &clock, &Exchange::totalDeadline, m_timers);
     }
 
     ~Exchange() override
@@ -124,9 +132,28 @@ public:
 
 private:
     void touch() { m_lastActivity = m_clock.monotonicNow(); }
+    void sent()
+    {
+        touch();
+        m_lastSent = m_lastActivity;
+    }
+
+    std::optional<Clock::TimePoint> idleDeadline() const { return m_lastActivity + m_idleTimeout; }
+    std::optional<Clock::TimePoint> totalDeadline() const { return m_totalDeadline; }
+    std::optional<Clock::TimePoint> headersDeadline() const
+    {
+        if (m_headersArrived)
+            return std::nullopt;
+        return m_lastSent + m_headersTimeout;
+    }
 
     void onMetaData()
     {
+        m_headersArrived = true;
+        if (headerBytes(m_reply->rawHeaderPairs()) > HttpRequest::maximumHeaderBytes) {
+            fail({HttpError::Kind::bodyTooLarge, {}});
+            return;
+        }
         bool known = false;
         const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && announced > m_maximumBodyBytes)
@@ -148,13 +175,16 @@ private:
             fail({HttpError::Kind::transport, m_sink->errorString()});
     }
 
+    // The redirected request starts its own wait for headers.
     void onRedirected(const QUrl &target)
     {
-        touch();
-        if (sameHttpsHost(target, m_origin))
+        sent();
+        if (m_followsRedirects && isSameHttpsOrigin(target, m_origin)) {
+            m_headersArrived = false;
             Q_EMIT m_reply->redirectAllowed();
-        else
+        } else {
             fail({HttpError::Kind::redirectRefused, {}});
+        }
     }
 
     void onFinished()
@@ -166,8 +196,17 @@ private:
             return;
         const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = m_reply->error();
-        // HTTP error statuses are answers, not transport failures; an answer cut short is not.
-        const bool transportFailed = !status.isValid() || !isHttpStatusError(error);
+        // HTTP error statuses are answers, not transport failures; an answer cut short is not, nor
+        // a success whose body failed to arrive whole (a decompression failure among them).
+        const bool success = status.toInt() >= 200 && status.toInt() <= 299;
+        const bool transportFailed
+            = !status.isValid() || !isHttpStatusError(error) || (success && error != QNetworkReply::NoError);
+        // Qt's guard against compression bombs, set at the cap, refuses what grows past it, and
+        // reports that as a content error, as if it were an answer's status.
+        if (success && error == QNetworkReply::UnknownContentError && m_reply->hasRawHeader("Content-Encoding")) {
+            complete(HttpError{HttpError::Kind::bodyTooLarge, {}});
+            return;
+        }
         if (transportFailed) {
             complete(HttpError{HttpError::Kind::transport, m_reply->errorString()});
             return;
@@ -185,16 +224,15 @@ private:
         complete(std::move(response));
     }
 
-    // A redirect that would send the body again is not followed (see OneShotBody) and reaches
-    // this point as an answer; it is none, and one that leaves the host is refused as such.
+    // Only GETs follow redirects: Qt would send another method's redirect on as a GET (dropping
+    // the body, so a DELETE could read a page's 200 as done) or send the body again. Such a
+    // redirect reaches this point as an answer; it is none.
     std::optional<HttpError> unfollowedRedirect(int status) const
     {
         const QUrl location = m_reply->header(QNetworkRequest::LocationHeader).toUrl();
         if (status < 300 || status > 399 || !location.isValid() || location.isEmpty())
             return std::nullopt;
-        if (!sameHttpsHost(m_reply->url().resolved(location), m_origin))
-            return HttpError{HttpError::Kind::redirectRefused, {}};
-        return HttpError{HttpError::Kind::transport, QStringLiteral("The server redirected a request whose body cannot be sent again.")};
+        return HttpError{HttpError::Kind::redirectRefused, {}};
     }
 
     void fail(HttpError error)
@@ -217,37 +255,41 @@ private:
             detail::resumeOnNextTurn(std::exchange(m_handle, {}));
     }
 
-    // Both watchers keep each co_await in a statement of its own (GCC 12 mishandles temporaries of
-    // a co_await inside a larger expression).
-    static QCoro::Task<> watchIdle(QPointer<Exchange> self, Clock *clock, CancelToken token)
+    using Deadline = std::optional<Clock::TimePoint> (Exchange::*)() const;
+
+    // Ends the exchange when a deadline that may move on (or go away) has passed. Each co_await
+    // stays in a statement of its own (GCC 12 mishandles temporaries of a co_await inside a
+    // larger expression).
+    static QCoro::Task<> watch(QPointer<Exchange> self, Clock *clock, Deadline deadline, CancelToken token)
     {
         while (self) {
-            const Clock::TimePoint deadline = self->m_lastActivity + self->m_idleTimeout;
-            const bool elapsed = co_await clock->sleepUntil(deadline, token);
+            const std::optional<Clock::TimePoint> due = (self.data()->*deadline)();
+            if (!due)
+                co_return;
+            const bool elapsed = co_await clock->sleepUntil(*due, token);
             if (!elapsed || !self)
                 co_return;
-            if (self->m_lastActivity + self->m_idleTimeout <= clock->monotonicNow()) {
+            const std::optional<Clock::TimePoint> stillDue = (self.data()->*deadline)();
+            if (stillDue && *stillDue <= clock->monotonicNow()) {
                 self->fail({HttpError::Kind::timedOut, {}});
                 co_return;
             }
         }
     }
 
-    static QCoro::Task<> watchTotal(QPointer<Exchange> self, Clock *clock, Clock::TimePoint deadline, CancelToken token)
-    {
-        const bool elapsed = co_await clock->sleepUntil(deadline, token);
-        if (elapsed && self)
-            self->fail({HttpError::Kind::timedOut, {}});
-    }
-
     QPointer<QNetworkReply> m_reply;
     QUrl m_origin;
+    bool m_followsRedirects;
     qint64 m_maximumBodyBytes;
     std::shared_ptr<QIODevice> m_sink;
     qint64 m_received = 0;
     std::chrono::milliseconds m_idleTimeout;
+    std::chrono::milliseconds m_headersTimeout;
     Clock &m_clock;
     Clock::TimePoint m_lastActivity;
+    Clock::TimePoint m_lastSent;
+    Clock::TimePoint m_totalDeadline;
+    bool m_headersArrived = false;
     CancelToken m_timers = CancelToken::create();
     CancelToken::Registration m_cancelRegistration;
     QByteArray m_body;
@@ -287,13 +329,19 @@ QCoro::Task<HttpResult> NetworkHttpTransport::send(HttpRequest request, CancelTo
         co_return HttpError{HttpError::Kind::cancelled, {}};
 
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.method == "GET"
+                                                                              ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                                              : QNetworkRequest::ManualRedirectPolicy);
     networkRequest.setMaximumRedirectsAllowed(maximumRedirects);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     networkRequest.setTransferTimeout(0);
+    // Qt's guard against compression bombs refuses a body that grows more than 40-fold past its
+    // threshold (10 MB by default), so a highly compressible JSON answer within the cap came out
+    // cut short. The cap bounds the decompressed bytes; the guard keeps watch only past it.
+    networkRequest.setDecompressedSafetyCheckThreshold(request.maximumBodyBytes);
     if (m_tls)
         networkRequest.setSslConfiguration(*m_tls);
     for (const auto &[name, value] : request.headers)

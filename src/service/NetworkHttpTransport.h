@@ -12,9 +12,9 @@ class QNetworkAccessManager;
 namespace lumerant {
 
 // The HTTP transport over QNetworkAccessManager. Each instance is one private session: no cookies
-// are sent or kept and nothing is cached. Redirects are followed only while they stay on https and
-// on the request's host, checked before the redirected request is made, so that no token or image
-// ever reaches another host. Time limits run on the given clock.
+// are sent or kept and nothing is cached. Only GETs follow redirects, and only while they stay on
+// https and on the request's host and port, checked before the redirected request is made, so
+// that no token or image ever reaches another server. Time limits run on the given clock.
 //
 // GUI thread only. Keep the transport alive while a send() runs (hold it in a shared_ptr copy).
 class NetworkHttpTransport final : public HttpTransport

@@ -205,6 +205,7 @@ QCoro::Task<Result<PromptSubjectIdentity, AppError>> PromptSubjectResolver::run(
     request.method = "POST";
     request.url = LumerantServiceConfiguration::endpoint(resolver.m_baseURL, QStringLiteral("v1/subjects/resolve"));
     request.idleTimeout = std::chrono::seconds(45);
+    request.headersTimeout = request.idleTimeout; // the backend resolves the subject before it answers
     request.totalTimeout = std::chrono::seconds(60);
     request.maximumBodyBytes = maximumReplyBytes;
     request.setHeader("X-Request-ID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1());
@@ -240,7 +241,7 @@ QCoro::Task<Result<PromptSubjectIdentity, AppError>> PromptSubjectResolver::run(
             co_return appErrorOfRefusedAnswer(sent.error());
 
         const HttpResponse &response = sent.value();
-        if (response.url.scheme() != QLatin1String("https") || response.url.host().toLower() != resolver.m_baseURL.host().toLower())
+        if (!isSameHttpsOrigin(response.url, resolver.m_baseURL))
             co_return AppError::invalidResponse();
         if (response.status >= 200 && response.status <= 299) {
             if (gate)

@@ -59,5 +59,26 @@ TEST(HandOverMessage, RefusesAnythingButAWellFormedMessage)
         EXPECT_FALSE(HandOverMessage::parse(line)) << line.left(120).toStdString();
 }
 
+TEST(HandOverMessage, AUrlThatWouldChangeInTransitIsNotHandedOver)
+{
+    // A second "#" goes out as "%23" and would come back as another URL.
+    const QStringList changing{QStringLiteral("kovra-lumerant://oauth/apple#sta#te=x"),
+                               QStringLiteral("kovra-lumerant://oauth/apple#state=x#"),
+                               QStringLiteral("kovra-lumerant://oauth/apple##state=x")};
+    for (const QString &url : changing) {
+        SCOPED_TRACE(url.toStdString());
+        EXPECT_EQ(HandOverMessage::fromArguments({QStringLiteral("lumerant"), url}, {}).kind, Kind::reopen);
+        const QByteArray line = R"({"kind":"open","urls":[")" + url.toUtf8() + R"("]})";
+        EXPECT_FALSE(HandOverMessage::parse(line));
+    }
+
+    const QString kept = QStringLiteral("kovra-lumerant://oauth/apple#state=a%23b&code=c");
+    const HandOverMessage open = HandOverMessage::fromArguments({QStringLiteral("lumerant"), kept}, {});
+    ASSERT_EQ(open.urls.size(), 1);
+    const auto received = HandOverMessage::parse(open.encode().chopped(1));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->urls.first().toString(QUrl::FullyEncoded), kept);
+}
+
 } // namespace
 } // namespace lumerant

@@ -59,6 +59,10 @@ TEST(AccountDeletionEndpoint, ClassifiesStatusAndErrorCode)
         {401, R"({"error":{"code":7}})", sessionExpired},
         {500, R"({"code":"account_deleted"})", serviceUnavailable},
         {503, {}, serviceUnavailable},
+        // A redirect confirms nothing, whatever its body says.
+        {301, code("account_deleted"), serviceUnavailable},
+        {304, {}, serviceUnavailable},
+        {308, code("account_deleted"), serviceUnavailable},
     };
     for (const auto &c : cases)
         EXPECT_EQ(outcome(c.status, c.body), c.expected) << c.status << " " << c.body.toStdString();
@@ -104,6 +108,15 @@ TEST(AccountDeletionEndpoint, MapsTransportOutcomes)
 
     server.on("DELETE", QStringLiteral("/v1/account"), FakeResponse::redirect(QUrl(QStringLiteral("https://elsewhere.test/v1/account")), 307));
     EXPECT_EQ(send(), serviceUnavailable);
+
+    // Followed, a redirected DELETE would go on as a GET, and that GET's 200 would read as done.
+    server.on("GET", QStringLiteral("/v1/account/"), FakeResponse::json("{}"));
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.on("DELETE", QStringLiteral("/v1/account"), FakeResponse::redirect(server.url(QStringLiteral("v1/account/")), status));
+        EXPECT_EQ(send(), serviceUnavailable);
+    }
+    EXPECT_TRUE(server.requests("GET", QStringLiteral("/v1/account/")).isEmpty());
 
     server.stop();
     EXPECT_EQ(send(), networkUnavailable);

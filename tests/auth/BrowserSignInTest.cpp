@@ -119,6 +119,33 @@ TEST_F(BrowserSignInTest, AppleSignInThroughTheCallbackPage)
     EXPECT_FALSE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=user_cancelled_authorize").arg(lastState()))));
 }
 
+TEST_F(BrowserSignInTest, ForgedAppleCallbacksLeaveThePendingFlowAlone)
+{
+    // Any program may open the callback URL; only the state the flow sent proves it came back
+    // from Apple.
+    service.startAppleAuthorization(AppleAuthorizationPurpose::signIn());
+    const QString state = lastState();
+    const QString jwt = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-user")}, {QStringLiteral("pad"), QStringLiteral("xxxxxxxxxxxx")}});
+    const QStringList forged{
+        QStringLiteral("state=x&error=user_cancelled_authorize"),
+        QStringLiteral("state=%1&error=user_cancelled_authorize").arg(QString(40, u'x')),
+        QStringLiteral("state=%1&error=user_cancelled_authorize").arg(state.toUpper() == state ? state.toLower() : state.toUpper()),
+        QStringLiteral("state=%1x&id_token=%2&code=c0de").arg(state, jwt),
+        QStringLiteral("error=user_cancelled_authorize"),
+        QStringLiteral("state=%1&state=%1&error=user_cancelled_authorize").arg(state),
+        QStringLiteral("%zz"),
+    };
+    for (const QString &fragment : forged) {
+        SCOPED_TRACE(fragment.toStdString());
+        EXPECT_FALSE(service.handleOpenURL(appleCallback(fragment)));
+        EXPECT_TRUE(service.isWorking());
+        EXPECT_FALSE(service.errorMessage());
+    }
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&id_token=%2&code=c0de").arg(state, jwt))));
+    ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
+    EXPECT_TRUE(service.isSignedIn());
+}
+
 TEST_F(BrowserSignInTest, AppleFailuresCancelAndTimeLimit)
 {
     // Declined on Apple's page: the flow ends without a message.
@@ -127,9 +154,9 @@ TEST_F(BrowserSignInTest, AppleFailuresCancelAndTimeLimit)
     EXPECT_FALSE(service.isWorking());
     EXPECT_FALSE(service.errorMessage());
 
-    // A callback with another state ends the flow as invalid.
+    // A callback with the right state but the wrong shape ends the flow as invalid.
     service.startAppleAuthorization(AppleAuthorizationPurpose::signIn());
-    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=user_cancelled_authorize").arg(QString(40, u'x')))));
+    ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=access_denied").arg(lastState()))));
     EXPECT_FALSE(service.isWorking());
     EXPECT_TRUE(service.errorMessage());
 
@@ -236,6 +263,10 @@ TEST_F(AccountDeletionFlowTest, AppleLinkedAccountSignsInWithAppleFirst)
     const QUrl page = browser->opened.last();
     EXPECT_FALSE(QUrlQuery(page).hasQueryItem(QStringLiteral("scope")));
     EXPECT_TRUE(server.requests("DELETE", accountPath).isEmpty());
+    // A forged decline leaves the re-authorisation waiting for Apple's answer.
+    EXPECT_FALSE(service.handleOpenURL(appleCallback(QStringLiteral("state=x&error=user_cancelled_authorize"))));
+    EXPECT_TRUE(service.isDeletingAccount());
+    EXPECT_FALSE(service.accountDeletionErrorMessage());
     const QString jwt = fakeIDToken({{QStringLiteral("sub"), QStringLiteral("apple-user")}, {QStringLiteral("pad"), QStringLiteral("xxxxxxxxxxxx")}});
     ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&id_token=%2&code=apple-code").arg(lastState(), jwt))));
     ASSERT_TRUE(waitUntil([this] { return !service.isDeletingAccount() && !service.isWorking(); }));

@@ -305,4 +305,50 @@ TEST(Json, SnakeCaseKeys)
     EXPECT_EQ(converted[0][QStringLiteral("createdAt")][0][QStringLiteral("byteSize")].toInt(), 1);
 }
 
+
+// Inputs Qt's parser lets through that JSON does not allow (from the public JSON test suite, and
+// the same faults elsewhere in a value), with valid neighbours that must still read.
+TEST(Json, OnlyJsonsOwnNumbersEscapesAndUtf8AreRead)
+{
+    const QList<QByteArray> refused{
+        "[1.]", "[-2.]", "[.5]", "[-.5]", "[.2e-3]", "[0.e1]", "[1.e5]", "[2.e+3]", "[2.e-3]", "[2.e3]",
+        R"({"score":1.})", R"({"a":[0,.5]})",
+        R"(["\x41"])", R"(["\x00"])", R"(["\a"])", R"(["\'"])", R"(["\uD800\uD800\x"])", R"(["\u12"])", R"(["\u12G4"])",
+        QByteArray("[\"\\\0\"]", 6), "[\"\\\t\"]", "[\"\\\xe5\"]",
+        "[\"\xff\"]", "[\"\xe9\"]", "[\"a\xc3\"]", "[\"\xc0\xaf\"]", "[\"\xed\xa0\x80\"]", "[\"\xf4\x90\x80\x80\"]",
+        "[\"\x80\"]", R"({"key\q":1})",
+    };
+    for (const QByteArray &document : refused) {
+        const auto parsed = parseJsonDocument(document);
+        ASSERT_FALSE(parsed.ok()) << document.toHex(' ').constData();
+        EXPECT_EQ(parsed.error().code, JsonError::Code::dataCorrupted);
+    }
+    const QList<QByteArray> accepted{
+        "[0]", "[-0]", "[1.0]", "[-0.5e-3]", "[1E+2]", "[10e0]", "[123456789012345678901234567890]",
+        R"(["\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00\ud800"])", "[\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\"]",
+        R"({"a.b":"1.","e":"\\x41"})", "[true,false,null]",
+    };
+    for (const QByteArray &document : accepted)
+        EXPECT_TRUE(parseJsonDocument(document).ok()) << document.constData();
+}
+
+// Every document this application writes reads back: its numbers, texts and keys.
+TEST(Json, WhatTheWriterWritesIsRead)
+{
+    const QList<double> numbers{0.0, -0.0, 0.1, -2.5, 1e-7, 1.5e300, 4.9e-324, 1e21, 123456789.125, 0.9999999999999999};
+    for (const double number : numbers) {
+        QByteArray out;
+        JsonCodec<double>::write(number, out);
+        const auto decoded = decodeJson<QList<double>>("[" + out + "]");
+        ASSERT_TRUE(decoded.ok()) << out.constData();
+        EXPECT_EQ(decoded.value().first(), number) << out.constData();
+    }
+    const QStringList texts{QStringLiteral("plain"), QStringLiteral("quote \" backslash \\ slash /"),
+                            QString::fromUtf8("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"), QStringLiteral("\u0000\u0001\u001f\u007f"),
+                            QString(QChar(0xD800)) + QStringLiteral("lone")};
+    const auto decoded = decodeJson<QStringList>(encodeJson(texts));
+    ASSERT_TRUE(decoded.ok()) << encodeJson(texts).constData();
+    EXPECT_EQ(decoded.value(), texts);
+}
+
 } // namespace lumerant

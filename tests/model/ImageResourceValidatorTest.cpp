@@ -181,7 +181,13 @@ QByteArray webpWithColourProfile()
     return test::encode(image, "webp", 80);
 }
 
-enum class Outcome { thumbnailed, refusedByCheck, refusedByLoader };
+// overBudget: safe, but its decode would take more memory than the budget, so it gets no thumbnail.
+enum class Outcome { thumbnailed, refusedByCheck, refusedByLoader, overBudget };
+
+QByteArray plainWebpOf12000Squared()
+{
+    return test::readFile(QStringLiteral(LUMERANT_TEST_DATA_DIR "/plain-12000x12000.webp"));
+}
 
 struct FixtureCase
 {
@@ -194,12 +200,13 @@ class ImageFixtureTest : public ::testing::TestWithParam<FixtureCase>
 {
 };
 
-// Accepted means usable: what the check lets through decodes, at any size within the limits;
-// only data corrupted past the header is left for the decoder to refuse.
+// Accepted means usable: what the check lets through decodes within the memory budget, at any
+// size within the limits; only data corrupted past the header is left for the decoder to refuse.
 TEST_P(ImageFixtureTest, AcceptedImagesDecode)
 {
     const FixtureCase row = GetParam();
     const ImageSource source = ImageSource::data(row.make());
+    ASSERT_FALSE(source.bytes().isEmpty());
     EXPECT_EQ(ImageResourceValidator::isSafe(source), row.outcome != Outcome::refusedByCheck);
     const QImage thumbnail = ImageResourceValidator::thumbnail(source, 256);
     EXPECT_EQ(thumbnail.isNull(), row.outcome != Outcome::thumbnailed);
@@ -222,10 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"PaletteImageWithoutPalette", [] { return test::blackPng({8, 8}, 8, 3, false); },
                     Outcome::refusedByCheck},
         FixtureCase{"PaletteAtSixteenBits", [] { return test::blackPng({8, 8}, 16, 3, false); }, Outcome::refusedByCheck},
+        // A file of a few hundred kilobytes at most, whose decode would take gigabytes.
         FixtureCase{"Rgb16BitNearThePixelLimit", [] { return test::blackPng({12'247, 12'247}, 16, 2, false); },
-                    Outcome::thumbnailed},
+                    Outcome::overBudget},
+        FixtureCase{"Rgba16BitNearThePixelLimit", [] { return test::blackPng({12'247, 12'247}, 16, 6, false); },
+                    Outcome::overBudget},
         FixtureCase{"InterlacedRgbaNearThePixelLimit", [] { return test::blackPng({12'247, 12'247}, 8, 6, true); },
+                    Outcome::overBudget},
+        FixtureCase{"PaletteOf12000Squared", [] { return test::blackPalettePng({12'000, 12'000}); }, Outcome::overBudget},
+        FixtureCase{"WebpOf12000Squared", plainWebpOf12000Squared, Outcome::overBudget},
+        // Within the budget: decoded at reduced size where the reader can, in full where it cannot.
+        FixtureCase{"RgbaNearThePixelLimitScaledWhileDecoding", [] { return test::blackPng({12'247, 12'247}, 8, 6, false); },
                     Outcome::thumbnailed},
+        FixtureCase{"PaletteOf7000Squared", [] { return test::blackPalettePng({7'000, 7'000}); }, Outcome::thumbnailed},
         FixtureCase{"WebpCut", [] { return test::encodedImage(QSize(64, 64), "webp").chopped(20); },
                     Outcome::refusedByCheck},
         FixtureCase{"WebpLossy", [] { return test::encodedImage(QSize(300, 200), "webp"); }, Outcome::thumbnailed},

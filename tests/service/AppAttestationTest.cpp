@@ -311,12 +311,12 @@ TEST_F(DebugExchangeTest, TokenLifetimeIsCountedFromTheExchangeAndBounded)
     ASSERT_TRUE(exchange->configure());
     auto first = exchange->token(false, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 1; }));
-    clock.advance(20s);
+    clock.advance(9s); // within the wait for the answer's headers
     auto joined = exchange->token(false, {});
     server.releaseHeldResponses();
     EXPECT_EQ(awaitResult(std::move(first)).value(), QStringLiteral("tok-1"));
     EXPECT_EQ(awaitResult(std::move(joined)).value(), QStringLiteral("tok-1"));
-    clock.advance(41s); // 61 s after the exchange began: past 120 s less the minute's margin
+    clock.advance(52s); // 61 s after the exchange began: past 120 s less the minute's margin
     EXPECT_EQ(awaitResult(exchange->token(false, {})).value(), QStringLiteral("tok-2"));
 
     // An absurd lifetime neither overflows into the past nor keeps the token for centuries.

@@ -279,7 +279,7 @@ TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
         {"off host", offHost, AppError::Kind::invalidResponse},
         {"plain http", plainHttp, AppError::Kind::invalidResponse},
         {"server error", json(503, errorBody("unavailable", "down")), AppError::Kind::api},
-        {"not json but typed so", json(200, "not json"), AppError::Kind::network},
+        {"not json but typed so", json(200, "not json"), AppError::Kind::invalidResponse},
         {"transport failure", HttpError{HttpError::Kind::transport, QStringLiteral("Connection refused")}, AppError::Kind::network},
         {"timeout", HttpError{HttpError::Kind::timedOut, {}}, AppError::Kind::network},
         {"too large", HttpError{HttpError::Kind::bodyTooLarge, {}}, AppError::Kind::responseTooLarge},

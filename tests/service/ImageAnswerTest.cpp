@@ -36,11 +36,12 @@ TEST(ImageAnswer, BadAnswersAreRefused)
     {
         const char *name;
         QByteArray body;
-        std::optional<AppError::Kind> kind; // none: not JSON, reported as another error
+        AppError::Kind kind;
     };
     const QList<Row> rows{
-        {"not json", "<html>", std::nullopt},
-        {"truncated json", imageAnswerBody(png).chopped(5), std::nullopt},
+        {"not json", "<html>", AppError::Kind::invalidResponse},
+        {"truncated json", imageAnswerBody(png).chopped(5), AppError::Kind::invalidResponse},
+        {"json only to qt", R"({"data":[{"b64_json":"\x41"}]})", AppError::Kind::invalidResponse},
         {"array document", "[1]", AppError::Kind::invalidResponse},
         {"no data", R"({"images":[]})", AppError::Kind::invalidResponse},
         {"data not array", R"({"data":{"b64_json":"x"}})", AppError::Kind::invalidResponse},
@@ -62,9 +63,6 @@ TEST(ImageAnswer, BadAnswersAreRefused)
         const auto result = ImageAnswer::validatedImage(row.body, AspectRatioOption::square, ImageOutputFormat::png, ImageOutputQuality::high);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(failureKind(result), row.kind);
-        if (!row.kind) {
-            EXPECT_EQ(result.error().kind(), ServiceError::Kind::other);
-        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QCoroTask>
 #include <QTest>
 
@@ -24,7 +25,7 @@ namespace {
 // The transport on its own against the fake server over TLS, with small limits.
 class NetworkTransportTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override { ASSERT_TRUE(server.isRunning()); }
 
     void TearDown() override
@@ -50,12 +51,15 @@ protected:
     std::shared_ptr<NetworkHttpTransport> transport = std::make_shared<NetworkHttpTransport>(clock, testTlsConfiguration());
 };
 
-// A TLS server that reads each request whole and then closes the connection without a word, as a
-// server that drops the connection before answering.
-class DroppingServer
+// A TLS server that reads each request whole and then answers it by hand, for answers the fake
+// server cannot give: none at all (closes the connection without a word, as a server that drops
+// it before answering), or a status line followed by header lines without end.
+class RawTlsServer
 {
 public:
-    DroppingServer()
+    enum class Answer { dropConnection, endlessHeaders };
+
+    explicit RawTlsServer(Answer answer) : m_answer(answer)
     {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         QFile key(testServerKeyPath());
@@ -72,6 +76,7 @@ public:
 
     QUrl url(const QString &path) const { return QUrl(QStringLiteral("https://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path)); }
     int requests() const { return m_requests; }
+    qint64 headerBytesSent() const { return m_headerBytesSent; }
 
 private:
     void watch(QTcpSocket *socket)
@@ -88,13 +93,33 @@ private:
                 return;
             ++m_requests;
             received->clear();
-            socket->disconnectFromHost();
+            if (m_answer == Answer::dropConnection)
+                socket->disconnectFromHost();
+            else
+                streamHeaders(socket);
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    // About a megabyte of header lines at every turn of the event loop while the client reads.
+    void streamHeaders(QTcpSocket *socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket] {
+            if (socket->bytesToWrite() > 4 * 1024 * 1024)
+                return;
+            const QByteArray line = "X-Filler: " + QByteArray(1000, 'h') + "\r\n";
+            for (int i = 0; i < 1000; ++i)
+                m_headerBytesSent += socket->write(line);
+        });
+        timer->start(0);
+    }
+
+    Answer m_answer;
     QSslServer m_server;
     int m_requests = 0;
+    qint64 m_headerBytesSent = 0;
 };
 
 } // namespace
@@ -107,7 +132,7 @@ TEST_F(NetworkTransportTest, AConnectionDroppedBeforeTheAnswerSendsTheRequestOnl
     ASSERT_TRUE(writeFile(upload, QByteArray(5000, 'u')));
     for (const bool fromFile : {false, true}) {
         SCOPED_TRACE(fromFile ? "body from a file" : "body in memory");
-        DroppingServer dropping;
+        RawTlsServer dropping(RawTlsServer::Answer::dropConnection);
         HttpRequest post;
         post.method = "POST";
         post.url = dropping.url(QStringLiteral("v1/images/generations"));
@@ -185,6 +210,7 @@ TEST_F(NetworkTransportTest, IdleAndTotalTimeLimitsEndAStalledExchange)
         HttpRequest stalled = request(QStringLiteral("stalled"));
         stalled.idleTimeout = row.idle;
         stalled.totalTimeout = row.total;
+        stalled.headersTimeout = 600s;
         auto task = transport->send(stalled);
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 1; }));
         clock.advance(row.limit - 1s);
@@ -221,3 +247,124 @@ TEST_F(NetworkTransportTest, CookiesAreNeitherKeptNorSent)
     ASSERT_EQ(sent.size(), 2);
     EXPECT_FALSE(sent.at(1).hasHeader("Cookie"));
 }
+
+class HostileServerTest;
+
+struct HostileRow
+{
+    const char *name;
+    // Sets the servers up and gives the URL to ask.
+    QUrl (*arrange)(HostileServerTest &);
+    std::optional<HttpError::Kind> failure;
+    // The virtual time after which the exchange must have ended, for rows that the time limits end.
+    std::optional<std::chrono::seconds> endsAfter;
+};
+
+void PrintTo(const HostileRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// Servers that answer to steal a token or to cost memory and time. Every row is a GET with small
+// limits; the time-bound rows run in virtual time while the server keeps going in real time.
+class HostileServerTest : public NetworkTransportTest, public ::testing::WithParamInterface<HostileRow>
+{
+public:
+    FakeHttpsServer otherPort;
+    RawTlsServer endlessHeaders{RawTlsServer::Answer::endlessHeaders};
+};
+
+constexpr auto hostileIdle = 30s;
+constexpr auto hostileHeaders = 10s;
+constexpr auto hostileTotal = 60s;
+constexpr qint64 hostileBodyCap = 64 * 1024;
+
+QUrl redirectToOtherPort(HostileServerTest &test, int status)
+{
+    test.otherPort.on("GET", QStringLiteral("/landing"), FakeResponse::json("{}"));
+    test.server.on("GET", QStringLiteral("/moved"), FakeResponse::redirect(test.otherPort.url(QStringLiteral("landing")), status));
+    return test.server.url(QStringLiteral("moved"));
+}
+
+// Filler bodies go as octet streams, which the fake server leaves uncompressed.
+const HostileRow hostileRows[] = {
+    {"RedirectFoundToAnotherPort", [](HostileServerTest &test) { return redirectToOtherPort(test, 302); },
+     HttpError::Kind::redirectRefused, std::nullopt},
+    {"RedirectTemporaryToAnotherPort", [](HostileServerTest &test) { return redirectToOtherPort(test, 307); },
+     HttpError::Kind::redirectRefused, std::nullopt},
+    {"RedirectOnTheSamePortIsFollowed",
+     [](HostileServerTest &test) {
+         test.server.on("GET", QStringLiteral("/landing"), FakeResponse::json("{}"));
+         test.server.on("GET", QStringLiteral("/moved"), FakeResponse::redirect(test.server.url(QStringLiteral("landing")), 302));
+         return test.server.url(QStringLiteral("moved"));
+     },
+     std::nullopt, std::nullopt},
+    {"EndlessHeaders", [](HostileServerTest &test) { return test.endlessHeaders.url(QStringLiteral("history")); },
+     HttpError::Kind::timedOut, hostileHeaders},
+    {"HeadersPastTheirCap",
+     [](HostileServerTest &test) {
+         FakeResponse answer = FakeResponse::json("{}");
+         for (int i = 0; i * 1024 <= HttpRequest::maximumHeaderBytes; ++i)
+             answer = answer.withHeader("X-Filler-" + QByteArray::number(i), QByteArray(1000, 'h'));
+         test.server.on("GET", QStringLiteral("/many"), answer);
+         return test.server.url(QStringLiteral("many"));
+     },
+     HttpError::Kind::bodyTooLarge, std::nullopt},
+    {"TrickledBody",
+     [](HostileServerTest &test) {
+         test.server.on("GET", QStringLiteral("/trickle"), FakeResponse::filler(hostileBodyCap, "application/octet-stream").inChunks(1, 20ms));
+         return test.server.url(QStringLiteral("trickle"));
+     },
+     HttpError::Kind::timedOut, hostileTotal},
+    {"CompressedPastTheCap",
+     [](HostileServerTest &test) {
+         const QByteArray deflated = qCompress(QByteArray(20 * hostileBodyCap, ' '), 9).mid(4);
+         test.server.on("GET", QStringLiteral("/bomb"), FakeResponse::json(deflated).withHeader("Content-Encoding", "deflate"));
+         return test.server.url(QStringLiteral("bomb"));
+     },
+     HttpError::Kind::bodyTooLarge, std::nullopt},
+    {"EndlessBody",
+     [](HostileServerTest &test) {
+         test.server.on("GET", QStringLiteral("/endless"),
+                        FakeResponse::filler(1000 * hostileBodyCap, "application/octet-stream").withChunkedEncoding().inChunks(4096, 0ms));
+         return test.server.url(QStringLiteral("endless"));
+     },
+     HttpError::Kind::bodyTooLarge, std::nullopt},
+};
+
+TEST_P(HostileServerTest, EndsWithinItsLimitsAndSendsNothingElsewhere)
+{
+    const HostileRow &row = GetParam();
+    ASSERT_TRUE(otherPort.isRunning());
+    HttpRequest hostile = request(QString());
+    hostile.url = row.arrange(*this);
+    hostile.setHeader("Authorization", "Bearer secret");
+    hostile.idleTimeout = hostileIdle;
+    hostile.headersTimeout = hostileHeaders;
+    hostile.totalTimeout = hostileTotal;
+    hostile.maximumBodyBytes = hostileBodyCap;
+    auto task = transport->send(hostile);
+    std::chrono::seconds elapsed{0};
+    if (row.endsAfter) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 1 || endlessHeaders.requests() == 1; }));
+        while (!task.isReady() && elapsed <= *row.endsAfter) {
+            QTest::qWait(10);
+            clock.advance(1s);
+            elapsed += 1s;
+        }
+    }
+    const HttpResult result = awaitResult(std::move(task));
+    ASSERT_EQ(result.ok(), !row.failure) << (result.ok() ? result.value().body.size() : 0) << " " << (result.ok() ? result.value().status : 0);
+    if (row.failure) {
+        EXPECT_EQ(result.error().kind, *row.failure) << result.error().message.toStdString();
+    }
+    if (row.endsAfter) {
+        EXPECT_EQ(elapsed, *row.endsAfter);
+    }
+    EXPECT_TRUE(otherPort.requests().isEmpty());
+    otherPort.stop();
+    server.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileServerTest, ::testing::ValuesIn(hostileRows),
+                         [](const auto &row) { return std::string(row.param.name); });

@@ -69,7 +69,7 @@ TEST(ServiceErrorMapping, BackendAnswersBecomeAppErrors)
     }
 }
 
-TEST(ServiceErrorMapping, AnswerChecksSchemeHostAndMediaType)
+TEST(ServiceErrorMapping, AnswerChecksSchemeHostPortAndMediaType)
 {
     const QUrl base(QStringLiteral("https://Api.Example.com/prefix"));
     struct Row
@@ -90,6 +90,8 @@ TEST(ServiceErrorMapping, AnswerChecksSchemeHostAndMediaType)
         {"other host", "https://api.example.org/x", QByteArray("application/json"), false},
         {"sub-domain", "https://evil.api.example.com/x", QByteArray("application/json"), false},
         {"no url", "", QByteArray("application/json"), false},
+        {"default port written out", "https://api.example.com:443/x", QByteArray("application/json"), true},
+        {"other port", "https://api.example.com:8443/x", QByteArray("application/json"), false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -217,4 +219,17 @@ TEST(ServiceRequestRules, ConsentNeedsVersionFiveWithADate)
     EXPECT_FALSE(consent());
     preferences.remove(version);
     preferences.remove(acceptedAt);
+}
+
+TEST(ServiceErrorMapping, AnswerOfABaseWithAPortComesFromThatPort)
+{
+    const QUrl base(QStringLiteral("https://127.0.0.1:4431/"));
+    for (const auto &[url, accepted] : {std::pair{"https://127.0.0.1:4431/v1", true}, std::pair{"https://127.0.0.1:4432/v1", false},
+                                        std::pair{"https://127.0.0.1/v1", false}}) {
+        SCOPED_TRACE(url);
+        HttpResponse response;
+        response.url = QUrl(QString::fromLatin1(url));
+        setHeader(response.headers, "Content-Type", "application/json");
+        EXPECT_EQ(LumerantServiceClient::validateResponseType(response, base, "application/json"), accepted);
+    }
 }

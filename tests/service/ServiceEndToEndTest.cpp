@@ -249,7 +249,8 @@ TEST_F(ServiceEndToEndTest, EveryAnswerCheckEndsInAnAppError)
         {"oversized without length", FakeResponse::filler(40'000'001, "application/octet-stream").withChunkedEncoding(),
          AppError::Kind::responseTooLarge},
         {"truncated", FakeResponse::json(imageAnswerBody(answer)).truncatedAfter(100), AppError::Kind::network},
-        {"not json", FakeResponse::json(QByteArray("{\"data\":")), AppError::Kind::network},
+        {"not json", FakeResponse::json(QByteArray("{\"data\":")), AppError::Kind::invalidResponse},
+        {"a page served as json", FakeResponse::json("<!doctype html><html><body>Sign in</body></html>"), AppError::Kind::invalidResponse},
         {"wrongly typed", FakeResponse::json(R"({"data":[{"b64_json":7}]})"), AppError::Kind::invalidResponse},
         {"two images", FakeResponse::json(imageAnswerBody(answer, 2)), AppError::Kind::invalidResponse},
         {"bad base64", FakeResponse::json(QByteArray(R"({"data":[{"b64_json":")") + b64.left(50).toLatin1() + "!!\"}]}"), AppError::Kind::invalidResponse},
@@ -265,27 +266,32 @@ TEST_F(ServiceEndToEndTest, EveryAnswerCheckEndsInAnAppError)
     }
 }
 
-TEST_F(ServiceEndToEndTest, RedirectsAreFollowedOnlyOnTheSameHttpsHost)
+TEST_F(ServiceEndToEndTest, RedirectsOfAGenerationAreNeverFollowed)
 {
+    // Followed, a POST would go on as a GET without its body, or send the body a second time.
+    FakeHttpsServer otherPort;
     server.on("GET", QStringLiteral("/v1/moved"), FakeResponse::json(imageAnswerBody(encodedImage({64, 64}, "png"))));
-    server.on("POST", QStringLiteral("/v1/stolen"), FakeResponse::json(imageAnswerBody(answer)));
-
-    server.on("POST", generations, FakeResponse::redirect(server.url("v1/moved"), 303));
-    const auto followed = generate();
-    EXPECT_TRUE(followed.ok()) << followed.error().localizedDescription().toStdString();
-    ASSERT_EQ(server.requests("GET", QStringLiteral("/v1/moved")).size(), 1);
-    EXPECT_EQ(server.requests("GET", QStringLiteral("/v1/moved")).first().header("Authorization"), QByteArray("Bearer id-1"));
-
-    const QList<QUrl> elsewhere{
-        server.localhostBaseUrl().resolved(QUrl(QStringLiteral("v1/stolen"))),
-        QUrl(QStringLiteral("http://127.0.0.1:%1/v1/stolen").arg(server.port())),
+    server.on("POST", QStringLiteral("/v1/moved"), FakeResponse::json(imageAnswerBody(answer)));
+    otherPort.on("GET", generations, FakeResponse::json(imageAnswerBody(answer)));
+    otherPort.on("POST", generations, FakeResponse::json(imageAnswerBody(answer)));
+    const QList<std::pair<QUrl, int>> targets{
+        {server.url("v1/moved"), 303},
+        {server.url("v1/moved"), 307},
+        {otherPort.url(generations), 302},
+        {otherPort.url(generations), 307},
+        {server.localhostBaseUrl().resolved(QUrl(QStringLiteral("v1/moved"))), 307},
+        {QUrl(QStringLiteral("http://127.0.0.1:%1/v1/moved").arg(server.port())), 307},
     };
-    for (const QUrl &target : elsewhere) {
-        SCOPED_TRACE(target.toString().toStdString());
-        server.on("POST", generations, FakeResponse::redirect(target, 307));
+    for (const auto &[target, status] : targets) {
+        SCOPED_TRACE(target.toString().toStdString() + " " + std::to_string(status));
+        server.on("POST", generations, FakeResponse::redirect(target, status));
         EXPECT_EQ(kindOf(generate()), AppError::Kind::invalidResponse);
-        EXPECT_TRUE(server.requests("POST", QStringLiteral("/v1/stolen")).isEmpty());
     }
+    EXPECT_TRUE(server.requests("GET", QStringLiteral("/v1/moved")).isEmpty());
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/v1/moved")).isEmpty());
+    EXPECT_TRUE(otherPort.requests().isEmpty());
+    EXPECT_EQ(gate.activeRequests(), 0);
+    otherPort.stop();
 }
 
 TEST_F(ServiceEndToEndTest, AStalledAnswerTimesOutOnTheClock)

@@ -86,7 +86,7 @@ TEST_F(ServiceReadsTest, ServiceStatus)
         {"text, not a Boolean", FakeResponse::json(R"({"service_enabled": "true"})"), false},
         {"member missing", FakeResponse::json("{}"), false},
         {"an array", FakeResponse::json("[true]"), false},
-        {"not json", FakeResponse::json("service_enabled"), std::nullopt, AppError::Kind::network},
+        {"not json", FakeResponse::json("service_enabled"), std::nullopt, AppError::Kind::invalidResponse},
         {"503 envelope", FakeResponse::json(errorBody("maintenance", "back soon"), 503), std::nullopt, AppError::Kind::api},
         {"503 html", FakeResponse::bytes("<html>down</html>", "text/html", 503), std::nullopt, AppError::Kind::invalidResponse},
         {"rate limited", FakeResponse::json(errorBody("rate_limited", "slow down"), 429), std::nullopt, AppError::Kind::rateLimited},
@@ -149,8 +149,9 @@ TEST_F(ServiceReadsTest, RemoteHistoryFailures)
         {"no data", FakeResponse::json(R"({"items": []})"), AppError::Kind::invalidResponse},
         {"record without created_at",
          FakeResponse::json(QJsonObject{{"data", QJsonArray{QJsonObject{{"id", uuidText(historyID)}, {"results", QJsonArray{}}}}}}),
-         AppError::Kind::network},
-        {"not json", FakeResponse::json("{\"data\":"), AppError::Kind::network},
+         AppError::Kind::invalidResponse},
+        {"not json", FakeResponse::json("{\"data\":"), AppError::Kind::invalidResponse},
+        {"a page served as json", FakeResponse::json("<!doctype html><html><body>Sign in</body></html>"), AppError::Kind::invalidResponse},
         {"html", FakeResponse::bytes("<html/>", "text/html"), AppError::Kind::invalidResponse},
         {"oversized", FakeResponse::filler(40'000'001, "application/octet-stream").withChunkedEncoding(),
          AppError::Kind::responseTooLarge},
@@ -167,6 +168,22 @@ TEST_F(ServiceReadsTest, RemoteHistoryFailures)
     }();
     ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty.value().isEmpty());
+}
+
+// Qt refuses by default a compressed answer that grows more than 40-fold past 10 MB; an answer
+// within the body cap is read whatever its ratio.
+TEST_F(ServiceReadsTest, ACompressedAnswerWithinTheCapIsRead)
+{
+    const QJsonObject record{{"id", uuidText(historyID)}, {"created_at", "2024-05-01T12:00:00Z"}, {"results", QJsonArray{}}};
+    const QByteArray json = QJsonDocument(QJsonObject{{"data", QJsonArray{record}}, {"padding", QString(30'000'000, u' ')}})
+                                .toJson(QJsonDocument::Compact);
+    const QByteArray deflated = qCompress(json, 9).mid(4); // a zlib stream, without qCompress's length prefix
+    ASSERT_LT(deflated.size(), 100'000);
+    server.on("GET", QStringLiteral("/v1/history"), FakeResponse::json(deflated).withHeader("Content-Encoding", "deflate"));
+    const auto history = awaitResult(client().remoteHistory());
+    ASSERT_TRUE(history.ok()) << history.error().errorDescription().toStdString();
+    ASSERT_EQ(history.value().size(), 1);
+    EXPECT_EQ(history.value().first().id, historyID);
 }
 
 TEST_F(ServiceReadsTest, DownloadRequestsTheCheckedPathAsWritten)
@@ -240,6 +257,24 @@ TEST_F(ServiceReadsTest, DownloadAnswers)
     }
     EXPECT_EQ(gate.adaptiveRequestSpacing(), 0.0);
     EXPECT_EQ(gate.nextAllowedRequest(), Clock::TimePoint::min());
+}
+
+TEST_F(ServiceReadsTest, ReadsRedirectedToAnotherPortCarryNoTokenThere)
+{
+    // Another port of the same host is another server.
+    FakeHttpsServer otherPort;
+    const QString history = QStringLiteral("/v1/history");
+    otherPort.on("GET", history, FakeResponse::json(R"({"data":[]})"));
+    otherPort.on("GET", downloadPath(), FakeResponse::bytes(encodedImage({8, 8}, "png"), "image/png"));
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        server.on("GET", history, FakeResponse::redirect(otherPort.url(history), status));
+        server.on("GET", downloadPath(), FakeResponse::redirect(otherPort.url(downloadPath()), status));
+        EXPECT_EQ(kindOf(awaitResult(client().remoteHistory())), AppError::Kind::invalidResponse);
+        EXPECT_EQ(kindOf(download(downloadPath())), AppError::Kind::invalidResponse);
+    }
+    EXPECT_TRUE(otherPort.requests().isEmpty());
+    otherPort.stop();
 }
 
 TEST_F(ServiceReadsTest, DownloadIsRetriedOnceAfterARejectedToken)

@@ -149,6 +149,13 @@ QByteArray blackPng(QSize size, int bitDepth, int colourType, bool interlaced)
         + pngChunk("IDAT", ZeroStream().make(raw)) + pngChunk("IEND", {});
 }
 
+QByteArray blackPalettePng(QSize size)
+{
+    // The palette goes between the header chunk (which ends at byte 33) and the image data.
+    QByteArray png = blackPng(size, 8, 3, false);
+    return png.insert(33, pngChunk("PLTE", QByteArray(3, '\0')));
+}
+
 QByteArray encode(const QImage &image, const char *format, int quality)
 {
     QByteArray bytes;

@@ -26,6 +26,8 @@ QByteArray pngChunk(const char *type, const QByteArray &data);
 // fraction of a second): colour type 0 (grey), 2 (RGB), 4 (grey and alpha) or 6 (RGBA) at the
 // given bit depth, Adam7-interlaced or not.
 QByteArray blackPng(QSize size, int bitDepth, int colourType, bool interlaced);
+// The same as an 8-bit palette image with a one-colour palette.
+QByteArray blackPalettePng(QSize size);
 
 // Writes bytes to a file, creating or truncating it; false on failure.
 bool writeFile(const QString &path, const QByteArray &bytes);
