@@ -17,6 +17,7 @@
 #include <QCoroTimer>
 
 #include "base/Preferences.h"
+#include "base/Random.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/AccountStatusRefresher.h"
 #include "engine/BatchViewModel.h"
@@ -112,7 +113,10 @@ struct Bench
 {
     QTemporaryDir root;
     Preferences preferences{QStringLiteral("bench"), root.path() + QStringLiteral("/config")};
-    LumerantServiceSession session;
+    // The backend is a stand-in that never asks for an attestation token.
+    LumerantServiceSession session{[](bool, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+        co_return std::optional<QString>();
+    }};
     GenerationRequestCoordinator gate;
     GenerationConcurrencySettings concurrency{preferences, gate};
     LibraryStore library{Persistence(root.path() + QStringLiteral("/data"))};
@@ -127,13 +131,9 @@ struct Bench
         QDir().mkpath(root.path() + QStringLiteral("/data"));
         session.update(QStringLiteral("token"));
         AIDataConsentStore(preferences).accept(QDateTime::currentDateTimeUtc());
-        BatchEngineServices services;
-        services.preferences = &preferences;
-        services.session = &session;
-        services.concurrency = &concurrency;
-        services.gate = &gate;
-        services.desktop = &desktop;
-        services.notifications = &notifications;
+        BatchEngineServices services{.clock = Clock::system(), .preferences = preferences, .session = session,
+                                     .concurrency = concurrency, .gate = gate, .desktop = desktop,
+                                     .notifications = notifications, .random = Random::system()};
         services.backend = &backend;
         services.stagingBase = root.path() + QStringLiteral("/data");
         auto made = std::make_unique<BatchViewModel>(library, workflow, Persistence(root.path() + QStringLiteral("/data")), signIn,

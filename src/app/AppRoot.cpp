@@ -5,12 +5,23 @@
 #include "app/ApplicationEvents.h"
 #include "app/AuthenticationEngineBridge.h"
 #include "auth/AccountAvatarImageStore.h"
+#include "auth/AuthenticationService.h"
+#include "auth/KeychainAuthenticationSessionStore.h"
 #include "base/Background.h"
+#include "base/PendingWrites.h"
 #include "base/Preferences.h"
+#include "base/Random.h"
+#include "engine/FileDialogDesktop.h"
+#include "engine/GenerationNotificationManager.h"
 #include "library/Persistence.h"
 #include "localisation/Localizer.h"
+#include "service/AppAttestationService.h"
 #include "service/GenerationConcurrencySettings.h"
+#include "service/GenerationRequestCoordinator.h"
 #include "service/LumerantServiceClient.h"
+#include "service/LumerantServiceConfiguration.h"
+#include "service/LumerantServiceSession.h"
+#include "service/NetworkHttpTransport.h"
 #include "views/account/AccountAvatarModel.h"
 #include "views/account/AccountAvatarStoreImages.h"
 #include "views/account/AccountSheetModel.h"
@@ -57,7 +68,61 @@ AccountAvatarModel *sidebarAvatar(AuthenticationAccess &account, AccountAvatarIm
     return avatar;
 }
 
+// The client of the server history: the engines' backend, session and gate, with the consent as
+// the root's preferences record it.
+LumerantServiceClient historyClient(const AppRootServices &services)
+{
+    const BatchEngineServices &engines = services.engines;
+    const QUrl baseURL = engines.baseURL.isEmpty() ? LumerantServiceConfiguration::baseURL() : engines.baseURL;
+    std::shared_ptr<HttpTransport> transport = engines.transport ? engines.transport : std::make_shared<NetworkHttpTransport>();
+    return LumerantServiceClient(baseURL, std::move(transport), &engines.session, &engines.gate,
+                                 LumerantServiceClient::consentCheck(services.preferences));
+}
+
+// The backend session every engine and the sign-in service share; never destroyed, as requests
+// may still ask it while the process ends.
+LumerantServiceSession &applicationSession()
+{
+    static auto *session
+        = new LumerantServiceSession(LumerantServiceSession::attestationTokenProvider(AppAttestationService::shared()));
+    return *session;
+}
+
 } // namespace
+
+AppRootServices AppRoot::applicationServices()
+{
+    Preferences &preferences = Preferences::standard();
+    static auto *concurrency = new GenerationConcurrencySettings(preferences, GenerationRequestCoordinator::shared());
+    BatchEngineServices engines{.clock = Clock::system(),
+                                .preferences = preferences,
+                                .session = applicationSession(),
+                                .concurrency = *concurrency,
+                                .gate = GenerationRequestCoordinator::shared(),
+                                .desktop = FileDialogDesktop::shared(),
+                                .notifications = GenerationNotificationManager::shared(),
+                                .random = Random::system()};
+    return AppRootServices{.preferences = preferences,
+                           .persistence = Persistence(),
+                           .engines = std::move(engines),
+                           .avatarStore = AccountAvatarImageStore::shared(),
+                           .purchases = PurchaseStore::shared(),
+                           .pendingWrites = PendingWrites::shared()};
+}
+
+AuthenticationService &AppRoot::applicationAuthentication()
+{
+    static AuthenticationService *service = [] {
+        AuthenticationServiceEnvironment environment;
+        environment.sessionStore = KeychainAuthenticationSessionStore::forApplication();
+        environment.defaults = &Preferences::standard();
+        environment.backendSession = &applicationSession();
+        environment.avatarStore = &AccountAvatarImageStore::shared();
+        environment.transport = std::make_shared<NetworkHttpTransport>();
+        return new AuthenticationService(std::move(environment));
+    }();
+    return *service;
+}
 
 AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, AppRootServices services,
                  QObject *parent)
@@ -69,26 +134,22 @@ AppRoot::AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationServ
     , m_account(std::make_unique<AuthenticationRootAccount>(authentication))
     , m_access(std::make_unique<AuthenticationServiceAccess>(authentication))
     , m_settingsAccount(std::make_unique<AuthenticationSettingsAccount>(authentication))
-    , m_avatarImages(std::make_unique<AccountAvatarStoreImages>(AccountAvatarImageStore::shared()))
-    , m_purchases(std::make_unique<PurchaseStoreForwarding>(*m_access, PurchaseStore::shared()))
+    , m_avatarImages(std::make_unique<AccountAvatarStoreImages>(m_services.avatarStore))
+    , m_purchases(std::make_unique<PurchaseStoreForwarding>(*m_access, m_services.purchases))
     , m_desktop(std::make_unique<FreedesktopDesktopActions>())
-    , m_history(std::make_shared<ServiceRemoteHistory>(LumerantServiceClient::makeDefault()))
+    , m_history(std::make_shared<ServiceRemoteHistory>(historyClient(m_services)))
     , m_pages(std::make_unique<RootPages>())
 {
-    if (!m_services.engines.preferences)
-        m_services.engines.preferences = m_services.preferences;
-    if (!m_services.engines.concurrency)
-        m_services.engines.concurrency = &GenerationConcurrencySettings::shared();
-    RootServices rootServices;
-    rootServices.preferences = m_services.preferences;
-    rootServices.account = m_account.get();
-    rootServices.desktop = m_desktop.get();
-    rootServices.update = RootUpdateSource::standard();
-    rootServices.persistence = m_services.persistence;
-    rootServices.makeEngine = [this](LumerantWorkflow workflow) {
-        return std::make_unique<BatchViewModel>(m_library, workflow, m_services.persistence, *m_engineBridge, *m_engineBridge,
-                                                m_services.engines);
-    };
+    RootServices rootServices{.preferences = m_services.preferences,
+                              .account = *m_account,
+                              .desktop = *m_desktop,
+                              .pendingWrites = m_services.pendingWrites,
+                              .update = RootUpdateSource::standard(),
+                              .persistence = m_services.persistence,
+                              .makeEngine = [this](LumerantWorkflow workflow) {
+                                  return std::make_unique<BatchViewModel>(m_library, workflow, m_services.persistence,
+                                                                          *m_engineBridge, *m_engineBridge, m_services.engines);
+                              }};
     m_root = std::make_unique<RootViewModel>(m_library, m_localizer, std::move(rootServices));
     connect(m_root.get(), &RootViewModel::shown, m_purchases.get(), &PurchaseStoreForwarding::rootViewShown);
     installPages();
@@ -100,18 +161,18 @@ void AppRoot::installPages()
 {
     for (LumerantWorkflow workflow : {LumerantWorkflow::promptOnly, LumerantWorkflow::faceSwap, LumerantWorkflow::productModel}) {
         m_pages->setFactory(rawValue(workflow), [this, workflow](QObject *owner) -> QObject * {
-            WorkspaceServices workspace;
-            workspace.preferences = m_services.preferences;
-            workspace.clock = m_services.engines.clock;
-            return new WorkspaceViewModel(m_root->engine(workflow), *m_services.engines.concurrency, *m_desktop, workspace,
+            WorkspaceServices workspace{.preferences = m_services.preferences, .clock = m_services.engines.clock};
+            return new WorkspaceViewModel(m_root->engine(workflow), m_services.engines.concurrency, *m_desktop, workspace,
                                           owner);
         });
     }
     m_pages->setFactory(QStringLiteral("settings"), [this](QObject *owner) -> QObject * {
-        return new SettingsPage(SettingsPageDependencies::standard(m_localizer, m_library, *m_settingsAccount), owner);
+        return new SettingsPage(SettingsPageDependencies::standard(m_localizer, m_library, *m_settingsAccount, m_services.preferences,
+                                                                   m_services.engines.clock, m_services.persistence),
+                                owner);
     });
     m_pages->setFactory(QStringLiteral("recharge"), [this](QObject *owner) -> QObject * {
-        return new RechargePage(m_localizer, *m_access, PurchaseStore::shared(), owner);
+        return new RechargePage(m_localizer, *m_access, m_services.purchases, owner);
     });
     m_pages->setFactory(QStringLiteral("accountSheet"), [this](QObject *owner) -> QObject * {
         return new AccountSheetModel(m_localizer, *m_access, *m_avatarImages, owner);
@@ -123,7 +184,7 @@ void AppRoot::installPages()
         return new PresetsPage(m_library, m_localizer, m_root.get(), owner);
     });
     m_pages->setFactory(QStringLiteral("history"), [this](QObject *owner) -> QObject * {
-        return new HistoryPage(m_library, m_localizer, m_root.get(), m_history, m_desktop.get(), Clock::system(), owner);
+        return new HistoryPage(m_library, m_localizer, m_root.get(), m_history, m_desktop.get(), m_services.engines.clock, owner);
     });
 }
 

@@ -15,6 +15,7 @@ class QGuiApplication;
 
 namespace lumerant {
 
+class AccountAvatarImageStore;
 class AccountAvatarImages;
 class ApplicationEvents;
 class AuthenticationEngineBridge;
@@ -22,6 +23,8 @@ class AuthenticationService;
 class AuthenticationServiceAccess;
 class AuthenticationSettingsAccount;
 class FreedesktopDesktopActions;
+class PendingWrites;
+class PurchaseStore;
 class PurchaseStoreForwarding;
 class LibraryStore;
 class Localizer;
@@ -31,14 +34,20 @@ class RootPages;
 class RootViewModel;
 
 // What the window's object graph is built over: the application's preferences, data folder and
-// shared backend objects, or a test's own.
+// process-wide services (AppRoot::applicationServices()), or a test's own.
 struct AppRootServices
 {
-    Preferences *preferences = &Preferences::standard();
+    Preferences &preferences;
     // The data folder of the three engines.
-    Persistence persistence = Persistence();
+    Persistence persistence;
     // What every engine is made with besides the sign-in service's bridge, which the root adds.
+    // The server history client signs and is admitted through the same session and gate, and
+    // sends to the same base URL through the same transport.
     BatchEngineServices engines;
+    AccountAvatarImageStore &avatarStore;
+    PurchaseStore &purchases;
+    // Tracks what the quit path must await.
+    PendingWrites &pendingWrites;
 };
 
 // The window's object graph, built once: the root with its engines and services, and the page
@@ -50,12 +59,20 @@ class AppRoot final : public QObject
     Q_DISABLE_COPY_MOVE(AppRoot)
 
 public:
-    AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication,
-            AppRootServices services = {}, QObject *parent = nullptr);
+    AppRoot(LibraryStore &library, Localizer &localizer, AuthenticationService &authentication, AppRootServices services,
+            QObject *parent = nullptr);
     ~AppRoot() override;
+
+    // The application's process-wide services: made at first use and kept for the process's life,
+    // so that every engine shares one backend session, admission gate and concurrency setting.
+    static AppRootServices applicationServices();
+    // The application's sign-in service, over the desktop keyring, the standard preferences and
+    // the backend session of applicationServices().
+    static AuthenticationService &applicationAuthentication();
 
     RootViewModel &root() const { return *m_root; }
     RootPages &pages() const { return *m_pages; }
+    const AppRootServices &services() const { return m_services; }
     // The server history client every history page is given.
     std::shared_ptr<RemoteHistoryService> remoteHistory() const { return m_history; }
 

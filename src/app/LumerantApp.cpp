@@ -24,6 +24,7 @@
 #include "app/DirectChannelDefaultsMigration.h"
 #include "library/LibraryStore.h"
 #include "library/StartupMaintenance.h"
+#include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "platform/DesktopColorScheme.h"
 #include "platform/UnixSignalWatcher.h"
@@ -101,7 +102,7 @@ void LumerantApp::startUp()
     m_quit = std::make_unique<QuitController>(*m_events, PendingWrites::shared(), Clock::system());
     m_signals = std::make_unique<UnixSignalWatcher>();
 
-    setOpenUrlHandler([](const QUrl &url) { return AuthenticationService::shared().handleOpenURL(url); });
+    setOpenUrlHandler([](const QUrl &url) { return AppRoot::applicationAuthentication().handleOpenURL(url); });
     connect(m_instance.get(), &SingleInstance::messageReceived, this, &LumerantApp::received);
     connect(m_signals.get(), &UnixSignalWatcher::terminationRequested, m_quit.get(), &QuitController::terminate);
     connect(m_quit.get(), &QuitController::readyToExit, this, [this] {
@@ -204,7 +205,7 @@ void LumerantApp::rememberFrame()
 Localizer &LumerantApp::localizer()
 {
     if (!m_localizer)
-        m_localizer = std::make_unique<Localizer>();
+        m_localizer = std::make_unique<Localizer>(Preferences::standard(), LocalizationTable::shared());
     return *m_localizer;
 }
 
@@ -234,7 +235,8 @@ ShellViewModel &LumerantApp::shell()
 AppRoot &LumerantApp::appRoot()
 {
     if (!m_root)
-        m_root = std::make_unique<AppRoot>(library(), localizer(), AuthenticationService::shared());
+        m_root = std::make_unique<AppRoot>(library(), localizer(), AppRoot::applicationAuthentication(),
+                                           AppRoot::applicationServices());
     return *m_root;
 }
 

@@ -1,13 +1,10 @@
 #include "auth/AuthenticationService.h"
 
-#include "auth/AccountAvatarImageStore.h"
-#include "auth/KeychainAuthenticationSessionStore.h"
 #include "base/Preferences.h"
 #include "auth/SignInMessages.h"
 #include "localisation/Localizer.h"
 #include "service/LumerantServiceConfiguration.h"
 #include "service/LumerantServiceSession.h"
-#include "service/NetworkHttpTransport.h"
 
 namespace lumerant {
 
@@ -15,8 +12,6 @@ namespace {
 
 AuthenticationServiceEnvironment completed(AuthenticationServiceEnvironment environment)
 {
-    if (!environment.avatarStore)
-        environment.avatarStore = &AccountAvatarImageStore::shared();
     if (environment.backendBaseURL.isEmpty())
         environment.backendBaseURL = LumerantServiceConfiguration::baseURL(environment.info);
     const IdentityServiceEndpoints fromInfo = IdentityServiceEndpoints::fromAppInfo(environment.info);
@@ -82,19 +77,6 @@ void AuthenticationService::finishAuthorizationFlow(const QUuid &flowID)
         std::exchange(m_authorizationTimeoutTask, std::nullopt)->cancel.cancel();
     m_isWorking = false;
     Q_EMIT stateChanged();
-}
-
-AuthenticationService &AuthenticationService::shared()
-{
-    static AuthenticationService *service = [] {
-        AuthenticationServiceEnvironment environment;
-        environment.sessionStore = KeychainAuthenticationSessionStore::forApplication();
-        environment.defaults = &Preferences::standard();
-        environment.backendSession = &LumerantServiceSession::shared();
-        environment.transport = std::make_shared<NetworkHttpTransport>();
-        return new AuthenticationService(std::move(environment));
-    }();
-    return *service;
 }
 
 void AuthenticationService::clearErrorMessage()

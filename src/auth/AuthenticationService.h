@@ -34,7 +34,7 @@ class AccountAvatarImageStore;
 class LumerantServiceSession;
 class Preferences;
 
-// What the service is built from; the application's come from AuthenticationService::shared(),
+// What the service is built from; the application's composition root passes the application's,
 // tests pass their own (in-memory keyring, temporary preferences, a local identity service).
 struct AuthenticationServiceEnvironment
 {
@@ -44,7 +44,7 @@ struct AuthenticationServiceEnvironment
     std::optional<AuthenticationSessionStorage::CodeSignatureStatus> codeSignatureStatus;
     AppInfo info = AppInfo::current();
     LumerantServiceSession *backendSession = nullptr;
-    // Emptied at every local sign-out; none: AccountAvatarImageStore::shared().
+    // Emptied at every local sign-out.
     AccountAvatarImageStore *avatarStore = nullptr;
     std::shared_ptr<HttpTransport> transport;
     // Empty: LumerantServiceConfiguration::baseURL(info).
@@ -117,10 +117,6 @@ public:
     ~AuthenticationService() override;
     AuthenticationService(const AuthenticationService &) = delete;
     AuthenticationService &operator=(const AuthenticationService &) = delete;
-
-    // The application's one instance, over the desktop keyring, the standard preferences and the
-    // backend's shared session; made on first use, never replaced.
-    static AuthenticationService &shared();
 
     // Loads the configuration once and installs the ID-token provider into the backend session;
     // every later call only asks for a restore. A failure shows its text and is tried again at the

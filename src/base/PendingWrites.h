@@ -16,7 +16,7 @@ namespace lumerant {
 // quit path awaits them all, with a time limit, before the event loop ends. Queued writes need the
 // event loop to run, so once it has ended they would be lost.
 //
-//     PendingWrites::shared().track(writeDraftNow());
+//     pendingWrites.track(writeDraftNow());
 //
 // GUI thread only.
 class PendingWrites final : public QObject

@@ -8,7 +8,7 @@
 #include "base/Preferences.h"
 #include "base/Random.h"
 #include "engine/AIDataConsentStore.h"
-#include "engine/FileDialogDesktop.h"
+#include "engine/EngineDesktop.h"
 #include "engine/GenerationBackend.h"
 #include "engine/GenerationNotificationManager.h"
 #include "engine/PromptSubjectResolving.h"
@@ -24,27 +24,6 @@
 namespace lumerant {
 
 namespace {
-
-BatchEngineServices withDefaults(BatchEngineServices services)
-{
-    if (!services.clock)
-        services.clock = &Clock::system();
-    if (!services.preferences)
-        services.preferences = &Preferences::standard();
-    if (!services.session)
-        services.session = &LumerantServiceSession::shared();
-    if (!services.concurrency)
-        services.concurrency = &GenerationConcurrencySettings::shared();
-    if (!services.gate)
-        services.gate = &GenerationRequestCoordinator::shared();
-    if (!services.desktop)
-        services.desktop = &FileDialogDesktop::shared();
-    if (!services.notifications)
-        services.notifications = &GenerationNotificationManager::shared();
-    if (!services.random)
-        services.random = &Random::system();
-    return services;
-}
 
 QString trimmed(const QString &text)
 {
@@ -64,11 +43,11 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
     , m_library(library)
     , m_workflow(workflow)
     , m_persistence(persistence)
-    , m_services(withDefaults(std::move(services)))
+    , m_services(std::move(services))
     , m_signOut(signOut)
     , m_accountStatus(accountStatus)
-    , m_clock(*m_services.clock)
-    , m_preferences(*m_services.preferences)
+    , m_clock(m_services.clock)
+    , m_preferences(m_services.preferences)
     , m_persistenceWriter(persistence)
 {
     // The engine's own client and resolver: private sessions of their own, the shared headers and
@@ -82,12 +61,12 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
         return std::make_shared<NetworkHttpTransport>(m_clock);
     };
     if (!m_services.backend) {
-        LumerantServiceClient client(baseURL, transport(), m_services.session, m_services.gate, consent);
+        LumerantServiceClient client(baseURL, transport(), &m_services.session, &m_services.gate, consent);
         m_ownBackend = std::make_unique<ServiceGenerationBackend>(std::move(client));
         m_services.backend = m_ownBackend.get();
     }
     if (!m_services.subjectResolver) {
-        PromptSubjectResolver resolver(baseURL, transport(), m_services.session, m_services.gate, consent);
+        PromptSubjectResolver resolver(baseURL, transport(), &m_services.session, &m_services.gate, consent);
         m_ownSubjectResolver = std::make_unique<ServiceSubjectResolver>(std::move(resolver));
         m_services.subjectResolver = m_ownSubjectResolver.get();
     }
@@ -111,7 +90,7 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
     m_draftPersistenceEnabled = true;
     // Each engine pushes the saved limit into the shared gate once, so the gate follows the user's
     // choice from launch on.
-    m_services.gate->updateLimit(m_services.concurrency->value());
+    m_services.gate.updateLimit(m_services.concurrency.value());
 }
 
 BatchViewModel::~BatchViewModel()
@@ -127,7 +106,7 @@ BatchViewModel::~BatchViewModel()
     // The concurrency setting is shared by every engine: a run that goes with its engine must not
     // keep it locked.
     if (m_activeRunID)
-        m_services.concurrency->endSession(*m_activeRunID);
+        m_services.concurrency.endSession(*m_activeRunID);
 }
 
 // --- Plumbing -------------------------------------------------------------------------------------
@@ -501,7 +480,7 @@ void BatchViewModel::endGenerationSession(const std::optional<QUuid> &runID)
     const QUuid ended = *m_activeRunID;
     m_activeRunID.reset();
     setIsRunning(false);
-    m_services.concurrency->endSession(ended);
+    m_services.concurrency.endSession(ended);
 }
 
 } // namespace lumerant

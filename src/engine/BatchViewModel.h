@@ -53,29 +53,29 @@ class LocalSignOut;
 class LumerantServiceSession;
 class Preferences;
 
-// The collaborators of an engine that have an application-wide default: every pointer left null
-// takes the application's shared instance, so production code passes nothing and tests replace
-// what they fake. What sign-in must do for the engine has no default: the constructor takes it.
+// The collaborators of an engine, given by whoever makes it (the composition root, or a test's
+// fakes). What sign-in must do for the engine is a constructor argument of its own.
 struct BatchEngineServices
 {
-    Clock *clock = nullptr;
-    Preferences *preferences = nullptr;
-    LumerantServiceSession *session = nullptr;
-    GenerationConcurrencySettings *concurrency = nullptr;
-    GenerationRequestCoordinator *gate = nullptr;
-    EngineDesktop *desktop = nullptr;
-    GenerationNotificationManager *notifications = nullptr;
-    // The backend of the jobs; by default a LumerantServiceClient of the engine's own, which sends
-    // to `baseURL` (empty: the configured one) through `transport` (none: one of its own).
-    GenerationBackend *backend = nullptr;
-    QUrl baseURL;
-    std::shared_ptr<HttpTransport> transport;
-    // Resolves the subjects of anime prompts; by default a PromptSubjectResolver of the engine's own.
-    PromptSubjectResolving *subjectResolver = nullptr;
+    Clock &clock;
+    Preferences &preferences;
+    LumerantServiceSession &session;
+    GenerationConcurrencySettings &concurrency;
+    GenerationRequestCoordinator &gate;
+    EngineDesktop &desktop;
+    GenerationNotificationManager &notifications;
     // The random part of retry waits.
-    Random *random = nullptr;
+    Random &random;
+    // The backend of the jobs; none: a LumerantServiceClient of the engine's own over `session`
+    // and `gate`, which sends to `baseURL` (empty: the configured one) through `transport` (none:
+    // one of its own).
+    GenerationBackend *backend = nullptr;
+    QUrl baseURL{};
+    std::shared_ptr<HttpTransport> transport{};
+    // Resolves the subjects of anime prompts; none: a PromptSubjectResolver of the engine's own.
+    PromptSubjectResolving *subjectResolver = nullptr;
     // The data folder that holds "PendingResults"; the default data folder when empty.
-    QString stagingBase;
+    QString stagingBase{};
 };
 
 // A queued document write whose result several tasks may await.
@@ -152,7 +152,7 @@ public:
     // `signOut` ends the session locally when the backend refuses the user; `accountStatus`
     // refreshes the credits at the end of every run.
     BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence, LocalSignOut &signOut,
-                   AccountStatusRefresher &accountStatus, BatchEngineServices services = {}, QObject *parent = nullptr);
+                   AccountStatusRefresher &accountStatus, BatchEngineServices services, QObject *parent = nullptr);
     ~BatchViewModel() override;
     BatchViewModel(const BatchViewModel &) = delete;
     BatchViewModel &operator=(const BatchViewModel &) = delete;

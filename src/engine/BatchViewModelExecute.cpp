@@ -248,7 +248,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
             co_return;
         }
         Clock::Duration wait{};
-        const double jitter = self->m_services.random->unitDouble();
+        const double jitter = self->m_services.random.unitDouble();
         const bool sendLeft = n + 1 < maximumSends;
         if (error.kind() == AppError::Kind::rateLimited && sendLeft) {
             self->setJobStatus(jobID, JobStatus::waiting, Localizer::currentText(QStringLiteral("rateLimitedRetrying")), n + 1);
@@ -293,7 +293,7 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
     });
     if (mayAnchor && !self->m_batchAnchorPath) {
         self->m_batchAnchorPath = path;
-        const int value = self->m_services.concurrency->value();
+        const int value = self->m_services.concurrency.value();
         if (value >= 2 && self->generationRunIsActive(runID))
             self->addWorkers(runID, std::min(value, 3) - 1);
     }

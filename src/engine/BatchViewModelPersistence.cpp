@@ -282,7 +282,7 @@ BatchSnapshot BatchViewModel::makeSnapshot(const QUrl &batchFolder) const
     snapshot.explicitImagePaths = pathsOf(m_explicitImages);
     snapshot.excludedImagePaths = QStringList(m_excludedPaths.begin(), m_excludedPaths.end());
     snapshot.includeSubfolders = m_includeSubfolders;
-    snapshot.concurrency = m_services.concurrency->value();
+    snapshot.concurrency = m_services.concurrency.value();
     snapshot.workflow = m_workflow;
     snapshot.suiteMode = m_suiteMode;
     snapshot.commercePlatform = m_commercePlatform;

@@ -189,7 +189,7 @@ void BatchViewModel::startRun(bool makeNewJobs)
     const QString trimmedPrompt = m_prompt.trimmed();
     if (m_workflow == LumerantWorkflow::faceSwap && m_referenceImages.isEmpty() && trimmedPrompt != m_lastStartedPrompt)
         m_batchAnchorPath.reset();
-    if (!m_services.session->isSignedIn()) {
+    if (!m_services.session.isSignedIn()) {
         setRequiresSignIn(true);
         return;
     }
@@ -232,7 +232,7 @@ void BatchViewModel::startRun(bool makeNewJobs)
     if (!m_activeRunID) {
         m_activeRunID = QUuid::createUuid();
         setIsRunning(true);
-        m_services.concurrency->beginSession(*m_activeRunID);
+        m_services.concurrency.beginSession(*m_activeRunID);
     }
     const QUuid runID = *m_activeRunID;
     const QList<PromptGroup> groups = subjectGroups(madeNow, trimmedPrompt);
@@ -303,7 +303,7 @@ void BatchViewModel::regenerateSources(const QSet<QString> &paths, std::optional
     m_pendingRegeneration.reset();
     if (!ensureOutputLocationForThisWindow())
         return;
-    if (!m_services.session->isSignedIn()) {
+    if (!m_services.session.isSignedIn()) {
         setRequiresSignIn(true);
         return;
     }
@@ -328,7 +328,7 @@ void BatchViewModel::regenerateSources(const QSet<QString> &paths, std::optional
     setIsPaused(false);
     m_activeRunID = QUuid::createUuid();
     setIsRunning(true);
-    m_services.concurrency->beginSession(*m_activeRunID);
+    m_services.concurrency.beginSession(*m_activeRunID);
     const PersistenceWrite write = saveSnapshotTask(m_folder);
     m_preparationCancel = CancelToken::create();
     prepareRun(this, write, m_lastSnapshotRevision, *m_activeRunID, {}, false, m_preparationCancel);
@@ -474,7 +474,7 @@ QCoro::Task<> BatchViewModel::resolveJoiningSubjects(QPointer<BatchViewModel> se
 
 int BatchViewModel::poolSize() const
 {
-    return std::clamp(m_services.concurrency->value(), 1, 3);
+    return std::clamp(m_services.concurrency.value(), 1, 3);
 }
 
 void BatchViewModel::cancelWorkers()
@@ -700,9 +700,9 @@ QCoro::Task<> BatchViewModel::finishRun(QPointer<BatchViewModel> self, HistoryRe
     }
     if (self->openOutputOnFinish()) {
         QDir().mkpath(outputFolder.toLocalFile());
-        QCoro::connect(self->m_services.desktop->openFolder(outputFolder), self.data(), [](bool) {});
+        QCoro::connect(self->m_services.desktop.openFolder(outputFolder), self.data(), [](bool) {});
     }
-    co_await self->m_services.notifications->deliverCompletionIfEnabled(record.successes, record.failures);
+    co_await self->m_services.notifications.deliverCompletionIfEnabled(record.successes, record.failures);
     if (self)
         Q_EMIT self->runFinished();
 }

@@ -61,7 +61,7 @@ bool BatchViewModel::isAcceptedImage(const QUrl &url) const
 
 void BatchViewModel::chooseItems()
 {
-    const std::optional<QList<QUrl>> chosen = m_services.desktop->chooseSourceItems();
+    const std::optional<QList<QUrl>> chosen = m_services.desktop.chooseSourceItems();
     if (!chosen)
         return;
     m_scopedAccess.retain(*chosen);
@@ -180,7 +180,7 @@ void BatchViewModel::chooseReferences()
 {
     if (m_isRunning)
         return;
-    const std::optional<QList<QUrl>> chosen = m_services.desktop->chooseReferenceImages();
+    const std::optional<QList<QUrl>> chosen = m_services.desktop.chooseReferenceImages();
     if (!chosen)
         return;
     m_scopedAccess.retain(*chosen);
@@ -376,7 +376,7 @@ void BatchViewModel::clearBatch()
 bool BatchViewModel::requestOutputLocation()
 {
     const QUrl start = m_outputLocation.isEmpty() ? m_suggestedOutputLocation : m_outputLocation;
-    const std::optional<QUrl> chosen = m_services.desktop->chooseOutputFolder(start, Localizer::currentText(QStringLiteral("chooseOutput")));
+    const std::optional<QUrl> chosen = m_services.desktop.chooseOutputFolder(start, Localizer::currentText(QStringLiteral("chooseOutput")));
     if (!chosen || chosen->isEmpty())
         return false;
     if (!OutputLocationSafety::isSafeDirectory(*chosen, false)) {
@@ -423,7 +423,7 @@ void BatchViewModel::revealOutput()
         return;
     QDir().mkpath(target->toLocalFile());
     if (const std::optional<QUrl> resolved = OutputLocationSafety::safeChildDirectory(*target, base))
-        QCoro::connect(m_services.desktop->openFolder(*resolved), this, [this](bool shown) {
+        QCoro::connect(m_services.desktop.openFolder(*resolved), this, [this](bool shown) {
             if (!shown)
                 presentLocalizedAlert(QStringLiteral("folderOpenerUnavailable"));
         });

@@ -6,7 +6,6 @@
 #include <QVariantMap>
 
 #include "base/Preferences.h"
-#include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 
 namespace lumerant {
@@ -43,8 +42,7 @@ GenerationNotificationOutcome GenerationNotificationOutcome::from(qint64 success
 QString GenerationNotificationOutcome::localizedBody(AppLanguage language) const
 {
     const QString key = bodyKey(m_kind);
-    const LocalizationTable &table = LocalizationTable::shared();
-    QString text = table.text(key, language).value_or(table.text(key, AppLanguage::en).value_or(key));
+    QString text = Localizer::tableText(key, language);
     return text.replace(QLatin1String("%1"), QString::number(m_first)).replace(QLatin1String("%2"), QString::number(m_second));
 }
 

@@ -46,11 +46,6 @@ Localizer::Localizer(Preferences &preferences, const LocalizationTable &table, Q
     connect(&m_preferences, &Preferences::changed, this, &Localizer::preferenceChanged);
 }
 
-Localizer::Localizer(QObject *parent)
-    : Localizer(Preferences::standard(), LocalizationTable::shared(), parent)
-{
-}
-
 QString Localizer::selected() const
 {
     return storedChoice(m_preferences);

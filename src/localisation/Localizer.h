@@ -26,8 +26,6 @@ class Localizer : public QObject
 public:
     // Keeps the choice in `preferences` under "appLanguage" and reads texts from `table`.
     explicit Localizer(Preferences &preferences, const LocalizationTable &table, QObject *parent = nullptr);
-    // The standard preferences and the built-in table.
-    explicit Localizer(QObject *parent = nullptr);
 
     // The stored choice: "system" (also when nothing is stored) or, normally, a language's raw value.
     QString selected() const;

@@ -16,13 +16,6 @@ int clampedLimit(qint64 value)
 
 } // namespace
 
-GenerationConcurrencySettings &GenerationConcurrencySettings::shared()
-{
-    static auto *settings = new GenerationConcurrencySettings(Preferences::standard(),
-                                                              GenerationRequestCoordinator::shared());
-    return *settings;
-}
-
 GenerationConcurrencySettings::GenerationConcurrencySettings(Preferences &defaults,
                                                              GenerationRequestCoordinator &gate, QObject *parent)
     : QObject(parent)

@@ -31,9 +31,6 @@ public:
     static inline const QString preferenceKey = QStringLiteral("sharedGenerationConcurrency");
     static constexpr int defaultValue = 3;
 
-    // The standard preferences and the shared gate.
-    static GenerationConcurrencySettings &shared();
-
     // Reads the stored limit, clamped to 1...3 (3 when absent), and stores it back normalised.
     // `defaults` and `gate` must outlive the settings.
     GenerationConcurrencySettings(Preferences &defaults, GenerationRequestCoordinator &gate,

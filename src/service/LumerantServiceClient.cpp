@@ -139,16 +139,11 @@ LumerantServiceClient::LumerantServiceClient(QUrl baseURL, std::shared_ptr<HttpT
 {
 }
 
-LumerantServiceClient LumerantServiceClient::makeDefault()
+LumerantServiceClient::ConsentCheck LumerantServiceClient::consentCheck(const Preferences &defaults)
 {
-    return LumerantServiceClient(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(),
-                                 &LumerantServiceSession::shared(), &GenerationRequestCoordinator::shared());
-}
-
-LumerantServiceClient::ConsentCheck LumerantServiceClient::standardConsentCheck()
-{
-    return [] {
-        const Preferences &preferences = Preferences::standard();
+    const Preferences *record = &defaults;
+    return [record] {
+        const Preferences &preferences = *record;
         return preferences.integer(QStringLiteral("aiDataConsentAcceptedVersion")) == aiDataConsentVersion
             && preferences.date(QStringLiteral("aiDataConsentAcceptedAt")).has_value();
     };

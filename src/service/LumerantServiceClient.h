@@ -24,6 +24,7 @@
 namespace lumerant {
 
 class LumerantServiceSession;
+class Preferences;
 
 // The identity of one generation or edit request: a new random request ID and, when it works for
 // a job, the job's ID; both sent as lower-case UUID text.
@@ -74,12 +75,11 @@ public:
     static constexpr double maximumRateLimitDelaySeconds = GenerationRequestCoordinator::maximumRateLimitWaitSeconds;
 
     LumerantServiceClient(QUrl baseURL, std::shared_ptr<HttpTransport> transport, LumerantServiceSession *session,
-                          GenerationRequestCoordinator *coordinator, ConsentCheck consent = standardConsentCheck());
+                          GenerationRequestCoordinator *coordinator, ConsentCheck consent);
 
-    // A client with its own new transport, the configured base URL and the shared session and gate.
-    static LumerantServiceClient makeDefault();
-    // The AI-data consent as the engine records it in the standard preferences: version 5 with a date.
-    static ConsentCheck standardConsentCheck();
+    // The AI-data consent as the engine records it in `preferences` (which must outlive the
+    // check): version 5 with a date.
+    static ConsentCheck consentCheck(const Preferences &preferences);
 
     const QUrl &baseURL() const { return m_baseURL; }
     // The base URL with path segments appended ("v1/images/edits").

@@ -58,17 +58,6 @@ LumerantServiceSession::LumerantServiceSession(AttestationTokenProvider attestat
 {
 }
 
-LumerantServiceSession &LumerantServiceSession::shared()
-{
-    static auto *session = new LumerantServiceSession;
-    return *session;
-}
-
-LumerantServiceSession::AttestationTokenProvider LumerantServiceSession::defaultAttestationTokenProvider()
-{
-    return attestationTokenProvider(AppAttestationService::shared());
-}
-
 LumerantServiceSession::AttestationTokenProvider LumerantServiceSession::attestationTokenProvider(AppAttestationService &service)
 {
     AppAttestationService *source = &service;

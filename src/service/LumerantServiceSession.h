@@ -47,12 +47,8 @@ public:
     // appVerificationFailed unless it is an AppError.
     using AttestationTokenProvider = std::function<QCoro::Task<Result<std::optional<QString>, ServiceError>>(bool, CancelToken)>;
 
-    // The default attestation source asks AppAttestationService::shared().
-    explicit LumerantServiceSession(AttestationTokenProvider attestation = defaultAttestationTokenProvider(),
-                                    QObject *parent = nullptr);
+    explicit LumerantServiceSession(AttestationTokenProvider attestation, QObject *parent = nullptr);
 
-    static LumerantServiceSession &shared();
-    static AttestationTokenProvider defaultAttestationTokenProvider();
     // Tokens from `service`, which must outlive the session.
     static AttestationTokenProvider attestationTokenProvider(AppAttestationService &service);
 

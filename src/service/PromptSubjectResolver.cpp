@@ -162,13 +162,6 @@ PromptSubjectResolver::PromptSubjectResolver(QUrl baseURL, std::shared_ptr<HttpT
 {
 }
 
-PromptSubjectResolver PromptSubjectResolver::makeDefault()
-{
-    return PromptSubjectResolver(LumerantServiceConfiguration::baseURL(), std::make_shared<NetworkHttpTransport>(),
-                                 &LumerantServiceSession::shared(), &GenerationRequestCoordinator::shared(),
-                                 LumerantServiceClient::standardConsentCheck());
-}
-
 bool PromptSubjectResolver::isGenericCharacterMention(const QString &mention, const QString &franchiseName)
 {
     const QString m = alphanumerics(mention);

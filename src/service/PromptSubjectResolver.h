@@ -36,8 +36,6 @@ public:
     PromptSubjectResolver(QUrl baseURL, std::shared_ptr<HttpTransport> transport, LumerantServiceSession *session,
                           GenerationRequestCoordinator *coordinator, ConsentCheck consent);
 
-    // The configured base URL, a transport of its own and the shared session, gate and consent.
-    static PromptSubjectResolver makeDefault();
 
     QCoro::Task<Result<PromptSubjectIdentity, AppError>> resolve(QString prompt, CancelToken cancel = {}) const;
 

@@ -6,11 +6,13 @@
 #include <QTemporaryDir>
 
 #include "app/AppRoot.h"
+#include "base/PendingWrites.h"
 #include "auth/AuthenticationServiceFixture.h"
 #include "engine/EngineTestSupport.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
+#include "views/account/PurchaseStore.h"
 #include "views/root/RootViewModel.h"
 
 namespace lumerant::test {
@@ -43,22 +45,12 @@ protected:
 
     AppRootServices services()
     {
-        AppRootServices services;
-        services.preferences = &m_preferences;
-        services.persistence = Persistence(dataPath());
-        BatchEngineServices &engines = services.engines;
-        engines.clock = &clock;
-        engines.preferences = &m_preferences;
-        engines.session = &backendSession;
-        engines.concurrency = &m_concurrency;
-        engines.gate = &m_gate;
-        engines.desktop = &m_desktop;
-        engines.notifications = &m_notifications;
-        engines.random = &m_random;
-        engines.stagingBase = dataPath();
-        engines.baseURL = server.baseUrl();
-        engines.transport = transport;
-        return services;
+        return AppRootServices{.preferences = m_preferences,
+                               .persistence = Persistence(dataPath()),
+                               .engines = m_engineServices.serverServices(dataPath(), backendSession, server.baseUrl(), transport),
+                               .avatarStore = avatars,
+                               .purchases = m_purchases,
+                               .pendingWrites = m_pendingWrites};
     }
 
     // Signs in as the desktop would at launch: the saved session is restored through the identity
@@ -98,11 +90,11 @@ protected:
     Localizer m_localizer{m_preferences, LocalizationTable::shared()};
     LibraryStore m_library{Persistence(m_folder.path() + QStringLiteral("/data"))};
     AuthenticationService m_authentication{environment()};
-    GenerationRequestCoordinator m_gate{clock};
-    GenerationConcurrencySettings m_concurrency{m_preferences, m_gate};
-    ScriptedDesktop m_desktop;
-    ZeroRandom m_random;
-    GenerationNotificationManager m_notifications{m_preferences, QDBusConnection(QStringLiteral("no-bus"))};
+    EngineServiceFakes m_engineServices{clock, m_preferences};
+    ScriptedDesktop &m_desktop = m_engineServices.desktop;
+    GenerationConcurrencySettings &m_concurrency = m_engineServices.concurrency;
+    PurchaseStore m_purchases{PurchaseServiceClient{}};
+    PendingWrites m_pendingWrites;
     std::unique_ptr<AppRoot> m_appRoot;
 };
 

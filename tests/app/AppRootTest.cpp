@@ -15,24 +15,71 @@
 #include "views/history/HistoryPage.h"
 #include "views/history/RemoteHistoryService.h"
 #include "views/root/RootPages.h"
+#include "views/workspace/WorkspaceViewModel.h"
 
 namespace lumerant::test {
 namespace {
 
 // The application's own object graph over a sign-in service that talks only to the fake server.
-class AppRootTest : public AuthenticationServiceFixture
+class AppRootTest : public AppRootFixture
 {
 protected:
-    QTemporaryDir m_folder;
-    Preferences m_preferences{QStringLiteral("app-root-test"), m_folder.path()};
-    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
-    LibraryStore m_library{Persistence(m_folder.path() + QStringLiteral("/data"))};
-    AuthenticationService m_authentication{environment()};
+    void SetUp() override { makeRoot(); }
 };
+
+TEST_F(AppRootTest, EveryEngineAndPageIsGivenTheRootsServices)
+{
+    const LumerantWorkflow workflows[] = {LumerantWorkflow::promptOnly, LumerantWorkflow::faceSwap, LumerantWorkflow::productModel};
+    for (LumerantWorkflow workflow : workflows) {
+        SCOPED_TRACE(rawValue(workflow).toStdString());
+        const BatchViewModel &made = engine(workflow);
+        const BatchEngineServices &given = BatchViewModelTestAccess::services(made);
+        EXPECT_EQ(&given.clock, &clock);
+        EXPECT_EQ(&given.preferences, &m_preferences);
+        EXPECT_EQ(&given.session, &backendSession) << "the session sign-in keeps signed in";
+        EXPECT_EQ(&given.gate, &m_engineServices.gate);
+        EXPECT_EQ(&given.concurrency, &m_engineServices.concurrency);
+        EXPECT_EQ(&given.desktop, &m_engineServices.desktop);
+        EXPECT_EQ(&given.notifications, &m_engineServices.notifications);
+        EXPECT_EQ(&given.random, &m_engineServices.random);
+        EXPECT_EQ(given.baseURL, server.baseUrl());
+        EXPECT_EQ(given.transport, transport);
+        EXPECT_EQ(given.stagingBase, dataPath());
+        EXPECT_EQ(made.persistence().base(), Persistence(dataPath()).base());
+        EXPECT_NE(given.backend, nullptr) << "the engine's own client over the given session and gate";
+
+        QObject pageItem;
+        auto *workspace = qobject_cast<WorkspaceViewModel *>(m_appRoot->pages().make(rawValue(workflow), &pageItem));
+        ASSERT_NE(workspace, nullptr);
+        EXPECT_EQ(&workspace->engine(), &made);
+    }
+
+    QObject pageItem;
+    auto *history = qobject_cast<HistoryPage *>(m_appRoot->pages().make(QStringLiteral("history"), &pageItem));
+    ASSERT_NE(history, nullptr);
+    EXPECT_NE(history->desktopActions(), nullptr);
+    const AppRootServices &services = m_appRoot->services();
+    EXPECT_EQ(&services.purchases, &m_purchases);
+    EXPECT_EQ(&services.avatarStore, &avatars);
+    EXPECT_EQ(&services.pendingWrites, &m_pendingWrites);
+    for (const char *page : {"settings", "recharge", "accountSheet", "sidebarAvatar", "presets"}) {
+        SCOPED_TRACE(page);
+        EXPECT_NE(m_appRoot->pages().make(QString::fromLatin1(page), &pageItem), nullptr);
+    }
+}
+
+// The quit path awaits the drafts the root writes at the end in the pending writes it was given.
+TEST_F(AppRootTest, TheDraftsWrittenAtQuitAreTrackedWhereTheQuitPathWaits)
+{
+    engine(LumerantWorkflow::faceSwap).setPrompt(QStringLiteral("unsaved"));
+    root().willTerminate();
+    EXPECT_GT(m_pendingWrites.count(), 0);
+    EXPECT_TRUE(waitLong([this] { return m_pendingWrites.count() == 0; }));
+}
 
 TEST_F(AppRootTest, EveryHistoryPageOfTheWindowsLifeSharesTheRootsServerHistoryClient)
 {
-    AppRoot appRoot(m_library, m_localizer, m_authentication);
+    AppRoot &appRoot = *m_appRoot;
     const std::shared_ptr<RemoteHistoryService> client = appRoot.remoteHistory();
     ASSERT_TRUE(client);
     const long held = client.use_count();

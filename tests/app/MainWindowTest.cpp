@@ -169,7 +169,7 @@ TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAn
         // The engine keeps its snapshot in step with its jobs: set them first, then let the
         // snapshot writes land before the test's own file goes in.
         BatchViewModelTestAccess::setJobs(target, c.jobs ? QList<ImageJob>{ImageJob{}} : QList<ImageJob>{});
-        ASSERT_TRUE(test::turnUntil([] { return PendingWrites::shared().count() == 0; }));
+        ASSERT_TRUE(test::turnUntil([this] { return m_pendingWrites.count() == 0; }));
         view.settle();
         for (const QString &name : QDir(data).entryList(QDir::Files))
             QFile::remove(data + "/" + name);

@@ -180,7 +180,7 @@ TEST_F(PaidWorkScenarioTest, EveryPaidAnswerEndsAsOneFileWhateverTheUserPresses)
     const int lostAtQuit = generating();
     const int paidBeforeQuit = m_ledger.paid();
     // The quit waits for the tracked writes (the batch's snapshot among them), as the window's does.
-    ASSERT_TRUE(QCoro::waitFor(PendingWrites::shared().waitUntilIdle(clock, 5s)));
+    ASSERT_TRUE(QCoro::waitFor(m_pendingWrites.waitUntilIdle(clock, 5s)));
     m_appRoot.reset();
     makeRoot();
     root().showPromptOnlyWorkspace();

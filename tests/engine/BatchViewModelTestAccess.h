@@ -33,6 +33,7 @@ public:
     }
     static void setFolder(BatchViewModel &engine, const QUrl &folder) { engine.setFolder(folder); }
     static void setPreview(BatchViewModel &engine, std::optional<QUuid> batch) { engine.setCurrentPreviewBatchID(batch); }
+    static const BatchEngineServices &services(const BatchViewModel &engine) { return engine.m_services; }
     static GenerationMode controlledMode(const BatchViewModel &engine) { return engine.m_controlledMode; }
     static void setLastStartedPrompt(BatchViewModel &engine, const QString &prompt) { engine.m_lastStartedPrompt = prompt; }
     static QSet<QUuid> admitted(const BatchViewModel &engine)

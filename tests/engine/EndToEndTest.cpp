@@ -54,8 +54,7 @@ protected:
 
     BatchEngineServices realServices()
     {
-        BatchEngineServices services = this->services();
-        services.session = &m_serviceSession;
+        BatchEngineServices services = this->services(&m_serviceSession);
         services.backend = &m_serviceBackend;
         services.subjectResolver = &m_serviceResolver;
         return services;

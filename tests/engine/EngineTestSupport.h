@@ -36,6 +36,7 @@
 #include "library/Persistence.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
+#include "service/HttpTransport.h"
 #include "service/LumerantServiceSession.h"
 #include "support/TestImages.h"
 
@@ -231,6 +232,67 @@ public:
     int calls = 0;
 };
 
+// The private services an engine, or a page over one, is made with: a backend session with a
+// fixed attestation token, the admission gate and concurrency setting, scripted panels, backend
+// and resolver, exact waits and a notification manager with no bus, over the test's own clock and
+// preferences. Every test that makes an engine takes them from here, so none reaches an instance
+// of the application's.
+class EngineServiceFakes
+{
+public:
+    EngineServiceFakes(Clock &clock, Preferences &preferences)
+        : clock(clock)
+        , preferences(preferences)
+        , gate(clock)
+        , concurrency(preferences, gate)
+    {
+    }
+
+    // Everything an engine is given, with the scripted backend and resolver; staged answers go
+    // under `dataPath`. Requests are signed by `signing`, when given, instead of `session`.
+    BatchEngineServices services(const QString &dataPath, LumerantServiceSession *signing = nullptr)
+    {
+        BatchEngineServices services{.clock = clock, .preferences = preferences, .session = signing ? *signing : session,
+                                     .concurrency = concurrency, .gate = gate, .desktop = desktop,
+                                     .notifications = notifications, .random = random};
+        services.backend = &backend;
+        services.subjectResolver = &resolver;
+        services.stagingBase = dataPath;
+        return services;
+    }
+
+    // The same over a backend server: the engine makes its own client and resolver, which send to
+    // `baseURL` through `transport`, signed by `signing`.
+    BatchEngineServices serverServices(const QString &dataPath, LumerantServiceSession &signing, const QUrl &baseURL,
+                                       std::shared_ptr<HttpTransport> transport)
+    {
+        BatchEngineServices services = this->services(dataPath, &signing);
+        services.backend = nullptr;
+        services.subjectResolver = nullptr;
+        services.baseURL = baseURL;
+        services.transport = std::move(transport);
+        return services;
+    }
+
+    static LumerantServiceSession::AttestationTokenProvider fixedAttestation()
+    {
+        return [](bool, CancelToken) -> QCoro::Task<Result<std::optional<QString>, ServiceError>> {
+            co_return std::optional<QString>(QStringLiteral("attestation"));
+        };
+    }
+
+    Clock &clock;
+    Preferences &preferences;
+    LumerantServiceSession session{fixedAttestation()};
+    GenerationRequestCoordinator gate;
+    GenerationConcurrencySettings concurrency;
+    ScriptedDesktop desktop;
+    ScriptedBackend backend;
+    ScriptedResolver resolver;
+    ZeroRandom random;
+    GenerationNotificationManager notifications{preferences, QDBusConnection(QStringLiteral("no-bus"))};
+};
+
 // Everything an engine needs, private to one test: a data folder, preferences, virtual time, the
 // admission gate and scripted panels.
 class EngineFixture : public ::testing::Test
@@ -238,8 +300,6 @@ class EngineFixture : public ::testing::Test
 protected:
     EngineFixture()
         : m_preferences(QStringLiteral("engine-test"), m_root.path() + QStringLiteral("/config"))
-        , m_gate(m_clock)
-        , m_concurrency(m_preferences, m_gate)
         , m_library(Persistence(dataPath()))
     {
         QDir().mkpath(dataPath());
@@ -268,22 +328,7 @@ protected:
     QString sourcesPath() const { return m_root.path() + QStringLiteral("/sources"); }
     QString stagingPath() const { return dataPath() + QStringLiteral("/PendingResults"); }
 
-    BatchEngineServices services()
-    {
-        BatchEngineServices services;
-        services.clock = &m_clock;
-        services.preferences = &m_preferences;
-        services.session = &m_session;
-        services.concurrency = &m_concurrency;
-        services.gate = &m_gate;
-        services.desktop = &m_desktop;
-        services.stagingBase = dataPath();
-        services.backend = &m_backend;
-        services.subjectResolver = &m_resolver;
-        services.random = &m_random;
-        services.notifications = &m_notifications;
-        return services;
-    }
+    BatchEngineServices services(LumerantServiceSession *signing = nullptr) { return m_fakes.services(dataPath(), signing); }
 
     std::unique_ptr<BatchViewModel> makeEngine(LumerantWorkflow workflow)
     {
@@ -347,17 +392,19 @@ protected:
     QTemporaryDir m_root;
     VirtualClock m_clock;
     Preferences m_preferences;
-    LumerantServiceSession m_session;
-    GenerationRequestCoordinator m_gate;
-    GenerationConcurrencySettings m_concurrency;
+    EngineServiceFakes m_fakes{m_clock, m_preferences};
+    // The fakes under the names the engine tests use.
+    LumerantServiceSession &m_session = m_fakes.session;
+    GenerationRequestCoordinator &m_gate = m_fakes.gate;
+    GenerationConcurrencySettings &m_concurrency = m_fakes.concurrency;
+    ScriptedDesktop &m_desktop = m_fakes.desktop;
+    ScriptedBackend &m_backend = m_fakes.backend;
+    ScriptedResolver &m_resolver = m_fakes.resolver;
+    ZeroRandom &m_random = m_fakes.random;
+    GenerationNotificationManager &m_notifications = m_fakes.notifications;
     LibraryStore m_library;
-    ScriptedDesktop m_desktop;
     RecordingSignOut m_signOut;
     RecordingAccountStatus m_accountStatus;
-    ScriptedBackend m_backend;
-    ScriptedResolver m_resolver;
-    ZeroRandom m_random;
-    GenerationNotificationManager m_notifications{m_preferences, QDBusConnection(QStringLiteral("no-bus"))};
 };
 
 inline ImageJob makeJob(const QString &sourcePath, JobStatus status = JobStatus::waiting)

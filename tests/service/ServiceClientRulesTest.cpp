@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include "base/Preferences.h"
@@ -184,10 +185,11 @@ TEST(ServiceTransport, MalformedRequestsAreRefusedBeforeSending)
 
 TEST(ServiceRequestRules, ConsentNeedsVersionFiveWithADate)
 {
-    Preferences &preferences = Preferences::standard();
+    const QTemporaryDir folder;
+    Preferences preferences(QStringLiteral("consent-test"), folder.path());
     const QString version = QStringLiteral("aiDataConsentAcceptedVersion");
     const QString acceptedAt = QStringLiteral("aiDataConsentAcceptedAt");
-    const auto consent = LumerantServiceClient::standardConsentCheck();
+    const auto consent = LumerantServiceClient::consentCheck(preferences);
     struct Row
     {
         const char *name;

@@ -90,7 +90,7 @@ RootViewModel::RootViewModel(LibraryStore &library, Localizer &localizer, RootSe
     for (BatchViewModel *engine : {m_promptVM.get(), m_faceSwapVM.get(), m_productModelVM.get()})
         watchEngine(*engine);
 
-    connect(m_services.preferences, &Preferences::changed, this, [this](const QString &key) {
+    connect(&m_services.preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == pageKey) {
             Q_EMIT pageChanged();
             updateFailureOpener();
@@ -99,7 +99,7 @@ RootViewModel::RootViewModel(LibraryStore &library, Localizer &localizer, RootSe
             Q_EMIT providerChanged();
         }
     });
-    connect(m_services.account, &RootAccount::changed, this, [this] {
+    connect(&m_services.account, &RootAccount::changed, this, [this] {
         Q_EMIT accountChanged();
         Q_EMIT dialogsChanged();
     });
@@ -150,12 +150,12 @@ QObject *RootViewModel::productModelEngineObject() const { return m_productModel
 
 QString RootViewModel::page() const
 {
-    return m_services.preferences->string(pageKey).value_or(RootRules::promptOnlyPage);
+    return m_services.preferences.string(pageKey).value_or(RootRules::promptOnlyPage);
 }
 
 void RootViewModel::setPage(const QString &page)
 {
-    m_services.preferences->setString(pageKey, page);
+    m_services.preferences.setString(pageKey, page);
 }
 
 QString RootViewModel::routedPage() const { return RootRules::routedPage(page()); }
@@ -164,26 +164,26 @@ QString RootViewModel::sidebarSelection() const { return RootRules::sidebarSelec
 void RootViewModel::normalizeRestoredPage()
 {
     // A number or other non-text value stored under the key reads as absent: rewrite it too.
-    if (!RootRules::isRestorablePage(page()) || !m_services.preferences->string(pageKey))
+    if (!RootRules::isRestorablePage(page()) || !m_services.preferences.string(pageKey))
         setPage(RootRules::promptOnlyPage);
 }
 
 // --- Account -------------------------------------------------------------------------------------
 
-bool RootViewModel::isSignedIn() const { return m_services.account->lineState().isSignedIn; }
+bool RootViewModel::isSignedIn() const { return m_services.account.lineState().isSignedIn; }
 
 QString RootViewModel::accountName() const
 {
-    return isSignedIn() ? m_services.account->displayName() : m_l.t(QStringLiteral("loginAccount"));
+    return isSignedIn() ? m_services.account.displayName() : m_l.t(QStringLiteral("loginAccount"));
 }
 
 QString RootViewModel::sidebarAccountSubtitle() const
 {
-    return RootRules::sidebarAccountSubtitle(m_services.account->lineState(), m_l);
+    return RootRules::sidebarAccountSubtitle(m_services.account.lineState(), m_l);
 }
 
-QString RootViewModel::globalStatusTone() const { return RootRules::globalStatusTone(m_services.account->lineState()); }
-QString RootViewModel::verificationStatus() const { return isSignedIn() ? m_services.account->verificationStatus() : QString(); }
+QString RootViewModel::globalStatusTone() const { return RootRules::globalStatusTone(m_services.account.lineState()); }
+QString RootViewModel::verificationStatus() const { return isSignedIn() ? m_services.account.verificationStatus() : QString(); }
 
 void RootViewModel::setShowingAccount(bool showing)
 {
@@ -230,11 +230,11 @@ void RootViewModel::confirmStorageError() { m_library.dismissPersistenceError();
 // The account sheet shows the same sign-in error itself; a second dialog over it would stack.
 bool RootViewModel::signInErrorPresented() const
 {
-    return m_services.account->errorMessage().has_value() && !m_showingAccount;
+    return m_services.account.errorMessage().has_value() && !m_showingAccount;
 }
 
-QString RootViewModel::signInErrorMessage() const { return m_services.account->errorMessage().value_or(QString()); }
-void RootViewModel::confirmSignInError() { m_services.account->clearErrorMessage(); }
+QString RootViewModel::signInErrorMessage() const { return m_services.account.errorMessage().value_or(QString()); }
+void RootViewModel::confirmSignInError() { m_services.account.clearErrorMessage(); }
 
 // --- Failure sheet -------------------------------------------------------------------------------
 
@@ -315,14 +315,14 @@ void RootViewModel::retryFailure()
 
 QString RootViewModel::providerRawValue() const
 {
-    return m_services.preferences->string(providerKey).value_or(rawValue(ImageProvider::openAI));
+    return m_services.preferences.string(providerKey).value_or(rawValue(ImageProvider::openAI));
 }
 
 ImageProvider RootViewModel::selectedImageProvider() const { return ImageModelChoices::selectedProvider(providerRawValue()); }
 
 ImageModelChoice RootViewModel::selectedImageModel() const
 {
-    const QString model = m_services.preferences->string(modelKey).value_or(rawValue(ImageModelChoice::automatic));
+    const QString model = m_services.preferences.string(modelKey).value_or(rawValue(ImageModelChoice::automatic));
     return ImageModelChoices::selectedModel(providerRawValue(), model);
 }
 
@@ -361,10 +361,10 @@ void RootViewModel::chooseProvider(const QString &raw)
 {
     const std::optional<ImageProvider> provider = fromRawValue<ImageProvider>(raw);
     if (provider) {
-        m_services.preferences->setString(providerKey, raw);
-        const QString model = m_services.preferences->string(modelKey).value_or(QString());
+        m_services.preferences.setString(providerKey, raw);
+        const QString model = m_services.preferences.string(modelKey).value_or(QString());
         if (const std::optional<QString> replacement = RootRules::modelAfterProviderChange(*provider, model))
-            m_services.preferences->setString(modelKey, *replacement);
+            m_services.preferences.setString(modelKey, *replacement);
     }
     setProviderMenuPresented(false);
 }
@@ -372,7 +372,7 @@ void RootViewModel::chooseProvider(const QString &raw)
 void RootViewModel::chooseModel(const QString &raw)
 {
     if (fromRawValue<ImageModelChoice>(raw))
-        m_services.preferences->setString(modelKey, raw);
+        m_services.preferences.setString(modelKey, raw);
     setProviderMenuPresented(false);
 }
 
@@ -409,11 +409,11 @@ QCoro::Task<> RootViewModel::runCheck()
         co_return;
     if (release) {
         const QString candidate = RootRules::releaseCandidate(*release);
-        const QString lastNotice = m_services.preferences->string(noticeKey).value_or(QString());
+        const QString lastNotice = m_services.preferences.string(noticeKey).value_or(QString());
         if (AppVersionComparator::isNewerRelease(release->version, QString::number(release->build),
                                                  m_services.update.marketingVersion, m_services.update.buildVersion)
             && candidate != lastNotice) {
-            m_services.preferences->setString(noticeKey, candidate);
+            m_services.preferences.setString(noticeKey, candidate);
             m_automaticUpdateRelease = release;
             m_showingAutomaticUpdate = true;
         }
@@ -436,8 +436,7 @@ QCoro::Task<> RootViewModel::runDownload(DirectLatestRelease release)
     if (!self)
         co_return;
     if (path) {
-        if (m_services.desktop)
-            m_services.desktop->reveal(*path);
+        m_services.desktop.reveal(*path);
     } else {
         m_showingAutomaticUpdateDownloadError = true;
     }
@@ -460,7 +459,7 @@ void RootViewModel::confirmDownloadError() { setUpdateFlag(m_showingAutomaticUpd
 void RootViewModel::appeared()
 {
     normalizeRestoredPage();
-    m_services.account->configureIfNeeded();
+    m_services.account.configureIfNeeded();
     Q_EMIT shown();
     checkAutomaticDirectUpdate();
 }
@@ -484,9 +483,9 @@ QCoro::Task<> RootViewModel::startUp(QCoro::Task<> maintenance, std::function<bo
 
 void RootViewModel::becameActive()
 {
-    m_services.account->restorePersistedSessionIfNeeded();
+    m_services.account.restorePersistedSessionIfNeeded();
     if (isSignedIn())
-        m_services.account->refreshAccountStatus();
+        m_services.account.refreshAccountStatus();
     checkAutomaticDirectUpdate();
     Q_EMIT activated();
 }
@@ -531,7 +530,7 @@ void RootViewModel::willTerminate()
 {
     for (BatchViewModel *engine : {m_promptVM.get(), m_faceSwapVM.get(), m_productModelVM.get()}) {
         if (std::optional<PersistenceWrite> write = engine->flushWorkflowDraft())
-            PendingWrites::shared().track(awaitWrite(*write));
+            m_services.pendingWrites.track(awaitWrite(*write));
     }
 }
 

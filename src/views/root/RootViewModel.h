@@ -22,6 +22,7 @@ class BatchViewModel;
 class DesktopActions;
 class LibraryStore;
 class Localizer;
+class PendingWrites;
 class Preferences;
 
 class HttpTransport;
@@ -52,9 +53,11 @@ struct RootUpdateSource
 
 struct RootServices
 {
-    Preferences *preferences = nullptr;
-    RootAccount *account = nullptr;
-    DesktopActions *desktop = nullptr;
+    Preferences &preferences;
+    RootAccount &account;
+    DesktopActions &desktop;
+    // Tracks the drafts written at quit, which the quit path awaits.
+    PendingWrites &pendingWrites;
     RootUpdateSource update;
     // The data folder the three engines share.
     Persistence persistence;

@@ -18,8 +18,8 @@ BackendCloudServiceStatus::BackendCloudServiceStatus(Options options) : m_option
 
 QCoro::Task<Result<bool, AppError>> BackendCloudServiceStatus::serviceStatus()
 {
-    // The health check needs neither the session nor the admission gate.
-    const LumerantServiceClient client(m_options.baseURL(), m_options.makeTransport(), nullptr, nullptr);
+    // The health check needs neither the session, the admission gate nor the consent.
+    const LumerantServiceClient client(m_options.baseURL(), m_options.makeTransport(), nullptr, nullptr, {});
     return client.serviceStatus();
 }
 

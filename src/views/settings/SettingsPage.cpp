@@ -55,20 +55,21 @@ void detach(QCoro::Task<T> task)
 
 } // namespace
 
-SettingsPageDependencies SettingsPageDependencies::standard(Localizer &localizer, LibraryStore &library, SettingsAccount &account)
+SettingsPageDependencies SettingsPageDependencies::standard(Localizer &localizer, LibraryStore &library, SettingsAccount &account,
+                                                            Preferences &preferences, Clock &clock, const Persistence &persistence)
 {
     SettingsPageDependencies deps;
-    deps.preferences = &Preferences::standard();
+    deps.preferences = &preferences;
     deps.localizer = &localizer;
     deps.library = &library;
     deps.account = &account;
-    deps.clock = &Clock::system();
+    deps.clock = &clock;
     deps.serviceStatus = std::make_shared<BackendCloudServiceStatus>();
     deps.notifications = std::make_shared<DesktopNotificationAuthorization>();
     deps.updates = std::make_shared<DirectReleaseUpdates>();
     deps.desktop = std::make_shared<SystemSettingsDesktop>();
-    deps.consent = std::make_shared<PreferencesConsentRecord>(Preferences::standard());
-    deps.dataFolder = &Persistence::defaultBaseDirectory;
+    deps.consent = std::make_shared<PreferencesConsentRecord>(preferences);
+    deps.dataFolder = [base = persistence.base()] { return base; };
     return deps;
 }
 

@@ -23,6 +23,7 @@ namespace lumerant {
 
 class LibraryStore;
 class Localizer;
+class Persistence;
 class Preferences;
 
 // What the settings page works with; the stores outlive the page, the seams are shared with the
@@ -42,9 +43,10 @@ struct SettingsPageDependencies
     // The data folder, from the same function the documents' store uses.
     std::function<QString()> dataFolder;
 
-    // The running application's: standard preferences, the system clock, the configured backend,
-    // the session bus and the desktop's handlers.
-    static SettingsPageDependencies standard(Localizer &localizer, LibraryStore &library, SettingsAccount &account);
+    // The running application's over the root's preferences, clock and data folder: the
+    // configured backend, the session bus and the desktop's handlers.
+    static SettingsPageDependencies standard(Localizer &localizer, LibraryStore &library, SettingsAccount &account,
+                                             Preferences &preferences, Clock &clock, const Persistence &persistence);
 };
 
 // The settings page's object, made and dropped with the page: the preferences it edits with their

@@ -21,12 +21,8 @@ namespace lumerant {
 
 namespace {
 
-WorkspaceServices withDefaults(WorkspaceServices services)
+WorkspaceServices completed(WorkspaceServices services)
 {
-    if (!services.preferences)
-        services.preferences = &Preferences::standard();
-    if (!services.clock)
-        services.clock = &Clock::system();
     if (!services.openableImage)
         services.openableImage = ImageFiles::isOpenableImageFile;
     if (!services.fileExists)
@@ -86,7 +82,7 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     : QObject(parent)
     , m_engine(engine)
     , m_concurrency(concurrency)
-    , m_services(withDefaults(std::move(services)))
+    , m_services(completed(std::move(services)))
     , m_desktop(desktop)
     , m_actions(desktop, m_services.openableImage)
     , m_queueEngine(std::make_unique<BatchQueueEngine>(engine))
@@ -336,7 +332,7 @@ bool WorkspaceViewModel::dropReferences(const QList<QUrl> &urls)
 
 void WorkspaceViewModel::acceptConsent()
 {
-    AIDataConsentStore(*m_services.preferences).accept(m_services.clock->wallNow());
+    AIDataConsentStore(m_services.preferences).accept(m_services.clock.wallNow());
     const std::optional<BatchViewModel::PendingRegeneration> pending = m_engine.pendingRegeneration();
     m_engine.setShowAIDataDisclosure(false);
     if (pending)

@@ -25,19 +25,19 @@ class GenerationConcurrencySettings;
 class Preferences;
 class QueueViewModel;
 
-// What the workspace takes besides its engine; a null pointer or empty function takes the
-// application's own, so production code passes nothing and tests replace what they fake.
+// What the workspace takes besides its engine. An empty check or title function takes the real
+// file check or the localised title; tests replace what they fake.
 struct WorkspaceServices
 {
     // The consent store's preferences and the time it records.
-    Preferences *preferences = nullptr;
-    Clock *clock = nullptr;
+    Preferences &preferences;
+    Clock &clock;
     // Whether a result or an original may be handed to the desktop.
-    OpenableImageCheck openableImage;
+    OpenableImageCheck openableImage{};
     // Whether a result file is there to be shown.
-    QueueFileCheck fileExists;
+    QueueFileCheck fileExists{};
     // The title of the prompt-only task, which the queue search also matches.
-    std::function<QString()> promptTaskTitle;
+    std::function<QString()> promptTaskTitle{};
 };
 
 // One entry of a toolbar menu: `action` is what chooseModeAction() takes.
@@ -127,7 +127,7 @@ class WorkspaceViewModel final : public QObject
 
 public:
     WorkspaceViewModel(BatchViewModel &engine, GenerationConcurrencySettings &concurrency, DesktopActions &desktop,
-                       WorkspaceServices services = {}, QObject *parent = nullptr);
+                       WorkspaceServices services, QObject *parent = nullptr);
     ~WorkspaceViewModel() override;
 
     BatchViewModel &engine() const { return m_engine; }

@@ -9,6 +9,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "engine/BatchViewModel.h"
 #include "engine/BatchViewModelTestAccess.h"
@@ -116,9 +117,9 @@ public:
         rebuild();
         for (LumerantWorkflow workflow : {LumerantWorkflow::promptOnly, LumerantWorkflow::faceSwap, LumerantWorkflow::productModel}) {
             m_pages.setFactory(rawValue(workflow), [this, workflow](QObject *owner) -> QObject * {
-                WorkspaceServices workspace;
-                workspace.preferences = &m_preferences;
-                return new WorkspaceViewModel(m_root->engine(workflow), m_concurrency, m_desktop, workspace, owner);
+                WorkspaceServices workspace{.preferences = m_preferences, .clock = m_clock};
+                return new WorkspaceViewModel(m_root->engine(workflow), m_engineServices.concurrency, m_desktop, workspace,
+                                              owner);
             });
         }
         m_pages.setFactory(QStringLiteral("presets"), [this](QObject *owner) -> QObject * {
@@ -164,18 +165,17 @@ public:
     void rebuild()
     {
         m_root.reset();
-        RootServices services;
-        services.preferences = &m_preferences;
-        services.account = &m_account;
-        services.desktop = &m_desktop;
-        services.update = m_update ? *m_update : m_releases.source();
-        services.persistence = Persistence(m_folder.path() + QStringLiteral("/data"));
-        services.makeEngine = [this](LumerantWorkflow workflow) {
-            BatchEngineServices engine;
-            engine.preferences = &m_preferences;
-            return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(m_folder.path() + QStringLiteral("/data")),
-                                                    m_signOut, m_accountStatus, engine);
-        };
+        const QString data = m_folder.path() + QStringLiteral("/data");
+        RootServices services{.preferences = m_preferences,
+                              .account = m_account,
+                              .desktop = m_desktop,
+                              .pendingWrites = m_pendingWrites,
+                              .update = m_update ? *m_update : m_releases.source(),
+                              .persistence = Persistence(data),
+                              .makeEngine = [this, data](LumerantWorkflow workflow) {
+                                  return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(data), m_signOut,
+                                                                          m_accountStatus, m_engineServices.services(data));
+                              }};
         m_root = std::make_unique<RootViewModel>(m_library, m_l, std::move(services));
     }
 
@@ -192,11 +192,11 @@ public:
     FakeReleases m_releases;
     // In place of the fake releases at the next rebuild().
     std::optional<RootUpdateSource> m_update;
-    GenerationRequestCoordinator m_gate;
-    GenerationConcurrencySettings m_concurrency{m_preferences, m_gate};
     FakeAuthenticationAccess m_auth;
     FakeAccount m_settingsAccount;
     VirtualClock m_clock;
+    EngineServiceFakes m_engineServices{m_clock, m_preferences};
+    PendingWrites m_pendingWrites;
     std::shared_ptr<FakeRemoteHistory> m_history = std::make_shared<FakeRemoteHistory>();
     FakeAvatarImages m_avatars;
     PurchaseStore m_purchases{PurchaseServiceClient{}};

@@ -240,10 +240,10 @@ TEST_F(RootViewModelTest, DownloadRevealsTheVerifiedFileOrReportsTheFailure)
 TEST_F(RootViewModelTest, QuitWaitsForTheDraftWrites)
 {
     engine(LumerantWorkflow::faceSwap).setPrompt("unsaved");
-    const qsizetype before = PendingWrites::shared().count();
+    const qsizetype before = m_pendingWrites.count();
     root().willTerminate();
-    EXPECT_GT(PendingWrites::shared().count(), before);
-    EXPECT_TRUE(turnUntil([&] { return PendingWrites::shared().count() == before; }));
+    EXPECT_GT(m_pendingWrites.count(), before);
+    EXPECT_TRUE(turnUntil([&] { return m_pendingWrites.count() == before; }));
 }
 
 TEST_F(RootViewModelTest, BecomingActiveRestoresTheSessionAndRefreshesOnlyWhenSignedIn)

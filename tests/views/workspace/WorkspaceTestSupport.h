@@ -25,9 +25,7 @@ protected:
     void reopenWorkspace()
     {
         m_workspace.reset();
-        WorkspaceServices services;
-        services.preferences = &m_preferences;
-        services.clock = &m_clock;
+        WorkspaceServices services{.preferences = m_preferences, .clock = m_clock};
         services.promptTaskTitle = [] { return QStringLiteral("AI-generated"); };
         m_workspace = std::make_unique<WorkspaceViewModel>(*m_engine, m_concurrency, m_desktopActions, services);
     }
