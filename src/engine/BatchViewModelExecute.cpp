@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <QCoroFuture>
 
@@ -121,12 +122,14 @@ ServiceError asServiceError(const OutputCommitError &error)
 QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, quint64 ticket)
 {
     const QUuid jobID = job.id;
-    if (!self)
+    // However the execution ends, the claim goes with it (while the engine lives), so that the
+    // job can be taken again.
+    const auto releaseClaim = qScopeGuard([&self, jobID, ticket] {
+        if (self)
+            self->endClaim(jobID, ticket);
+    });
+    if (!self || !self->generationRunIsActive(runID))
         co_return;
-    if (!self->generationRunIsActive(runID)) {
-        self->endClaim(jobID, ticket);
-        co_return;
-    }
     const CancelToken unsent = self->m_claims.value(jobID).unsent;
     const GenerationSettingsSnapshot settings = self->settings(job);
     const Request request = prepareRequest(job, settings, self->m_batchAnchorPath, self->m_prompt);
@@ -144,13 +147,11 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
             self->markFailed(jobID, failure->localizedDescription(), std::nullopt);
             self->saveCurrent();
         }
-        self->endClaim(jobID, ticket);
         co_return;
     }
     if (!job.outputPath) {
         self->markFailed(jobID, AppError::outputUnavailable().errorDescription(), std::nullopt);
         self->saveCurrent();
-        self->endClaim(jobID, ticket);
         co_return;
     }
     qint64 n = job.attempts;
@@ -158,7 +159,6 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         // A job restored with its sends used up must leave the queue, or the run could never end.
         self->markFailed(jobID, job.error.value_or(sendsUsedUpText()), std::nullopt);
         self->saveCurrent();
-        self->endClaim(jobID, ticket);
         co_return;
     }
 
@@ -225,10 +225,8 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
                 failure = asServiceError(staged.error());
             if (!self)
                 co_return;
-            if (!failure) {
-                self->endClaim(jobID, ticket);
+            if (!failure)
                 co_return;
-            }
         } else {
             failure = reply->error();
         }
@@ -238,13 +236,11 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
             // Held back or withdrawn before it left, or a failure that came after a stop: the job
             // waits again and the send is not counted.
             self->returnToWaiting(jobID);
-            self->endClaim(jobID, ticket);
             co_return;
         }
         const AppError error = failure->asAppError();
         if (requiresAuthentication(error)) {
             self->handleAuthenticationFailure(error, jobID, n + 1, runID);
-            self->endClaim(jobID, ticket);
             co_return;
         }
         Clock::Duration wait{};
@@ -261,17 +257,12 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
             const QString reason = error.kind() == AppError::Kind::rateLimited ? sendsUsedUpText() : failure->localizedDescription();
             self->markFailed(jobID, reason, n + 1);
             self->saveCurrent();
-            self->endClaim(jobID, ticket);
             co_return;
         }
 
         const bool elapsed = co_await self->m_clock.sleep(wait, unsent);
-        if (!self)
+        if (!self || !elapsed)
             co_return;
-        if (!elapsed) {
-            self->endClaim(jobID, ticket);
-            co_return;
-        }
         ++n;
     }
 }
