@@ -15,6 +15,7 @@
 #include "views/history/HistoryPage.h"
 #include "views/history/RemoteHistoryService.h"
 #include "views/root/RootPages.h"
+#include "views/settings/SettingsPage.h"
 #include "views/workspace/WorkspaceViewModel.h"
 
 namespace lumerant::test {
@@ -62,10 +63,15 @@ TEST_F(AppRootTest, EveryEngineAndPageIsGivenTheRootsServices)
     EXPECT_EQ(&services.purchases, &m_purchases);
     EXPECT_EQ(&services.avatarStore, &avatars);
     EXPECT_EQ(&services.pendingWrites, &m_pendingWrites);
-    for (const char *page : {"settings", "recharge", "accountSheet", "sidebarAvatar", "presets"}) {
+    for (const char *page : {"recharge", "accountSheet", "sidebarAvatar", "presets"}) {
         SCOPED_TRACE(page);
         EXPECT_NE(m_appRoot->pages().make(QString::fromLatin1(page), &pageItem), nullptr);
     }
+    // The settings page writes the preferences the engines read.
+    auto *settings = qobject_cast<SettingsPage *>(m_appRoot->pages().make(QStringLiteral("settings"), &pageItem));
+    ASSERT_NE(settings, nullptr);
+    settings->setQualityRawValue(QStringLiteral("high"));
+    EXPECT_EQ(engine(LumerantWorkflow::promptOnly).qualityRawValue(), QStringLiteral("high"));
 }
 
 // The quit path awaits the drafts the root writes at the end in the pending writes it was given.
