@@ -41,21 +41,31 @@ void promptOnlyBatch(benchmark::State &state)
         engine->setPerImage(20);
         bool finished = false;
         QObject::connect(engine.get(), &BatchViewModel::runFinished, [&finished] { finished = true; });
-        // 300 jobs: fifteen starts of twenty while the run goes on, the first one starting it.
-        // Each start is a user's click; its own length is reported apart from the run's.
+        // 300 jobs: fifteen starts of twenty, 10 ms apart while the run goes on, the first one
+        // starting it. Each start is a user's click: its own length is reported apart, and the
+        // stall meter covers the clicks as well as the run.
+        const bench::StallMeter stalls;
         QElapsedTimer wall;
         wall.start();
         double longestStart = 0;
-        for (int batch = 0; batch < jobs / 20; ++batch) {
-            QElapsedTimer click;
-            click.start();
+        int clicks = 0;
+        QTimer clicker;
+        clicker.setInterval(10);
+        const auto click = [&] {
+            QElapsedTimer length;
+            length.start();
+            finished = false;
             engine->start();
-            longestStart = std::max(longestStart, double(click.nsecsElapsed()) / 1e6);
-        }
-        state.counters["longest_start_ms"] = longestStart;
-        const bench::StallMeter stalls;
-        while (!finished)
+            longestStart = std::max(longestStart, double(length.nsecsElapsed()) / 1e6);
+            if (++clicks == jobs / 20)
+                clicker.stop();
+        };
+        QObject::connect(&clicker, &QTimer::timeout, click);
+        click();
+        clicker.start();
+        while (!finished || clicker.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.counters["longest_start_ms"] = longestStart;
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double ideal = jobs * 0.2 / limit;
         state.counters["wall_s"] = seconds;
