@@ -75,6 +75,18 @@ QCoro::Task<QImage> countingDecoder(QString, int)
     co_return image;
 }
 
+// An offscreen window of a queue column's size showing `item`, its first frame drawn.
+std::unique_ptr<QQuickWindow> showInQueueColumn(QQuickItem *item)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(380, 763);
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(380, 763));
+    window->show();
+    window->grabWindow();
+    return window;
+}
+
 // The queue panel of the batch in an offscreen window of a queue column's size.
 struct Scene
 {
@@ -116,12 +128,7 @@ struct Scene
              {QStringLiteral("height"), 763}}));
         if (!panel)
             qFatal("%s", qPrintable(component.errorString()));
-        window = std::make_unique<QQuickWindow>();
-        window->resize(380, 763);
-        panel->setParentItem(window->contentItem());
-        panel->setSize(QSizeF(380, 763));
-        window->show();
-        window->grabWindow();
+        window = showInQueueColumn(panel);
     }
 
     ~Scene()
@@ -210,12 +217,7 @@ ListView {
             view->setProperty("cellWidth", cellWidth);
             view->setProperty("cellHeight", rowHeight);
         }
-        window = std::make_unique<QQuickWindow>();
-        window->resize(380, 763);
-        view->setParentItem(window->contentItem());
-        view->setSize(QSizeF(380, 763));
-        window->show();
-        window->grabWindow();
+        window = showInQueueColumn(view);
     }
 
     ~BareScene()
