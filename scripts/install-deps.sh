@@ -18,6 +18,8 @@ packages=(
   qcoro-qt6-dev libicu-dev libsecret-1-dev libsecret-1-0 libcpp-httplib-dev libssl-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring openssl
+  # the first-window benchmark watches its virtual display
+  libxcb1-dev
   # fonts: Latin, CJK and the symbol font
   fonts-dejavu-core fonts-noto-cjk fonts-material-design-icons-iconfont
 )
