@@ -68,8 +68,8 @@ AccountAvatarModel *sidebarAvatar(AuthenticationAccess &account, AccountAvatarIm
     return avatar;
 }
 
-// The client of the server history: the engines' backend, session and gate, with the consent as
-// the root's preferences record it.
+// The client of the server history: the engines' base URL, transport, session and gate, with the
+// consent as the root's preferences record it.
 LumerantServiceClient historyClient(const AppRootServices &services)
 {
     const BatchEngineServices &engines = services.engines;

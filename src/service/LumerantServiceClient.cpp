@@ -16,7 +16,6 @@
 #include "service/LumerantServiceConfiguration.h"
 #include "service/LumerantServiceSession.h"
 #include "service/MultipartBodyFile.h"
-#include "service/NetworkHttpTransport.h"
 
 namespace lumerant {
 

@@ -47,6 +47,7 @@ public:
     // appVerificationFailed unless it is an AppError.
     using AttestationTokenProvider = std::function<QCoro::Task<Result<std::optional<QString>, ServiceError>>(bool, CancelToken)>;
 
+    // The application's attestation tokens come from attestationTokenProvider(); tests script their own.
     explicit LumerantServiceSession(AttestationTokenProvider attestation, QObject *parent = nullptr);
 
     // Tokens from `service`, which must outlive the session.

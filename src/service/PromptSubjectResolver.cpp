@@ -10,7 +10,6 @@
 #include "service/LumerantServiceClient.h"
 #include "service/LumerantServiceConfiguration.h"
 #include "service/LumerantServiceSession.h"
-#include "service/NetworkHttpTransport.h"
 #include "service/ServiceError.h"
 
 namespace lumerant {
