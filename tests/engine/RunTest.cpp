@@ -497,6 +497,43 @@ TEST_F(RunTest, TheFirstProductResultBecomesTheAnchorAndWidensThePool)
         EXPECT_TRUE(job.consistencyScore.has_value());
 }
 
+// Every way a job's execution ends gives its claim back, so a later run may take the job again.
+TEST_F(RunTest, EveryEndOfAnExecutionGivesItsClaimBack)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<AppError> failure;
+        // Stops the run while the job waits to be sent again.
+        bool stopWhileWaiting;
+    };
+    const Row rows[] = {
+        {"an answer", std::nullopt, false},
+        {"a client error", AppError::api(400, QStringLiteral("bad_request"), QString()), false},
+        {"a refused session", AppError::api(401, QStringLiteral("invalid_authentication"), QString()), false},
+        {"a stop during the back-off", AppError::api(503, QStringLiteral("unavailable"), QString()), true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_backend.calls.clear();
+        const std::optional<AppError> failure = row.failure;
+        m_backend.answer = [failure](const ScriptedBackend::Call &, int) -> Result<QByteArray, ServiceError> {
+            if (failure)
+                return failWith(*failure);
+            return encodedImage(QSize(12, 12), "png");
+        };
+        const auto engine = promptEngine(QStringLiteral("rain"), 1);
+        engine->start();
+        ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 1; }));
+        if (row.stopWhileWaiting) {
+            ASSERT_TRUE(waitFor([this] { return m_clock.pendingSleepers() == 1; }));
+            engine->stop();
+        }
+        EXPECT_TRUE(waitForRunEnd(*engine));
+        EXPECT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::admitted(*engine).isEmpty(); }));
+    }
+}
+
 TEST_F(RunTest, AJobWithItsSendsUsedUpFailsInsteadOfSpinning)
 {
     const auto engine = promptEngine(QStringLiteral("rain"), 1);
