@@ -367,8 +367,11 @@ QCoro::Task<HttpResult> NetworkHttpTransport::send(HttpRequest request, CancelTo
 
     QNetworkReply *reply = upload ? m_manager->sendCustomRequest(networkRequest, request.method, upload.get())
                                   : m_manager->sendCustomRequest(networkRequest, request.method);
-    // The exchange owns the reply from here on; it lives in this frame until the result is taken,
-    // and the upload body outlives it (declared before).
+    // The reply may still read its body after an abort, from events the network thread queued
+    // before it, until its own deferred deletion; so the body goes with the reply, not this frame.
+    if (upload)
+        upload.release()->setParent(reply);
+    // The exchange owns the reply from here on; it lives in this frame until the result is taken.
     auto exchange = std::make_unique<Exchange>(reply, request, m_clock, cancel);
     HttpResult result = co_await exchange->result();
     exchange.reset();
