@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "support/FakeHttpsServer.h"
+
+namespace lumerant::test {
+
+// The backend and the sign-in services' stand-ins on one TLS server on 127.0.0.1: the maker's
+// backend at the root, Google's OAuth endpoints under "/google" and the attestation exchange under
+// "/attestation". Image requests are answered with a new image each; a test can script, for the
+// source file a job sends, a delay, a 429 with Retry-After, a 500 or a 401 `authentication_revoked`
+// in place of the answer, once or more. Every answer that carries an image is a paid one, kept
+// with its job's id; the account's credits go down by one for each.
+class JourneyBackend
+{
+public:
+    enum class Answer { image, rateLimited, serverError, revoked, held };
+    struct Paid {
+        QString jobID;
+        QString source;
+    };
+
+    static constexpr int startingCredits = 100;
+
+    JourneyBackend();
+
+    FakeHttpsServer &server() { return m_server; }
+    QString url(const QString &path) const { return m_server.url(path).toString(); }
+
+    // The next answers for the jobs of this source file, in turn; an image when none is left.
+    void script(const QString &source, QList<Answer> answers);
+    // Every image answer waits this long before it is sent.
+    void setImageDelay(std::chrono::milliseconds delay);
+    // Lets the answers held by Answer::held go.
+    void releaseHeld() { m_server.releaseHeldResponses(); }
+
+    QList<Paid> paid() const;
+    int credits() const;
+    // The image requests, oldest first: job id and source file name of each.
+    QList<Paid> imageRequests() const;
+    int peakInFlight() const { return m_server.peakInFlight(); }
+    int inFlight() const { return m_server.inFlight(); }
+
+private:
+    FakeResponse answerImage(const RecordedRequest &request);
+
+    FakeHttpsServer m_server;
+    struct State {
+        std::mutex mutex;
+        QHash<QString, QList<Answer>> scripts;
+        QList<Paid> paid;
+        std::chrono::milliseconds imageDelay{0};
+        int counter = 0;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// The source file name an image request carries (its primary image part), empty when none.
+QString sourceOf(const RecordedRequest &request);
+
+} // namespace lumerant::test
