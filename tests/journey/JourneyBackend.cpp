@@ -68,7 +68,7 @@ JourneyBackend::JourneyBackend()
     const std::shared_ptr<State> state = m_state;
     m_server.on("GET", QStringLiteral("/v1/account"), [state](const RecordedRequest &) {
         const std::lock_guard lock(state->mutex);
-        const int credits = startingCredits - static_cast<int>(state->paid.size());
+        const int credits = startingCredits - creditsPerImage * static_cast<int>(state->paid.size());
         return FakeResponse::json(QStringLiteral(R"({"account_type":"standard","available_credit_units":%1})").arg(credits).toUtf8());
     });
     const auto image = [this](const RecordedRequest &request) { return answerImage(request); };
@@ -79,7 +79,10 @@ JourneyBackend::JourneyBackend()
 FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
 {
     const QString source = sourceOf(request);
+    const QString job = QString::fromLatin1(request.header("X-Image-Job-ID"));
     const std::lock_guard lock(m_state->mutex);
+    if (std::any_of(m_state->paid.begin(), m_state->paid.end(), [&](const Paid &paid) { return paid.jobID == job; }))
+        m_state->resentAfterPaid.append(job);
     QList<Answer> &planned = m_state->scripts[source];
     const Answer answer = planned.isEmpty() ? Answer::image : planned.takeFirst();
     switch (answer) {
@@ -93,7 +96,7 @@ FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
     case Answer::image:
         break;
     }
-    m_state->paid.append({QString::fromLatin1(request.header("X-Image-Job-ID")), source});
+    m_state->paid.append({job, source});
     FakeResponse response = FakeResponse::json(imageAnswer(++m_state->counter)).withDelay(m_state->imageDelay);
     return answer == Answer::held ? response.heldUntilReleased() : response;
 }
@@ -119,7 +122,13 @@ QList<JourneyBackend::Paid> JourneyBackend::paid() const
 int JourneyBackend::credits() const
 {
     const std::lock_guard lock(m_state->mutex);
-    return startingCredits - static_cast<int>(m_state->paid.size());
+    return startingCredits - creditsPerImage * static_cast<int>(m_state->paid.size());
+}
+
+QStringList JourneyBackend::resentAfterPaid() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->resentAfterPaid;
 }
 
 QList<JourneyBackend::Paid> JourneyBackend::imageRequests() const

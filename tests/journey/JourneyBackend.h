@@ -18,7 +18,7 @@ namespace lumerant::test {
 // "/attestation". Image requests are answered with a new image each; a test can script, for the
 // source file a job sends, a delay, a 429 with Retry-After, a 500 or a 401 `authentication_revoked`
 // in place of the answer, once or more. Every answer that carries an image is a paid one, kept
-// with its job's id; the account's credits go down by one for each.
+// with its job's id; the account's credits go down by two (a request with a source) for each.
 class JourneyBackend
 {
 public:
@@ -29,6 +29,7 @@ public:
     };
 
     static constexpr int startingCredits = 100;
+    static constexpr int creditsPerImage = 2;
 
     JourneyBackend();
 
@@ -43,6 +44,8 @@ public:
     void releaseHeld() { m_server.releaseHeldResponses(); }
 
     QList<Paid> paid() const;
+    // The jobs that were sent again after an answer for them had been paid.
+    QStringList resentAfterPaid() const;
     int credits() const;
     // The image requests, oldest first: job id and source file name of each.
     QList<Paid> imageRequests() const;
@@ -57,6 +60,7 @@ private:
         std::mutex mutex;
         QHash<QString, QList<Answer>> scripts;
         QList<Paid> paid;
+        QStringList resentAfterPaid;
         std::chrono::milliseconds imageDelay{0};
         int counter = 0;
     };

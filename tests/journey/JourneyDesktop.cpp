@@ -13,10 +13,12 @@ namespace {
 // address once both answer; the session ends when its standard input closes.
 const char *const sessionScript = R"(
 printf '%s' "$JOURNEY_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
-exec 3< <("$JOURNEY_PYTHON" "$JOURNEY_SCRIPTS/notification-recorder.py" "$JOURNEY_NOTIFICATIONS")
+exec 3< <(exec "$JOURNEY_PYTHON" "$JOURNEY_SCRIPTS/notification-recorder.py" "$JOURNEY_NOTIFICATIONS")
+recorder=$!
 read -r ready <&3 || exit 1
 echo "BUS=$DBUS_SESSION_BUS_ADDRESS"
-exec cat >/dev/null
+cat >/dev/null
+kill "$recorder"
 )";
 
 // The desktop's opener, as the browser sees it: it records the page and opens nothing.
@@ -36,11 +38,15 @@ bool waitForLine(QProcess &process, std::chrono::milliseconds timeout)
         && process.canReadLine();
 }
 
+// Closing its input ends a session in order (its bus and what runs on it) and the driver; the
+// display is asked, then made to stop.
 void end(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
     process.closeWriteChannel();
+    if (process.program() != QLatin1String("Xvfb") && process.waitForFinished(5000))
+        return;
     process.terminate();
     if (!process.waitForFinished(5000)) {
         process.kill();
@@ -184,38 +190,24 @@ QList<AccessibleNode> AccessibilityDriver::nodes()
     return nodes;
 }
 
-static QJsonObject targeted(const char *command, const QString &name, const QString &role)
+static QJsonObject targeted(const char *command, const Control &control)
 {
-    QJsonObject object{{QStringLiteral("cmd"), QString::fromLatin1(command)}, {QStringLiteral("name"), name}};
-    object.insert(QStringLiteral("role"), role.isEmpty() ? QJsonValue() : QJsonValue(role));
+    QJsonObject object{{QStringLiteral("cmd"), QString::fromLatin1(command)}, {QStringLiteral("name"), control.name}};
+    object.insert(QStringLiteral("role"), control.role.isEmpty() ? QJsonValue() : QJsonValue(control.role));
+    object.insert(QStringLiteral("in"), control.dialog.isEmpty() ? QJsonValue() : QJsonValue(control.dialog));
     return object;
 }
 
-bool AccessibilityDriver::press(const QString &name, const QString &role)
+bool AccessibilityDriver::press(const Control &control)
 {
-    return call(targeted("press", name, role)).value(QStringLiteral("ok")).toBool();
+    return call(targeted("press", control)).value(QStringLiteral("ok")).toBool();
 }
 
-bool AccessibilityDriver::setText(const QString &name, const QString &role, const QString &text)
+bool AccessibilityDriver::setText(const Control &control, const QString &text)
 {
-    QJsonObject command = targeted("settext", name, role);
+    QJsonObject command = targeted("settext", control);
     command.insert(QStringLiteral("text"), text);
     return call(command).value(QStringLiteral("ok")).toBool();
-}
-
-bool AccessibilityDriver::focus(const QString &name, const QString &role)
-{
-    return call(targeted("focus", name, role)).value(QStringLiteral("ok")).toBool();
-}
-
-bool AccessibilityDriver::type(const QString &text)
-{
-    return call({{QStringLiteral("cmd"), QStringLiteral("keys")}, {QStringLiteral("text"), text}}).value(QStringLiteral("ok")).toBool();
-}
-
-bool AccessibilityDriver::key(const QString &name)
-{
-    return call({{QStringLiteral("cmd"), QStringLiteral("key")}, {QStringLiteral("name"), name}}).value(QStringLiteral("ok")).toBool();
 }
 
 bool AccessibilityDriver::waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,
@@ -224,16 +216,12 @@ bool AccessibilityDriver::waitFor(const std::function<bool(const QList<Accessibl
     return QTest::qWaitFor([&] { return condition(nodes()); }, static_cast<int>(timeout.count()));
 }
 
-bool AccessibilityDriver::waitAndPress(const QString &name, const QString &role, std::chrono::milliseconds timeout)
+bool AccessibilityDriver::waitAndPress(const Control &control, std::chrono::milliseconds timeout)
 {
     const bool shown = waitFor([&](const QList<AccessibleNode> &all) {
-        for (const AccessibleNode &node : all) {
-            if (node.name == name && node.enabled && (role.isEmpty() || node.role == role))
-                return true;
-        }
-        return false;
+        return std::any_of(all.begin(), all.end(), [&](const AccessibleNode &node) { return node.enabled && control.matches(node); });
     }, timeout);
-    return shown && press(name, role);
+    return shown && press(control);
 }
 
 QString AccessibilityDriver::dump()
@@ -245,10 +233,19 @@ QString AccessibilityDriver::dump()
     return lines.join(QLatin1Char('\n'));
 }
 
-bool AccessibilityDriver::hasName(const QList<AccessibleNode> &nodes, const QString &name, const QString &role)
+bool Control::matches(const AccessibleNode &node) const
 {
-    return std::any_of(nodes.begin(), nodes.end(),
-                       [&](const AccessibleNode &node) { return node.name == name && (role.isEmpty() || node.role == role); });
+    const bool named = name.endsWith(QChar(0x2026)) ? node.name.startsWith(name.chopped(1)) : node.name == name;
+    return named && (role.isEmpty() || node.role == role);
+}
+
+std::optional<AccessibleNode> AccessibilityDriver::find(const QList<AccessibleNode> &nodes, const Control &control)
+{
+    for (const AccessibleNode &node : nodes) {
+        if (control.matches(node))
+            return node;
+    }
+    return std::nullopt;
 }
 
 bool AccessibilityDriver::containsText(const QList<AccessibleNode> &nodes, const QString &text)

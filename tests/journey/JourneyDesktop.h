@@ -61,6 +61,24 @@ struct AccessibleNode {
     bool checked = false;
 };
 
+// How the driver finds a control: its accessible name (a trailing "…" matches the names that
+// start with the rest), its role ("push button", "text", …; any when empty) and the dialog it is in
+// (anywhere when empty).
+struct Control {
+    Control(QString name, QString role = {}, QString dialog = {})
+        : name(std::move(name))
+        , role(std::move(role))
+        , dialog(std::move(dialog))
+    {
+    }
+
+    QString name;
+    QString role;
+    QString dialog;
+
+    bool matches(const AccessibleNode &node) const;
+};
+
 // The accessibility tree of one running application, driven through AT-SPI by
 // atspi-driver.py: find controls by role and name, press them, set texts, type keys.
 class AccessibilityDriver
@@ -72,22 +90,19 @@ public:
     AccessibilityDriver &operator=(const AccessibilityDriver &) = delete;
 
     QList<AccessibleNode> nodes();
-    bool press(const QString &name, const QString &role = {});
-    bool setText(const QString &name, const QString &role, const QString &text);
-    bool focus(const QString &name, const QString &role = {});
-    bool type(const QString &text);
-    bool key(const QString &name);
+    // A click of the primary button in the middle of the control, as the user's pointer does it.
+    bool press(const Control &control);
+    bool setText(const Control &control, const QString &text);
 
     // Polls the tree until `condition` holds or `timeout` passes (real time: another process).
     bool waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,
                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits for a showing, enabled node so named, then presses it.
-    bool waitAndPress(const QString &name, const QString &role = {},
-                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool waitAndPress(const Control &control, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Every name, description and text of the showing nodes, one a line, for failure messages.
     QString dump();
 
-    static bool hasName(const QList<AccessibleNode> &nodes, const QString &name, const QString &role = {});
+    static std::optional<AccessibleNode> find(const QList<AccessibleNode> &nodes, const Control &control);
     static bool containsText(const QList<AccessibleNode> &nodes, const QString &text);
 
 private:

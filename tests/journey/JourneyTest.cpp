@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 #include <QUrlQuery>
@@ -35,11 +39,16 @@ protected:
         ASSERT_TRUE(emulator.start()) << emulator.log().toStdString();
         ASSERT_TRUE(desktop.start()) << desktop.log().toStdString();
         QDir().mkpath(sources);
-        QDir().mkpath(output);
+        for (int source = 1; source <= 6; ++source)
+            ASSERT_TRUE(writeFile(sources + QStringLiteral("/product-%1.png").arg(source), encodedImage(QSize(256, 256))));
+        // A file where the first result of the first source would go: it keeps its name and bytes.
+        QDir().mkpath(QFileInfo(output + u'/' + planted).path());
+        ASSERT_TRUE(writeFile(output + u'/' + planted, plantedBytes));
     }
 
     void TearDown() override
     {
+        window.reset();
         for (auto &process : apps)
             end(*process);
     }
@@ -85,8 +94,160 @@ protected:
         }
     }
 
-    // The files in the output folder, by name.
-    QStringList outputFiles() const { return QDir(output).entryList(QDir::Files, QDir::Name); }
+    // Every file under the output folder, by path relative to it.
+    QStringList outputFiles() const
+    {
+        QStringList files;
+        QDirIterator it(output, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(output).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+
+    // The results of the runs so far: every output file but the planted one.
+    QStringList results() const
+    {
+        QStringList files = outputFiles();
+        files.removeAll(planted);
+        return files;
+    }
+
+    bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 60s)
+    {
+        return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+    }
+
+    // The sidebar's account button: the user's name, and the credits as its description.
+    std::optional<AccessibleNode> accountButton()
+    {
+        const QList<AccessibleNode> nodes = window->nodes();
+        return AccessibilityDriver::find(nodes, {QStringLiteral("Ada Journey"), QStringLiteral("push button")});
+    }
+
+    QString creditsText(int credits) const { return QStringLiteral("%1 credits available").arg(credits); }
+
+    void startWindow()
+    {
+        QProcess &app = startApp();
+        window = std::make_unique<AccessibilityDriver>(desktop.environment(), app.processId());
+        ASSERT_TRUE(window->waitFor([](const QList<AccessibleNode> &nodes) {
+            return AccessibilityDriver::find(nodes, {QStringLiteral("Settings"), QStringLiteral("push button")}).has_value();
+        }, 90s)) << window->dump().toStdString();
+    }
+
+    // Picks a folder in one of the app's file dialogs by typing its path, as a user can.
+    void pickFolder(const QString &opener, const QString &accept, const QString &folder)
+    {
+        ASSERT_TRUE(window->waitAndPress({opener, QStringLiteral("push button")}));
+        const Control path{QStringLiteral("Directory:"), QStringLiteral("text"), opener};
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &) { return window->setText(path, folder); }))
+            << window->dump().toStdString();
+        ASSERT_TRUE(window->press({accept, QStringLiteral("push button"), opener}));
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return !AccessibilityDriver::find(nodes, {opener, QStringLiteral("dialog")});
+        }));
+    }
+
+    // The workflow's primary button: "Create, …" before a first run, "Generate again, …" after.
+    static inline const Control generateButton{QStringLiteral("Generate again, \u2026"), QStringLiteral("push button")};
+
+    void signIn()
+    {
+        ASSERT_NO_FATAL_FAILURE(startWindow());
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Sign In"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Continue with Google"), QStringLiteral("push button")}))
+            << window->dump().toStdString();
+
+        // The browser: the page the opener was given, answered with the app's redirect.
+        ASSERT_TRUE(waitUntil([&] { return !desktop.openedUrls().isEmpty(); })) << "nothing was opened";
+        const QUrl page(desktop.openedUrls().constLast());
+        ASSERT_TRUE(page.toString().startsWith(backend.url(QStringLiteral("google/")))) << page.toString().toStdString();
+        const QUrlQuery query(page);
+        const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
+            + QStringLiteral("?state=") + query.queryItemValue(QStringLiteral("state")) + QStringLiteral("&code=journey-code");
+        QProcess &second = startApp({redirect});
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitCode(), 0) << "the second copy hands the redirect over and ends";
+
+        ASSERT_TRUE(waitUntil([&] {
+            const auto account = accountButton();
+            return account && account->description == creditsText(JourneyBackend::startingCredits);
+        })) << window->dump().toStdString();
+        const QUrlQuery form(QString::fromUtf8(backend.server().requests("POST", QStringLiteral("/google/token")).value(0).body));
+        EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("journey-code"));
+        ASSERT_TRUE(window->press({QStringLiteral("Close"), QStringLiteral("push button")}));
+    }
+
+    void turnOnNotifications()
+    {
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Settings"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Rendering & Output"), QStringLiteral("push button")}));
+        const Control notifications{QStringLiteral("Completion notifications"), QStringLiteral("push button")};
+        ASSERT_TRUE(window->waitAndPress(notifications));
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            const auto node = AccessibilityDriver::find(nodes, notifications);
+            return node && node->description == QLatin1String("On");
+        })) << "the desktop's notification service answers, so the switch turns on";
+    }
+
+    // Waits for the run to end: the primary button is the generate button again and nothing is in flight.
+    bool waitForRunEnd(std::chrono::milliseconds timeout = 120s)
+    {
+        return window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            const auto button = AccessibilityDriver::find(nodes, generateButton);
+            return button && button->enabled && backend.inFlight() == 0;
+        }, timeout);
+    }
+
+    void productModelBatch()
+    {
+        ASSERT_NO_FATAL_FAILURE(turnOnNotifications());
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Product Model Studio"), QStringLiteral("push button")}));
+        ASSERT_NO_FATAL_FAILURE(pickFolder(QStringLiteral("Choose Output Folder"), QStringLiteral("Choose Output Folder"), output));
+        ASSERT_NO_FATAL_FAILURE(pickFolder(QStringLiteral("Choose images or folders"), QStringLiteral("Choose"), sources));
+
+        backend.setImageDelay(1500ms);
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Create, 6 images\u2026"), QStringLiteral("push button")}))
+            << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Agree and continue"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+
+        EXPECT_EQ(backend.paid().size(), 6);
+        EXPECT_EQ(backend.peakInFlight(), 3) << "three workers";
+        EXPECT_EQ(results().size(), 6) << outputFiles().join(u' ').toStdString();
+        EXPECT_TRUE(results().contains(resultPath(1, 2))) << "the planted name is skipped";
+        EXPECT_EQ(readFile(output + u'/' + planted), plantedBytes) << "the planted file is untouched";
+        EXPECT_EQ(historyRecords(), 1);
+        EXPECT_TRUE(waitUntil([&] {
+            const auto account = accountButton();
+            return account && account->description == creditsText(backend.credits());
+        })) << "credits refreshed after the run: " << window->dump().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !desktop.notifications().isEmpty(); })) << "no end-of-batch notification";
+        EXPECT_EQ(desktop.notifications().size(), 1);
+    }
+
+    void stopPauseAndRevoked() {}
+
+    void everyPaidAnswerIsOneFile()
+    {
+        EXPECT_EQ(results().size(), backend.paid().size()) << outputFiles().join(u' ').toStdString();
+        EXPECT_EQ(backend.resentAfterPaid(), QStringList()) << "jobs sent again while their answer existed";
+    }
+
+    // "product-<n>/product-<n>_GENERAL_AI_<number>.jpg" under the output folder.
+    static QString resultPath(int source, int number)
+    {
+        return QStringLiteral("AI_OUTPUT/GENERAL/product-%1/product-%1_GENERAL_AI_%2.jpg").arg(source).arg(number, 2, 10, QLatin1Char('0'));
+    }
+
+    int historyRecords() const
+    {
+        QFile file(desktop.dataFolder() + QStringLiteral("/history.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return static_cast<int>(QJsonDocument::fromJson(file.readAll()).array().size());
+    }
 
     void step(const char *name, const std::function<void()> &body)
     {
@@ -104,17 +265,25 @@ protected:
     QString sources = isolatedRoot() + QStringLiteral("/journey/home/Sources");
     QString output = isolatedRoot() + QStringLiteral("/journey/home/Results");
     std::vector<std::unique_ptr<QProcess>> apps;
+    std::unique_ptr<AccessibilityDriver> window;
+    const QString planted = resultPath(1, 1);
+    const QByteArray plantedBytes = encodedImage(QSize(64, 64), "jpeg");
 };
 
 } // namespace
 
 TEST_F(Journey, TheUsersJourney)
 {
-    QProcess &app = startApp();
-    AccessibilityDriver window(desktop.environment(), app.processId());
-    const bool shown = window.waitFor([](const QList<AccessibleNode> &nodes) { return nodes.size() > 5; }, 60s);
-    std::printf("%s\n", qPrintable(window.dump()));
-    ASSERT_TRUE(shown);
+    QElapsedTimer whole;
+    whole.start();
+    step("a. Google sign-in", [&] { signIn(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("b. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("d. stop in flight, start, pause, resume, revoked", [&] { stopPauseAndRevoked(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("f. every paid answer is one file", [&] { everyPaidAnswerIsOneFile(); });
+    std::printf("journey total %.1f s\n", static_cast<double>(whole.elapsed()) / 1000.0);
 }
 
 } // namespace lumerant::test

@@ -4,12 +4,12 @@ AT-SPI bus. Started with the application's process id; reads one JSON command a 
 input and answers each with one JSON line:
 
   {"cmd": "dump"}                                  every showing node: role, name, description, text
-  {"cmd": "press", "name": N, "role": R}           the first showing, enabled node so named: its first action
+  {"cmd": "press", "name": N, "role": R}           clicks the first showing, enabled node so named
   {"cmd": "settext", "name": N, "role": R, "text": T}   replaces an editable text's contents
-  {"cmd": "focus", "name": N, "role": R}           gives the node the keyboard focus
-  {"cmd": "keys", "text": T} / {"cmd": "key", "name": "Return"}   key presses on the display
 
-A name of null matches any name; role is the AT-SPI role name ("push button", "text", …) or null.
+A name of null matches any name; a name ending in "…" matches the names that start with the rest.
+role is the AT-SPI role name ("push button", "text", …) or null; "in" names a dialog to search
+within (the file dialogs repeat the names of the buttons that opened them).
 """
 import json
 import sys
@@ -51,9 +51,11 @@ def text_of(node):
 
 
 def walk(node, depth=0):
-    """Showing nodes, depth first; hidden subtrees are skipped."""
+    """Showing nodes, depth first; hidden subtrees are skipped. The tree is read afresh each time."""
     if node is None or depth > 60:
         return
+    if depth == 0:
+        node.clear_cache()
     try:
         info = states_of(node)
     except Exception:
@@ -83,8 +85,16 @@ def describe(node, info):
     }
 
 
+def name_matches(actual, name):
+    if name is None:
+        return True
+    if name.endswith("…"):
+        return actual.startswith(name[:-1])
+    return actual == name
+
+
 def matches(node, info, name, role):
-    if name is not None and (node.name or "") != name:
+    if not name_matches(node.name or "", name):
         return False
     if role is not None and node.getRoleName() != role:
         return False
@@ -99,34 +109,28 @@ def find(app, name, role, enabled=True):
 
 
 def press(node):
-    action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    for wanted in ("press", "Press", "toggle", "Toggle", "click", "activate", "SetFocus"):
-        if wanted in names:
-            return action.doAction(names.index(wanted))
-    return action.doAction(0) if action.nActions else False
+    """A click of the primary button at the middle of the node, as a user's pointer does it (Qt
+    Quick's buttons do not all answer the accessibility press action)."""
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if extents.width <= 0 or extents.height <= 0:
+        return False
+    return Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, "b1c")
 
 
 def handle(app, command):
     cmd = command["cmd"]
     if cmd == "dump":
         return {"ok": True, "nodes": [describe(node, info) for node, info in walk(app)]}
-    if cmd == "keys":
-        Atspi.generate_keyboard_event(0, command["text"], Atspi.KeySynthType.STRING)
-        return {"ok": True}
-    if cmd == "key":
-        keyval = Atspi.KeyDefinition()
-        code = {"Return": 0xFF0D, "Escape": 0xFF1B, "Tab": 0xFF09}[command["name"]]
-        Atspi.generate_keyboard_event(code, None, Atspi.KeySynthType.SYM)
-        del keyval
-        return {"ok": True}
-    node = find(app, command.get("name"), command.get("role"))
+    scope = app
+    if command.get("in"):
+        scope = find(app, command["in"], "dialog")
+        if scope is None:
+            return {"ok": False, "error": "no such dialog"}
+    node = find(scope, command.get("name"), command.get("role"))
     if node is None:
         return {"ok": False, "error": "not found"}
     if cmd == "press":
         return {"ok": bool(press(node))}
-    if cmd == "focus":
-        return {"ok": bool(node.queryComponent().grabFocus())}
     if cmd == "settext":
         return {"ok": bool(node.queryEditableText().setTextContents(command["text"]))}
     return {"ok": False, "error": "unknown command"}
