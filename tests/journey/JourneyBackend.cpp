@@ -42,15 +42,6 @@ FakeResponse errorAnswer(int status, const char *code, const char *message)
 
 } // namespace
 
-QString sourceOf(const RecordedRequest &request)
-{
-    for (const RecordedPart &part : request.parts) {
-        if (!part.fileName.isEmpty())
-            return QString::fromUtf8(part.fileName);
-    }
-    return {};
-}
-
 JourneyBackend::JourneyBackend()
 {
     m_server.onPrefix("POST", QStringLiteral("/attestation/"),
@@ -78,13 +69,11 @@ JourneyBackend::JourneyBackend()
 
 FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
 {
-    const QString source = sourceOf(request);
     const QString job = QString::fromLatin1(request.header("X-Image-Job-ID"));
     const std::lock_guard lock(m_state->mutex);
-    if (std::any_of(m_state->paid.begin(), m_state->paid.end(), [&](const Paid &paid) { return paid.jobID == job; }))
+    if (m_state->paid.contains(job))
         m_state->resentAfterPaid.append(job);
-    QList<Answer> &planned = m_state->scripts[source];
-    const Answer answer = planned.isEmpty() ? Answer::image : planned.takeFirst();
+    const Answer answer = m_state->script.isEmpty() ? Answer::image : m_state->script.takeFirst();
     switch (answer) {
     case Answer::rateLimited:
         return errorAnswer(429, "rate_limited", "Too many requests").withHeader("Retry-After", "2");
@@ -96,15 +85,15 @@ FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
     case Answer::image:
         break;
     }
-    m_state->paid.append({job, source});
+    m_state->paid.append(job);
     FakeResponse response = FakeResponse::json(imageAnswer(++m_state->counter)).withDelay(m_state->imageDelay);
     return answer == Answer::held ? response.heldUntilReleased() : response;
 }
 
-void JourneyBackend::script(const QString &source, QList<Answer> answers)
+void JourneyBackend::script(QList<Answer> answers)
 {
     const std::lock_guard lock(m_state->mutex);
-    m_state->scripts[source] = std::move(answers);
+    m_state->script = std::move(answers);
 }
 
 void JourneyBackend::setImageDelay(std::chrono::milliseconds delay)
@@ -113,7 +102,7 @@ void JourneyBackend::setImageDelay(std::chrono::milliseconds delay)
     m_state->imageDelay = delay;
 }
 
-QList<JourneyBackend::Paid> JourneyBackend::paid() const
+QStringList JourneyBackend::paid() const
 {
     const std::lock_guard lock(m_state->mutex);
     return m_state->paid;
@@ -131,12 +120,12 @@ QStringList JourneyBackend::resentAfterPaid() const
     return m_state->resentAfterPaid;
 }
 
-QList<JourneyBackend::Paid> JourneyBackend::imageRequests() const
+QStringList JourneyBackend::imageRequests() const
 {
-    QList<Paid> sent;
+    QStringList sent;
     for (const RecordedRequest &request : m_server.requests()) {
         if (request.path.startsWith(QLatin1String("/v1/images/")))
-            sent.append({QString::fromLatin1(request.header("X-Image-Job-ID")), sourceOf(request)});
+            sent.append(QString::fromLatin1(request.header("X-Image-Job-ID")));
     }
     return sent;
 }

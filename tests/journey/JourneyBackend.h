@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,18 +14,14 @@ namespace lumerant::test {
 
 // The backend and the sign-in services' stand-ins on one TLS server on 127.0.0.1: the maker's
 // backend at the root, Google's OAuth endpoints under "/google" and the attestation exchange under
-// "/attestation". Image requests are answered with a new image each; a test can script, for the
-// source file a job sends, a delay, a 429 with Retry-After, a 500 or a 401 `authentication_revoked`
-// in place of the answer, once or more. Every answer that carries an image is a paid one, kept
+// "/attestation". Image requests are answered with a new image each, after the delay the test
+// sets; a test can script what the next requests get instead: a 429 with Retry-After, a 500, a 401
+// `authentication_revoked`, or an image held until released. Every answer that carries an image is a paid one, kept
 // with its job's id; the account's credits go down by two (a request with a source) for each.
 class JourneyBackend
 {
 public:
     enum class Answer { image, rateLimited, serverError, revoked, held };
-    struct Paid {
-        QString jobID;
-        QString source;
-    };
 
     static constexpr int startingCredits = 100;
     static constexpr int creditsPerImage = 2;
@@ -36,19 +31,20 @@ public:
     FakeHttpsServer &server() { return m_server; }
     QString url(const QString &path) const { return m_server.url(path).toString(); }
 
-    // The next answers for the jobs of this source file, in turn; an image when none is left.
-    void script(const QString &source, QList<Answer> answers);
+    // The answers of the next image requests, in turn; then images again.
+    void script(QList<Answer> answers);
     // Every image answer waits this long before it is sent.
     void setImageDelay(std::chrono::milliseconds delay);
     // Lets the answers held by Answer::held go.
     void releaseHeld() { m_server.releaseHeldResponses(); }
 
-    QList<Paid> paid() const;
+    // The job ids of the answers that carried an image, in the order they were made.
+    QStringList paid() const;
     // The jobs that were sent again after an answer for them had been paid.
     QStringList resentAfterPaid() const;
     int credits() const;
-    // The image requests, oldest first: job id and source file name of each.
-    QList<Paid> imageRequests() const;
+    // The job ids of the image requests, oldest first.
+    QStringList imageRequests() const;
     int peakInFlight() const { return m_server.peakInFlight(); }
     int inFlight() const { return m_server.inFlight(); }
 
@@ -58,16 +54,13 @@ private:
     FakeHttpsServer m_server;
     struct State {
         std::mutex mutex;
-        QHash<QString, QList<Answer>> scripts;
-        QList<Paid> paid;
+        QList<Answer> script;
+        QStringList paid;
         QStringList resentAfterPaid;
         std::chrono::milliseconds imageDelay{0};
         int counter = 0;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
-
-// The source file name an image request carries (its primary image part), empty when none.
-QString sourceOf(const RecordedRequest &request);
 
 } // namespace lumerant::test

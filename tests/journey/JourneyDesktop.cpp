@@ -227,9 +227,12 @@ bool AccessibilityDriver::waitAndPress(const Control &control, std::chrono::mill
 QString AccessibilityDriver::dump()
 {
     QStringList lines;
-    for (const AccessibleNode &node : nodes())
+    for (const AccessibleNode &node : nodes()) {
+        if (node.name.isEmpty() && node.text.isEmpty())
+            continue;
         lines.append(QStringLiteral("%1 | %2 | %3 | %4%5").arg(node.role, node.name, node.description, node.text,
                                                            node.enabled ? QString() : QStringLiteral(" (disabled)")));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

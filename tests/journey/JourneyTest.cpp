@@ -98,7 +98,8 @@ protected:
     QStringList outputFiles() const
     {
         QStringList files;
-        QDirIterator it(output, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        // Hidden files are the app's own name reservations and staging copies, not results.
+        QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files.append(QDir(output).relativeFilePath(it.next()));
         files.sort();
@@ -227,7 +228,58 @@ protected:
         EXPECT_EQ(desktop.notifications().size(), 1);
     }
 
-    void stopPauseAndRevoked() {}
+    // Every paid answer so far is a file; the answers of a run may land a moment after it ends.
+    bool waitForAnswersCommitted()
+    {
+        return waitUntil([&] { return results().size() == backend.paid().size(); }, 30s);
+    }
+
+    bool waitForInFlight(int count)
+    {
+        return waitUntil([&] { return backend.inFlight() == count; }, 60s);
+    }
+
+    void stopPauseAndRevoked()
+    {
+        backend.setImageDelay(4000ms);
+
+        // Stop while three requests are on the wire: their answers still come, are paid, and are kept.
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForInFlight(3)) << "three requests in flight";
+        ASSERT_TRUE(window->press({QStringLiteral("Stop"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted()) << "paid " << backend.paid().size() << ", files " << results().join(u' ').toStdString();
+
+        // Start again: what Stop left is sent, nothing already answered.
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForInFlight(3));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted()) << "paid " << backend.paid().size() << ", files " << results().size();
+
+        // Pause sends nothing new until Resume.
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForInFlight(3));
+        ASSERT_TRUE(window->press({QStringLiteral("Pause"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitForInFlight(0));
+        const qsizetype sentWhenPaused = backend.imageRequests().size();
+        // A window of real time, longer than one answer takes: a paused queue would have sent by then.
+        EXPECT_FALSE(waitUntil([&] { return backend.imageRequests().size() > sentWhenPaused; }, 6s)) << "sent while paused";
+        ASSERT_TRUE(window->press({QStringLiteral("Resume"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentWhenPaused; }, 30s)) << "Resume sends again";
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        // The backend revokes the session: the user is signed out here too and the keyring keeps nothing.
+        backend.setImageDelay(0ms);
+        backend.script({JourneyBackend::Answer::revoked});
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        EXPECT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return AccessibilityDriver::find(nodes, {QStringLiteral("Sign In"), QStringLiteral("push button")}).has_value();
+        }, 60s)) << "signed out: " << window->dump().toStdString();
+        EXPECT_EQ(desktop.keyringItems(sessionSchema), QString());
+        ASSERT_TRUE(waitUntil([&] { return backend.inFlight() == 0; }));
+        EXPECT_TRUE(waitForAnswersCommitted());
+    }
 
     void everyPaidAnswerIsOneFile()
     {
@@ -267,6 +319,7 @@ protected:
     std::vector<std::unique_ptr<QProcess>> apps;
     std::unique_ptr<AccessibilityDriver> window;
     const QString planted = resultPath(1, 1);
+    static inline const QString sessionSchema = QStringLiteral("com.talverin.lumerant.AuthenticationSession");
     const QByteArray plantedBytes = encodedImage(QSize(64, 64), "jpeg");
 };
 
