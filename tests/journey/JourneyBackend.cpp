@@ -73,10 +73,20 @@ FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
     const std::lock_guard lock(m_state->mutex);
     if (m_state->paid.contains(job))
         m_state->resentAfterPaid.append(job);
-    const Answer answer = m_state->script.isEmpty() ? Answer::image : m_state->script.takeFirst();
+    if (!m_state->seenJobs.contains(job) && !m_state->nextJobScripts.isEmpty()) {
+        m_state->jobScripts.insert(job, m_state->nextJobScripts.takeFirst());
+        m_state->scriptedJobs.append(job);
+    }
+    m_state->seenJobs.insert(job);
+    QList<Answer> &planned = m_state->jobScripts[job];
+    Answer answer = Answer::image;
+    if (!planned.isEmpty())
+        answer = planned.takeFirst();
+    else if (!m_state->script.isEmpty())
+        answer = m_state->script.takeFirst();
     switch (answer) {
     case Answer::rateLimited:
-        return errorAnswer(429, "rate_limited", "Too many requests").withHeader("Retry-After", "2");
+        return errorAnswer(429, "rate_limited", "Too many requests. Limit 600 per minute").withHeader("Retry-After", "1");
     case Answer::serverError:
         return errorAnswer(500, "internal", "The server failed");
     case Answer::revoked:
@@ -94,6 +104,28 @@ void JourneyBackend::script(QList<Answer> answers)
 {
     const std::lock_guard lock(m_state->mutex);
     m_state->script = std::move(answers);
+}
+
+void JourneyBackend::scriptNextJob(QList<Answer> answers)
+{
+    const std::lock_guard lock(m_state->mutex);
+    m_state->nextJobScripts.append(std::move(answers));
+}
+
+QStringList JourneyBackend::scriptedJobs() const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return m_state->scriptedJobs;
+}
+
+QList<std::chrono::steady_clock::time_point> JourneyBackend::arrivals(const QString &jobID) const
+{
+    QList<std::chrono::steady_clock::time_point> times;
+    for (const RecordedRequest &request : m_server.requests()) {
+        if (request.path.startsWith(QLatin1String("/v1/images/")) && QString::fromLatin1(request.header("X-Image-Job-ID")) == jobID)
+            times.append(request.arrival);
+    }
+    return times;
 }
 
 void JourneyBackend::setImageDelay(std::chrono::milliseconds delay)

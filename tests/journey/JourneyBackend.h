@@ -4,7 +4,9 @@
 #include <memory>
 #include <mutex>
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,8 @@ public:
 
     // The answers of the next image requests, in turn; then images again.
     void script(QList<Answer> answers);
+    // The answers of every request of the next job not seen before, in turn; then images again.
+    void scriptNextJob(QList<Answer> answers);
     // Every image answer waits this long before it is sent.
     void setImageDelay(std::chrono::milliseconds delay);
     // Lets the answers held by Answer::held go.
@@ -45,6 +49,10 @@ public:
     int credits() const;
     // The job ids of the image requests, oldest first.
     QStringList imageRequests() const;
+    // When the requests of this job arrived, oldest first.
+    QList<std::chrono::steady_clock::time_point> arrivals(const QString &jobID) const;
+    // The jobs given a script by scriptNextJob(), in the order they came.
+    QStringList scriptedJobs() const;
     int peakInFlight() const { return m_server.peakInFlight(); }
     int inFlight() const { return m_server.inFlight(); }
 
@@ -55,6 +63,10 @@ private:
     struct State {
         std::mutex mutex;
         QList<Answer> script;
+        QList<QList<Answer>> nextJobScripts;
+        QHash<QString, QList<Answer>> jobScripts;
+        QStringList scriptedJobs;
+        QSet<QString> seenJobs;
         QStringList paid;
         QStringList resentAfterPaid;
         std::chrono::milliseconds imageDelay{0};

@@ -251,11 +251,4 @@ std::optional<AccessibleNode> AccessibilityDriver::find(const QList<AccessibleNo
     return std::nullopt;
 }
 
-bool AccessibilityDriver::containsText(const QList<AccessibleNode> &nodes, const QString &text)
-{
-    return std::any_of(nodes.begin(), nodes.end(), [&](const AccessibleNode &node) {
-        return node.name.contains(text) || node.description.contains(text) || node.text.contains(text);
-    });
-}
-
 } // namespace lumerant::test

@@ -103,7 +103,6 @@ public:
     QString dump();
 
     static std::optional<AccessibleNode> find(const QList<AccessibleNode> &nodes, const Control &control);
-    static bool containsText(const QList<AccessibleNode> &nodes, const QString &text);
 
 private:
     QJsonObject call(const QJsonObject &command);

@@ -239,6 +239,49 @@ protected:
         return waitUntil([&] { return backend.inFlight() == count; }, 60s);
     }
 
+    // The smallest gap between two sends of a job.
+    std::chrono::milliseconds shortestGap(const QString &job) const
+    {
+        const auto times = backend.arrivals(job);
+        auto shortest = std::chrono::milliseconds::max();
+        for (qsizetype i = 1; i < times.size(); ++i)
+            shortest = std::min(shortest, std::chrono::duration_cast<std::chrono::milliseconds>(times.at(i) - times.at(i - 1)));
+        return shortest;
+    }
+
+    void rateLimitsAndFailures()
+    {
+        using Answer = JourneyBackend::Answer;
+        backend.setImageDelay(0ms);
+        // One job is told to wait and then fails on the server before it is answered; another one
+        // is rate-limited until its seven sends are used up.
+        backend.scriptNextJob({Answer::rateLimited, Answer::serverError});
+        backend.scriptNextJob(QList<Answer>(7, Answer::rateLimited));
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+
+        const QStringList scripted = backend.scriptedJobs();
+        ASSERT_EQ(scripted.size(), 2);
+        EXPECT_EQ(backend.arrivals(scripted.at(0)).size(), 3) << "a 429 and a 500 are retried";
+        EXPECT_GE(shortestGap(scripted.at(0)), 1000ms) << "the wait the 429 named is kept";
+        EXPECT_EQ(backend.arrivals(scripted.at(1)).size(), 7) << "seven sends, then the job fails";
+        EXPECT_GE(shortestGap(scripted.at(1)), 1000ms);
+        // The failure window's own button, named for one failed image.
+        const Control retry{QStringLiteral("Regenerate this image"), QStringLiteral("push button")};
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, retry).has_value(); }))
+            << "the failure window: " << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        // The failure window's retry sends the failed job again, and only it.
+        const qsizetype sentBefore = backend.imageRequests().size();
+        ASSERT_TRUE(window->press(retry));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentBefore; })) << window->dump().toStdString();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_EQ(backend.imageRequests().mid(sentBefore), QStringList{scripted.at(1)});
+        EXPECT_TRUE(backend.paid().contains(scripted.at(1)));
+        EXPECT_TRUE(waitForAnswersCommitted());
+    }
+
     void stopPauseAndRevoked()
     {
         backend.setImageDelay(4000ms);
@@ -332,6 +375,8 @@ TEST_F(Journey, TheUsersJourney)
     step("a. Google sign-in", [&] { signIn(); });
     ASSERT_FALSE(HasFatalFailure());
     step("b. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("c. 429 and 500 answers, failure window, retry failed", [&] { rateLimitsAndFailures(); });
     ASSERT_FALSE(HasFatalFailure());
     step("d. stop in flight, start, pause, resume, revoked", [&] { stopPauseAndRevoked(); });
     ASSERT_FALSE(HasFatalFailure());
