@@ -95,9 +95,13 @@ FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
     case Answer::image:
         break;
     }
-    m_state->paid.append(job);
     FakeResponse response = FakeResponse::json(imageAnswer(++m_state->counter)).withDelay(m_state->imageDelay);
-    return answer == Answer::held ? response.heldUntilReleased() : response;
+    if (answer == Answer::held) {
+        m_state->held.append(job);
+        return response.heldUntilReleased();
+    }
+    m_state->paid.append(job);
+    return response;
 }
 
 void JourneyBackend::script(QList<Answer> answers)
@@ -126,6 +130,25 @@ QList<std::chrono::steady_clock::time_point> JourneyBackend::arrivals(const QStr
             times.append(request.arrival);
     }
     return times;
+}
+
+void JourneyBackend::releaseHeld()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->paid.append(m_state->held);
+        m_state->held.clear();
+    }
+    m_server.releaseHeldResponses();
+}
+
+void JourneyBackend::dropHeld()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->held.clear();
+    }
+    m_server.releaseHeldResponses();
 }
 
 void JourneyBackend::setImageDelay(std::chrono::milliseconds delay)

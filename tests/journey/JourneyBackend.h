@@ -18,7 +18,7 @@ namespace lumerant::test {
 // backend at the root, Google's OAuth endpoints under "/google" and the attestation exchange under
 // "/attestation". Image requests are answered with a new image each, after the delay the test
 // sets; a test can script what the next requests get instead: a 429 with Retry-After, a 500, a 401
-// `authentication_revoked`, or an image held until released. Every answer that carries an image is a paid one, kept
+// `authentication_revoked`, or an image held until released (paid when it is let go). Every answer that carries an image is a paid one, kept
 // with its job's id; the account's credits go down by two (a request with a source) for each.
 class JourneyBackend
 {
@@ -39,8 +39,10 @@ public:
     void scriptNextJob(QList<Answer> answers);
     // Every image answer waits this long before it is sent.
     void setImageDelay(std::chrono::milliseconds delay);
-    // Lets the answers held by Answer::held go.
-    void releaseHeld() { m_server.releaseHeldResponses(); }
+    // Lets the answers held by Answer::held go; they count as paid from now on.
+    void releaseHeld();
+    // Lets them go to a client that is gone: never delivered, never paid.
+    void dropHeld();
 
     // The job ids of the answers that carried an image, in the order they were made.
     QStringList paid() const;
@@ -68,6 +70,7 @@ private:
         QStringList scriptedJobs;
         QSet<QString> seenJobs;
         QStringList paid;
+        QStringList held;
         QStringList resentAfterPaid;
         std::chrono::milliseconds imageDelay{0};
         int counter = 0;

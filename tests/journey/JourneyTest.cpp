@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -156,12 +157,13 @@ protected:
     void signIn()
     {
         ASSERT_NO_FATAL_FAILURE(startWindow());
+        const qsizetype opened = desktop.openedUrls().size();
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Sign In"), QStringLiteral("push button")}));
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Continue with Google"), QStringLiteral("push button")}))
             << window->dump().toStdString();
 
         // The browser: the page the opener was given, answered with the app's redirect.
-        ASSERT_TRUE(waitUntil([&] { return !desktop.openedUrls().isEmpty(); })) << "nothing was opened";
+        ASSERT_TRUE(waitUntil([&] { return desktop.openedUrls().size() > opened; })) << "nothing was opened";
         const QUrl page(desktop.openedUrls().constLast());
         ASSERT_TRUE(page.toString().startsWith(backend.url(QStringLiteral("google/")))) << page.toString().toStdString();
         const QUrlQuery query(page);
@@ -173,9 +175,9 @@ protected:
 
         ASSERT_TRUE(waitUntil([&] {
             const auto account = accountButton();
-            return account && account->description == creditsText(JourneyBackend::startingCredits);
+            return account && account->description == creditsText(backend.credits());
         })) << window->dump().toStdString();
-        const QUrlQuery form(QString::fromUtf8(backend.server().requests("POST", QStringLiteral("/google/token")).value(0).body));
+        const QUrlQuery form(QString::fromUtf8(backend.server().requests("POST", QStringLiteral("/google/token")).constLast().body));
         EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("journey-code"));
         ASSERT_TRUE(window->press({QStringLiteral("Close"), QStringLiteral("push button")}));
     }
@@ -282,6 +284,48 @@ protected:
         EXPECT_TRUE(waitForAnswersCommitted());
     }
 
+    // Every result's bytes, by path.
+    QHash<QString, QByteArray> resultBytes() const
+    {
+        QHash<QString, QByteArray> bytes;
+        for (const QString &path : results())
+            bytes.insert(path, readFile(output + u'/' + path));
+        return bytes;
+    }
+
+    void killAndRestore()
+    {
+        using Answer = JourneyBackend::Answer;
+        backend.setImageDelay(0ms);
+        // Three answers come and are committed; three more are on the wire when the app is killed.
+        backend.script({Answer::image, Answer::image, Answer::image, Answer::held, Answer::held, Answer::held});
+        const qsizetype paidBefore = backend.paid().size();
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.paid().size() == paidBefore + 3 && backend.inFlight() == 3; }));
+        ASSERT_TRUE(waitForAnswersCommitted());
+        const QHash<QString, QByteArray> before = resultBytes();
+        const QStringList onTheWire = backend.imageRequests().mid(backend.imageRequests().size() - 3);
+        window.reset();
+        QProcess &killed = *apps.front();
+        killed.kill();
+        ASSERT_TRUE(killed.waitForFinished(10000));
+        backend.dropHeld();
+
+        // Started again: the session lived in this build's memory only, so the user signs in again.
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Product Model Studio"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Restore"), QStringLiteral("push button")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.inFlight() > 0 || backend.paid().contains(onTheWire.constLast()); }));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        for (const QString &job : onTheWire)
+            EXPECT_TRUE(backend.paid().contains(job)) << "the jobs on the wire at the kill are sent again";
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(readFile(output + u'/' + it.key()), it.value()) << it.key().toStdString() << " was overwritten";
+    }
+
     void stopPauseAndRevoked()
     {
         backend.setImageDelay(4000ms);
@@ -377,6 +421,8 @@ TEST_F(Journey, TheUsersJourney)
     step("b. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
     ASSERT_FALSE(HasFatalFailure());
     step("c. 429 and 500 answers, failure window, retry failed", [&] { rateLimitsAndFailures(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("e. kill -9 mid-batch, start again, restore", [&] { killAndRestore(); });
     ASSERT_FALSE(HasFatalFailure());
     step("d. stop in flight, start, pause, resume, revoked", [&] { stopPauseAndRevoked(); });
     ASSERT_FALSE(HasFatalFailure());
