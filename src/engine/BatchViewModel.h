@@ -350,7 +350,6 @@ public:
     const std::optional<PendingRegeneration> &pendingRegeneration() const { return m_pendingRegeneration; }
     // A declined consent drops the regeneration that waited for it.
     void clearPendingRegeneration() { m_pendingRegeneration.reset(); }
-    // Workers of the current run that have not left their loop.
     // Workers of any run that have not left their loop (a stopped run's wait for its answers).
     int activeWorkers() const;
 

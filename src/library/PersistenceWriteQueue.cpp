@@ -1,6 +1,7 @@
 #include "library/PersistenceWriteQueue.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
@@ -78,6 +79,20 @@ struct PersistenceWriteQueue::State
     QPointer<QAbstractEventDispatcher> ownerDispatcher;
     // Entries are never removed, so references to them stay valid while a drain waits.
     std::map<QString, NameQueue> names;
+
+    ~State()
+    {
+        // At the application's end Qt destroys the events nobody delivered (a drain's start among
+        // them) while it holds its event queue's lock; answering a promise then posts to its
+        // awaiting watcher and would wait on that lock forever. Nobody can take an answer any
+        // more, so the unanswered promises are let go without being destroyed.
+        if (!QCoreApplication::closingDown())
+            return;
+        for (auto &[name, queue] : names) {
+            for (PendingWrite &write : queue.pending)
+                new Promise(std::move(write.promise));
+        }
+    }
 };
 
 // Runs the name's accepted requests one after another; each starts when the previous one has

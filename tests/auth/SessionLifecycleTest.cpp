@@ -2,6 +2,8 @@
 
 #include "AuthenticationServiceFixture.h"
 
+#include "service/HttpTransport.h"
+
 using namespace lumerant;
 using namespace lumerant::test;
 using namespace std::chrono_literals;
@@ -132,7 +134,8 @@ TEST_F(SessionLifecycleTest, TransientRestoreFailuresLeaveTheRestoreArmed)
         const char *name;
         FakeResponse token;
         FakeResponse lookup;
-        // Virtual time the failure waits for: the lookup's retry or the refresh's time limit.
+        // Virtual time the failure waits for: the lookup's retry or the time an answer's headers
+        // may take.
         std::optional<Clock::Duration> wait;
     };
     const FakeResponse ok = refreshed();
@@ -141,7 +144,7 @@ TEST_F(SessionLifecycleTest, TransientRestoreFailuresLeaveTheRestoreArmed)
         {"service down", FakeResponse::empty(500), found, std::nullopt},
         {"service unavailable", FakeResponse::empty(503), found, std::nullopt},
         {"connection dropped", FakeResponse::json(QByteArray(64, ' ')).truncatedAfter(0), found, std::nullopt},
-        {"refresh timed out", ok.heldUntilReleased(), found, 60s},
+        {"refresh timed out", ok.heldUntilReleased(), found, HttpRequest().headersTimeout},
         {"lookup down twice", ok, FakeResponse::empty(503), 350ms},
     };
     for (const Row &row : rows) {

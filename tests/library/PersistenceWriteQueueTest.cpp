@@ -257,5 +257,14 @@ TEST_F(PersistenceWriteQueueTest, AcceptedWritesOutliveTheQueue)
     EXPECT_EQ(stored(), QStringLiteral("last words"));
 }
 
+// The application ends with a write still queued and a caller awaiting it, as when a quit's wait
+// for the writes runs out: the process still exits (a hang here is caught by the test's time limit).
+TEST_F(PersistenceWriteQueueTest, AWriteStillQueuedWhenTheApplicationEndsLetsTheProcessExit)
+{
+    static QObject *const caller = new QObject; // lives to the process's end, as a window's page does
+    QCoro::connect(write(QStringLiteral("unsaved"), 1), caller, [](const WriteResult &) {});
+    m_queue.reset();
+}
+
 } // namespace
 } // namespace lumerant
