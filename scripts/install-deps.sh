@@ -21,6 +21,8 @@ packages=(
   # the journey test: the accessibility bus and its Python client, the keyring's command line and
   # the notification recorder's D-Bus binding
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libsecret-tools python3-dbus python3-gi
+  # the first-window benchmark watches its virtual display
+  libxcb1-dev
   # fonts: Latin, CJK and the symbol font
   fonts-dejavu-core fonts-noto-cjk fonts-material-design-icons-iconfont
 )

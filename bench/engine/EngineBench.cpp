@@ -8,140 +8,22 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
-#include <QBuffer>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 
-#include "base/Preferences.h"
-#include "engine/AIDataConsentStore.h"
-#include "engine/AccountStatusRefresher.h"
 #include "engine/BatchViewModel.h"
-#include "engine/EngineDesktop.h"
-#include "engine/GenerationBackend.h"
-#include "engine/GenerationNotificationManager.h"
-#include "engine/LocalSignOut.h"
 #include "library/LibraryStore.h"
 #include "service/GenerationConcurrencySettings.h"
-#include "service/GenerationRequestCoordinator.h"
-#include "service/LumerantServiceSession.h"
+#include "support/EngineFixture.h"
 #include "support/StallMeter.h"
 
 using namespace lumerant;
+using lumerant::bench::Bench;
 using namespace std::chrono_literals;
 
 namespace {
-
-class BenchDesktop final : public EngineDesktop
-{
-public:
-    explicit BenchDesktop(QString folder) : m_folder(std::move(folder)) {}
-    std::optional<QList<QUrl>> chooseSourceItems() override { return std::nullopt; }
-    std::optional<QList<QUrl>> chooseReferenceImages() override { return std::nullopt; }
-    std::optional<QUrl> chooseOutputFolder(const QUrl &, const QString &) override { return QUrl::fromLocalFile(m_folder); }
-    QCoro::Task<bool> openFolder(const QUrl &) override { co_return true; }
-
-private:
-    QString m_folder;
-};
-
-QByteArray pngImage()
-{
-    QImage image(64, 64, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// The backend as the real client uses it: a permit of the admission gate, a fixed answer time on
-// the wire, the permit back at once, success reported.
-class LatencyBackend final : public GenerationBackend
-{
-public:
-    LatencyBackend(GenerationRequestCoordinator &gate, std::chrono::milliseconds latency)
-        : m_gate(gate), m_latency(latency), m_image(pngImage())
-    {
-    }
-
-    QCoro::Task<Result<QByteArray, ServiceError>> generate(QString, ImageRequestOptions options, CancelToken cancel) override
-    {
-        return send(std::move(options), std::move(cancel));
-    }
-    QCoro::Task<Result<QByteArray, ServiceError>> edit(QString, QStringList, QString, ImageRequestOptions options, CancelToken cancel) override
-    {
-        return send(std::move(options), std::move(cancel));
-    }
-
-private:
-    QCoro::Task<Result<QByteArray, ServiceError>> send(ImageRequestOptions options, CancelToken cancel)
-    {
-        const std::optional<QUuid> permit = co_await m_gate.acquire(1, cancel);
-        if (!permit)
-            co_return ServiceError::cancelled();
-        if (options.onRequestStarted && !options.onRequestStarted()) {
-            m_gate.release(*permit);
-            co_return ServiceError::cancelled();
-        }
-        co_await QCoro::sleepFor(m_latency);
-        m_gate.release(*permit);
-        m_gate.recordSuccess();
-        co_return m_image;
-    }
-
-    GenerationRequestCoordinator &m_gate;
-    std::chrono::milliseconds m_latency;
-    QByteArray m_image;
-};
-
-// Nobody signs out during a benchmark, and the credits are not looked at.
-class NoSignIn final : public LocalSignOut, public AccountStatusRefresher
-{
-public:
-    void signOutLocally() override {}
-    QCoro::Task<> refreshAccountStatus() override { co_return; }
-};
-
-// Everything one engine needs, in a temporary folder, with the real clock.
-struct Bench
-{
-    QTemporaryDir root;
-    Preferences preferences{QStringLiteral("bench"), root.path() + QStringLiteral("/config")};
-    LumerantServiceSession session;
-    GenerationRequestCoordinator gate;
-    GenerationConcurrencySettings concurrency{preferences, gate};
-    LibraryStore library{Persistence(root.path() + QStringLiteral("/data"))};
-    BenchDesktop desktop{root.path() + QStringLiteral("/output")};
-    GenerationNotificationManager notifications{preferences, QDBusConnection(QStringLiteral("no-bus"))};
-    LatencyBackend backend{gate, 200ms};
-    NoSignIn signIn;
-
-    std::unique_ptr<BatchViewModel> engine(LumerantWorkflow workflow)
-    {
-        QDir().mkpath(root.path() + QStringLiteral("/output"));
-        QDir().mkpath(root.path() + QStringLiteral("/data"));
-        session.update(QStringLiteral("token"));
-        AIDataConsentStore(preferences).accept(QDateTime::currentDateTimeUtc());
-        BatchEngineServices services;
-        services.preferences = &preferences;
-        services.session = &session;
-        services.concurrency = &concurrency;
-        services.gate = &gate;
-        services.desktop = &desktop;
-        services.notifications = &notifications;
-        services.backend = &backend;
-        services.stagingBase = root.path() + QStringLiteral("/data");
-        auto made = std::make_unique<BatchViewModel>(library, workflow, Persistence(root.path() + QStringLiteral("/data")), signIn,
-                                                     signIn, services);
-        made->requestOutputLocation();
-        return made;
-    }
-};
 
 // 300 prompt-only jobs, 200 ms per answer: the wall time against the ideal schedule (each slot
 // busy back to back), and the GUI thread's longest busy stretch meanwhile.
@@ -159,21 +41,31 @@ void promptOnlyBatch(benchmark::State &state)
         engine->setPerImage(20);
         bool finished = false;
         QObject::connect(engine.get(), &BatchViewModel::runFinished, [&finished] { finished = true; });
-        // 300 jobs: fifteen starts of twenty while the run goes on, the first one starting it.
-        // Each start is a user's click; its own length is reported apart from the run's.
+        // 300 jobs: fifteen starts of twenty, 10 ms apart while the run goes on, the first one
+        // starting it. Each start is a user's click: its own length is reported apart, and the
+        // stall meter covers the clicks as well as the run.
+        const bench::StallMeter stalls;
         QElapsedTimer wall;
         wall.start();
         double longestStart = 0;
-        for (int batch = 0; batch < jobs / 20; ++batch) {
-            QElapsedTimer click;
-            click.start();
+        int clicks = 0;
+        QTimer clicker;
+        clicker.setInterval(10);
+        const auto click = [&] {
+            QElapsedTimer length;
+            length.start();
+            finished = false;
             engine->start();
-            longestStart = std::max(longestStart, double(click.nsecsElapsed()) / 1e6);
-        }
-        state.counters["longest_start_ms"] = longestStart;
-        const bench::StallMeter stalls;
-        while (!finished)
+            longestStart = std::max(longestStart, double(length.nsecsElapsed()) / 1e6);
+            if (++clicks == jobs / 20)
+                clicker.stop();
+        };
+        QObject::connect(&clicker, &QTimer::timeout, click);
+        click();
+        clicker.start();
+        while (!finished || clicker.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.counters["longest_start_ms"] = longestStart;
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         const double ideal = jobs * 0.2 / limit;
         state.counters["wall_s"] = seconds;

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -74,6 +75,18 @@ QCoro::Task<QImage> countingDecoder(QString, int)
     co_return image;
 }
 
+// An offscreen window of a queue column's size showing `item`, its first frame drawn.
+std::unique_ptr<QQuickWindow> showInQueueColumn(QQuickItem *item)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(380, 763);
+    item->setParentItem(window->contentItem());
+    item->setSize(QSizeF(380, 763));
+    window->show();
+    window->grabWindow();
+    return window;
+}
+
 // The queue panel of the batch in an offscreen window of a queue column's size.
 struct Scene
 {
@@ -115,12 +128,7 @@ struct Scene
              {QStringLiteral("height"), 763}}));
         if (!panel)
             qFatal("%s", qPrintable(component.errorString()));
-        window = std::make_unique<QQuickWindow>();
-        window->resize(380, 763);
-        panel->setParentItem(window->contentItem());
-        panel->setSize(QSizeF(380, 763));
-        window->show();
-        window->grabWindow();
+        window = showInQueueColumn(panel);
     }
 
     ~Scene()
@@ -144,6 +152,81 @@ struct Scene
     }
 };
 
+// The thumbnails of the bare views: the same 40-point images, ready at once.
+class FilledImages final : public QQuickImageProvider
+{
+public:
+    FilledImages() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &, QSize *size, const QSize &) override
+    {
+        QImage image(40, 40, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        *size = image.size();
+        return image;
+    }
+};
+
+// What Qt itself costs: a bare ListView or GridView with the queue's row count, row or cell size
+// and thumbnails, in a window of the same size, for the queue's figures to be read against.
+struct BareScene
+{
+    QQmlEngine qml;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *view = nullptr;
+
+    BareScene(bool gallery, int rows, double rowHeight, double cellWidth)
+    {
+        qml.addImageProvider(QStringLiteral("filled"), new FilledImages);
+        QQmlComponent component(&qml);
+        component.setData(gallery ? R"(
+import QtQuick
+GridView {
+    required property real rowHeight
+    clip: true
+    reuseItems: true
+    delegate: Item {
+        required property int index
+        width: GridView.view.cellWidth
+        height: GridView.view.cellHeight
+        Image { x: 4; width: parent.width - 8; height: width; source: "image://filled/" + index }
+        Text { x: 4; y: parent.width; text: "product-photo-" + index + ".jpg" }
+    }
+}
+)" : R"(
+import QtQuick
+ListView {
+    required property real rowHeight
+    clip: true
+    reuseItems: true
+    delegate: Item {
+        required property int index
+        width: ListView.view.width
+        height: rowHeight
+        Image { x: 8; y: 4; width: 40; height: 40; source: "image://filled/" + index }
+        Text { x: 56; y: 4; text: "product-photo-" + index + ".jpg" }
+        Text { x: 56; y: 24; text: "2 of 4" }
+    }
+}
+)",
+                          QUrl(QStringLiteral("qrc:/bench/Bare.qml")));
+        view = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{QStringLiteral("rowHeight"), rowHeight}, {QStringLiteral("model"), rows}}));
+        if (!view)
+            qFatal("%s", qPrintable(component.errorString()));
+        if (gallery) {
+            view->setProperty("cellWidth", cellWidth);
+            view->setProperty("cellHeight", rowHeight);
+        }
+        window = showInQueueColumn(view);
+    }
+
+    ~BareScene()
+    {
+        delete view;
+        window.reset();
+    }
+};
+
 int liveDelegates(QQuickItem *view)
 {
     const auto *content = view->property("contentItem").value<QQuickItem *>();
@@ -151,49 +234,86 @@ int liveDelegates(QQuickItem *view)
     return int(std::count_if(children.begin(), children.end(), [](QQuickItem *item) { return item->isVisible(); }));
 }
 
-// Scrolls the whole list once, one frame per 90 points, each frame rendered (software backend):
-// reports the slowest and the mean frame, the most delegates alive at once and how many
-// thumbnails were decoded and result files checked over the whole scroll.
-void scroll(benchmark::State &state, bool gallery, const char *listName)
+// Scrolls the whole view once, one frame per 90 points, each frame rendered (software backend):
+// the frame times in order of size and the most delegates alive at once.
+struct Scrolled
 {
-    Scene scene(gallery);
-    QQuickItem *view = scene.find(listName);
-    if (!view) {
-        state.SkipWithError("no list");
-        return;
-    }
     std::vector<double> frames;
     int mostAlive = 0;
-    // What the first frame cost: only the rows in view are decoded and checked.
-    state.counters["decodes_at_rest"] = decodes;
-    state.counters["file_checks_at_rest"] = fileChecks;
-    decodes = 0;
-    fileChecks = 0;
-    for (auto _ : state) {
-        const double height = view->property("contentHeight").toDouble();
-        for (double y = 0; y < height; y += 90) {
-            const auto start = std::chrono::steady_clock::now();
-            view->setProperty("contentY", y);
-            scene.window->grabWindow();
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            frames.push_back(ms);
-            mostAlive = std::max(mostAlive, liveDelegates(view));
-        }
-        view->setProperty("contentY", 0);
+};
+
+Scrolled scrollOnce(QQuickWindow &window, QQuickItem *view)
+{
+    Scrolled scrolled;
+    const double height = view->property("contentHeight").toDouble();
+    for (double y = 0; y < height; y += 90) {
+        const auto start = std::chrono::steady_clock::now();
+        view->setProperty("contentY", y);
+        window.grabWindow();
+        scrolled.frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        scrolled.mostAlive = std::max(scrolled.mostAlive, liveDelegates(view));
     }
-    if (frames.empty())
-        return;
-    std::sort(frames.begin(), frames.end());
-    const auto percentile = [&frames](double p) { return frames.at(size_t(p * double(frames.size() - 1))); };
+    view->setProperty("contentY", 0);
+    std::sort(scrolled.frames.begin(), scrolled.frames.end());
+    return scrolled;
+}
+
+double percentile(const std::vector<double> &sorted, double p)
+{
+    return sorted.at(size_t(p * double(sorted.size() - 1)));
+}
+
+void reportFrames(benchmark::State &state, const Scrolled &scrolled)
+{
+    const std::vector<double> &frames = scrolled.frames;
     state.counters["frames"] = double(frames.size());
-    state.counters["median_ms"] = percentile(0.5);
-    state.counters["p95_ms"] = percentile(0.95);
-    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["median_ms"] = percentile(frames, 0.5);
+    state.counters["p95_ms"] = percentile(frames, 0.95);
+    state.counters["p99_ms"] = percentile(frames, 0.99);
     state.counters["slowest_ms"] = frames.back();
     state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; }));
-    state.counters["most_live_delegates"] = mostAlive;
+    state.counters["most_live_delegates"] = scrolled.mostAlive;
+}
+
+// The queue's list or gallery scrolled once, then the bare view of the same rows: the queue's
+// figures, how many thumbnails were decoded and result files checked, and its median and p99
+// frame as a ratio to the bare view's.
+void scroll(benchmark::State &state, bool gallery, const char *listName)
+{
+    Scrolled queue;
+    int rows = 0;
+    double rowHeight = 0, cellWidth = 0;
+    {
+        Scene scene(gallery);
+        QQuickItem *view = scene.find(listName);
+        if (!view) {
+            state.SkipWithError("no list");
+            return;
+        }
+        // What the first frame cost: only the rows in view are decoded and checked.
+        state.counters["decodes_at_rest"] = decodes;
+        state.counters["file_checks_at_rest"] = fileChecks;
+        decodes = 0;
+        fileChecks = 0;
+        for (auto _ : state)
+            queue = scrollOnce(*scene.window, view);
+        rows = view->property("count").toInt();
+        rowHeight = gallery ? view->property("cellHeight").toDouble() : view->property("contentHeight").toDouble() / std::max(rows, 1);
+        cellWidth = view->property("cellWidth").toDouble();
+    }
+    if (queue.frames.empty())
+        return;
+    reportFrames(state, queue);
     state.counters["decodes_per_scroll"] = double(decodes) / double(state.iterations());
     state.counters["file_checks_per_scroll"] = double(fileChecks) / double(state.iterations());
+
+    BareScene bare(gallery, rows, rowHeight, cellWidth);
+    const Scrolled baseline = scrollOnce(*bare.window, bare.view);
+    state.counters["bare_frames"] = double(baseline.frames.size());
+    state.counters["bare_median_ms"] = percentile(baseline.frames, 0.5);
+    state.counters["bare_p99_ms"] = percentile(baseline.frames, 0.99);
+    state.counters["median_to_bare"] = percentile(queue.frames, 0.5) / percentile(baseline.frames, 0.5);
+    state.counters["p99_to_bare"] = percentile(queue.frames, 0.99) / percentile(baseline.frames, 0.99);
 }
 
 void BM_QueueListScroll(benchmark::State &state)

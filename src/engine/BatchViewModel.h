@@ -317,6 +317,7 @@ public:
     Result<QUrl, AppError> safeOutputRoot(const ImageJob &job, const QUrl &base) const;
     Result<QUrl, AppError> outputURL(const ImageJob &job);
     Result<void, AppError> ensureOutputReservation(ImageJob &job);
+    // Every waiting job keeps or gets a reserved output name, or none gets a new one.
     Result<void, AppError> reserveWaitingOutputs();
     QUrl stagedResultURL(const ImageJob &job) const;
     // A staged result is there to be committed.
@@ -450,6 +451,40 @@ private:
 
     bool isAcceptedImage(const QUrl &url) const;
     bool isInOutputFolder(const QString &path) const;
+
+    // One pass of output-name reservations, planned on the GUI thread; its file work needs
+    // nothing of the engine, so it may run on a background thread.
+    struct ReservationPlan
+    {
+        struct Entry
+        {
+            ImageJob job;
+            GenerationSettingsSnapshot settings;
+            QString prefix;
+            QString extension;
+        };
+        QUrl outputLocation;
+        QString todayFolder;
+        QDateTime staleCutoff;
+        QSet<QString> ownClaims;
+        QList<Entry> entries;
+    };
+    struct Reservations
+    {
+        // New names by job; the names of jobs that lost theirs.
+        QHash<QUuid, QString> claimed;
+        QSet<QString> lost;
+    };
+    ReservationPlan reservationPlan(const QList<ImageJob> &jobs) const;
+    static bool isInOutputFolder(const ReservationPlan &plan, const QString &path);
+    static bool keepsReservation(const ReservationPlan &plan, const ImageJob &job);
+    static Result<QString, AppError> claimNewName(const ReservationPlan &plan, const ReservationPlan::Entry &entry,
+                                                  QSet<QString> &cleanedFolders);
+    static Result<Reservations, AppError> reserve(const ReservationPlan &plan);
+    void applyReservations(const ReservationPlan &plan, const Reservations &done);
+    // reserveWaitingOutputs() with its file work on a background thread; jobs already in a pass
+    // under way are left to it.
+    static QCoro::Task<Result<void, AppError>> reserveInBackground(QPointer<BatchViewModel> self);
     QString stagingBase() const;
     void deleteStagedFile(const ImageJob &job) const;
     void releaseClaim(const ImageJob &job);
@@ -517,6 +552,12 @@ private:
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
+    // A new run: its output names, then its snapshot, then prepareRun().
+    static QCoro::Task<> reserveAndPrepareRun(QPointer<BatchViewModel> self, QUuid runID, QList<PromptGroup> groups,
+                                              CancelToken cancel);
+    // Jobs joining a run, held by `ticket` until their names are reserved and their subjects known.
+    static QCoro::Task<> joinRun(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QSet<QUuid> joining, QUuid runID,
+                                 quint64 ticket);
     static QCoro::Task<> resolveSubjectsAndLaunch(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
                                                   CancelToken cancel);
     static QCoro::Task<> resolveJoiningSubjects(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,
@@ -585,6 +626,8 @@ private:
     std::optional<PendingRegeneration> m_pendingRegeneration;
     std::optional<QString> m_batchAnchorPath;
     QSet<QString> m_reservedOutputPaths;
+    // Jobs whose names a background pass is reserving.
+    QSet<QUuid> m_reservingJobIDs;
     // Names claimed by this engine since it was made (never from a document).
     QSet<QString> m_ownClaims;
     bool m_didConfirmOutputLocation = false;

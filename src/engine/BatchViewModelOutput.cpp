@@ -82,11 +82,12 @@ QUrl BatchViewModel::outputRoot(const ImageJob &job, const QUrl &base) const
     return outputRoot(job, settings(job), base, currentDateFolder());
 }
 
-Result<QUrl, AppError> BatchViewModel::safeOutputRoot(const ImageJob &job, const QUrl &base) const
+namespace {
+
+// A stem or date folder from a restored job is outside input: it must not lead out of the output
+// folder, whether by ".." or through a link.
+Result<QUrl, AppError> safeRoot(const QUrl &root, const QUrl &base)
 {
-    const QUrl root = outputRoot(job, base);
-    // A stem or date folder from a restored job is outside input: it must not lead out of the
-    // output folder, whether by ".." or through a link.
     if (!OutputLocationSafety::isSafeChildPath(root, base))
         return AppError::unsafeOutputLocation();
     if (!QDir().mkpath(root.toLocalFile()))
@@ -99,20 +100,118 @@ Result<QUrl, AppError> BatchViewModel::safeOutputRoot(const ImageJob &job, const
     return *resolved;
 }
 
-Result<QUrl, AppError> BatchViewModel::outputURL(const ImageJob &job)
+} // namespace
+
+Result<QUrl, AppError> BatchViewModel::safeOutputRoot(const ImageJob &job, const QUrl &base) const
 {
-    if (m_outputLocation.isEmpty())
+    return safeRoot(outputRoot(job, base), base);
+}
+
+BatchViewModel::ReservationPlan BatchViewModel::reservationPlan(const QList<ImageJob> &jobs) const
+{
+    ReservationPlan plan{m_outputLocation, currentDateFolder(), m_clock.wallNow().addSecs(-staleArtifactSeconds), m_ownClaims, {}};
+    plan.entries.reserve(jobs.size());
+    for (const ImageJob &job : jobs) {
+        const GenerationSettingsSnapshot snapshot = settings(job);
+        plan.entries.append({job, snapshot, namePrefix(job, snapshot), extensionOf(job)});
+    }
+    return plan;
+}
+
+bool BatchViewModel::isInOutputFolder(const ReservationPlan &plan, const QString &path)
+{
+    // A path read back from a document is outside input: only a name below the output folder is
+    // ever kept, claimed or committed to. Names this engine claimed itself were made that way.
+    if (plan.ownClaims.contains(path))
+        return true;
+    const std::optional<QUrl> base = usableDirectory(plan.outputLocation, false);
+    return base && QDir::isAbsolutePath(path) && OutputLocationSafety::isSafeChildPath(QUrl::fromLocalFile(path), *base)
+        && OutputLocationSafety::resolvedPath(path) != base->toLocalFile();
+}
+
+bool BatchViewModel::isInOutputFolder(const QString &path) const
+{
+    return isInOutputFolder(ReservationPlan{m_outputLocation, {}, {}, m_ownClaims, {}}, path);
+}
+
+bool BatchViewModel::keepsReservation(const ReservationPlan &plan, const ImageJob &job)
+{
+    return job.outputPath && isInOutputFolder(plan, *job.outputPath)
+        && (QFileInfo::exists(*job.outputPath) || OutputFileCoordinator::claim(*job.outputPath, job.id));
+}
+
+Result<QString, AppError> BatchViewModel::claimNewName(const ReservationPlan &plan, const ReservationPlan::Entry &entry,
+                                                       QSet<QString> &cleanedFolders)
+{
+    if (plan.outputLocation.isEmpty())
         return AppError::outputUnavailable();
-    const std::optional<QUrl> base = usableDirectory(m_outputLocation, true);
+    const std::optional<QUrl> base = usableDirectory(plan.outputLocation, true);
     if (!base)
         return AppError::unsafeOutputLocation();
-    const Result<QUrl, AppError> root = safeOutputRoot(job, *base);
+    const Result<QUrl, AppError> root = safeRoot(outputRoot(entry.job, entry.settings, *base, plan.todayFolder), *base);
     if (!root)
         return root.error();
     const QString folder = root.value().toLocalFile();
-    OutputFileCoordinator::cleanupStaleArtifacts(folder, m_clock.wallNow().addSecs(-staleArtifactSeconds));
-    const Result<QString, AppError> claimed =
-        OutputFileCoordinator::claimNextAvailable(folder, namePrefix(job, settings(job)), extensionOf(job), job.id);
+    // Once a pass is enough: what it would remove is a day old.
+    if (!cleanedFolders.contains(folder)) {
+        OutputFileCoordinator::cleanupStaleArtifacts(folder, plan.staleCutoff);
+        cleanedFolders.insert(folder);
+    }
+    return OutputFileCoordinator::claimNextAvailable(folder, entry.prefix, entry.extension, entry.job.id);
+}
+
+Result<BatchViewModel::Reservations, AppError> BatchViewModel::reserve(const ReservationPlan &plan)
+{
+    Reservations done;
+    QSet<QString> cleanedFolders;
+    for (const ReservationPlan::Entry &entry : plan.entries) {
+        if (keepsReservation(plan, entry.job))
+            continue;
+        if (entry.job.outputPath)
+            done.lost.insert(*entry.job.outputPath);
+        const Result<QString, AppError> claimed = claimNewName(plan, entry, cleanedFolders);
+        if (!claimed) {
+            // All or nothing: the names this pass claimed go back.
+            for (auto name = done.claimed.cbegin(); name != done.claimed.cend(); ++name)
+                OutputFileCoordinator::release(name.value(), name.key());
+            return claimed.error();
+        }
+        done.claimed.insert(entry.job.id, claimed.value());
+    }
+    return done;
+}
+
+void BatchViewModel::applyReservations(const ReservationPlan &plan, const Reservations &done)
+{
+    for (const QString &path : done.lost)
+        m_reservedOutputPaths.remove(path);
+    if (done.claimed.isEmpty())
+        return;
+    QHash<QUuid, std::optional<QString>> planned;
+    for (const ReservationPlan::Entry &entry : plan.entries)
+        planned.insert(entry.job.id, entry.job.outputPath);
+    QHash<QUuid, QString> unused = done.claimed;
+    QList<ImageJob> jobs = m_jobs;
+    for (ImageJob &job : jobs) {
+        const auto claimed = unused.constFind(job.id);
+        // A job that got a name meanwhile (its commit claims one when it comes first) keeps it.
+        if (claimed == unused.cend() || job.outputPath != planned.value(job.id))
+            continue;
+        job.outputPath = claimed.value();
+        m_reservedOutputPaths.insert(claimed.value());
+        m_ownClaims.insert(claimed.value());
+        unused.erase(claimed);
+    }
+    for (auto name = unused.cbegin(); name != unused.cend(); ++name)
+        OutputFileCoordinator::release(name.value(), name.key());
+    setJobs(std::move(jobs));
+}
+
+Result<QUrl, AppError> BatchViewModel::outputURL(const ImageJob &job)
+{
+    const ReservationPlan plan = reservationPlan({job});
+    QSet<QString> cleanedFolders;
+    const Result<QString, AppError> claimed = claimNewName(plan, plan.entries.first(), cleanedFolders);
     if (!claimed)
         return claimed.error();
     m_reservedOutputPaths.insert(claimed.value());
@@ -120,22 +219,10 @@ Result<QUrl, AppError> BatchViewModel::outputURL(const ImageJob &job)
     return QUrl::fromLocalFile(claimed.value());
 }
 
-bool BatchViewModel::isInOutputFolder(const QString &path) const
-{
-    // A path read back from a document is outside input: only a name below the output folder is
-    // ever kept, claimed or committed to. Names this engine claimed itself were made that way.
-    if (m_ownClaims.contains(path))
-        return true;
-    const std::optional<QUrl> base = usableDirectory(m_outputLocation, false);
-    return base && QDir::isAbsolutePath(path) && OutputLocationSafety::isSafeChildPath(QUrl::fromLocalFile(path), *base)
-        && OutputLocationSafety::resolvedPath(path) != base->toLocalFile();
-}
-
 Result<void, AppError> BatchViewModel::ensureOutputReservation(ImageJob &job)
 {
     if (job.outputPath) {
-        const bool inOutputFolder = isInOutputFolder(*job.outputPath);
-        if (inOutputFolder && (QFileInfo::exists(*job.outputPath) || OutputFileCoordinator::claim(*job.outputPath, job.id)))
+        if (keepsReservation(reservationPlan({}), job))
             return {};
         m_reservedOutputPaths.remove(*job.outputPath);
         job.outputPath.reset();
@@ -152,37 +239,44 @@ Result<void, AppError> BatchViewModel::ensureOutputReservation(ImageJob &job)
 
 Result<void, AppError> BatchViewModel::reserveWaitingOutputs()
 {
-    const QList<ImageJob> rememberedJobs = m_jobs;
-    const QSet<QString> rememberedPaths = m_reservedOutputPaths;
-    const qsizetype count = m_jobs.size();
-    for (qsizetype index = 0; index < count; ++index) {
-        if (m_jobs[index].status != JobStatus::waiting)
-            continue;
-        ImageJob copy = m_jobs[index];
-        const Result<void, AppError> reserved = ensureOutputReservation(copy);
-        if (reserved) {
-            // The reservation already wrote a new name into the list; a job that kept its name
-            // is stored again only when something else changed, so a long queue is not copied
-            // once per waiting job.
-            if (!(m_jobs.at(index) == copy)) {
-                QList<ImageJob> jobs = m_jobs;
-                jobs[index] = copy;
-                setJobs(std::move(jobs));
-            }
-            continue;
-        }
-        for (const QString &path : m_reservedOutputPaths) {
-            if (rememberedPaths.contains(path))
-                continue;
-            const auto owner = std::find_if(m_jobs.begin(), m_jobs.end(), [&path](const ImageJob &job) { return job.outputPath == path; });
-            if (owner != m_jobs.end())
-                OutputFileCoordinator::release(path, owner->id);
-        }
-        setJobs(rememberedJobs);
-        m_reservedOutputPaths = rememberedPaths;
-        return reserved.error();
+    QList<ImageJob> waiting;
+    for (const ImageJob &job : std::as_const(m_jobs)) {
+        if (job.status == JobStatus::waiting)
+            waiting.append(job);
     }
+    const ReservationPlan plan = reservationPlan(waiting);
+    const Result<Reservations, AppError> done = reserve(plan);
+    if (!done)
+        return done.error();
+    applyReservations(plan, done.value());
     return {};
+}
+
+QCoro::Task<Result<void, AppError>> BatchViewModel::reserveInBackground(QPointer<BatchViewModel> self)
+{
+    QList<ImageJob> waiting;
+    for (const ImageJob &job : std::as_const(self->m_jobs)) {
+        if (job.status == JobStatus::waiting && !self->m_reservingJobIDs.contains(job.id)) {
+            waiting.append(job);
+            self->m_reservingJobIDs.insert(job.id);
+        }
+    }
+    const ReservationPlan plan = self->reservationPlan(waiting);
+    const auto work = [plan] { return reserve(plan); };
+    const Result<Reservations, AppError> done = co_await runInBackground(work, BackgroundPriority::UserInitiated);
+    if (!self) {
+        if (done) {
+            for (auto name = done.value().claimed.cbegin(); name != done.value().claimed.cend(); ++name)
+                OutputFileCoordinator::release(name.value(), name.key());
+        }
+        co_return AppError::outputUnavailable();
+    }
+    for (const ImageJob &job : std::as_const(waiting))
+        self->m_reservingJobIDs.remove(job.id);
+    if (!done)
+        co_return done.error();
+    self->applyReservations(plan, done.value());
+    co_return {};
 }
 
 QString BatchViewModel::stagingBase() const

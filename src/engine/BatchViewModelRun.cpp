@@ -221,11 +221,6 @@ void BatchViewModel::startRun(bool makeNewJobs)
     }
     if (waiting() == 0)
         return;
-    const Result<void, AppError> reserved = reserveWaitingOutputs();
-    if (!reserved) {
-        setAlert(std::nullopt, reserved.error().errorDescription());
-        return;
-    }
     m_lastStartedPrompt = m_prompt.trimmed();
     m_stopping = false;
     setIsPaused(false);
@@ -237,21 +232,20 @@ void BatchViewModel::startRun(bool makeNewJobs)
     const QUuid runID = *m_activeRunID;
     const QList<PromptGroup> groups = subjectGroups(madeNow, trimmedPrompt);
 
+    // The file work of reserving output names runs off the GUI thread, so a click never waits for
+    // the disk.
     if (wasRunning) {
-        // The joining jobs are held back until their subject is known, so no worker sends them
-        // without it.
+        // The joining jobs are held back until their names are reserved and their subject is
+        // known, so no worker sends them without.
         const quint64 ticket = ++m_lastTicket;
-        for (const PromptGroup &group : groups) {
-            for (const QUuid &id : group.jobIDs)
-                m_claims.insert(id, Claim{ticket, {}, false});
-        }
-        resolveJoiningSubjects(this, groups, runID, ticket);
+        for (const QUuid &id : std::as_const(madeNow))
+            m_claims.insert(id, Claim{ticket, {}, false});
+        joinRun(this, groups, madeNow, runID, ticket);
         saveCurrent();
         return;
     }
-    const PersistenceWrite write = saveSnapshotTask(m_folder);
     m_preparationCancel = CancelToken::create();
-    prepareRun(this, write, m_lastSnapshotRevision, runID, groups, true, m_preparationCancel);
+    reserveAndPrepareRun(this, runID, groups, m_preparationCancel);
 }
 
 QList<BatchViewModel::PromptGroup> BatchViewModel::subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const
@@ -383,6 +377,43 @@ QCoro::Task<> BatchViewModel::prepareRun(QPointer<BatchViewModel> self, Persiste
         co_return;
     }
     self->launchWorkers(runID);
+}
+
+QCoro::Task<> BatchViewModel::reserveAndPrepareRun(QPointer<BatchViewModel> self, QUuid runID, QList<PromptGroup> groups,
+                                                   CancelToken cancel)
+{
+    const Result<void, AppError> reserved = co_await reserveInBackground(self);
+    if (!self || cancel.isCancelled() || !self->generationRunIsActive(runID))
+        co_return;
+    if (!reserved) {
+        self->endGenerationSession(runID);
+        self->setAlert(std::nullopt, reserved.error().errorDescription());
+        co_return;
+    }
+    const PersistenceWrite write = self->saveSnapshotTask(self->m_folder);
+    co_await prepareRun(self, write, self->m_lastSnapshotRevision, runID, groups, true, cancel);
+}
+
+QCoro::Task<> BatchViewModel::joinRun(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QSet<QUuid> joining,
+                                      QUuid runID, quint64 ticket)
+{
+    const Result<void, AppError> reserved = co_await reserveInBackground(self);
+    if (!self)
+        co_return;
+    if (!reserved) {
+        self->setAlert(std::nullopt, reserved.error().errorDescription());
+        groups.clear();
+    }
+    // Jobs with no subject to wait for go now; resolving the subjects lets the others go.
+    for (const PromptGroup &group : std::as_const(groups)) {
+        for (const QUuid &id : group.jobIDs)
+            joining.remove(id);
+    }
+    for (const QUuid &id : std::as_const(joining))
+        self->endClaim(id, ticket);
+    if (!reserved)
+        co_return;
+    co_await resolveJoiningSubjects(self, groups, runID, ticket);
 }
 
 QCoro::Task<> BatchViewModel::resolveSubjectsAndLaunch(QPointer<BatchViewModel> self, QList<PromptGroup> groups, QUuid runID,

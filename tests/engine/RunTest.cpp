@@ -582,6 +582,45 @@ TEST_F(RunTest, JobsJoiningARunGetTheirSubjectBeforeTheyAreSent)
     EXPECT_TRUE(m_backend.calls.last().prompt.contains(QStringLiteral("CHARACTER IDENTITY LOCK: Nova from Saga.")));
 }
 
+TEST_F(RunTest, AStartReservesItsNamesOffTheClickAllOrNothing)
+{
+    m_concurrency.update(3);
+    m_backend.hold = true;
+    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    engine->start();
+    // The click itself touches no file: nothing is sent before the names are held.
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_TRUE(engine->reservedOutputPaths().isEmpty());
+    EXPECT_TRUE(m_backend.calls.isEmpty());
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 2; }));
+    const QSet<QString> first = engine->reservedOutputPaths();
+    EXPECT_EQ(first.size(), 2);
+
+    // A day later the joining jobs' dated folder cannot be made: none of them gets a name, and
+    // none is ever sent; the run goes on with the names it had.
+    engine->setPerImage(3);
+    m_clock.setWallNow(m_clock.wallNow().addDays(2));
+    const QString blocked = outputPath() + QStringLiteral("/AI_GENERATED/") + engine->currentDateFolder();
+    ASSERT_TRUE(writeFile(blocked, "in the way"));
+    engine->start();
+    ASSERT_TRUE(waitFor([&] { return engine->alert().has_value(); }));
+    EXPECT_EQ(engine->alert(), AppError::outputUnavailable().errorDescription());
+    EXPECT_EQ(engine->reservedOutputPaths(), first);
+    EXPECT_TRUE(engine->isRunning());
+    EXPECT_EQ(QDir(outputPath() + QStringLiteral("/AI_GENERATED")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(m_backend.calls.size(), 2);
+    ASSERT_EQ(engine->jobs().size(), 5);
+    for (const ImageJob &job : engine->jobs().mid(2)) {
+        EXPECT_EQ(job.status, JobStatus::failed);
+        EXPECT_FALSE(job.outputPath.has_value());
+    }
+}
+
 TEST_F(RunTest, AFailedHistoryWriteShowsTheLibrarysMessage)
 {
     // A folder where the history document belongs makes its write fail.

@@ -42,6 +42,7 @@ Loader {
         ListView {
             objectName: "queueRootSections"
             clip: true
+            reuseItems: true
             spacing: 2
             topMargin: 2
             bottomMargin: 2
@@ -69,6 +70,10 @@ Loader {
 
                 width: ListView.view.width
                 sourceComponent: kind === "root" ? headerComponent : rowComponent
+                // Scrolling reuses rows instead of making new ones; a row waiting in the pool is
+                // only culled, so it is hidden outright until it shows another entry.
+                ListView.onPooled: visible = false
+                ListView.onReused: visible = true
 
                 Component {
                     id: headerComponent

@@ -20,14 +20,15 @@ PromptComposerModel::PromptComposerModel(ComposerEngine &engine, WorkspaceViewSt
     , m_localizer(localizer)
     , m_library(library)
     , m_concurrency(concurrency)
-    , m_recentPrompts(PromptSuggestions::recentPrompts(library.history(), engine.workflow()))
 {
+    historyChanged();
+    presetsChanged();
     connect(&engine, &ComposerEngine::changed, this, &PromptComposerModel::changed);
     connect(&engine, &ComposerEngine::resultTargetChanged, &state, &WorkspaceViewState::resultTargetChanged);
     connect(&state, &WorkspaceViewState::promptEditorFocusedChanged, this, &PromptComposerModel::changed);
     connect(&localizer, &Localizer::languageChanged, this, &PromptComposerModel::changed);
     connect(&library, &LibraryStore::historyChanged, this, &PromptComposerModel::historyChanged);
-    connect(&library, &LibraryStore::presetsChanged, this, &PromptComposerModel::changed);
+    connect(&library, &LibraryStore::presetsChanged, this, &PromptComposerModel::presetsChanged);
     connect(&concurrency, &GenerationConcurrencySettings::valueChanged, this, &PromptComposerModel::changed);
     connect(&concurrency, &GenerationConcurrencySettings::activeSessionsChanged, this, &PromptComposerModel::changed);
 }
@@ -37,9 +38,32 @@ LumerantWorkflow PromptComposerModel::workflow() const
     return m_engine.workflow();
 }
 
+namespace {
+
+QStringList menuTitles(const QStringList &texts, int cutLength)
+{
+    QStringList titles;
+    titles.reserve(texts.size());
+    for (const QString &text : texts)
+        titles.append(PromptSuggestions::menuTitle(text, cutLength));
+    return titles;
+}
+
+} // namespace
+
 void PromptComposerModel::historyChanged()
 {
     m_recentPrompts = PromptSuggestions::recentPrompts(m_library.history(), workflow());
+    m_recentPromptTitles = menuTitles(m_recentPrompts, PromptSuggestions::recentTitleCutLength);
+    Q_EMIT changed();
+}
+
+void PromptComposerModel::presetsChanged()
+{
+    QStringList names;
+    for (const PromptPreset &preset : m_library.presets())
+        names.append(preset.name);
+    m_presetTitles = menuTitles(names, PromptSuggestions::presetTitleCutLength);
     Q_EMIT changed();
 }
 
@@ -145,22 +169,6 @@ QStringList PromptComposerModel::suggestionTitles() const
     QStringList titles;
     for (const PromptSuggestion &suggestion : activeSuggestions())
         titles.append(m_localizer.t(suggestion.titleKey));
-    return titles;
-}
-
-QStringList PromptComposerModel::recentPromptTitles() const
-{
-    QStringList titles;
-    for (const QString &prompt : m_recentPrompts)
-        titles.append(PromptSuggestions::menuTitle(prompt, PromptSuggestions::recentTitleCutLength));
-    return titles;
-}
-
-QStringList PromptComposerModel::presetTitles() const
-{
-    QStringList titles;
-    for (const PromptPreset &preset : m_library.presets())
-        titles.append(PromptSuggestions::menuTitle(preset.name, PromptSuggestions::presetTitleCutLength));
     return titles;
 }
 

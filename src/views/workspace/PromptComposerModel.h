@@ -114,8 +114,8 @@ public:
     QList<PromptSuggestion> activeSuggestions() const;
     QStringList suggestionTitles() const;
     const QStringList &recentPrompts() const { return m_recentPrompts; }
-    QStringList recentPromptTitles() const;
-    QStringList presetTitles() const;
+    const QStringList &recentPromptTitles() const { return m_recentPromptTitles; }
+    const QStringList &presetTitles() const { return m_presetTitles; }
     bool presetsEnabled() const;
 
     QString prompt() const;
@@ -152,14 +152,18 @@ Q_SIGNALS:
 
 private:
     void historyChanged();
+    void presetsChanged();
 
     ComposerEngine &m_engine;
     WorkspaceViewState &m_state;
     Localizer &m_localizer;
     LibraryStore &m_library;
     GenerationConcurrencySettings &m_concurrency;
-    // Sorting a long history on every redraw would slow typing; it changes only with the history.
+    // Sorting a long history or cleaning long prompts on every redraw would slow typing; they
+    // change only with the history and the presets.
     QStringList m_recentPrompts;
+    QStringList m_recentPromptTitles;
+    QStringList m_presetTitles;
 };
 
 } // namespace lumerant

@@ -69,6 +69,26 @@ QString boundedCluster(QStringView cluster)
     return cluster.first(end).toString();
 }
 
+// The first `limit` user-perceived characters of `line`, each bounded in length.
+QStringList clusters(const QString &line, int limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
+    QStringList found;
+    qsizetype start = 0;
+    while (found.size() < limit && finder.toNextBoundary() != -1) {
+        found.append(boundedCluster(QStringView(line).mid(start, finder.position() - start)));
+        start = finder.position();
+    }
+    return found;
+}
+
+QString titleOfClusters(const QStringList &clusters, int cutLength)
+{
+    if (clusters.size() < cutLength)
+        return clusters.join(QString());
+    return clusters.first(cutLength - 2).join(QString()) + QChar(0x2026);
+}
+
 } // namespace
 
 QList<PromptSuggestion> PromptSuggestions::workflowSuggestions(LumerantWorkflow workflow, bool hasReferences)
@@ -157,17 +177,18 @@ QStringList PromptSuggestions::recentPrompts(const QList<HistoryRecord> &history
 
 QString PromptSuggestions::menuTitle(const QString &text, int cutLength)
 {
-    const QString line = oneLine(text);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, line);
-    QStringList clusters;
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1 && clusters.size() < cutLength) {
-        clusters.append(boundedCluster(QStringView(line).mid(start, finder.position() - start)));
-        start = finder.position();
+    // A title needs only the first few characters of what may be a megabyte of prompt: clean a
+    // prefix, and take a longer one only while it holds too few whole clusters to decide.
+    for (qsizetype prefix = 8 * qsizetype(cutLength);; prefix *= 2) {
+        if (prefix >= text.size())
+            return titleOfClusters(clusters(oneLine(text), cutLength), cutLength);
+        if (text.at(prefix - 1).isHighSurrogate())
+            ++prefix;
+        QStringList found = clusters(oneLine(text.first(prefix)), cutLength + 1);
+        // The last cluster of a prefix may go on past it; the ones before it are whole.
+        if (found.size() > cutLength)
+            return titleOfClusters(found.first(cutLength), cutLength);
     }
-    if (clusters.size() < cutLength)
-        return clusters.join(QString());
-    return clusters.first(cutLength - 2).join(QString()) + QChar(0x2026);
 }
 
 } // namespace lumerant

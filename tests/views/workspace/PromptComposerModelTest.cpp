@@ -178,14 +178,15 @@ TEST_F(PromptComposerModelTest, TextsFollowTheLanguageAndTheMenusFollowTheLibrar
     changed.clear();
     EXPECT_TRUE(QCoro::waitFor(m_library.addHistory(run)));
     EXPECT_EQ(model.recentPrompts(), QStringList{"a red fox in snow"});
+    EXPECT_EQ(model.recentPromptTitles(), QStringList{"a red fox in snow"});
     EXPECT_GE(changed.count(), 1);
 
     PromptPreset first{QUuid::createUuid(), QString(), "one"};
-    PromptPreset second{QUuid::createUuid(), QString(), "two"};
+    PromptPreset second{QUuid::createUuid(), QStringLiteral("Second\tpreset"), "two"};
     EXPECT_TRUE(QCoro::waitFor(m_library.savePreset(first)));
     EXPECT_TRUE(QCoro::waitFor(m_library.savePreset(second)));
     EXPECT_TRUE(model.presetsEnabled());
-    EXPECT_EQ(model.presetTitles(), QStringList({"", ""}));
+    EXPECT_EQ(model.presetTitles(), QStringList({"Second preset", ""}));
     m_engine.m_mode = GenerationMode::free;
     model.usePreset(1);
     EXPECT_EQ(m_engine.m_prompt, "one");

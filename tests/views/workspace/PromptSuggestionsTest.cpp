@@ -103,7 +103,13 @@ TEST(MenuTitle, CutsByUserPerceivedCharacters)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(PromptSuggestions::menuTitle(repeated(row.cluster, 28), 29), repeated(row.cluster, 28));
         EXPECT_EQ(PromptSuggestions::menuTitle(repeated(row.cluster, 29), 29), repeated(row.cluster, 27) + ellipsis);
+        // A long prompt is cut the same, whatever part of it the title looked at.
+        EXPECT_EQ(PromptSuggestions::menuTitle(repeated(row.cluster, 5000), 29), repeated(row.cluster, 27) + ellipsis);
     }
+    // Characters that cleaning drops do not count towards the cut, however many there are.
+    const QString hidden = repeated(QStringLiteral("a") + repeated(QStringLiteral("\u200B"), 500), 28);
+    EXPECT_EQ(PromptSuggestions::menuTitle(hidden, 29), repeated(QStringLiteral("a"), 28));
+    EXPECT_EQ(PromptSuggestions::menuTitle(hidden + QStringLiteral("b"), 29), repeated(QStringLiteral("a"), 27) + ellipsis);
 }
 
 TEST(MenuTitle, IsOneBoundedLineOfPlainText)
