@@ -71,7 +71,8 @@ FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
 {
     const QString job = QString::fromLatin1(request.header("X-Image-Job-ID"));
     const std::lock_guard lock(m_state->mutex);
-    if (m_state->paid.contains(job))
+    // An answer made or held for this job is on its way or paid already: buying it again is the fault.
+    if (m_state->paid.contains(job) || m_state->held.contains(job))
         m_state->resentAfterPaid.append(job);
     if (!m_state->seenJobs.contains(job) && !m_state->nextJobScripts.isEmpty()) {
         m_state->jobScripts.insert(job, m_state->nextJobScripts.takeFirst());

@@ -46,7 +46,7 @@ public:
 
     // The job ids of the answers that carried an image, in the order they were made.
     QStringList paid() const;
-    // The jobs that were sent again after an answer for them had been paid.
+    // The jobs that were sent again after an answer for them had been made (paid, or held).
     QStringList resentAfterPaid() const;
     int credits() const;
     // The job ids of the image requests, oldest first.
