@@ -6,6 +6,7 @@
 
 #include "auth/AuthenticationHelpers.h"
 #include "auth/AuthenticationProfileMerger.h"
+#include "service/TestEndpoints.h"
 
 namespace lumerant {
 
@@ -55,8 +56,11 @@ AuthenticationFailure transportFailure(const HttpError &error)
 
 IdentityServiceEndpoints IdentityServiceEndpoints::fromAppInfo(const AppInfo &info)
 {
-    return {QUrl(info.string(AppInfo::identityToolkitBaseUrlKey).value_or(QStringLiteral("https://identitytoolkit.googleapis.com"))),
-            QUrl(info.string(AppInfo::secureTokenBaseUrlKey).value_or(QStringLiteral("https://securetoken.googleapis.com")))};
+    const auto base = [&info](TestEndpoint test, const QString &key, const char *fallback) {
+        return TestEndpoints::url(test).value_or(QUrl(info.string(key).value_or(QString::fromLatin1(fallback))));
+    };
+    return {base(TestEndpoint::identityToolkit, AppInfo::identityToolkitBaseUrlKey, "https://identitytoolkit.googleapis.com"),
+            base(TestEndpoint::secureToken, AppInfo::secureTokenBaseUrlKey, "https://securetoken.googleapis.com")};
 }
 
 HttpRequest jsonPostRequest(const QUrl &url, const QByteArray &body, std::chrono::milliseconds timeout)

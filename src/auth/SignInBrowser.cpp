@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "service/TestEndpoints.h"
+
 namespace lumerant {
 
 bool DesktopSignInBrowser::openInDefaultBrowser(const QUrl &url)
@@ -27,8 +29,12 @@ SignInEndpoints SignInEndpoints::fromAppInfo(const AppInfo &info)
     const auto base = [&info](const QString &key, const char *fallback) {
         return QUrl(info.string(key).value_or(QString::fromLatin1(fallback)));
     };
-    return {base(googleAccountsBaseUrlKey, "https://accounts.google.com"), base(googleTokenBaseUrlKey, "https://oauth2.googleapis.com"),
-            base(googleUserInfoBaseUrlKey, "https://openidconnect.googleapis.com"),
+    const auto google = [&base](TestEndpoint test, const QString &key, const char *fallback) {
+        return TestEndpoints::url(test).value_or(base(key, fallback));
+    };
+    return {google(TestEndpoint::googleAccounts, googleAccountsBaseUrlKey, "https://accounts.google.com"),
+            google(TestEndpoint::googleToken, googleTokenBaseUrlKey, "https://oauth2.googleapis.com"),
+            google(TestEndpoint::googleUserInfo, googleUserInfoBaseUrlKey, "https://openidconnect.googleapis.com"),
             base(appleAuthorizationBaseUrlKey, "https://appleid.apple.com")};
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/PropertyList.h"
 #include "service/NetworkHttpTransport.h"
+#include "service/TestEndpoints.h"
 
 namespace lumerant {
 
@@ -50,6 +51,7 @@ std::shared_ptr<AppCheckDebugProvider> AppCheckDebugProvider::fromApplicationRes
     Settings settings;
     settings.propertyListPath = QStringLiteral(":/lumerant/GoogleService-Info.plist");
     settings.secret = &AppCheckDebugProvider::secretFromEnvironment;
+    settings.exchangeBaseUrl = TestEndpoints::url(TestEndpoint::attestationExchange).value_or(settings.exchangeBaseUrl);
     return std::make_shared<AppCheckDebugProvider>(std::move(settings), std::make_shared<NetworkHttpTransport>());
 }
 

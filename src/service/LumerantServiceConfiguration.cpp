@@ -1,5 +1,7 @@
 #include "service/LumerantServiceConfiguration.h"
 
+#include "service/TestEndpoints.h"
+
 namespace lumerant {
 
 namespace LumerantServiceConfiguration {
@@ -29,6 +31,8 @@ QUrl defaultBaseURL()
 
 QUrl baseURL(const AppInfo &info)
 {
+    if (const std::optional<QUrl> test = TestEndpoints::url(TestEndpoint::backend))
+        return *test;
     const std::optional<QString> configured = info.string(AppInfo::serviceBaseUrlKey);
     if (!configured)
         return defaultBaseURL();

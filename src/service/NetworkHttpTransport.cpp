@@ -11,6 +11,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include "service/TestEndpoints.h"
+
 namespace lumerant {
 
 namespace {
@@ -301,7 +303,7 @@ private:
 
 NetworkHttpTransport::NetworkHttpTransport(Clock &clock, std::optional<QSslConfiguration> tls)
     : m_clock(clock)
-    , m_tls(std::move(tls))
+    , m_tls(tls ? std::move(tls) : TestEndpoints::tlsConfiguration())
     , m_manager(new QNetworkAccessManager)
 {
     m_manager->setCookieJar(new NoCookieJar(m_manager));

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace lumerant::test {
+
+// A private desktop for the real executable: a virtual display (Xvfb), a session bus of its own
+// with an unlocked gnome-keyring, a recording notification server and the accessibility bus that
+// the session bus starts on demand, a recording stand-in for the desktop's opener (xdg-open), and
+// private HOME and XDG folders. Everything ends with the object.
+class JourneyDesktop
+{
+public:
+    explicit JourneyDesktop(const QString &root);
+    ~JourneyDesktop();
+    JourneyDesktop(const JourneyDesktop &) = delete;
+    JourneyDesktop &operator=(const JourneyDesktop &) = delete;
+
+    // Starts the display and the session; false with log() telling why.
+    bool start();
+    QString log() const { return m_log; }
+
+    // The environment a program started on this desktop gets (the app, secret-tool, the driver).
+    QProcessEnvironment environment() const { return m_environment; }
+    QString home() const { return m_root + QStringLiteral("/home"); }
+    QString dataFolder() const { return home() + QStringLiteral("/.local/share/Lumerant"); }
+
+    // The notifications posted so far ({"app", "summary", "body"} each).
+    QList<QJsonObject> notifications() const;
+    // The URLs handed to the desktop's opener so far.
+    QStringList openedUrls() const;
+    // The secret items of the keyring whose attribute `service` has this value, as `secret-tool`
+    // finds them; empty when none.
+    QString keyringItems(const QString &service) const;
+
+private:
+    QString m_root;
+    QString m_log;
+    QProcess m_display;
+    QProcess m_session;
+    QProcessEnvironment m_environment;
+};
+
+// One node of the application's accessibility tree, as the driver reports it.
+struct AccessibleNode {
+    QString role;
+    QString name;
+    QString description;
+    QString text;
+    bool enabled = false;
+    bool checked = false;
+};
+
+// How the driver finds a control: its accessible name (a trailing "…" matches the names that
+// start with the rest), its role ("push button", "text", …; any when empty) and the dialog it is in
+// (anywhere when empty).
+struct Control {
+    Control(QString name, QString role = {}, QString dialog = {})
+        : name(std::move(name))
+        , role(std::move(role))
+        , dialog(std::move(dialog))
+    {
+    }
+
+    QString name;
+    QString role;
+    QString dialog;
+
+    bool matches(const AccessibleNode &node) const;
+};
+
+// The accessibility tree of one running application, driven through AT-SPI by
+// atspi-driver.py: find controls by role and name, press them, set texts, type keys.
+class AccessibilityDriver
+{
+public:
+    AccessibilityDriver(const QProcessEnvironment &environment, qint64 applicationPid);
+    ~AccessibilityDriver();
+    AccessibilityDriver(const AccessibilityDriver &) = delete;
+    AccessibilityDriver &operator=(const AccessibilityDriver &) = delete;
+
+    QList<AccessibleNode> nodes();
+    // A click of the primary button in the middle of the control, as the user's pointer does it.
+    bool press(const Control &control);
+    bool setText(const Control &control, const QString &text);
+
+    // Polls the tree until `condition` holds or `timeout` passes (real time: another process).
+    bool waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Waits for a showing, enabled node so named, then presses it.
+    bool waitAndPress(const Control &control, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Every name, description and text of the showing nodes, one a line, for failure messages.
+    QString dump();
+
+    static std::optional<AccessibleNode> find(const QList<AccessibleNode> &nodes, const Control &control);
+
+private:
+    QJsonObject call(const QJsonObject &command);
+
+    QProcess m_process;
+};
+
+} // namespace lumerant::test

@@ -1,0 +1,433 @@
+#include <chrono>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "JourneyBackend.h"
+#include "JourneyDesktop.h"
+#include "support/IdentityEmulator.h"
+#include "support/TestEnvironment.h"
+#include "support/TestImages.h"
+#include "support/TestTls.h"
+
+namespace lumerant::test {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The whole journey of a user through the built executable: stand-in services on 127.0.0.1, a
+// private desktop, and the window driven through its accessibility tree. Each step is checked
+// from outside: files on disk, the backend's request log, the keyring, the texts the window shows.
+class Journey : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(backend.server().isRunning());
+        ASSERT_TRUE(emulator.start()) << emulator.log().toStdString();
+        ASSERT_TRUE(desktop.start()) << desktop.log().toStdString();
+        QDir().mkpath(sources);
+        for (int source = 1; source <= 6; ++source)
+            ASSERT_TRUE(writeFile(sources + QStringLiteral("/product-%1.png").arg(source), encodedImage(QSize(256, 256))));
+        // A file where the first result of the first source would go: it keeps its name and bytes.
+        QDir().mkpath(QFileInfo(output + u'/' + planted).path());
+        ASSERT_TRUE(writeFile(output + u'/' + planted, plantedBytes));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        for (auto &process : apps)
+            end(*process);
+    }
+
+    QProcessEnvironment appEnvironment() const
+    {
+        QProcessEnvironment environment = desktop.environment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("LUMERANT_TEST_BACKEND_URL"), backend.url(QString()));
+        environment.insert(QStringLiteral("LUMERANT_TEST_IDENTITY_TOOLKIT_URL"), emulator.identityToolkitBase().toString());
+        environment.insert(QStringLiteral("LUMERANT_TEST_SECURE_TOKEN_URL"), emulator.secureTokenBase().toString());
+        environment.insert(QStringLiteral("LUMERANT_TEST_GOOGLE_ACCOUNTS_URL"), backend.url(QStringLiteral("google")));
+        environment.insert(QStringLiteral("LUMERANT_TEST_GOOGLE_TOKEN_URL"), backend.url(QStringLiteral("google")));
+        environment.insert(QStringLiteral("LUMERANT_TEST_GOOGLE_USERINFO_URL"), backend.url(QStringLiteral("google")));
+        environment.insert(QStringLiteral("LUMERANT_TEST_ATTESTATION_URL"), backend.url(QStringLiteral("attestation")));
+        environment.insert(QStringLiteral("LUMERANT_TEST_CA_FILE"), testCaCertificatePath());
+        environment.insert(QStringLiteral("LUMERANT_APP_CHECK_DEBUG_TOKEN"), QStringLiteral("journey-debug-token"));
+        return environment;
+    }
+
+    QProcess &startApp(const QStringList &arguments = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(appEnvironment());
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QStringLiteral(LUMERANT_APP_BINARY), arguments);
+        process->waitForStarted(10000);
+        apps.push_back(std::move(process));
+        return *apps.back();
+    }
+
+    static void end(QProcess &process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Every file under the output folder, by path relative to it.
+    QStringList outputFiles() const
+    {
+        QStringList files;
+        // Hidden files are the app's own name reservations and staging copies, not results.
+        QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(QDir(output).relativeFilePath(it.next()));
+        files.sort();
+        return files;
+    }
+
+    // The results of the runs so far: every output file but the planted one.
+    QStringList results() const
+    {
+        QStringList files = outputFiles();
+        files.removeAll(planted);
+        return files;
+    }
+
+    bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 60s)
+    {
+        return QTest::qWaitFor(condition, static_cast<int>(timeout.count()));
+    }
+
+    // The sidebar's account button: the user's name, and the credits as its description.
+    std::optional<AccessibleNode> accountButton()
+    {
+        const QList<AccessibleNode> nodes = window->nodes();
+        return AccessibilityDriver::find(nodes, {QStringLiteral("Ada Journey"), QStringLiteral("push button")});
+    }
+
+    QString creditsText(int credits) const { return QStringLiteral("%1 credits available").arg(credits); }
+
+    void startWindow()
+    {
+        QProcess &app = startApp();
+        window = std::make_unique<AccessibilityDriver>(desktop.environment(), app.processId());
+        ASSERT_TRUE(window->waitFor([](const QList<AccessibleNode> &nodes) {
+            return AccessibilityDriver::find(nodes, {QStringLiteral("Settings"), QStringLiteral("push button")}).has_value();
+        }, 90s)) << window->dump().toStdString();
+    }
+
+    // Picks a folder in one of the app's file dialogs by typing its path, as a user can.
+    void pickFolder(const QString &opener, const QString &accept, const QString &folder)
+    {
+        ASSERT_TRUE(window->waitAndPress({opener, QStringLiteral("push button")}));
+        const Control path{QStringLiteral("Directory:"), QStringLiteral("text"), opener};
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &) { return window->setText(path, folder); }))
+            << window->dump().toStdString();
+        ASSERT_TRUE(window->press({accept, QStringLiteral("push button"), opener}));
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return !AccessibilityDriver::find(nodes, {opener, QStringLiteral("dialog")});
+        }));
+    }
+
+    // The workflow's primary button: "Create, …" before a first run, "Generate again, …" after.
+    static inline const Control generateButton{QStringLiteral("Generate again, \u2026"), QStringLiteral("push button")};
+
+    void signIn()
+    {
+        ASSERT_NO_FATAL_FAILURE(startWindow());
+        const qsizetype opened = desktop.openedUrls().size();
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Sign In"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Continue with Google"), QStringLiteral("push button")}))
+            << window->dump().toStdString();
+
+        // The browser: the page the opener was given, answered with the app's redirect.
+        ASSERT_TRUE(waitUntil([&] { return desktop.openedUrls().size() > opened; })) << "nothing was opened";
+        const QUrl page(desktop.openedUrls().constLast());
+        ASSERT_TRUE(page.toString().startsWith(backend.url(QStringLiteral("google/")))) << page.toString().toStdString();
+        const QUrlQuery query(page);
+        const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
+            + QStringLiteral("?state=") + query.queryItemValue(QStringLiteral("state")) + QStringLiteral("&code=journey-code");
+        QProcess &second = startApp({redirect});
+        ASSERT_TRUE(second.waitForFinished(30000));
+        EXPECT_EQ(second.exitCode(), 0) << "the second copy hands the redirect over and ends";
+
+        ASSERT_TRUE(waitUntil([&] {
+            const auto account = accountButton();
+            return account && account->description == creditsText(backend.credits());
+        })) << window->dump().toStdString();
+        const QUrlQuery form(QString::fromUtf8(backend.server().requests("POST", QStringLiteral("/google/token")).constLast().body));
+        EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("journey-code"));
+        ASSERT_TRUE(window->press({QStringLiteral("Close"), QStringLiteral("push button")}));
+    }
+
+    void turnOnNotifications()
+    {
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Settings"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Rendering & Output"), QStringLiteral("push button")}));
+        const Control notifications{QStringLiteral("Completion notifications"), QStringLiteral("push button")};
+        ASSERT_TRUE(window->waitAndPress(notifications));
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            const auto node = AccessibilityDriver::find(nodes, notifications);
+            return node && node->description == QLatin1String("On");
+        })) << "the desktop's notification service answers, so the switch turns on";
+    }
+
+    // Waits for the run to end: the primary button is the generate button again and nothing is in flight.
+    bool waitForRunEnd(std::chrono::milliseconds timeout = 120s)
+    {
+        return window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            const auto button = AccessibilityDriver::find(nodes, generateButton);
+            return button && button->enabled && backend.inFlight() == 0;
+        }, timeout);
+    }
+
+    void productModelBatch()
+    {
+        ASSERT_NO_FATAL_FAILURE(turnOnNotifications());
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Product Model Studio"), QStringLiteral("push button")}));
+        ASSERT_NO_FATAL_FAILURE(pickFolder(QStringLiteral("Choose Output Folder"), QStringLiteral("Choose Output Folder"), output));
+        ASSERT_NO_FATAL_FAILURE(pickFolder(QStringLiteral("Choose images or folders"), QStringLiteral("Choose"), sources));
+
+        backend.setImageDelay(1500ms);
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Create, 6 images\u2026"), QStringLiteral("push button")}))
+            << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Agree and continue"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+
+        EXPECT_EQ(backend.paid().size(), 6);
+        EXPECT_EQ(backend.peakInFlight(), 3) << "three workers";
+        EXPECT_EQ(results().size(), 6) << outputFiles().join(u' ').toStdString();
+        EXPECT_TRUE(results().contains(resultPath(1, 2))) << "the planted name is skipped";
+        EXPECT_EQ(readFile(output + u'/' + planted), plantedBytes) << "the planted file is untouched";
+        EXPECT_EQ(historyRecords(), 1);
+        EXPECT_TRUE(waitUntil([&] {
+            const auto account = accountButton();
+            return account && account->description == creditsText(backend.credits());
+        })) << "credits refreshed after the run: " << window->dump().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !desktop.notifications().isEmpty(); })) << "no end-of-batch notification";
+        EXPECT_EQ(desktop.notifications().size(), 1);
+    }
+
+    // Every paid answer so far is a file; the answers of a run may land a moment after it ends.
+    bool waitForAnswersCommitted()
+    {
+        return waitUntil([&] { return results().size() == backend.paid().size(); }, 30s);
+    }
+
+    bool waitForInFlight(int count)
+    {
+        return waitUntil([&] { return backend.inFlight() == count; }, 60s);
+    }
+
+    // The smallest gap between two sends of a job.
+    std::chrono::milliseconds shortestGap(const QString &job) const
+    {
+        const auto times = backend.arrivals(job);
+        auto shortest = std::chrono::milliseconds::max();
+        for (qsizetype i = 1; i < times.size(); ++i)
+            shortest = std::min(shortest, std::chrono::duration_cast<std::chrono::milliseconds>(times.at(i) - times.at(i - 1)));
+        return shortest;
+    }
+
+    void rateLimitsAndFailures()
+    {
+        using Answer = JourneyBackend::Answer;
+        backend.setImageDelay(0ms);
+        // One job is told to wait and then fails on the server before it is answered; another one
+        // is rate-limited until its seven sends are used up.
+        backend.scriptNextJob({Answer::rateLimited, Answer::serverError});
+        backend.scriptNextJob(QList<Answer>(7, Answer::rateLimited));
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+
+        const QStringList scripted = backend.scriptedJobs();
+        ASSERT_EQ(scripted.size(), 2);
+        EXPECT_EQ(backend.arrivals(scripted.at(0)).size(), 3) << "a 429 and a 500 are retried";
+        EXPECT_GE(shortestGap(scripted.at(0)), 1000ms) << "the wait the 429 named is kept";
+        EXPECT_EQ(backend.arrivals(scripted.at(1)).size(), 7) << "seven sends, then the job fails";
+        EXPECT_GE(shortestGap(scripted.at(1)), 1000ms);
+        // The failure window's own button, named for one failed image.
+        const Control retry{QStringLiteral("Regenerate this image"), QStringLiteral("push button")};
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, retry).has_value(); }))
+            << "the failure window: " << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        // The failure window's retry sends the failed job again, and only it.
+        const qsizetype sentBefore = backend.imageRequests().size();
+        ASSERT_TRUE(window->press(retry));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentBefore; })) << window->dump().toStdString();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_EQ(backend.imageRequests().mid(sentBefore), QStringList{scripted.at(1)});
+        EXPECT_TRUE(backend.paid().contains(scripted.at(1)));
+        EXPECT_TRUE(waitForAnswersCommitted());
+    }
+
+    // Every result's bytes, by path.
+    QHash<QString, QByteArray> resultBytes() const
+    {
+        QHash<QString, QByteArray> bytes;
+        for (const QString &path : results())
+            bytes.insert(path, readFile(output + u'/' + path));
+        return bytes;
+    }
+
+    void killAndRestore()
+    {
+        using Answer = JourneyBackend::Answer;
+        backend.setImageDelay(0ms);
+        // Three answers come and are committed; three more are on the wire when the app is killed.
+        backend.script({Answer::image, Answer::image, Answer::image, Answer::held, Answer::held, Answer::held});
+        const qsizetype paidBefore = backend.paid().size();
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.paid().size() == paidBefore + 3 && backend.inFlight() == 3; }));
+        ASSERT_TRUE(waitForAnswersCommitted());
+        const QHash<QString, QByteArray> before = resultBytes();
+        const QStringList onTheWire = backend.imageRequests().mid(backend.imageRequests().size() - 3);
+        window.reset();
+        QProcess &killed = *apps.front();
+        killed.kill();
+        ASSERT_TRUE(killed.waitForFinished(10000));
+        backend.dropHeld();
+
+        // Started again: the session lived in this build's memory only, so the user signs in again.
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Product Model Studio"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Restore"), QStringLiteral("push button")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.inFlight() > 0 || backend.paid().contains(onTheWire.constLast()); }));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        for (const QString &job : onTheWire)
+            EXPECT_TRUE(backend.paid().contains(job)) << "the jobs on the wire at the kill are sent again";
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(readFile(output + u'/' + it.key()), it.value()) << it.key().toStdString() << " was overwritten";
+    }
+
+    void stopPauseAndRevoked()
+    {
+        backend.setImageDelay(4000ms);
+
+        // Stop while three requests are on the wire: their answers still come, are paid, and are kept.
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForInFlight(3)) << "three requests in flight";
+        ASSERT_TRUE(window->press({QStringLiteral("Stop"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted()) << "paid " << backend.paid().size() << ", files " << results().join(u' ').toStdString();
+
+        // Start again: what Stop left is sent, nothing already answered.
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForInFlight(3));
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted()) << "paid " << backend.paid().size() << ", files " << results().size();
+
+        // Pause sends nothing new until Resume.
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitForInFlight(3));
+        ASSERT_TRUE(window->press({QStringLiteral("Pause"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitForInFlight(0));
+        const qsizetype sentWhenPaused = backend.imageRequests().size();
+        // A window of real time, longer than one answer takes: a paused queue would have sent by then.
+        EXPECT_FALSE(waitUntil([&] { return backend.imageRequests().size() > sentWhenPaused; }, 6s)) << "sent while paused";
+        ASSERT_TRUE(window->press({QStringLiteral("Resume"), QStringLiteral("push button")}));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentWhenPaused; }, 30s)) << "Resume sends again";
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        // The backend revokes the session: the user is signed out here too and the keyring keeps nothing.
+        backend.setImageDelay(0ms);
+        backend.script({JourneyBackend::Answer::revoked});
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        EXPECT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return AccessibilityDriver::find(nodes, {QStringLiteral("Sign In"), QStringLiteral("push button")}).has_value();
+        }, 60s)) << "signed out: " << window->dump().toStdString();
+        EXPECT_EQ(desktop.keyringItems(sessionSchema), QString());
+        ASSERT_TRUE(waitUntil([&] { return backend.inFlight() == 0; }));
+        EXPECT_TRUE(waitForAnswersCommitted());
+    }
+
+    void everyPaidAnswerIsOneFile()
+    {
+        EXPECT_EQ(results().size(), backend.paid().size()) << outputFiles().join(u' ').toStdString();
+        EXPECT_EQ(backend.resentAfterPaid(), QStringList()) << "jobs sent again while their answer existed";
+    }
+
+    // "product-<n>/product-<n>_GENERAL_AI_<number>.jpg" under the output folder.
+    static QString resultPath(int source, int number)
+    {
+        return QStringLiteral("AI_OUTPUT/GENERAL/product-%1/product-%1_GENERAL_AI_%2.jpg").arg(source).arg(number, 2, 10, QLatin1Char('0'));
+    }
+
+    int historyRecords() const
+    {
+        QFile file(desktop.dataFolder() + QStringLiteral("/history.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        return static_cast<int>(QJsonDocument::fromJson(file.readAll()).array().size());
+    }
+
+    void step(const char *name, const std::function<void()> &body)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        SCOPED_TRACE(name);
+        body();
+        std::printf("journey step %-40s %6.1f s\n", name, static_cast<double>(timer.elapsed()) / 1000.0);
+        std::fflush(stdout);
+    }
+
+    JourneyBackend backend;
+    IdentityEmulator emulator;
+    JourneyDesktop desktop{isolatedRoot() + QStringLiteral("/journey")};
+    QString sources = isolatedRoot() + QStringLiteral("/journey/home/Sources");
+    QString output = isolatedRoot() + QStringLiteral("/journey/home/Results");
+    std::vector<std::unique_ptr<QProcess>> apps;
+    std::unique_ptr<AccessibilityDriver> window;
+    const QString planted = resultPath(1, 1);
+    static inline const QString sessionSchema = QStringLiteral("com.talverin.lumerant.AuthenticationSession");
+    const QByteArray plantedBytes = encodedImage(QSize(64, 64), "jpeg");
+};
+
+} // namespace
+
+TEST_F(Journey, TheUsersJourney)
+{
+    QElapsedTimer whole;
+    whole.start();
+    step("a. Google sign-in", [&] { signIn(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("b. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("c. 429 and 500 answers, failure window, retry failed", [&] { rateLimitsAndFailures(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("e. kill -9 mid-batch, start again, restore", [&] { killAndRestore(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("d. stop in flight, start, pause, resume, revoked", [&] { stopPauseAndRevoked(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("f. every paid answer is one file", [&] { everyPaidAnswerIsOneFile(); });
+    std::printf("journey total %.1f s\n", static_cast<double>(whole.elapsed()) / 1000.0);
+}
+
+} // namespace lumerant::test
