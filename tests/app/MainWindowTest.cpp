@@ -7,16 +7,9 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "app/AppRoot.h"
-#include "app/ApplicationEvents.h"
-#include "app/CommandMenu.h"
-#include "app/QuitController.h"
-#include "app/ShellViewModel.h"
+#include "app/MainWindowFixture.h"
 #include "base/PendingWrites.h"
-#include "base/VirtualClock.h"
 #include "platform/ColorSchemeSource.h"
-#include "support/views/ViewHarness.h"
-#include "views/root/RootTestSupport.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
@@ -24,35 +17,7 @@ Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 namespace lumerant {
 namespace {
 
-// The main window over fake stores and the real root, with the application's own events,
-// commands and quit path.
-class MainWindowTest : public ::testing::Test, protected test::RootFixture
-{
-protected:
-    void load(const QString &language = QStringLiteral("en"), const QString &appearance = QStringLiteral("light"))
-    {
-        m_l.setSelected(language);
-        install(view);
-        view.stores().setLanguage(language);
-        view.stores().setAppearance(appearance);
-        view.addStore(QStringLiteral("AppEvents"), &events);
-        view.addStore(QStringLiteral("Commands"), &commands);
-        view.addStore(QStringLiteral("QuitController"), &quit);
-        view.addStore(QStringLiteral("Shell"), &shell);
-        ASSERT_NE(view.load(QStringLiteral("Lumerant.App"), QStringLiteral("Main")), nullptr);
-    }
-
-    test::ViewHarness view;
-    ApplicationEvents events;
-    CommandMenu commands{events};
-    PendingWrites writes;
-    VirtualClock clock;
-    QuitController quit{events, writes, clock};
-    ShellViewModel shell{m_l, &root()};
-    QSignalSpy pages{&events, &ApplicationEvents::selectPage};
-    QSignalSpy actions{&events, &ApplicationEvents::quickAction};
-    QSignalSpy ready{&quit, &QuitController::readyToExit};
-};
+using test::MainWindowTest;
 
 TEST_F(MainWindowTest, ShortcutsPostTheirCommandsAndNothingElse)
 {
