@@ -8,6 +8,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/MainWindowFixture.h"
+#include "views/root/RootScreenTour.h"
 #include "base/PendingWrites.h"
 #include "platform/ColorSchemeSource.h"
 
@@ -104,6 +105,41 @@ TEST_F(RootWindowTest, PageShortcutsShowTheirPages)
     view.pressKey(Qt::Key_2, Qt::ControlModifier);
     view.settle();
     EXPECT_TRUE(view.isVisible("faceSwapPage"));
+}
+
+TEST_F(RootWindowTest, TheQuitConfirmationKeepsItsKeysAndNoCommandRunsUnderIt)
+{
+    load();
+    root().setPage("promptOnly");
+    view.settle();
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(quit.isConfirmationVisible());
+    view.pressKey(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(root().routedPage(), "promptOnly");
+    view.pressKey(Qt::Key_Return);
+    EXPECT_FALSE(quit.isConfirmationVisible());
+    view.pressKey(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(root().routedPage(), "faceSwap") << "the commands work again once it is answered";
+}
+
+TEST_F(RootWindowTest, ThePreviewOverTheGalleryAloneTakesEscapeAndNoCommandRuns)
+{
+    test::fillRootForTour(*this);
+    load();
+    root().setPage("faceSwap");
+    view.settle();
+    view.click("queueGalleryButton");
+    ASSERT_TRUE(view.property("queueGallerySheet", "opened").toBool());
+    const QString source = m_folder.filePath("images/source.png");
+    view.click("cardImage:" + source);
+    ASSERT_TRUE(view.property("galleryPreviewSheet", "opened").toBool());
+    view.pressKey(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(root().routedPage(), "faceSwap") << "no page change under a sheet";
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view.property("galleryPreviewSheet", "opened").toBool());
+    EXPECT_TRUE(view.property("queueGallerySheet", "opened").toBool()) << "Escape closed the sheet underneath";
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view.property("queueGallerySheet", "opened").toBool());
 }
 
 TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAndNoJobs)

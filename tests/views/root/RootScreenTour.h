@@ -12,10 +12,33 @@
 
 namespace lumerant::test {
 
-// Gives the root's library and engines something to show: presets, history records and, in each
-// source workflow, a source with a finished result and a failed job.
+// One source with a finished result and a failed job in the workflow's queue, again after a
+// press cleared it.
+inline void fillQueueForTour(RootFixture &fixture, LumerantWorkflow workflow)
+{
+    const QString images = fixture.m_folder.filePath(QStringLiteral("images"));
+    QDir().mkpath(images);
+    const QString source = images + QStringLiteral("/source.png");
+    const QString result = images + QStringLiteral("/result.png");
+    writeFile(source, encodedImage(QSize(24, 32)));
+    writeFile(result, encodedImage(QSize(24, 32)));
+    BatchViewModel &engine = fixture.engine(workflow);
+    if (!engine.images().contains(QUrl::fromLocalFile(source))) {
+        engine.loadItems({QUrl::fromLocalFile(source)});
+        EXPECT_TRUE(QTest::qWaitFor([&engine] { return !engine.isScanning(); }));
+    }
+    BatchViewModelTestAccess::setJobs(engine, {queueJob(source, 1, JobStatus::completed, result),
+                                               queueJob(source, 2, JobStatus::failed, std::nullopt, QStringLiteral("timed out"))});
+}
+
+// Gives the root's library and engines something to show: a preset, a history record and, in each
+// source workflow, a source with a finished result and a failed job; again what a press removed.
 inline void fillRootForTour(RootFixture &fixture)
 {
+    for (LumerantWorkflow workflow : {LumerantWorkflow::faceSwap, LumerantWorkflow::productModel})
+        fillQueueForTour(fixture, workflow);
+    if (fixture.m_library.presetCount() > 0 && fixture.m_library.historyCount() > 0)
+        return;
     PromptPreset preset;
     preset.name = QStringLiteral("Evening light");
     preset.prompt = QStringLiteral("soft evening light");
@@ -29,26 +52,11 @@ inline void fillRootForTour(RootFixture &fixture)
     record.workflow = LumerantWorkflow::faceSwap;
     record.outputFolder = fixture.m_folder.filePath(QStringLiteral("output"));
     fixture.m_library.addHistory(record);
-
-    const QString images = fixture.m_folder.filePath(QStringLiteral("images"));
-    QDir().mkpath(images);
-    const QString source = images + QStringLiteral("/source.png");
-    const QString result = images + QStringLiteral("/result.png");
-    writeFile(source, encodedImage(QSize(24, 32)));
-    writeFile(result, encodedImage(QSize(24, 32)));
-    for (LumerantWorkflow workflow : {LumerantWorkflow::faceSwap, LumerantWorkflow::productModel}) {
-        BatchViewModel &engine = fixture.engine(workflow);
-        engine.loadItems({QUrl::fromLocalFile(source)});
-        EXPECT_TRUE(QTest::qWaitFor([&engine] { return !engine.isScanning(); }));
-        BatchViewModelTestAccess::setJobs(engine,
-                                          {queueJob(source, 1, JobStatus::completed, result),
-                                           queueJob(source, 2, JobStatus::failed, std::nullopt, QStringLiteral("timed out"))});
-    }
 }
 
 // The screens of the root window: each workflow in its modes (free modes included), presets and
 // history with records, settings, credits, the account and failure sheets, the queue's gallery and
-// image preview sheets, and the root's in-window dialog. Call fillRootForTour() first.
+// image preview sheets, and the root's in-window dialog. Each stop fills the root first (fillRootForTour).
 inline void addRootScreens(ScreenTour &tour, RootFixture &fixture, ViewHarness &view)
 {
     struct Mode
@@ -69,15 +77,24 @@ inline void addRootScreens(ScreenTour &tour, RootFixture &fixture, ViewHarness &
     RootViewModel &root = fixture.root();
     for (const Mode &mode : modes) {
         tour.add({QString::fromLatin1(mode.name), [&root, &fixture, mode] {
+                      fillRootForTour(fixture);
                       BatchViewModel &engine = fixture.engine(mode.workflow);
                       root.setPage(rawValue(mode.workflow));
                       engine.setIsFreeMode(mode.free);
                       if (!mode.free)
                           engine.setMode(mode.mode);
-                  }, {}});
+                  },
+                  [&fixture, mode] {
+                      BatchViewModel &engine = fixture.engine(mode.workflow);
+                      engine.setIsFreeMode(false);
+                      engine.setMode(GenerationMode::anime);
+                  }});
     }
     for (const char *page : {"presets", "history", "settings", "recharge"})
-        tour.add({QString::fromLatin1(page), [&root, page] { root.setPage(QString::fromLatin1(page)); }, {}});
+        tour.add({QString::fromLatin1(page), [&root, &fixture, page] {
+                      fillRootForTour(fixture);
+                      root.setPage(QString::fromLatin1(page));
+                  }, {}});
 
     tour.add({QStringLiteral("account sheet"), [&root] { root.setShowingAccount(true); },
               [&root] { root.setShowingAccount(false); }});
@@ -101,16 +118,18 @@ inline void addRootScreens(ScreenTour &tour, RootFixture &fixture, ViewHarness &
     };
     const QString source = fixture.m_folder.filePath(QStringLiteral("images/source.png"));
     tour.add({QStringLiteral("queue gallery"),
-              [&root, &view, queue] {
+              [&root, &view, &fixture, queue] {
                   root.setPage(QStringLiteral("faceSwap"));
+                  fillRootForTour(fixture);
                   view.settle();
                   if (QObject *model = queue())
                       QMetaObject::invokeMethod(model, "openGallery");
               },
               [&tour] { tour.putAway({}); }});
     tour.add({QStringLiteral("queue image preview"),
-              [&root, &view, queue, source] {
+              [&root, &view, &fixture, queue, source] {
                   root.setPage(QStringLiteral("faceSwap"));
+                  fillRootForTour(fixture);
                   view.settle();
                   if (QObject *model = queue())
                       QMetaObject::invokeMethod(model, "openCard", Q_ARG(QString, source));
