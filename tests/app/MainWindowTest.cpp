@@ -50,6 +50,16 @@ TEST_F(MainWindowTest, TheMenuShowsEveryCommandInTheUsersLanguage)
     EXPECT_NE(view.property(QStringLiteral("commandMenu"), "title").toString(), QStringLiteral("lumerantMenu"));
 }
 
+TEST_F(MainWindowTest, TheMenuEndsWithQuitWhichAsksFirst)
+{
+    load(QStringLiteral("ko"));
+    EXPECT_EQ(view.text(QStringLiteral("command_quitCommand")), m_l.t(QStringLiteral("quitCommand")));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("command_quitCommand")), "triggered");
+    view.settle();
+    EXPECT_TRUE(quit.isConfirmationVisible());
+    EXPECT_TRUE(ready.isEmpty());
+}
+
 TEST_F(MainWindowTest, QuittingAsksAndReturnKeepsTheAppRunning)
 {
     load();

@@ -65,7 +65,7 @@ ApplicationWindow {
     }
 
     Shortcut {
-        sequence: "Ctrl+Q"
+        sequence: Commands.quitShortcut
         context: Qt.ApplicationShortcut
         onActivated: QuitController.requestQuit()
     }
