@@ -111,6 +111,30 @@ inline void addRootScreens(ScreenTour &tour, RootFixture &fixture, ViewHarness &
               },
               [&fixture] { fixture.engine(LumerantWorkflow::faceSwap).dismissAlert(); }});
 
+    // Dialogs that pages ask through their page objects.
+    const auto pageDialog = [&tour, &root, &view, &fixture](const char *page, const char *method) {
+        tour.add({QStringLiteral("%1 dialog %2").arg(QLatin1String(page), QLatin1String(method)),
+                  [&root, &view, &fixture, page, method] {
+                      fillRootForTour(fixture);
+                      root.setPage(QString::fromLatin1(page));
+                      view.settle();
+                      QObject *host = view.findObject(QString::fromLatin1(page) + QStringLiteral("Page"));
+                      if (QObject *model = host ? host->property("page").value<QObject *>() : nullptr)
+                          QMetaObject::invokeMethod(model, method);
+                  },
+                  [&tour] { tour.putAway({}); }});
+    };
+    pageDialog("settings", "requestRevokeAIDataConsent");
+    pageDialog("settings", "requestClearHistory");
+    pageDialog("settings", "viewAIDataConsent");
+    pageDialog("history", "requestClear");
+    tour.add({QStringLiteral("AI data consent"),
+              [&root, &fixture] {
+                  root.setPage(QStringLiteral("faceSwap"));
+                  fixture.engine(LumerantWorkflow::faceSwap).setShowAIDataDisclosure(true);
+              },
+              [&fixture] { fixture.engine(LumerantWorkflow::faceSwap).setShowAIDataDisclosure(false); }});
+
     // The queue's sheets belong to the face swap page's queue panel.
     const auto queue = [&view]() -> QObject * {
         QObject *panel = view.findObject(QStringLiteral("queuePanel"));
