@@ -152,6 +152,30 @@ TEST_F(RootWindowTest, ThePreviewOverTheGalleryAloneTakesEscapeAndNoCommandRuns)
     EXPECT_FALSE(view.property("queueGallerySheet", "opened").toBool());
 }
 
+TEST_F(RootWindowTest, ArrowsStepThePreviewSheetNotTheWorkspaceBehindIt)
+{
+    test::fillRootForTour(*this);
+    BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
+    const QString second = m_folder.filePath("images/second.png");
+    test::writeFile(second, test::encodedImage(QSize(24, 32)));
+    faceSwap.loadItems({QUrl::fromLocalFile(second)});
+    ASSERT_TRUE(QTest::qWaitFor([&faceSwap] { return !faceSwap.isScanning(); }));
+    load();
+    root().setPage("faceSwap");
+    view.settle();
+    QObject *queue = view.findObject("queuePanel")->property("queue").value<QObject *>();
+    QMetaObject::invokeMethod(queue, "choosePresentation", Q_ARG(bool, true));
+    view.settle();
+    const QString source = m_folder.filePath("images/source.png");
+    view.click("cardImage:" + source);
+    ASSERT_TRUE(view.property("workspacePreviewSheet", "opened").toBool());
+    const QString before = view.text("workspacePreviewSheet.taskCounter");
+    view.pressKey(Qt::Key_Up);
+    EXPECT_NE(view.text("workspacePreviewSheet.taskCounter"), before) << "the sheet follows the arrow";
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view.property("workspacePreviewSheet", "opened").toBool());
+}
+
 TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAndNoJobs)
 {
     struct Case
