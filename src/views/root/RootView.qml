@@ -732,6 +732,8 @@ Item {
         anchors.centerIn: parent
         modal: true
         dim: true
+        // Takes the keyboard when it opens: keys belong to the sheet, not the page behind it.
+        focus: true
         padding: 0
         // Only the sheet's own actions close it, through the flag it is bound to.
         closePolicy: Popup.NoAutoClose
