@@ -20,9 +20,27 @@ bool isTextField(const QQuickItem *item)
     return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
 }
 
-bool isControl(const QQuickItem *item)
+// Takes keys as a control: buttons, switches, check boxes, menu items, combo boxes, text fields.
+bool takesKeys(const QQuickItem *item)
 {
     return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || isTextField(item);
+}
+
+// A plain item made clickable by a mouse area or a tap handler, such as a link, a row or a card.
+bool takesTaps(const QQuickItem *item)
+{
+    if (item->inherits("QQuickMouseArea"))
+        return item->property("acceptedButtons").toInt() & Qt::LeftButton;
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+            return true;
+    }
+    return false;
+}
+
+bool isControl(const QQuickItem *item)
+{
+    return takesKeys(item) || takesTaps(item);
 }
 
 bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
@@ -34,20 +52,49 @@ bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
     return false;
 }
 
+QQuickItem *flickableOf(const QQuickItem *item)
+{
+    for (QQuickItem *step = item->parentItem(); step; step = step->parentItem()) {
+        if (step->inherits("QQuickFlickable"))
+            return step;
+    }
+    return nullptr;
+}
+
 // Seen by the user: visible, and its centre not cut off by a clipping ancestor or the window's
-// edge. Opacity is not asked: a dialog fading in takes presses from its first frame.
-bool isSeen(const QQuickItem *item, const QQuickWindow *window)
+// edge. Opacity is not asked: a dialog fading in takes presses from its first frame. With
+// `scrolling`, what a scrollable area can bring into view counts as seen.
+bool isSeen(const QQuickItem *item, const QQuickWindow *window, bool scrolling = false)
 {
     if (!item->isVisible() || !item->isEnabled() || item->width() < 1 || item->height() < 1)
         return false;
+    const QQuickItem *scroller = scrolling ? flickableOf(item) : nullptr;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    if (!QRectF(QPointF(0, 0), window->size()).contains(centre))
+    if (!scroller && !QRectF(QPointF(0, 0), window->size()).contains(centre))
         return false;
     for (const QQuickItem *step = item; step; step = step->parentItem()) {
+        if (step == scroller)
+            break;
         if (step->clip() && !QRectF(QPointF(0, 0), step->size()).contains(step->mapFromScene(centre)))
             return false;
     }
     return true;
+}
+
+// Scrolls the control's scrollable areas, innermost first, until its centre is in their view.
+void bringIntoView(QQuickItem *control)
+{
+    for (QQuickItem *flickable = flickableOf(control); flickable; flickable = flickableOf(flickable)) {
+        auto *content = flickable->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        const QPointF centre = control->mapToItem(content, QPointF(control->width() / 2, control->height() / 2));
+        const qreal top = flickable->property("contentY").toReal();
+        if (centre.y() < top + 4 || centre.y() > top + flickable->height() - 4) {
+            const qreal most = std::max<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
+            flickable->setProperty("contentY", std::clamp<qreal>(centre.y() - flickable->height() / 2, 0, most));
+        }
+    }
 }
 
 QQuickItem *rootOf(const QQuickWindow *window)
@@ -164,7 +211,7 @@ QList<QQuickItem *> ScreenTour::reachableControls() const
     collect(layer ? layer : rootOf(window), items);
     QList<QQuickItem *> controls;
     for (QQuickItem *item : std::as_const(items)) {
-        if (isControl(item) && isSeen(item, window))
+        if (isControl(item) && isSeen(item, window, true))
             controls.append(item);
     }
     return controls;
@@ -185,6 +232,8 @@ void ScreenTour::press(QQuickItem *control, Press how)
         const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
     } else {
+        if (!takesKeys(control))
+            return;
         control->forceActiveFocus(Qt::TabFocusReason);
         if (!control->hasActiveFocus())
             return;
@@ -244,6 +293,10 @@ QStringList ScreenTour::pressEverything(const std::function<void()> &restore, co
                 continue;
             const QString name = describe(control);
             SCOPED_TRACE(name.toStdString());
+            bringIntoView(control);
+            m_view.settle();
+            if (!isSeen(control, m_view.window()))
+                continue;
             press(control, how);
             putAway(before);
             for (const QString &warning : m_view.takeWarnings())

@@ -40,8 +40,9 @@ public:
     // into failure messages.
     void visit(const std::function<void(const ScreenStop &stop)> &atStop);
 
-    // Buttons, switches, check boxes, menu items, combo boxes and text fields that are visible,
-    // enabled, not faded out and whose centre lies in the window, in the order they are drawn.
+    // Buttons, switches, check boxes, menu items, combo boxes, text fields and items made clickable
+    // by a mouse area or a tap handler (links, rows, cards) that are visible,
+    // enabled and whose centre lies in the window or in a scrollable area, in drawing order.
     QList<QQuickItem *> reachableControls() const;
     // A short label for failure messages: object name, type and text.
     static QString describe(const QQuickItem *control);
