@@ -30,6 +30,9 @@ TEST_F(EveryControlTest, EveryControlDoesSomethingWithoutAWarning)
         const QStringList pressed = tour.pressEverything(stop.show, skip);
         EXPECT_FALSE(pressed.isEmpty()) << "nothing to press on " << stop.name.toStdString();
     });
+    // What leaves the app reached the recording desktops: the folder panel and the file manager.
+    EXPECT_FALSE(m_engineDesktop.outputPanelStarts.isEmpty());
+    EXPECT_FALSE(m_desktop.calls.isEmpty());
 }
 
 } // namespace
