@@ -176,6 +176,21 @@ TEST_F(RootWindowTest, ArrowsStepThePreviewSheetNotTheWorkspaceBehindIt)
     EXPECT_FALSE(view.property("workspacePreviewSheet", "opened").toBool());
 }
 
+TEST_F(RootWindowTest, TheModeMenuSwitchesFaceSwapToFreeModeAndBack)
+{
+    load();
+    root().setPage("faceSwap");
+    view.settle();
+    BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
+    // Rows: the workflow-mode header, controlled, free, a separator, the mode header, the modes.
+    view.click("modeControl");
+    view.click("choiceMenuRow2");
+    EXPECT_TRUE(faceSwap.isFreeMode());
+    view.click("modeControl");
+    view.click("choiceMenuRow1");
+    EXPECT_FALSE(faceSwap.isFreeMode());
+}
+
 TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAndNoJobs)
 {
     struct Case
