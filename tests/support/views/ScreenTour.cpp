@@ -225,18 +225,21 @@ QString ScreenTour::describe(const QQuickItem *control)
     return QStringLiteral("%1 (%2) \"%3\"").arg(control->objectName(), QString::fromLatin1(control->metaObject()->className()), text.left(40));
 }
 
-void ScreenTour::press(QQuickItem *control, Press how)
+bool ScreenTour::press(QQuickItem *control, Press how)
 {
     QQuickWindow *window = m_view.window();
     if (how == Press::mouse) {
         const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
     } else {
-        if (!takesKeys(control))
-            return;
+        // Only what the user can reach with Tab.
+        const QVariant policy = control->property("focusPolicy");
+        const bool tabbable = policy.isValid() ? (policy.toInt() & Qt::TabFocus) != 0 : control->activeFocusOnTab();
+        if (!takesKeys(control) || !tabbable)
+            return false;
         control->forceActiveFocus(Qt::TabFocusReason);
         if (!control->hasActiveFocus())
-            return;
+            return false;
         if (isTextField(control)) {
             QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QStringLiteral("a"), Qt::NoModifier);
             QTest::keyClick(window, Qt::Key_Backspace);
@@ -245,6 +248,7 @@ void ScreenTour::press(QQuickItem *control, Press how)
         }
     }
     m_view.settle();
+    return true;
 }
 
 void ScreenTour::putAway(const QList<QPointer<QObject>> &before)
@@ -277,34 +281,89 @@ void ScreenTour::putAway(const QList<QPointer<QObject>> &before)
     }
 }
 
+QList<QQuickItem *> ScreenTour::openedControls(const QList<QPointer<QObject>> &before) const
+{
+    const QQuickItem *overlay = overlayOf(m_view.window());
+    QList<const QQuickItem *> layers;
+    for (const QPointer<QObject> &open : openLayers()) {
+        if (!open || before.contains(open))
+            continue;
+        if (open->inherits("QQuickPopup"))
+            layers.append(overlay ? popupItemOf(open, overlay) : nullptr);
+        else
+            layers.append(qobject_cast<const QQuickItem *>(open.data()));
+    }
+    QList<QQuickItem *> controls;
+    for (QQuickItem *control : reachableControls()) {
+        for (const QQuickItem *layer : std::as_const(layers)) {
+            if (layer && isWithin(control, layer)) {
+                controls.append(control);
+                break;
+            }
+        }
+    }
+    return controls;
+}
+
+bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name)
+{
+    const QList<QQuickItem *> controls = reachableControls();
+    if (index >= controls.size())
+        return false;
+    QQuickItem *control = controls.at(index);
+    if (skip && skip(control))
+        return false;
+    *name = describe(control);
+    bringIntoView(control);
+    m_view.settle();
+    if (!isSeen(control, m_view.window()))
+        return false;
+    return press(control, how);
+}
+
+void ScreenTour::failOnWarnings(const QString &what)
+{
+    for (const QString &warning : m_view.takeWarnings())
+        ADD_FAILURE() << what.toStdString() << " warned: " << warning.toStdString();
+}
+
 QStringList ScreenTour::pressEverything(const std::function<void()> &restore, const std::function<bool(const QQuickItem *)> &skip)
 {
     QStringList pressed;
     const QList<QPointer<QObject>> before = openLayers();
+    const auto showAgain = [&] {
+        putAway(before);
+        if (restore)
+            restore();
+        m_view.settle();
+    };
     for (const Press how : {Press::mouse, Press::keyboard}) {
+        const QString way = how == Press::mouse ? QStringLiteral(" by mouse") : QStringLiteral(" by keyboard");
         // A press may rebuild the screen or leave it: each press starts from the screen shown
         // anew, and takes the next control by its place among those reachable.
-        for (int index = 0; index < 400; ++index) {
-            const QList<QQuickItem *> controls = reachableControls();
-            if (index >= controls.size())
-                break;
-            QQuickItem *control = controls.at(index);
-            if (skip && skip(control))
+        for (int index = 0; index < 400 && index < reachableControls().size(); ++index) {
+            QString name;
+            if (!pressAt(index, how, skip, &name))
                 continue;
-            const QString name = describe(control);
             SCOPED_TRACE(name.toStdString());
-            bringIntoView(control);
-            m_view.settle();
-            if (!isSeen(control, m_view.window()))
-                continue;
-            press(control, how);
-            putAway(before);
-            for (const QString &warning : m_view.takeWarnings())
-                ADD_FAILURE() << "pressing " << name.toStdString() << (how == Press::mouse ? " by mouse" : " by keyboard")
-                              << " warned: " << warning.toStdString();
-            if (restore)
-                restore();
-            m_view.settle();
+            failOnWarnings(QStringLiteral("pressing ") + name + way);
+            // What the press opened (a menu, a dialog) has its own controls: each is pressed once,
+            // the menu opened again for the next.
+            const int inside = how == Press::mouse ? int(openedControls(before).size()) : 0;
+            for (int row = 0; row < inside; ++row) {
+                const QList<QQuickItem *> rows = openedControls(before);
+                if (row >= rows.size())
+                    break;
+                const QString rowName = describe(rows.at(row));
+                press(rows.at(row), Press::mouse);
+                failOnWarnings(QStringLiteral("pressing ") + rowName + QStringLiteral(" opened by ") + name);
+                showAgain();
+                QString again;
+                if (row + 1 < inside && !pressAt(index, how, skip, &again))
+                    break;
+                failOnWarnings(QStringLiteral("pressing ") + name + way);
+            }
+            showAgain();
             if (how == Press::mouse)
                 pressed.append(name);
         }

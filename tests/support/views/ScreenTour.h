@@ -48,21 +48,30 @@ public:
     static QString describe(const QQuickItem *control);
 
     enum class Press { mouse, keyboard };
-    // Clicks the control's centre, or gives it focus and presses Space (Return for a text field).
-    void press(QQuickItem *control, Press how);
+    // Clicks the control's centre, or, when Tab reaches it, gives it focus and presses Space (types
+    // into a text field).
+    // False when the control cannot be pressed that way.
+    bool press(QQuickItem *control, Press how);
     // Puts away the pop-ups and in-window dialogs opened since `before`, topmost first, as a user
     // would: Escape (Return for a dialog with one button), and closes what stays open.
     void putAway(const QList<QPointer<QObject>> &before);
     // Pop-ups open now and in-window dialogs presented now.
     QList<QPointer<QObject>> openLayers() const;
 
-    // Presses every reachable control of the screen shown, each by mouse and by keyboard, puts
-    // away what it opened and calls `restore` to show the screen again (a press may leave it).
+    // Presses every reachable control of the screen shown, each by mouse and by keyboard, and
+    // by mouse each control of what a press opened (the rows of a menu, the buttons of a dialog);
+    // puts away what was opened and calls `restore` to show the screen again (a press may leave it).
     // Any warning logged meanwhile fails the test, naming the control. `skip` names controls
     // that must not be pressed here (they end the test's window). Returns the controls pressed.
     QStringList pressEverything(const std::function<void()> &restore, const std::function<bool(const QQuickItem *)> &skip = {});
 
 private:
+    // The reachable controls inside the pop-ups and dialogs opened since `before`.
+    QList<QQuickItem *> openedControls(const QList<QPointer<QObject>> &before) const;
+    // Presses the index-th reachable control unless it is skipped or cannot be brought into view.
+    bool pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name);
+    void failOnWarnings(const QString &what);
+
     ViewHarness &m_view;
     QList<ScreenStop> m_stops;
 };

@@ -20,8 +20,10 @@ inline void fillQueueForTour(RootFixture &fixture, LumerantWorkflow workflow)
     QDir().mkpath(images);
     const QString source = images + QStringLiteral("/source.png");
     const QString result = images + QStringLiteral("/result.png");
-    writeFile(source, encodedImage(QSize(24, 32)));
-    writeFile(result, encodedImage(QSize(24, 32)));
+    for (const QString &file : {source, result}) {
+        if (!QFile::exists(file))
+            writeFile(file, encodedImage(QSize(24, 32)));
+    }
     BatchViewModel &engine = fixture.engine(workflow);
     if (!engine.images().contains(QUrl::fromLocalFile(source))) {
         engine.loadItems({QUrl::fromLocalFile(source)});
