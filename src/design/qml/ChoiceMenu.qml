@@ -80,9 +80,12 @@ Popup {
                     anchors.fill: parent
                     enabled: row.option
                     hoverEnabled: true
+                    // Closed before the choice is told: a choice may rebuild the button that
+                    // owns this menu, and the menu with it.
                     onClicked: {
-                        menu.chosen(row.modelData.value);
+                        const value = row.modelData.value;
                         menu.close();
+                        menu.chosen(value);
                     }
                 }
             }

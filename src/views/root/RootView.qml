@@ -726,10 +726,14 @@ Item {
     // --- Sheets --------------------------------------------------------------------------------------
 
     component Sheet: Popup {
+        id: sheet
+
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         dim: true
+        // Takes the keyboard when it opens: keys belong to the sheet, not the page behind it.
+        focus: true
         padding: 0
         // Only the sheet's own actions close it, through the flag it is bound to.
         closePolicy: Popup.NoAutoClose
@@ -738,6 +742,10 @@ Item {
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.28)
         }
+
+        // While a sheet is up, the window's commands and the page's keys wait.
+        onOpened: DialogStack.present(sheet)
+        onClosed: DialogStack.dismiss(sheet)
     }
 
     Sheet {

@@ -453,12 +453,12 @@ Item {
                     SettingRow {
                         title: root.t("officialWebsite")
                         icon: "globe"
-                        LinkText { label: root.page.websiteText; url: root.page.websiteURL }
+                        LinkText { label: root.page.websiteText; onClicked: root.page.openWebsite() }
                     }
                     SettingRow {
                         title: root.t("supportEmail")
                         icon: "envelope"
-                        LinkText { label: root.page.supportAddress; url: root.page.supportMailURL }
+                        LinkText { label: root.page.supportAddress; onClicked: root.page.openSupportMail() }
                     }
                     SettingRow {
                         title: root.t("privacyPolicy")
@@ -466,7 +466,7 @@ Item {
                         Button {
                             anchors.right: parent.right
                             text: root.t("viewDocument")
-                            onClicked: Qt.openUrlExternally(root.page.privacyPolicyURL)
+                            onClicked: root.page.openPrivacyPolicy()
                         }
                     }
                     SettingRow {
@@ -475,7 +475,7 @@ Item {
                         Button {
                             anchors.right: parent.right
                             text: root.t("viewDocument")
-                            onClicked: Qt.openUrlExternally(root.page.termsOfServiceURL)
+                            onClicked: root.page.openTermsOfService()
                         }
                     }
                     SettingRow {

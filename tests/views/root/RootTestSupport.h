@@ -30,6 +30,7 @@
 #include "views/account/RechargePage.h"
 #include "views/root/RootPages.h"
 #include "views/root/RootViewModel.h"
+#include "views/settings/DesktopNotificationAuthorization.h"
 #include "views/settings/SettingsPageFixture.h"
 #include "views/common/ViewTestSupport.h"
 #include "views/workspace/WorkspaceViewModel.h"
@@ -141,6 +142,8 @@ public:
             deps.updates = std::make_shared<FakeReleaseUpdates>();
             deps.desktop = std::make_shared<FakeSettingsDesktop>();
             deps.consent = std::make_shared<PreferencesConsentRecord>(m_preferences);
+            // Notifications ask a desktop that is not there: the request is refused.
+            deps.notifications = std::make_shared<DesktopNotificationAuthorization>(QDBusConnection(QStringLiteral("no-bus")), m_clock);
             deps.dataFolder = [this] { return m_folder.filePath(QStringLiteral("data")); };
             return new SettingsPage(std::move(deps), owner);
         });

@@ -1,0 +1,374 @@
+#include "support/views/ScreenTour.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "design/DialogStack.h"
+#include "support/views/ViewHarness.h"
+
+namespace lumerant::test {
+namespace {
+
+bool isTextField(const QQuickItem *item)
+{
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
+}
+
+// Takes keys as a control: buttons, switches, check boxes, menu items, combo boxes, text fields.
+bool takesKeys(const QQuickItem *item)
+{
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || isTextField(item);
+}
+
+// A plain item made clickable by a mouse area or a tap handler, such as a link, a row or a card.
+bool takesTaps(const QQuickItem *item)
+{
+    if (item->inherits("QQuickMouseArea"))
+        return item->property("acceptedButtons").toInt() & Qt::LeftButton;
+    for (const QObject *child : item->children()) {
+        if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
+            return true;
+    }
+    return false;
+}
+
+bool isControl(const QQuickItem *item)
+{
+    return takesKeys(item) || takesTaps(item);
+}
+
+bool isWithin(const QQuickItem *item, const QQuickItem *ancestor)
+{
+    for (const QQuickItem *step = item; step; step = step->parentItem()) {
+        if (step == ancestor)
+            return true;
+    }
+    return false;
+}
+
+QQuickItem *flickableOf(const QQuickItem *item)
+{
+    for (QQuickItem *step = item->parentItem(); step; step = step->parentItem()) {
+        if (step->inherits("QQuickFlickable"))
+            return step;
+    }
+    return nullptr;
+}
+
+// Seen by the user: visible, and its centre not cut off by a clipping ancestor or the window's
+// edge. Opacity is not asked: a dialog fading in takes presses from its first frame. With
+// `scrolling`, what a scrollable area can bring into view counts as seen.
+bool isSeen(const QQuickItem *item, const QQuickWindow *window, bool scrolling = false)
+{
+    if (!item->isVisible() || !item->isEnabled() || item->width() < 1 || item->height() < 1)
+        return false;
+    const QQuickItem *scroller = scrolling ? flickableOf(item) : nullptr;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!scroller && !QRectF(QPointF(0, 0), window->size()).contains(centre))
+        return false;
+    for (const QQuickItem *step = item; step; step = step->parentItem()) {
+        if (step == scroller)
+            break;
+        if (step->clip() && !QRectF(QPointF(0, 0), step->size()).contains(step->mapFromScene(centre)))
+            return false;
+    }
+    return true;
+}
+
+// Scrolls the control's scrollable areas, innermost first, until its centre is in their view.
+void bringIntoView(QQuickItem *control)
+{
+    for (QQuickItem *flickable = flickableOf(control); flickable; flickable = flickableOf(flickable)) {
+        auto *content = flickable->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        const QPointF centre = control->mapToItem(content, QPointF(control->width() / 2, control->height() / 2));
+        const qreal top = flickable->property("contentY").toReal();
+        if (centre.y() < top + 4 || centre.y() > top + flickable->height() - 4) {
+            const qreal most = std::max<qreal>(0, flickable->property("contentHeight").toReal() - flickable->height());
+            flickable->setProperty("contentY", std::clamp<qreal>(centre.y() - flickable->height() / 2, 0, most));
+        }
+    }
+}
+
+QQuickItem *rootOf(const QQuickWindow *window)
+{
+    QQuickItem *root = window->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    return root;
+}
+
+QQuickItem *overlayOf(const QQuickWindow *window)
+{
+    for (QQuickItem *child : rootOf(window)->childItems()) {
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    }
+    return nullptr;
+}
+
+// The item a pop-up draws into: the child of the overlay that holds its content.
+QQuickItem *popupItemOf(const QObject *popup, const QQuickItem *overlay)
+{
+    auto *content = popup->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *step = content; step; step = step->parentItem()) {
+        if (step->parentItem() == overlay)
+            return step;
+    }
+    return nullptr;
+}
+
+void collect(QQuickItem *item, QList<QQuickItem *> &into)
+{
+    into.append(item);
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+    for (QQuickItem *child : children)
+        collect(child, into);
+}
+
+} // namespace
+
+ScreenTour::ScreenTour(ViewHarness &view)
+    : m_view(view)
+{
+}
+
+void ScreenTour::add(ScreenStop stop)
+{
+    m_stops.append(std::move(stop));
+}
+
+void ScreenTour::visit(const std::function<void(const ScreenStop &)> &atStop)
+{
+    for (const ScreenStop &stop : std::as_const(m_stops)) {
+        SCOPED_TRACE(stop.name.toStdString());
+        if (stop.show)
+            stop.show();
+        m_view.settle();
+        atStop(stop);
+        if (stop.leave)
+            stop.leave();
+        m_view.settle();
+    }
+}
+
+QList<QPointer<QObject>> ScreenTour::openLayers() const
+{
+    QList<QPointer<QObject>> layers;
+    const QQuickWindow *window = m_view.window();
+    QList<QObject *> objects = m_view.root()->findChildren<QObject *>();
+    objects += window->findChildren<QObject *>();
+    if (const QQuickItem *overlay = overlayOf(window)) {
+        for (QQuickItem *child : overlay->childItems())
+            objects += child->findChildren<QObject *>();
+    }
+    for (QObject *object : std::as_const(objects)) {
+        if (object->inherits("QQuickPopup") && object->property("visible").toBool() && !layers.contains(object))
+            layers.append(object);
+    }
+    const int stackType = qmlTypeId("Lumerant.Design", 1, 0, "DialogStack");
+    auto *dialogs = m_view.engine().singletonInstance<DialogStack *>(stackType);
+    if (dialogs) {
+        for (QObject *dialog : dialogs->shown()) {
+            if (!layers.contains(dialog))
+                layers.append(dialog);
+        }
+    }
+    return layers;
+}
+
+QList<QQuickItem *> ScreenTour::reachableControls() const
+{
+    const QQuickWindow *window = m_view.window();
+    QQuickItem *overlay = overlayOf(window);
+    // What lies under the topmost modal pop-up or in-window dialog cannot be reached.
+    QQuickItem *layer = nullptr;
+    qreal layerZ = -1e9;
+    for (const QPointer<QObject> &open : openLayers()) {
+        if (!open)
+            continue;
+        if (open->inherits("QQuickPopup")) {
+            if (!open->property("modal").toBool() || !overlay)
+                continue;
+            QQuickItem *item = popupItemOf(open, overlay);
+            if (item && item->z() >= layerZ) {
+                layer = item;
+                layerZ = item->z();
+            }
+        } else if (auto *dialog = qobject_cast<QQuickItem *>(open.data()); dialog && (!layer || isWithin(dialog, layer))) {
+            layer = dialog;
+        }
+    }
+    QList<QQuickItem *> items;
+    collect(layer ? layer : rootOf(window), items);
+    QList<QQuickItem *> controls;
+    for (QQuickItem *item : std::as_const(items)) {
+        if (isControl(item) && isSeen(item, window, true))
+            controls.append(item);
+    }
+    return controls;
+}
+
+QString ScreenTour::describe(const QQuickItem *control)
+{
+    QString text = control->property("text").toString();
+    if (text.isEmpty())
+        text = control->property("title").toString();
+    return QStringLiteral("%1 (%2) \"%3\"").arg(control->objectName(), QString::fromLatin1(control->metaObject()->className()), text.left(40));
+}
+
+bool ScreenTour::press(QQuickItem *control, Press how)
+{
+    QQuickWindow *window = m_view.window();
+    if (how == Press::mouse) {
+        const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    } else {
+        // Only what the user can reach with Tab.
+        const QVariant policy = control->property("focusPolicy");
+        const bool tabbable = policy.isValid() ? (policy.toInt() & Qt::TabFocus) != 0 : control->activeFocusOnTab();
+        if (!takesKeys(control) || !tabbable)
+            return false;
+        control->forceActiveFocus(Qt::TabFocusReason);
+        if (!control->hasActiveFocus())
+            return false;
+        if (isTextField(control)) {
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QStringLiteral("a"), Qt::NoModifier);
+            QTest::keyClick(window, Qt::Key_Backspace);
+        } else {
+            QTest::keyClick(window, Qt::Key_Space);
+        }
+    }
+    m_view.settle();
+    return true;
+}
+
+void ScreenTour::putAway(const QList<QPointer<QObject>> &before)
+{
+    QQuickWindow *window = m_view.window();
+    for (int round = 0; round < 8; ++round) {
+        QList<QPointer<QObject>> now = openLayers();
+        QObject *top = nullptr;
+        for (const QPointer<QObject> &open : std::as_const(now)) {
+            if (open && !before.contains(open))
+                top = open;
+        }
+        if (!top)
+            return;
+        const QPointer<QObject> layer = top;
+        const auto stillOpen = [&] {
+            return layer && (layer->inherits("QQuickPopup") ? layer->property("visible").toBool() : openLayers().contains(layer));
+        };
+        // As a user would: Escape first, Return for a dialog with one button.
+        const bool oneButton = !layer->inherits("QQuickPopup") && layer->property("secondaryTitle").toString().isEmpty();
+        QTest::keyClick(window, oneButton ? Qt::Key_Return : Qt::Key_Escape);
+        m_view.settle();
+        if (!stillOpen())
+            continue;
+        if (layer->inherits("QQuickPopup"))
+            QMetaObject::invokeMethod(layer, "close");
+        else
+            QMetaObject::invokeMethod(layer, oneButton ? "primary" : "secondary");
+        m_view.settle();
+    }
+}
+
+QList<QQuickItem *> ScreenTour::openedControls(const QList<QPointer<QObject>> &before) const
+{
+    const QQuickItem *overlay = overlayOf(m_view.window());
+    QList<const QQuickItem *> layers;
+    for (const QPointer<QObject> &open : openLayers()) {
+        if (!open || before.contains(open))
+            continue;
+        if (open->inherits("QQuickPopup"))
+            layers.append(overlay ? popupItemOf(open, overlay) : nullptr);
+        else
+            layers.append(qobject_cast<const QQuickItem *>(open.data()));
+    }
+    QList<QQuickItem *> controls;
+    for (QQuickItem *control : reachableControls()) {
+        for (const QQuickItem *layer : std::as_const(layers)) {
+            if (layer && isWithin(control, layer)) {
+                controls.append(control);
+                break;
+            }
+        }
+    }
+    return controls;
+}
+
+bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name)
+{
+    const QList<QQuickItem *> controls = reachableControls();
+    if (index >= controls.size())
+        return false;
+    QQuickItem *control = controls.at(index);
+    if (skip && skip(control))
+        return false;
+    *name = describe(control);
+    bringIntoView(control);
+    m_view.settle();
+    if (!isSeen(control, m_view.window()))
+        return false;
+    return press(control, how);
+}
+
+void ScreenTour::failOnWarnings(const QString &what)
+{
+    for (const QString &warning : m_view.takeWarnings())
+        ADD_FAILURE() << what.toStdString() << " warned: " << warning.toStdString();
+}
+
+QStringList ScreenTour::pressEverything(const std::function<void()> &restore, const std::function<bool(const QQuickItem *)> &skip)
+{
+    QStringList pressed;
+    const QList<QPointer<QObject>> before = openLayers();
+    const auto showAgain = [&] {
+        putAway(before);
+        if (restore)
+            restore();
+        m_view.settle();
+    };
+    for (const Press how : {Press::mouse, Press::keyboard}) {
+        const QString way = how == Press::mouse ? QStringLiteral(" by mouse") : QStringLiteral(" by keyboard");
+        // A press may rebuild the screen or leave it: each press starts from the screen shown
+        // anew, and takes the next control by its place among those reachable.
+        for (int index = 0; index < 400 && index < reachableControls().size(); ++index) {
+            QString name;
+            if (!pressAt(index, how, skip, &name))
+                continue;
+            SCOPED_TRACE(name.toStdString());
+            failOnWarnings(QStringLiteral("pressing ") + name + way);
+            // What the press opened (a menu, a dialog) has its own controls: each is pressed once,
+            // the menu opened again for the next.
+            const int inside = how == Press::mouse ? int(openedControls(before).size()) : 0;
+            for (int row = 0; row < inside; ++row) {
+                const QList<QQuickItem *> rows = openedControls(before);
+                if (row >= rows.size())
+                    break;
+                const QString rowName = describe(rows.at(row));
+                press(rows.at(row), Press::mouse);
+                failOnWarnings(QStringLiteral("pressing ") + rowName + QStringLiteral(" opened by ") + name);
+                showAgain();
+                QString again;
+                if (row + 1 < inside && !pressAt(index, how, skip, &again))
+                    break;
+                failOnWarnings(QStringLiteral("pressing ") + name + way);
+            }
+            showAgain();
+            if (how == Press::mouse)
+                pressed.append(name);
+        }
+    }
+    return pressed;
+}
+
+} // namespace lumerant::test
