@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "app/ApplicationEvents.h"
+#include "app/CommandMenu.h"
+#include "app/QuitController.h"
+#include "app/ShellViewModel.h"
+#include "base/PendingWrites.h"
+#include "base/VirtualClock.h"
+#include "support/views/ReadableText.h"
+#include "support/views/ViewHarness.h"
+#include "views/root/RootTestSupport.h"
+
+Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+
+namespace lumerant {
+namespace {
+
+const QStringList pages{QStringLiteral("promptOnly"), QStringLiteral("faceSwap"), QStringLiteral("productModel"),
+                        QStringLiteral("presets"),    QStringLiteral("history"),  QStringLiteral("settings"),
+                        QStringLiteral("recharge")};
+
+struct Screen
+{
+    const char *language;
+    const char *appearance;
+    QSize size;
+};
+
+const QSize defaultSize(1180, 763);
+const QSize minimumSize(980, 680);
+
+// Every page of the real main window, read as the user sees it: every text legible against what
+// is drawn behind it and shown in full. A page that scrolls is read one screenful at a time.
+class ReadableTextTest : public ::testing::TestWithParam<Screen>, protected test::RootFixture
+{
+protected:
+    void load(const Screen &screen)
+    {
+        m_l.setSelected(QString::fromLatin1(screen.language));
+        install(view);
+        view.stores().setLanguage(QString::fromLatin1(screen.language));
+        view.stores().setAppearance(QString::fromLatin1(screen.appearance));
+        view.addStore(QStringLiteral("AppEvents"), &events);
+        view.addStore(QStringLiteral("Commands"), &commands);
+        view.addStore(QStringLiteral("QuitController"), &quit);
+        view.addStore(QStringLiteral("Shell"), &shell);
+        ASSERT_NE(view.load(QStringLiteral("Lumerant.App"), QStringLiteral("Main")), nullptr);
+        view.resizeWindow(screen.size);
+    }
+
+    // Reads what the window shows now; `stem` names the frame when LUMERANT_SHOTS_DIR asks for
+    // the frames to be kept for review.
+    void read(const QString &stem)
+    {
+        const QImage frame = view.grab();
+        const QString shots = qEnvironmentVariable("LUMERANT_SHOTS_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            frame.save(shots + QLatin1Char('/') + stem + QStringLiteral(".png"));
+        }
+        for (const test::UnreadableText &finding : test::unreadableTexts(view.window()->contentItem(), frame)) {
+            const QString line = test::describe({finding});
+            if (!m_seen.contains(line)) {
+                m_seen.insert(line);
+                m_findings.append(finding);
+            }
+        }
+    }
+
+    // Each screenful of every scrolling area, then back to the top.
+    void readScrolled(QQuickItem *item, const QString &stem)
+    {
+        if (!item->isVisible())
+            return;
+        const qreal height = item->height();
+        if (item->inherits("QQuickFlickable") && item->property("contentHeight").toReal() > height + 1 && height > 40) {
+            const qreal end = item->property("contentHeight").toReal() - height;
+            for (qreal y = height * 0.8; ; y += height * 0.8) {
+                item->setProperty("contentY", std::min(y, end));
+                read(stem + QStringLiteral("-scrolled"));
+                if (y >= end)
+                    break;
+            }
+            item->setProperty("contentY", 0);
+            view.settle();
+        }
+        for (QQuickItem *child : item->childItems())
+            readScrolled(child, stem);
+    }
+
+    test::ViewHarness view;
+    ApplicationEvents events;
+    CommandMenu commands{events};
+    PendingWrites writes;
+    VirtualClock clock;
+    QuitController quit{events, writes, clock};
+    ShellViewModel shell{m_l, &root()};
+    QSet<QString> m_seen;
+    QList<test::UnreadableText> m_findings;
+};
+
+TEST_P(ReadableTextTest, EveryPageCanBeRead)
+{
+    const Screen screen = GetParam();
+    load(screen);
+    for (const QString &page : pages) {
+        root().setPage(page);
+        view.settle();
+        const QString stem = QStringLiteral("%1-%2-%3-%4x%5").arg(page, QString::fromLatin1(screen.language),
+                                                                  QString::fromLatin1(screen.appearance))
+                                 .arg(screen.size.width()).arg(screen.size.height());
+        read(stem);
+        readScrolled(view.window()->contentItem(), stem);
+    }
+    EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
+}
+
+std::string screenName(const ::testing::TestParamInfo<Screen> &screen)
+{
+    return std::string(screen.param.language) + "_" + screen.param.appearance + "_"
+        + std::to_string(screen.param.size.width());
+}
+
+// Both appearances at the window's first size in English, and every language once at the
+// smallest window, where long texts run out of room first.
+INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
+                         ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"en", "dark", defaultSize},
+                                           Screen{"en", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
+                                           Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize}),
+                         screenName);
+
+} // namespace
+} // namespace lumerant
