@@ -14,6 +14,12 @@ struct ThemeColors
     Q_PROPERTY(QColor ink MEMBER ink)
     Q_PROPERTY(QColor coral MEMBER coral)
     Q_PROPERTY(QColor accent MEMBER coral)
+    // Coral as a text colour: deepened in light and lightened in dark, so that accent texts (a
+    // selected row, a link, a count) read at 4.5:1 where the brand coral itself would not.
+    Q_PROPERTY(QColor accentText MEMBER accentText)
+    // Green and orange status texts, deepened in light for the same reason.
+    Q_PROPERTY(QColor successText MEMBER successText)
+    Q_PROPERTY(QColor warningText MEMBER warningText)
     Q_PROPERTY(QColor sand MEMBER sand)
     Q_PROPERTY(QColor cream MEMBER cream)
     Q_PROPERTY(QColor staffGold MEMBER staffGold)
@@ -41,7 +47,7 @@ struct ThemeColors
     Q_PROPERTY(QColor white MEMBER white)
 
 public:
-    QColor ink, coral, sand, cream, staffGold;
+    QColor ink, coral, sand, cream, staffGold, accentText, successText, warningText;
     QColor windowBackground, controlBackground, textBackground, sidebarBackground;
     QColor label, secondaryLabel, tertiaryLabel, quaternaryLabel, separator;
     QColor fill, secondaryFill, shadow;

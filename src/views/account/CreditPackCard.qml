@@ -125,7 +125,7 @@ CardSurface {
                         font.family: Theme.fonts.caption.family
                         font.pixelSize: Theme.fonts.caption.pixelSize
                         font.weight: Font.Medium
-                        color: Theme.colors.coral
+                        color: Theme.colors.accentText
                     }
                 }
             }

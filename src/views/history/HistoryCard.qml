@@ -84,7 +84,7 @@ CardSurface {
                     anchors.verticalCenter: parent.verticalCenter
                     text: String(root.successes)
                     font: Theme.fonts.body
-                    color: Theme.colors.green
+                    color: Theme.colors.successText
                 }
             }
 

@@ -74,7 +74,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: root.t("historyAllDates")
                 font: Theme.fonts.body
-                color: allDates.foreground
+                color: root.page.filterByDate ? Theme.colors.secondaryLabel : Theme.colors.accentText
                 elide: Text.ElideRight
             }
         }
@@ -136,7 +136,7 @@ ColumnLayout {
                 required property string modelData
                 required property int index
                 readonly property var value: [root.page.totalRequested, root.page.totalSuccesses, root.page.totalFailures][index]
-                readonly property color tint: [Theme.colors.coral, Theme.colors.green,
+                readonly property color tint: [Theme.colors.accentText, Theme.colors.successText,
                                                root.page.totalFailures > 0 ? Theme.colors.red : Theme.colors.secondaryLabel][index]
 
                 Rectangle {

@@ -52,7 +52,10 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: root.ink
-                font: root.labelFont
+                font.family: root.labelFont.family
+                font.pixelSize: root.labelFont.pixelSize
+                // White on the coral fill reads as a bold label.
+                font.weight: root.prominent ? Font.DemiBold : root.labelFont.weight
             }
         }
     }

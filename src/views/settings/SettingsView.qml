@@ -80,6 +80,7 @@ Item {
 
                 ColumnLayout {
                     objectName: "settingsOverviewLines"
+                    Layout.fillWidth: true
                     spacing: 12
 
                     Repeater {
@@ -93,6 +94,7 @@ Item {
                         delegate: RowLayout {
                             required property var modelData
                             required property int index
+                            Layout.fillWidth: true
                             spacing: 6
 
                             SymbolIcon {
@@ -103,6 +105,8 @@ Item {
 
                             Text {
                                 objectName: "overviewLine" + index
+                                Layout.fillWidth: true
+                                wrapMode: Text.Wrap
                                 text: modelData.text
                                 font: Theme.fonts.callout
                                 color: Theme.colors.secondaryLabel
@@ -136,11 +140,12 @@ Item {
                     }
                 }
 
-                Button {
+                BorderlessButton {
                     objectName: "checkForUpdatesButton"
-                    flat: true
+                    Layout.fillWidth: true
                     enabled: !root.page.isCheckingUpdate
                     text: root.page.isCheckingUpdate ? root.t("checkingUpdates") : root.t("checkForUpdates")
+                    symbol: root.page.isCheckingUpdate ? "arrow.triangle.2.circlepath" : "arrow.down.circle"
                     font: Theme.fonts.caption
                     onClicked: root.page.checkForUpdates()
                 }
@@ -237,9 +242,10 @@ Item {
                     SettingRow {
                         title: root.t("managedCloudService")
                         icon: "lock.shield"
-                        Button {
+                        BorderedButton {
                             objectName: "checkServiceButton"
-                            anchors.right: parent.right
+                            symbol: "arrow.triangle.2.circlepath"
+                            width: parent.width
                             text: root.t("checkService")
                             enabled: !root.page.checkingService
                             onClicked: root.page.checkCloudService()
@@ -268,7 +274,7 @@ Item {
                             text: root.page.serviceStatusText
                             wrapMode: Text.Wrap
                             font: Theme.fonts.caption
-                            color: root.page.serviceStatusIsWarning ? Theme.colors.orange : Theme.colors.green
+                            color: root.page.serviceStatusIsWarning ? Theme.colors.warningText : Theme.colors.successText
                         }
                         Text {
                             objectName: "serviceLastChecked"
@@ -333,7 +339,7 @@ Item {
                         objectName: "notificationPermissionDenied"
                         visible: root.page.notificationPermissionDenied
                         text: root.t("notificationPermissionDenied")
-                        color: Theme.colors.orange
+                        color: Theme.colors.warningText
                     }
                     Caption { text: root.t("imageQualityHelp") }
                 }
@@ -368,13 +374,14 @@ Item {
                             }
                             RowLayout {
                                 spacing: 10
-                                Button {
+                                BorderedButton {
                                     objectName: "viewConsentButton"
                                     text: root.t("viewAIDataConsent")
                                     onClicked: root.page.viewAIDataConsent()
                                 }
-                                Button {
+                                BorderedButton {
                                     objectName: "revokeConsentButton"
+                                    destructive: true
                                     text: root.t("revokeAIDataConsent")
                                     enabled: root.page.revokeConsentEnabled
                                     onClicked: root.page.requestRevokeAIDataConsent()
@@ -383,13 +390,16 @@ Item {
                         }
                     }
                     RowLayout {
-                        Button {
+                        BorderedButton {
                             objectName: "openAppDataButton"
+                            symbol: "folder"
                             text: root.t("openAppData")
                             onClicked: root.page.openAppData()
                         }
-                        Button {
+                        BorderedButton {
                             objectName: "clearHistoryButton"
+                            symbol: "trash"
+                            destructive: true
                             text: root.t("clearHistory")
                             enabled: root.page.clearHistoryEnabled
                             onClicked: root.page.requestClearHistory()
@@ -419,8 +429,10 @@ Item {
                             font: Theme.fonts.caption
                             color: Theme.colors.secondaryLabel
                         }
-                        Button {
+                        BorderedButton {
                             objectName: "deleteAccountButton"
+                            symbol: "trash"
+                            destructive: true
                             visible: !root.page.isDeletingAccount
                             text: root.page.accountDeletionTitle
                             enabled: root.page.deleteAccountEnabled
@@ -463,8 +475,8 @@ Item {
                     SettingRow {
                         title: root.t("privacyPolicy")
                         icon: "lock.doc"
-                        Button {
-                            anchors.right: parent.right
+                        BorderedButton {
+                            width: parent.width
                             text: root.t("viewDocument")
                             onClicked: Qt.openUrlExternally(root.page.privacyPolicyURL)
                         }
@@ -472,8 +484,8 @@ Item {
                     SettingRow {
                         title: root.t("termsOfService")
                         icon: "doc.text"
-                        Button {
-                            anchors.right: parent.right
+                        BorderedButton {
+                            width: parent.width
                             text: root.t("viewDocument")
                             onClicked: Qt.openUrlExternally(root.page.termsOfServiceURL)
                         }
@@ -481,8 +493,9 @@ Item {
                     SettingRow {
                         title: root.t("reportIssue")
                         icon: "ladybug"
-                        Button {
+                        BorderedButton {
                             objectName: "reportIssueButton"
+                            symbol: "arrow.up.right.square"
                             anchors.right: parent.right
                             text: root.t("reportIssue")
                             onClicked: root.page.reportIssue()

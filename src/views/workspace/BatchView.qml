@@ -478,26 +478,13 @@ Item {
 
     // --- Options panel -------------------------------------------------------------------------
 
-    component SettingToggle: CheckBox {
+    component SettingToggle: CheckToggle {
         property string tip
         Layout.fillWidth: true
         Layout.minimumWidth: 10
         // Rows as tight as the panel's other lines, so the product form fits its panel.
         topPadding: 2
         bottomPadding: 2
-        font: Theme.fonts.body
-        // A long text takes a second line rather than being cut.
-        contentItem: Text {
-            leftPadding: parent.indicator.width + parent.spacing
-            text: parent.text
-            font: parent.font
-            color: parent.palette.windowText
-            textFormat: Text.PlainText
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-        }
         HoverTip { text: parent.tip }
     }
 
@@ -583,7 +570,7 @@ Item {
                     font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap
                 }
-                Button {
+                BorderedButton {
                     objectName: "variationAcceptance"
                     Layout.fillWidth: true
                     text: root.t("variationAcceptance")

@@ -74,7 +74,7 @@ Column {
         symbol: root.composer.modeSymbol
         text: root.composer.modeTitle
         font: Theme.fonts.callout
-        color: Theme.colors.coral
+        color: Theme.colors.accentText
     }
     Help {
         objectName: "promptModeHelp"

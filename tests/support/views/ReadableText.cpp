@@ -136,10 +136,11 @@ Bounds bounds(const QQuickItem *item, const QRectF &painted)
     return result;
 }
 
+// Large or bold titles need 3:1; a filled button's semibold label counts as a bold title.
 bool isLarge(const QFont &font)
 {
     const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
-    return size >= 24 || (font.weight() >= QFont::DemiBold && size >= 17);
+    return size >= 24 || (font.weight() >= QFont::DemiBold && size >= 12);
 }
 
 // A wrapped line break that leaves one character on the last line (a CJK text breaks anywhere).

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import Lumerant
+import Lumerant.Design
+
+// A menu of commands (ideas, presets, the queue's presentation) drawn like the choice menus: a
+// rounded panel on the control background with a hairline outline; submenus look the same.
+Menu {
+    id: menu
+
+    padding: 5
+    // A submenu made by addMenu() takes its row from here.
+    delegate: PopupMenuItem {}
+
+    background: Rectangle {
+        objectName: "popupMenuPanel"
+        implicitWidth: 200
+        radius: 8
+        color: Theme.colors.controlBackground
+        border.color: Theme.colors.separator
+    }
+}
