@@ -49,7 +49,7 @@ ThemeColors ThemeColors::light()
     colors.secondaryLabel = rgb(0, 0, 0, 0.62);
     colors.tertiaryLabel = rgb(0, 0, 0, 0.56);
     colors.accentText = rgb(188, 56, 32);
-    colors.successText = rgb(27, 128, 52);
+    colors.successText = rgb(22, 112, 45);
     colors.warningText = rgb(150, 74, 0);
     colors.quaternaryLabel = rgb(0, 0, 0, 0.1);
     colors.separator = rgb(0, 0, 0, 0.1);

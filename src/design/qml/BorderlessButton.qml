@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
 
@@ -15,11 +14,20 @@ Button {
     padding: 2
     font: Theme.fonts.body
 
-    contentItem: RowLayout {
-        spacing: 5
+    // Laid out by hand, like the bordered button: the natural width is the unwrapped text's, and a
+    // narrower button wraps the text.
+    contentItem: Item {
+        id: face
+
+        readonly property real symbolSpace: symbolIcon.visible ? symbolIcon.implicitWidth + 5 : 0
+
+        implicitWidth: symbolSpace + label.implicitWidth
+        implicitHeight: Math.max(symbolIcon.implicitHeight, label.implicitHeight)
         opacity: control.enabled ? 1 : 0.45
 
         SymbolIcon {
+            id: symbolIcon
+            anchors.verticalCenter: parent.verticalCenter
             visible: control.symbol.length > 0
             name: control.symbol
             color: Theme.colors.coral
@@ -27,14 +35,16 @@ Button {
         }
 
         Text {
+            id: label
             objectName: "borderlessButtonText"
-            Layout.fillWidth: true
-            text: control.text
+            x: face.symbolSpace
+            width: Math.min(implicitWidth, face.width - face.symbolSpace)
+            anchors.verticalCenter: parent.verticalCenter
+            text: DesignRules.unbrokenTail(control.text)
             textFormat: Text.PlainText
             font: control.font
             color: control.down ? Theme.colors.secondaryLabel : Theme.colors.label
             wrapMode: Text.Wrap
-            verticalAlignment: Text.AlignVCenter
         }
     }
 

@@ -360,6 +360,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             text: root.t("aiDataConsentStatus")
+                            wrapMode: Text.Wrap
                             font: Theme.fonts.subheadline
                             color: Theme.colors.label
                         }

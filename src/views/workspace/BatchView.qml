@@ -285,6 +285,7 @@ Item {
                         wrapMode: root.workspace.selectedSourceName.length > 0 ? Text.NoWrap : Text.Wrap
                         maximumLineCount: 2
                         elide: root.workspace.selectedSourceName.length > 0 ? Text.ElideMiddle : Text.ElideRight
+                        readonly property string elisionReason: "a source file's name can be any length"
                         font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                     }
                 }
@@ -553,7 +554,7 @@ Item {
                     columns: variationLabel.implicitWidth + 118 + columnSpacing <= width ? 2 : 1
                     columnSpacing: 6
                     rowSpacing: 4
-                    IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile") }
+                    IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile"); lines: 2 }
                     CenteredMenuButton {
                         objectName: "variationProfileMenu"
                         implicitWidth: 118

@@ -194,6 +194,9 @@ void readText(QQuickItem *item, const QImage &frame, QList<UnreadableText> &find
 
     if (!item->property("elisionReason").toString().isEmpty())
         return;
+    // A field's hint shortens with the field; the field's accessible name carries it whole.
+    if (item->parentItem() && item->parentItem()->inherits("QQuickTextField"))
+        return;
     if (item->property("truncated").toBool())
         report(QStringLiteral("elided or cut to its lines"));
     else if (item->inherits("QQuickText") && item->property("wrapMode").toInt() == 0

@@ -170,6 +170,23 @@ TEST(AccountSheetView, EscapeOverTheErrorDialogKeepsTheSheetAndPlainTextStaysPla
     EXPECT_EQ(dismissed.size(), 1);
 }
 
+// The dim layer of a dialog over the rounded sheet keeps the sheet's corners: the window behind
+// the corner is drawn as it was.
+TEST(AccountSheetView, TheErrorDialogsDimLayerKeepsTheSheetsRoundedCorners)
+{
+    SheetView f;
+    f.open();
+    const QQuickItem *sheet = f.view.find(QStringLiteral("accountSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const QPoint corner = sheet->mapToScene(QPointF(2, 2)).toPoint();
+    const QColor before = f.view.grab().pixelColor(corner);
+    f.account.state.errorMessage = QStringLiteral("failed");
+    f.account.publish();
+    f.view.settle();
+    ASSERT_TRUE(f.view.isVisible(QStringLiteral("signInErrorDialog")));
+    EXPECT_EQ(f.view.grab().pixelColor(corner), before);
+}
+
 struct PageView
 {
     TestLocalizer l;
