@@ -45,109 +45,120 @@ Item {
             cornerRadius: 22
             shadowRadius: 12
 
-            ColumnLayout {
-                width: parent.width
-                spacing: 13
-
-                Label {
-                    text: root.t("settingsOverview")
-                    font: Theme.fonts.headline
-                    color: Theme.colors.label
-                }
+            // Scrolls in a window too low for the whole overview, so nothing is cut at its bottom.
+            Flickable {
+                objectName: "settingsSidebarScroller"
+                anchors.fill: parent
+                clip: true
+                contentWidth: width
+                contentHeight: overview.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
 
                 ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 7
+                    id: overview
+                    width: parent.width
+                    spacing: 13
 
-                    Repeater {
-                        model: root.sections
-
-                        delegate: SelectionRow {
-                            required property var modelData
-                            objectName: "sectionButton_" + modelData.section
-                            Layout.fillWidth: true
-                            title: root.t(modelData.title)
-                            icon: modelData.icon
-                            isSelected: root.page.selectedSection === modelData.section
-                            selectedBackground: root.selectedBackground
-                            verticalPadding: 10
-                            onClicked: root.page.selectedSection = modelData.section
-                        }
+                    Label {
+                        text: root.t("settingsOverview")
+                        font: Theme.fonts.headline
+                        color: Theme.colors.label
                     }
-                }
 
-                SettingsDivider {}
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 7
 
-                ColumnLayout {
-                    objectName: "settingsOverviewLines"
-                    Layout.fillWidth: true
-                    spacing: 12
+                        Repeater {
+                            model: root.sections
 
-                    Repeater {
-                        model: [
-                            { text: root.t("managedCloudService"), icon: "cloud.fill" },
-                            { text: root.page.qualityTitle, icon: "wand.and.stars" },
-                            { text: root.page.formatTitle, icon: "doc.richtext" },
-                            { text: root.page.providerTitle, icon: "cloud" }
-                        ]
-
-                        delegate: RowLayout {
-                            required property var modelData
-                            required property int index
-                            Layout.fillWidth: true
-                            spacing: 6
-
-                            SymbolIcon {
-                                name: modelData.icon
-                                color: Theme.colors.secondaryLabel
-                                pixelSize: Theme.fonts.callout.pixelSize
-                            }
-
-                            Text {
-                                objectName: "overviewLine" + index
+                            delegate: SelectionRow {
+                                required property var modelData
+                                objectName: "sectionButton_" + modelData.section
                                 Layout.fillWidth: true
-                                wrapMode: Text.Wrap
-                                text: modelData.text
-                                font: Theme.fonts.callout
-                                color: Theme.colors.secondaryLabel
+                                title: root.t(modelData.title)
+                                icon: modelData.icon
+                                isSelected: root.page.selectedSection === modelData.section
+                                selectedBackground: root.selectedBackground
+                                verticalPadding: 10
+                                onClicked: root.page.selectedSection = modelData.section
                             }
                         }
                     }
-                }
 
-                SettingsDivider {}
+                    SettingsDivider {}
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
+                    ColumnLayout {
+                        objectName: "settingsOverviewLines"
+                        Layout.fillWidth: true
+                        spacing: 12
 
-                    Text {
-                        objectName: "localHistoryCount"
-                        text: root.page.localHistoryCountText
-                        font: Theme.fonts.caption
-                        color: Theme.colors.secondaryLabel
+                        Repeater {
+                            model: [
+                                { text: root.t("managedCloudService"), icon: "cloud.fill" },
+                                { text: root.page.qualityTitle, icon: "wand.and.stars" },
+                                { text: root.page.formatTitle, icon: "doc.richtext" },
+                                { text: root.page.providerTitle, icon: "cloud" }
+                            ]
+
+                            delegate: RowLayout {
+                                required property var modelData
+                                required property int index
+                                Layout.fillWidth: true
+                                spacing: 6
+
+                                SymbolIcon {
+                                    name: modelData.icon
+                                    color: Theme.colors.secondaryLabel
+                                    pixelSize: Theme.fonts.callout.pixelSize
+                                }
+
+                                Text {
+                                    objectName: "overviewLine" + index
+                                    Layout.fillWidth: true
+                                    wrapMode: Text.Wrap
+                                    text: modelData.text
+                                    font: Theme.fonts.callout
+                                    color: Theme.colors.secondaryLabel
+                                }
+                            }
+                        }
                     }
 
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                    SettingsDivider {}
 
-                    Text {
-                        objectName: "currentVersion"
-                        text: root.page.currentVersionText
-                        font: Theme.fonts.caption
-                        color: Theme.colors.secondaryLabel
-                        maximumLineCount: 1
-                        elide: Text.ElideRight
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+
+                        Text {
+                            objectName: "localHistoryCount"
+                            text: root.page.localHistoryCountText
+                            font: Theme.fonts.caption
+                            color: Theme.colors.secondaryLabel
+                        }
+
+                        Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+
+                        Text {
+                            objectName: "currentVersion"
+                            text: root.page.currentVersionText
+                            font: Theme.fonts.caption
+                            color: Theme.colors.secondaryLabel
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                        }
                     }
-                }
 
-                BorderlessButton {
-                    objectName: "checkForUpdatesButton"
-                    Layout.fillWidth: true
-                    enabled: !root.page.isCheckingUpdate
-                    text: root.page.isCheckingUpdate ? root.t("checkingUpdates") : root.t("checkForUpdates")
-                    symbol: root.page.isCheckingUpdate ? "arrow.triangle.2.circlepath" : "arrow.down.circle"
-                    font: Theme.fonts.caption
-                    onClicked: root.page.checkForUpdates()
+                    BorderlessButton {
+                        objectName: "checkForUpdatesButton"
+                        Layout.fillWidth: true
+                        enabled: !root.page.isCheckingUpdate
+                        text: root.page.isCheckingUpdate ? root.t("checkingUpdates") : root.t("checkForUpdates")
+                        symbol: root.page.isCheckingUpdate ? "arrow.triangle.2.circlepath" : "arrow.down.circle"
+                        font: Theme.fonts.caption
+                        onClicked: root.page.checkForUpdates()
+                    }
                 }
             }
         }
