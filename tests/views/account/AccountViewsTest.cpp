@@ -5,6 +5,7 @@
 #include <QQuickItem>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "support/views/ViewHarness.h"
@@ -183,8 +184,12 @@ TEST(AccountSheetView, TheErrorDialogsDimLayerKeepsTheSheetsRoundedCorners)
     f.account.state.errorMessage = QStringLiteral("failed");
     f.account.publish();
     f.view.settle();
-    ASSERT_TRUE(f.view.isVisible(QStringLiteral("signInErrorDialog")));
+    const QQuickItem *dialog = f.view.find(QStringLiteral("signInErrorDialog"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->opacity() == 1.0; }));
     EXPECT_EQ(f.view.grab().pixelColor(corner), before);
+    // Inside the sheet the page is dimmed.
+    const QPoint middle = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
+    EXPECT_NE(f.view.grab().pixelColor(middle), before);
 }
 
 struct PageView
