@@ -12,6 +12,7 @@
 #include "app/ShellViewModel.h"
 #include "base/PendingWrites.h"
 #include "base/VirtualClock.h"
+#include "design/Theme.h"
 #include "support/views/ReadableText.h"
 #include "support/views/ViewHarness.h"
 #include "views/root/RootTestSupport.h"
@@ -65,7 +66,7 @@ protected:
             QDir().mkpath(shots);
             frame.save(shots + QLatin1Char('/') + stem + QStringLiteral(".png"));
         }
-        for (const test::UnreadableText &finding : test::unreadableTexts(view.window()->contentItem(), frame)) {
+        for (const test::UnreadableText &finding : test::unreadableTexts(view.window()->contentItem(), frame, view.stores().theme().isDark())) {
             const QString line = test::describe({finding});
             if (!m_seen.contains(line)) {
                 m_seen.insert(line);

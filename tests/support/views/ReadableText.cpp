@@ -165,7 +165,7 @@ bool leavesOrphan(const QQuickItem *item, const QString &text)
     return tail.size() == 1 && tail.at(0).isLetter();
 }
 
-void readText(QQuickItem *item, const QImage &frame, QList<UnreadableText> &findings)
+void readText(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings)
 {
     const QString text = item->property("text").toString();
     if (text.trimmed().isEmpty())
@@ -188,6 +188,9 @@ void readText(QQuickItem *item, const QImage &frame, QList<UnreadableText> &find
     const QColor drawn = over(colour, colour.alphaF() * opacity, background);
     const double ratio = contrastRatio(drawn, background);
     const double needed = isLarge(font) ? 3.0 : 4.5;
+    // A stock control left unthemed shows as a light block in the dark appearance.
+    if (dark && luminance(background) > 0.45)
+        report(QStringLiteral("on a light face (%1) in the dark appearance").arg(background.name()));
     if (ratio < needed)
         report(QStringLiteral("contrast %1:1 (needs %2:1), %3 on %4").arg(ratio, 0, 'f', 2).arg(needed)
                    .arg(drawn.name(), background.name()));
@@ -208,14 +211,14 @@ void readText(QQuickItem *item, const QImage &frame, QList<UnreadableText> &find
         report(QStringLiteral("one character alone on its last line"));
 }
 
-void walk(QQuickItem *item, const QImage &frame, QList<UnreadableText> &findings)
+void walk(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings)
 {
     if (!item->isVisible() || !item->isEnabled())
         return;
     if (isText(item))
-        readText(item, frame, findings);
+        readText(item, frame, dark, findings);
     for (QQuickItem *child : item->childItems())
-        walk(child, frame, findings);
+        walk(child, frame, dark, findings);
 }
 
 } // namespace
@@ -248,11 +251,11 @@ QColor dominantColour(const QImage &frame, const QRect &area)
     return QColor(best | 0xff080808);
 }
 
-QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame)
+QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame, bool dark)
 {
     QList<UnreadableText> findings;
     if (root && root->window())
-        walk(root, frame, findings);
+        walk(root, frame, dark, findings);
     return findings;
 }
 

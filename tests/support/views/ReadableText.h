@@ -30,8 +30,9 @@ QColor dominantColour(const QImage &frame, const QRect &area);
 // 3:1 for large or bold titles. A text must not be elided, cut by a clipping ancestor or the
 // window, or wider than its box, unless it declares why in a `elisionReason` property (file names,
 // prompts and paths may be longer than any box). A wrapped text must not leave one character
-// alone on its last line.
-QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame);
+// alone on its last line. In the dark appearance no text may sit on a light face (a stock control
+// drawn in its light defaults).
+QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame, bool dark);
 
 QString describe(const QList<UnreadableText> &findings);
 
