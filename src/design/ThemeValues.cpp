@@ -51,6 +51,7 @@ ThemeColors ThemeColors::light()
     colors.accentText = rgb(188, 56, 32);
     colors.successText = rgb(22, 112, 45);
     colors.warningText = rgb(150, 74, 0);
+    colors.failureText = rgb(200, 30, 20);
     colors.quaternaryLabel = rgb(0, 0, 0, 0.1);
     colors.separator = rgb(0, 0, 0, 0.1);
     colors.fill = rgb(0, 0, 0, 0.1);
@@ -78,6 +79,7 @@ ThemeColors ThemeColors::dark()
     colors.accentText = rgb(255, 138, 112);
     colors.successText = rgb(50, 215, 75);
     colors.warningText = rgb(255, 159, 10);
+    colors.failureText = rgb(255, 120, 110);
     colors.quaternaryLabel = rgb(255, 255, 255, 0.1);
     colors.separator = rgb(255, 255, 255, 0.1);
     colors.fill = rgb(255, 255, 255, 0.1);

@@ -17,9 +17,10 @@ struct ThemeColors
     // Coral as a text colour: deepened in light and lightened in dark, so that accent texts (a
     // selected row, a link, a count) read at 4.5:1 where the brand coral itself would not.
     Q_PROPERTY(QColor accentText MEMBER accentText)
-    // Green and orange status texts, deepened in light for the same reason.
+    // Green, orange and red status texts, adjusted for the same reason.
     Q_PROPERTY(QColor successText MEMBER successText)
     Q_PROPERTY(QColor warningText MEMBER warningText)
+    Q_PROPERTY(QColor failureText MEMBER failureText)
     Q_PROPERTY(QColor sand MEMBER sand)
     Q_PROPERTY(QColor cream MEMBER cream)
     Q_PROPERTY(QColor staffGold MEMBER staffGold)
@@ -47,7 +48,7 @@ struct ThemeColors
     Q_PROPERTY(QColor white MEMBER white)
 
 public:
-    QColor ink, coral, sand, cream, staffGold, accentText, successText, warningText;
+    QColor ink, coral, sand, cream, staffGold, accentText, successText, warningText, failureText;
     QColor windowBackground, controlBackground, textBackground, sidebarBackground;
     QColor label, secondaryLabel, tertiaryLabel, quaternaryLabel, separator;
     QColor fill, secondaryFill, shadow;

@@ -4,6 +4,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTimeZone>
+
+#include <QCoroTask>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/ApplicationEvents.h"
@@ -56,6 +59,29 @@ protected:
         view.resizeWindow(screen.size);
     }
 
+    // A preset and a finished batch with a failure, so the presets and history pages show their
+    // lists, totals and cards rather than their empty states.
+    void addRecords()
+    {
+        HistoryRecord record;
+        record.date = QDateTime(QDate(2026, 3, 14), QTime(10, 30), QTimeZone::utc());
+        record.prompt = QStringLiteral("A linen shirt on a wooden hanger in soft morning light, photographed "
+                                       "from the front against a pale wall");
+        record.outputFolder = QStringLiteral("/home/mika/Pictures/Lumerant/Product shots/2026-03-14 linen");
+        record.sourceFolder = QStringLiteral("/home/mika/Pictures/Sources");
+        record.imageCount = 12;
+        record.requestedCount = 120;
+        record.successes = 117;
+        record.failures = 3;
+        record.workflow = LumerantWorkflow::productModel;
+        // The root's library shows a change at once and holds its write.
+        m_heldWrites.push_back(m_library.addHistory(record));
+        PromptPreset preset;
+        preset.name = QStringLiteral("Spring catalogue, natural light");
+        preset.prompt = record.prompt;
+        m_heldWrites.push_back(m_library.savePreset(preset));
+    }
+
     // Reads what the window shows now; `stem` names the frame when LUMERANT_SHOTS_DIR asks for
     // the frames to be kept for review.
     void read(const QString &stem)
@@ -103,6 +129,7 @@ protected:
     VirtualClock clock;
     QuitController quit{events, writes, clock};
     ShellViewModel shell{m_l, &root()};
+    std::vector<QCoro::Task<bool>> m_heldWrites;
     QSet<QString> m_seen;
     QList<test::UnreadableText> m_findings;
 };
@@ -110,6 +137,7 @@ protected:
 TEST_P(ReadableTextTest, EveryPageCanBeRead)
 {
     const Screen screen = GetParam();
+    addRecords();
     load(screen);
     for (const QString &page : pages) {
         root().setPage(page);

@@ -36,7 +36,8 @@ TEST(ReadableColours, EveryTextColourReadsOnEveryBackgroundOfItsAppearance)
         const QList<std::pair<const char *, QColor>> texts{
             {"label", colors.label},         {"secondaryLabel", colors.secondaryLabel},
             {"tertiaryLabel", colors.tertiaryLabel}, {"accentText", colors.accentText},
-            {"successText", colors.successText},     {"warningText", colors.warningText}};
+            {"successText", colors.successText},     {"warningText", colors.warningText},
+            {"failureText", colors.failureText}};
         for (const auto &[name, colour] : texts) {
             for (const QColor &background : appearance.backgrounds) {
                 SCOPED_TRACE(std::string(appearance.name) + " " + name + " on " + background.name().toStdString());

@@ -137,7 +137,7 @@ ColumnLayout {
                 required property int index
                 readonly property var value: [root.page.totalRequested, root.page.totalSuccesses, root.page.totalFailures][index]
                 readonly property color tint: [Theme.colors.accentText, Theme.colors.successText,
-                                               root.page.totalFailures > 0 ? Theme.colors.red : Theme.colors.secondaryLabel][index]
+                                               root.page.totalFailures > 0 ? Theme.colors.failureText : Theme.colors.secondaryLabel][index]
 
                 Rectangle {
                     visible: metric.index > 0
