@@ -4,6 +4,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTest>
+#include <QWheelEvent>
 #include <QTimeZone>
 
 #include <QCoroTask>
@@ -40,9 +42,8 @@ struct Screen
 const QSize defaultSize(1180, 763);
 const QSize minimumSize(980, 680);
 
-// Every page of the real main window, read as the user sees it: every text legible against what
-// is drawn behind it and shown in full. A page that scrolls is read one screenful at a time.
-class ReadableTextTest : public ::testing::TestWithParam<Screen>, protected test::RootFixture
+// The real main window over the root's fakes, at a language, appearance and size.
+class MainWindowPages : protected test::RootFixture
 {
 protected:
     void load(const Screen &screen)
@@ -82,6 +83,21 @@ protected:
         m_heldWrites.push_back(m_library.savePreset(preset));
     }
 
+    test::ViewHarness view;
+    ApplicationEvents events;
+    CommandMenu commands{events};
+    PendingWrites writes;
+    VirtualClock clock;
+    QuitController quit{events, writes, clock};
+    ShellViewModel shell{m_l, &root()};
+    std::vector<QCoro::Task<bool>> m_heldWrites;
+};
+
+// Every page of the real main window, read as the user sees it: every text legible against what
+// is drawn behind it and shown in full. A page that scrolls is read one screenful at a time.
+class ReadableTextTest : public ::testing::TestWithParam<Screen>, protected MainWindowPages
+{
+protected:
     // Reads what the window shows now; `stem` names the frame when LUMERANT_SHOTS_DIR asks for
     // the frames to be kept for review.
     void read(const QString &stem)
@@ -122,14 +138,6 @@ protected:
             readScrolled(child, stem);
     }
 
-    test::ViewHarness view;
-    ApplicationEvents events;
-    CommandMenu commands{events};
-    PendingWrites writes;
-    VirtualClock clock;
-    QuitController quit{events, writes, clock};
-    ShellViewModel shell{m_l, &root()};
-    std::vector<QCoro::Task<bool>> m_heldWrites;
     QSet<QString> m_seen;
     QList<test::UnreadableText> m_findings;
 };
@@ -164,6 +172,31 @@ INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
                                            Screen{"en", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
                                            Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize}),
                          screenName);
+
+class SmallWindowTest : public ::testing::Test, protected MainWindowPages
+{
+};
+
+// In the smallest window the workspace scrolls, and the wheel scrolls it over the prompt box too
+// while the box has nothing of its own to scroll.
+TEST_F(SmallWindowTest, TheWheelOverThePromptBoxScrollsTheWorkspace)
+{
+    load(Screen{"en", "light", minimumSize});
+    root().setPage(QStringLiteral("promptOnly"));
+    view.settle();
+    QQuickItem *editor = view.find(QStringLiteral("promptEditor"));
+    ASSERT_NE(editor, nullptr);
+    QQuickItem *page = editor->parentItem();
+    while (page && !(page->inherits("QQuickFlickable") && page->property("contentHeight").toReal() > page->height() + 1))
+        page = page->parentItem();
+    ASSERT_NE(page, nullptr) << "the workspace does not scroll at the smallest size";
+    const qreal before = page->property("contentY").toReal();
+    const QPointF centre = editor->mapToScene(QPointF(editor->width() / 2, editor->height() / 2));
+    QWheelEvent wheel(centre, view.window()->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.window(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("contentY").toReal() > before + 10; }, 2000));
+}
 
 } // namespace
 } // namespace lumerant

@@ -203,8 +203,13 @@ ColumnLayout {
         }
 
         ScrollView {
+            id: editorScroll
             anchors.fill: parent
             anchors.margins: 2
+
+            // While the prompt fits its box, the wheel over the box scrolls the page instead.
+            readonly property bool scrolls: contentHeight > height + 1
+            wheelEnabled: scrolls
 
             TextArea {
                 id: editor
