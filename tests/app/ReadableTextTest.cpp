@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -103,12 +105,82 @@ protected:
     void read(const QString &stem)
     {
         const QImage frame = view.grab();
+        saveShot(frame, stem);
+        note(test::unreadableTexts(view.window()->contentItem(), frame, view.stores().theme().isDark()));
+    }
+
+    // What is open over the page now: the popups in the window's overlay (sheets, confirmations)
+    // and the in-window dialogs, read once their fade-in has finished.
+    void readOpenLayers(const QString &stem)
+    {
+        view.settle();
+        QList<QQuickItem *> layers;
+        collectLayers(view.window()->contentItem(), layers);
+        ASSERT_FALSE(layers.isEmpty()) << "nothing open for " << stem.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return std::all_of(layers.begin(), layers.end(), [](const QQuickItem *layer) { return opaque(layer); });
+        }, 2000));
+        const QImage frame = view.grab();
+        saveShot(frame, stem);
+        for (QQuickItem *layer : layers)
+            note(test::unreadableTexts(layer, frame, view.stores().theme().isDark()));
+    }
+
+    static bool opaque(const QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (item->opacity() < 1)
+                return false;
+        }
+        return true;
+    }
+
+    static void collectLayers(QQuickItem *item, QList<QQuickItem *> &layers)
+    {
+        if (!item->isVisible())
+            return;
+        const bool popup = item->inherits("QQuickPopupItem");
+        if (popup || item->objectName() == QStringLiteral("inWindowDialogCard")) {
+            layers.append(item);
+            return;
+        }
+        for (QQuickItem *child : item->childItems())
+            collectLayers(child, layers);
+    }
+
+    // The sheets and dialogs a user meets on the way: the account sheet, the quit confirmation and
+    // the settings page's disclosure and clear-history confirmation.
+    void readSheets(const QString &stem)
+    {
+        root().setShowingAccount(true);
+        readOpenLayers(QStringLiteral("accountSheet-") + stem);
+        root().setShowingAccount(false);
+        quit.requestQuit();
+        readOpenLayers(QStringLiteral("quitConfirmation-") + stem);
+        quit.answer(false);
+        root().setPage(QStringLiteral("settings"));
+        view.settle();
+        QObject *settings = view.find(QStringLiteral("settingsView"))->property("page").value<QObject *>();
+        QMetaObject::invokeMethod(settings, "requestClearHistory");
+        readOpenLayers(QStringLiteral("clearHistory-") + stem);
+        const int confirmation = settings->property("dialogs").toList().constLast().toMap().value(QStringLiteral("number")).toInt();
+        QMetaObject::invokeMethod(settings, "dialogSecondary", Q_ARG(int, confirmation));
+        QMetaObject::invokeMethod(settings, "viewAIDataConsent");
+        readOpenLayers(QStringLiteral("consentDisclosure-") + stem);
+    }
+
+    void saveShot(const QImage &frame, const QString &stem) const
+    {
         const QString shots = qEnvironmentVariable("LUMERANT_SHOTS_DIR");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
             frame.save(shots + QLatin1Char('/') + stem + QStringLiteral(".png"));
         }
-        for (const test::UnreadableText &finding : test::unreadableTexts(view.window()->contentItem(), frame, view.stores().theme().isDark())) {
+    }
+
+    void note(const QList<test::UnreadableText> &findings)
+    {
+        for (const test::UnreadableText &finding : findings) {
             const QString line = test::describe({finding});
             if (!m_seen.contains(line)) {
                 m_seen.insert(line);
@@ -156,6 +228,8 @@ TEST_P(ReadableTextTest, EveryPageCanBeRead)
         read(stem);
         readScrolled(view.window()->contentItem(), stem);
     }
+    readSheets(QStringLiteral("%1-%2-%3x%4").arg(QString::fromLatin1(screen.language), QString::fromLatin1(screen.appearance))
+                   .arg(screen.size.width()).arg(screen.size.height()));
     EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
 }
 

@@ -77,7 +77,7 @@ Item {
                         font.pixelSize: Theme.fonts.caption.pixelSize
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1.2
-                        color: Theme.colors.coral
+                        color: Theme.colors.accentText
                     }
                 }
 

@@ -143,6 +143,16 @@ bool isLarge(const QFont &font)
     return size >= 24 || (font.weight() >= QFont::DemiBold && size >= 12);
 }
 
+// A control whose face is light by design in the dark appearance says why.
+bool declaresLightFace(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->property("lightFaceReason").toString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // A wrapped line break that leaves one character on the last line (a CJK text breaks anywhere).
 bool leavesOrphan(const QQuickItem *item, const QString &text)
 {
@@ -189,7 +199,7 @@ void readText(QQuickItem *item, const QImage &frame, bool dark, QList<Unreadable
     const double ratio = contrastRatio(drawn, background);
     const double needed = isLarge(font) ? 3.0 : 4.5;
     // A stock control left unthemed shows as a light block in the dark appearance.
-    if (dark && luminance(background) > 0.45)
+    if (dark && luminance(background) > 0.45 && !declaresLightFace(item))
         report(QStringLiteral("on a light face (%1) in the dark appearance").arg(background.name()));
     if (ratio < needed)
         report(QStringLiteral("contrast %1:1 (needs %2:1), %3 on %4").arg(ratio, 0, 'f', 2).arg(needed)
