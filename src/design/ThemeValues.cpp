@@ -52,6 +52,7 @@ ThemeColors ThemeColors::light()
     colors.successText = rgb(22, 112, 45);
     colors.warningText = rgb(150, 74, 0);
     colors.failureText = rgb(200, 30, 20);
+    colors.switchKnob = rgb(255, 255, 255);
     colors.quaternaryLabel = rgb(0, 0, 0, 0.1);
     colors.separator = rgb(0, 0, 0, 0.1);
     colors.fill = rgb(0, 0, 0, 0.1);
@@ -80,6 +81,8 @@ ThemeColors ThemeColors::dark()
     colors.successText = rgb(50, 215, 75);
     colors.warningText = rgb(255, 159, 10);
     colors.failureText = rgb(255, 120, 110);
+    // The text background would draw a black knob on the dark track.
+    colors.switchKnob = rgb(222, 222, 222);
     colors.quaternaryLabel = rgb(255, 255, 255, 0.1);
     colors.separator = rgb(255, 255, 255, 0.1);
     colors.fill = rgb(255, 255, 255, 0.1);

@@ -21,6 +21,8 @@ struct ThemeColors
     Q_PROPERTY(QColor successText MEMBER successText)
     Q_PROPERTY(QColor warningText MEMBER warningText)
     Q_PROPERTY(QColor failureText MEMBER failureText)
+    // The knob of the settings switch: white in light, a light grey in dark.
+    Q_PROPERTY(QColor switchKnob MEMBER switchKnob)
     Q_PROPERTY(QColor sand MEMBER sand)
     Q_PROPERTY(QColor cream MEMBER cream)
     Q_PROPERTY(QColor staffGold MEMBER staffGold)
@@ -48,7 +50,7 @@ struct ThemeColors
     Q_PROPERTY(QColor white MEMBER white)
 
 public:
-    QColor ink, coral, sand, cream, staffGold, accentText, successText, warningText, failureText;
+    QColor ink, coral, sand, cream, staffGold, accentText, successText, warningText, failureText, switchKnob;
     QColor windowBackground, controlBackground, textBackground, sidebarBackground;
     QColor label, secondaryLabel, tertiaryLabel, quaternaryLabel, separator;
     QColor fill, secondaryFill, shadow;
