@@ -30,12 +30,20 @@ class CommandMenu final : public QObject
     Q_OBJECT
     Q_PROPERTY(QVariantList entries READ entryList CONSTANT)
     Q_PROPERTY(QString titleKey READ titleKey CONSTANT)
+    // The last entry of the menu on this desktop, where the menu is also where an application
+    // is quit: it asks through the quit confirmation like every other way of quitting.
+    Q_PROPERTY(QString quitLabelKey READ quitLabelKey CONSTANT)
+    Q_PROPERTY(QString quitShortcut READ quitShortcut CONSTANT)
+    Q_PROPERTY(QString quitShortcutText READ quitShortcutText CONSTANT)
 
 public:
     explicit CommandMenu(ApplicationEvents &events, QObject *parent = nullptr);
 
     static const QList<CommandEntry> &entries();
     QString titleKey() const { return QStringLiteral("lumerantMenu"); }
+    QString quitLabelKey() const { return QStringLiteral("quitCommand"); }
+    QString quitShortcut() const { return QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::PortableText); }
+    QString quitShortcutText() const { return QKeySequence(Qt::CTRL | Qt::Key_Q).toString(QKeySequence::NativeText); }
 
     // For QML: one map per entry with "divider", "labelKey", "shortcut" (portable text),
     // "shortcutText" (as shown) and "index".

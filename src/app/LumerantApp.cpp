@@ -148,6 +148,8 @@ bool LumerantApp::loadWindow()
         return false;
     if (frame.isValid() && size == frame.size())
         m_window->setPosition(frame.topLeft());
+    if (WindowGeometry::restoresMaximized(Preferences::standard()))
+        m_window->setWindowStates(Qt::WindowMaximized);
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (visible)
             reportShown();
@@ -197,8 +199,8 @@ void LumerantApp::raiseWindow(const QString &activationToken)
 
 void LumerantApp::rememberFrame()
 {
-    if (m_window && m_window->windowState() == Qt::WindowNoState)
-        WindowGeometry::rememberFrame(Preferences::standard(), m_window->geometry());
+    if (m_window)
+        WindowGeometry::rememberWindow(Preferences::standard(), m_window->windowStates(), m_window->geometry());
 }
 
 Localizer &LumerantApp::localizer()

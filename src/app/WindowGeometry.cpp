@@ -48,4 +48,20 @@ void WindowGeometry::rememberFrame(Preferences &preferences, const QRect &frame)
         preferences.setString(frameKey, encodeFrame(frame));
 }
 
+void WindowGeometry::rememberWindow(Preferences &preferences, Qt::WindowStates states, const QRect &frame)
+{
+    if (states & Qt::WindowMinimized)
+        return;
+    const bool maximized = (states & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0;
+    if (preferences.boolean(maximizedKey) != maximized)
+        preferences.setBoolean(maximizedKey, maximized);
+    if (!maximized)
+        rememberFrame(preferences, frame);
+}
+
+bool WindowGeometry::restoresMaximized(const Preferences &preferences)
+{
+    return preferences.boolean(maximizedKey).value_or(false);
+}
+
 } // namespace lumerant

@@ -11,6 +11,16 @@ QObject *DialogStack::top() const
     return nullptr;
 }
 
+QList<QObject *> DialogStack::shown() const
+{
+    QList<QObject *> dialogs;
+    for (const QPointer<QObject> &dialog : m_dialogs) {
+        if (dialog)
+            dialogs.append(dialog);
+    }
+    return dialogs;
+}
+
 void DialogStack::present(QObject *dialog)
 {
     QObject *before = top();

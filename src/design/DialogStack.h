@@ -20,6 +20,8 @@ public:
     using QObject::QObject;
 
     QObject *top() const;
+    // Every dialog on screen, the topmost last.
+    QList<QObject *> shown() const;
     // Puts the dialog on top (again, when it already is in the stack).
     Q_INVOKABLE void present(QObject *dialog);
     Q_INVOKABLE void dismiss(QObject *dialog);

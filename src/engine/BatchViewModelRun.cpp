@@ -163,6 +163,12 @@ void BatchViewModel::startRun(bool makeNewJobs)
         setAlert(std::nullopt, missingInputMessage());
         return;
     }
+    // Sign-in comes before the consent question and the folder panel: a signed-out user would
+    // otherwise answer both only to be sent to the account sheet.
+    if (!m_services.session->isSignedIn()) {
+        setRequiresSignIn(true);
+        return;
+    }
     if (!AIDataConsentStore(m_preferences).hasCurrentConsent()) {
         setShowAIDataDisclosure(true);
         return;
@@ -189,10 +195,6 @@ void BatchViewModel::startRun(bool makeNewJobs)
     const QString trimmedPrompt = m_prompt.trimmed();
     if (m_workflow == LumerantWorkflow::faceSwap && m_referenceImages.isEmpty() && trimmedPrompt != m_lastStartedPrompt)
         m_batchAnchorPath.reset();
-    if (!m_services.session->isSignedIn()) {
-        setRequiresSignIn(true);
-        return;
-    }
 
     QSet<QUuid> madeNow;
     if (outputs < 1) {

@@ -105,6 +105,12 @@ QString Localizer::generationCreditCost(int credits) const
         .replace(QStringLiteral("%d"), QString::number(credits));
 }
 
+QString Localizer::countText(const QString &key, qint64 count) const
+{
+    const QString form = count == 1 ? key + QStringLiteral("One") : key;
+    return t(form).replace(QStringLiteral("%d"), QString::number(count));
+}
+
 QString Localizer::queueAdmissionSummary(int requested, int running, int limit) const
 {
     const int effectiveLimit = std::max(limit, 1);

@@ -48,6 +48,10 @@ public:
     QString generationEstimateSummary(int outputs, int credits) const;
     // "Estimated cost: 6 credits; only successful images are charged"
     QString generationCreditCost(int credits) const;
+    // A sentence with a count: the key's "%d" replaced by `count`, from the key's "One" form (such
+    // as "presetTotalCountOne") when the count is one, for the languages whose nouns have a
+    // singular; the text table gives that form in every language.
+    QString countText(const QString &key, qint64 count) const;
     // How many of `requested` images start now beside `running` ones under `limit` (at least 1),
     // and how many wait.
     QString queueAdmissionSummary(int requested, int running, int limit) const;

@@ -7,16 +7,10 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include "app/AppRoot.h"
-#include "app/ApplicationEvents.h"
-#include "app/CommandMenu.h"
-#include "app/QuitController.h"
-#include "app/ShellViewModel.h"
+#include "app/MainWindowFixture.h"
+#include "views/root/RootScreenTour.h"
 #include "base/PendingWrites.h"
-#include "base/VirtualClock.h"
 #include "platform/ColorSchemeSource.h"
-#include "support/views/ViewHarness.h"
-#include "views/root/RootTestSupport.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
@@ -24,35 +18,7 @@ Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 namespace lumerant {
 namespace {
 
-// The main window over fake stores and the real root, with the application's own events,
-// commands and quit path.
-class MainWindowTest : public ::testing::Test, protected test::RootFixture
-{
-protected:
-    void load(const QString &language = QStringLiteral("en"), const QString &appearance = QStringLiteral("light"))
-    {
-        m_l.setSelected(language);
-        install(view);
-        view.stores().setLanguage(language);
-        view.stores().setAppearance(appearance);
-        view.addStore(QStringLiteral("AppEvents"), &events);
-        view.addStore(QStringLiteral("Commands"), &commands);
-        view.addStore(QStringLiteral("QuitController"), &quit);
-        view.addStore(QStringLiteral("Shell"), &shell);
-        ASSERT_NE(view.load(QStringLiteral("Lumerant.App"), QStringLiteral("Main")), nullptr);
-    }
-
-    test::ViewHarness view;
-    ApplicationEvents events;
-    CommandMenu commands{events};
-    PendingWrites writes;
-    VirtualClock clock;
-    QuitController quit{events, writes, clock};
-    ShellViewModel shell{m_l, &root()};
-    QSignalSpy pages{&events, &ApplicationEvents::selectPage};
-    QSignalSpy actions{&events, &ApplicationEvents::quickAction};
-    QSignalSpy ready{&quit, &QuitController::readyToExit};
-};
+using test::MainWindowTest;
 
 TEST_F(MainWindowTest, ShortcutsPostTheirCommandsAndNothingElse)
 {
@@ -82,6 +48,16 @@ TEST_F(MainWindowTest, TheMenuShowsEveryCommandInTheUsersLanguage)
         EXPECT_NE(label, entry.labelKey);
     }
     EXPECT_NE(view.property(QStringLiteral("commandMenu"), "title").toString(), QStringLiteral("lumerantMenu"));
+}
+
+TEST_F(MainWindowTest, TheMenuEndsWithQuitWhichAsksFirst)
+{
+    load(QStringLiteral("ko"));
+    EXPECT_EQ(view.text(QStringLiteral("command_quitCommand")), m_l.t(QStringLiteral("quitCommand")));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("command_quitCommand")), "triggered");
+    view.settle();
+    EXPECT_TRUE(quit.isConfirmationVisible());
+    EXPECT_TRUE(ready.isEmpty());
 }
 
 TEST_F(MainWindowTest, QuittingAsksAndReturnKeepsTheAppRunning)
@@ -139,6 +115,65 @@ TEST_F(RootWindowTest, PageShortcutsShowTheirPages)
     view.pressKey(Qt::Key_2, Qt::ControlModifier);
     view.settle();
     EXPECT_TRUE(view.isVisible("faceSwapPage"));
+}
+
+TEST_F(RootWindowTest, TheQuitConfirmationKeepsItsKeysAndNoCommandRunsUnderIt)
+{
+    load();
+    root().setPage("promptOnly");
+    view.settle();
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(quit.isConfirmationVisible());
+    view.pressKey(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(root().routedPage(), "promptOnly");
+    view.pressKey(Qt::Key_Return);
+    EXPECT_FALSE(quit.isConfirmationVisible());
+    view.pressKey(Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(root().routedPage(), "faceSwap") << "the commands work again once it is answered";
+}
+
+TEST_F(RootWindowTest, ThePreviewOverTheGalleryAloneTakesEscapeAndNoCommandRuns)
+{
+    test::fillRootForTour(*this);
+    load();
+    root().setPage("faceSwap");
+    view.settle();
+    view.click("queueGalleryButton");
+    ASSERT_TRUE(view.property("queueGallerySheet", "opened").toBool());
+    const QString source = m_folder.filePath("images/source.png");
+    view.click("cardImage:" + source);
+    ASSERT_TRUE(view.property("galleryPreviewSheet", "opened").toBool());
+    view.pressKey(Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(root().routedPage(), "faceSwap") << "no page change under a sheet";
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view.property("galleryPreviewSheet", "opened").toBool());
+    EXPECT_TRUE(view.property("queueGallerySheet", "opened").toBool()) << "Escape closed the sheet underneath";
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view.property("queueGallerySheet", "opened").toBool());
+}
+
+TEST_F(RootWindowTest, ArrowsStepThePreviewSheetNotTheWorkspaceBehindIt)
+{
+    test::fillRootForTour(*this);
+    BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
+    const QString second = m_folder.filePath("images/second.png");
+    test::writeFile(second, test::encodedImage(QSize(24, 32)));
+    faceSwap.loadItems({QUrl::fromLocalFile(second)});
+    ASSERT_TRUE(QTest::qWaitFor([&faceSwap] { return !faceSwap.isScanning(); }));
+    load();
+    root().setPage("faceSwap");
+    view.settle();
+    QObject *queue = view.findObject("queuePanel")->property("queue").value<QObject *>();
+    QMetaObject::invokeMethod(queue, "choosePresentation", Q_ARG(bool, true));
+    view.settle();
+    const QString source = m_folder.filePath("images/source.png");
+    view.click("cardImage:" + source);
+    ASSERT_TRUE(view.property("workspacePreviewSheet", "opened").toBool());
+    const QString before = view.text("workspacePreviewSheet.taskCounter");
+    view.pressKey(Qt::Key_Up);
+    EXPECT_NE(view.text("workspacePreviewSheet.taskCounter"), before) << "the sheet follows the arrow";
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(view.property("workspacePreviewSheet", "opened").toBool());
 }
 
 TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAndNoJobs)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include "app/ApplicationEvents.h"
 #include "app/CommandMenu.h"
 #include "app/WindowGeometry.h"
+#include "base/Preferences.h"
 
 namespace lumerant {
 namespace {
@@ -28,6 +30,35 @@ TEST(WindowGeometry, RestoresOnlyAFrameThatHoldsTheMinimumContent)
     EXPECT_EQ(WindowGeometry::decodeFrame(QStringLiteral("-5 10 1200 800")), QRect(-5, 10, 1200, 800));
     for (const char *bad : {"", "1 2 3", "1 2 3 4 5", "a 2 3 4", "1 2 0 4", "1 2 3 -4"})
         EXPECT_FALSE(WindowGeometry::decodeFrame(QString::fromLatin1(bad))) << bad;
+}
+
+TEST(WindowGeometry, AWindowQuitMaximisedComesBackMaximisedWithItsNormalFrame)
+{
+    QTemporaryDir folder;
+    Preferences preferences(QStringLiteral("window-test"), folder.path());
+    const QRect normal(10, 20, 1200, 800);
+    const QRect screen(0, 0, 1920, 1080);
+    const struct
+    {
+        const char *name;
+        Qt::WindowStates states;
+        QRect frame;
+        bool maximized;
+        QRect remembered;
+    } rows[] = {
+        {"normal", Qt::WindowNoState, normal, false, normal},
+        {"maximised", Qt::WindowMaximized, screen, true, normal},
+        {"minimised keeps what was there", Qt::WindowMinimized, QRect(0, 0, 1, 1), true, normal},
+        {"full screen", Qt::WindowFullScreen, screen, true, normal},
+        {"normal again", Qt::WindowNoState, QRect(5, 5, 1000, 700), false, QRect(5, 5, 1000, 700)},
+    };
+    EXPECT_FALSE(WindowGeometry::restoresMaximized(preferences));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        WindowGeometry::rememberWindow(preferences, row.states, row.frame);
+        EXPECT_EQ(WindowGeometry::restoresMaximized(preferences), row.maximized);
+        EXPECT_EQ(WindowGeometry::rememberedFrame(preferences), row.remembered);
+    }
 }
 
 TEST(CommandMenu, EachEntryPostsItsNotificationAndObject)

@@ -172,6 +172,21 @@ TEST(MenuButtons, MenusAreBuiltPerClickWithTheirCheckMarks)
         EXPECT_FALSE(view.isVisible(QString::fromLatin1(check)));
 }
 
+TEST(MenuButtons, TheToolbarMenuButtonOpensItsChoiceMenuAndChoosing)
+{
+    test::ViewHarness view(QSize(400, 400));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "Item { id: host; property string picked\n"
+                    "  ToolbarMenuButton { objectName: 'button'; systemImage: 'sparkles'; title: 'Mode'\n"
+                    "    menu: Component { ChoiceMenu { rows: [{'kind': 'option', 'title': 'One', 'value': 'a', 'checked': true}]\n"
+                    "      onChosen: value => host.picked = value } } } }\n");
+    view.click(QStringLiteral("button"));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuCheck0")));
+    view.click(QStringLiteral("choiceMenuRow0"));
+    EXPECT_EQ(view.root()->property("picked").toString(), QStringLiteral("a"));
+    EXPECT_FALSE(view.isVisible(QStringLiteral("choiceMenuCheck0"))) << "choosing closes the menu";
+}
+
 TEST(MenuButtons, TheRatioMenuOffersThreeGroupsAndNeverOriginal)
 {
     test::ViewHarness view(QSize(400, 600));

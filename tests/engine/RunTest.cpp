@@ -127,16 +127,28 @@ TEST_F(RunTest, AFailedSubjectResolutionEndsTheRunWithItsTextAndAStopEndsItSilen
     EXPECT_TRUE(m_backend.calls.isEmpty());
 }
 
-TEST_F(RunTest, StartChecksInputConsentFolderAndSignInFirst)
+TEST_F(RunTest, StartChecksInputThenSignInThenConsentAndFolder)
 {
     const auto engine = makeEngine(LumerantWorkflow::promptOnly);
     engine->start();
     EXPECT_EQ(engine->alert(), Localizer::currentText(QStringLiteral("missingPromptInput")));
     EXPECT_FALSE(engine->alertLocalizationKey());
+    EXPECT_FALSE(engine->requiresSignIn());
 
+    // Signed out, sign-in is asked for before the consent question and the folder panel.
+    engine->dismissAlert();
     engine->setPrompt(QStringLiteral("moon"));
     engine->start();
+    EXPECT_TRUE(engine->requiresSignIn());
+    EXPECT_FALSE(engine->showAIDataDisclosure());
+    EXPECT_TRUE(m_desktop.outputPanelStarts.isEmpty());
+
+    engine->setRequiresSignIn(false);
+    m_session.update(QStringLiteral("id-token"));
+    m_backend.hold = true;
+    engine->start();
     EXPECT_TRUE(engine->showAIDataDisclosure());
+    EXPECT_FALSE(engine->requiresSignIn());
 
     AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
     engine->start();
@@ -145,9 +157,8 @@ TEST_F(RunTest, StartChecksInputConsentFolderAndSignInFirst)
 
     chooseOutput(*engine, outputPath());
     engine->start();
-    EXPECT_TRUE(engine->requiresSignIn());
-    EXPECT_TRUE(engine->jobs().isEmpty());
-    EXPECT_FALSE(engine->isRunning());
+    EXPECT_FALSE(engine->jobs().isEmpty());
+    engine->stop();
 }
 
 TEST_F(RunTest, OutputIndexesContinueAcrossBatches)

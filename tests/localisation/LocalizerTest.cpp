@@ -212,6 +212,25 @@ TEST_F(LocalizerTest, OtherLanguagesFillEveryPlaceholderOfTheTableText)
     }
 }
 
+TEST_F(LocalizerTest, CountsTakeTheSingularFormOfTheTableForOne)
+{
+    Localizer localizer{m_preferences, LocalizationTable::shared()};
+    const std::tuple<const char *, qint64, const char *> rows[] = {
+        {"en", 0, "0 saved presets"},
+        {"en", 1, "1 saved preset"},
+        {"en", 2, "2 saved presets"},
+        {"zhHans", 1, "已保存 1 个预设"},
+        {"ko", 1, "저장된 프리셋 1개"},
+        {"ja", 1, "保存済みプリセット1件"},
+        {"ja", 3, "保存済みプリセット3件"},
+    };
+    for (const auto &[language, count, expected] : rows) {
+        SCOPED_TRACE(expected);
+        localizer.setSelected(QString::fromUtf8(language));
+        EXPECT_EQ(localizer.countText(QStringLiteral("presetTotalCount"), count), QString::fromUtf8(expected));
+    }
+}
+
 struct AdmissionRow
 {
     const char *language;

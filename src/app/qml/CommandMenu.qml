@@ -31,7 +31,8 @@ Menu {
 
             objectName: "command_" + entry.labelKey
             text: Localizer.t(entry.labelKey, Localizer.language)
-            onTriggered: Commands.trigger(entry.index)
+            // Quitting asks first, as every way of quitting does.
+            onTriggered: entry.quit ? QuitController.requestQuit() : Commands.trigger(entry.index)
 
             contentItem: RowLayout {
                 spacing: 24
@@ -61,5 +62,8 @@ Menu {
     Component.onCompleted: {
         for (const entry of Commands.entries)
             menu.addItem(entry.divider ? dividerItem.createObject(menu.contentItem) : commandItem.createObject(menu.contentItem, {"entry": entry}));
+        menu.addItem(dividerItem.createObject(menu.contentItem));
+        const quit = {"labelKey": Commands.quitLabelKey, "shortcutText": Commands.quitShortcutText, "quit": true};
+        menu.addItem(commandItem.createObject(menu.contentItem, {"entry": quit}));
     }
 }

@@ -69,14 +69,15 @@ ApplicationWindow {
         }
     }
 
-    // The shortcuts work whether or not the menu is open.
+    // The shortcuts work whether or not the menu is open, but not while a confirmation, dialog or
+    // sheet is up: its keys are its own, and the page behind it must not change under it.
     Instantiator {
         model: Commands.entries
 
         delegate: Shortcut {
             required property var modelData
 
-            enabled: !modelData.divider
+            enabled: !modelData.divider && DialogStack.top === null
             sequence: modelData.shortcut
             context: Qt.ApplicationShortcut
             onActivated: Commands.trigger(modelData.index)
@@ -84,7 +85,7 @@ ApplicationWindow {
     }
 
     Shortcut {
-        sequence: "Ctrl+Q"
+        sequence: Commands.quitShortcut
         context: Qt.ApplicationShortcut
         onActivated: QuitController.requestQuit()
     }

@@ -27,7 +27,11 @@ Popup {
         border.color: Theme.colors.separator
     }
 
-    onOpened: stayButton.forceActiveFocus()
+    onOpened: {
+        DialogStack.present(popup);
+        stayButton.forceActiveFocus();
+    }
+    onClosed: DialogStack.dismiss(popup)
 
     contentItem: ColumnLayout {
         spacing: 14

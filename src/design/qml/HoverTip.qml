@@ -7,6 +7,9 @@ Item {
     id: tip
 
     property string text
+    // Kept from showing, as over a field the user is typing in.
+    property bool suppressed
+    readonly property bool showing: hover.hovered && text.length > 0 && !suppressed
 
     objectName: "hoverTip"
     anchors.fill: parent
@@ -16,7 +19,7 @@ Item {
         id: hover
     }
 
-    ToolTip.visible: hover.hovered && text.length > 0
+    ToolTip.visible: showing
     ToolTip.text: text
     ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
 }

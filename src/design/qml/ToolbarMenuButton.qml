@@ -4,7 +4,7 @@ import Lumerant
 import Lumerant.Design
 
 // A 34 × 30 icon button of the creation toolbar that opens a menu; `menu` is a component whose
-// root is a Menu, made anew on every click.
+// root is a ChoiceMenu, made anew on every click.
 AbstractButton {
     id: root
 
@@ -36,7 +36,10 @@ AbstractButton {
             return;
         const opened = menu.createObject(root);
         opened.closed.connect(() => opened.destroy());
-        opened.popup(root, 0, root.height + 2);
+        // The menu is a Popup, placed in the button's own coordinates.
+        opened.x = 0;
+        opened.y = root.height + 2;
+        opened.open();
     }
 
     HoverTip {

@@ -96,7 +96,7 @@ qsizetype PresetsPage::totalCount() const
 
 QString PresetsPage::totalCountText() const
 {
-    return m_localizer.t(QStringLiteral("presetTotalCount")).replace(QLatin1String("%d"), QString::number(totalCount()));
+    return m_localizer.countText(QStringLiteral("presetTotalCount"), totalCount());
 }
 
 QString PresetsPage::filteredCountText() const

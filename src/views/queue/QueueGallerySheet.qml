@@ -19,12 +19,23 @@ Popup {
     parent: Overlay.overlay
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    // Escape belongs to the topmost sheet alone, so it never closes the one underneath.
+    closePolicy: Popup.NoAutoClose
     anchors.centerIn: parent
     width: parent ? Math.min(parent.width - 40, Math.max(900, parent.width * 0.8)) : 900
     height: parent ? Math.min(parent.height - 40, Math.max(650, parent.height * 0.85)) : 650
     padding: 20
-    onClosed: queue.closeGallery()
+    onOpened: DialogStack.present(root)
+    onClosed: {
+        DialogStack.dismiss(root);
+        queue.closeGallery();
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: root.opened && DialogStack.top === root
+        onActivated: root.close()
+    }
 
     background: Rectangle {
         radius: 14

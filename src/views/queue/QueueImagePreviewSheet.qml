@@ -27,7 +27,8 @@ Popup {
     parent: Overlay.overlay
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    // Escape belongs to the topmost sheet alone, so it never closes the one underneath.
+    closePolicy: Popup.NoAutoClose
     anchors.centerIn: parent
     width: parent ? Math.min(parent.width - 32, Math.max(960, parent.width * 0.85)) : 960
     height: parent ? Math.min(parent.height - 32, Math.max(650, parent.height * 0.9)) : 650
@@ -35,12 +36,20 @@ Popup {
     onPreviewChanged: preview !== null ? open() : close()
     Component.onCompleted: if (preview !== null) open()
     onOpened: {
+        DialogStack.present(root)
         content.forceActiveFocus()
         preview.focused = true
     }
     onClosed: {
+        DialogStack.dismiss(root)
         if (preview !== null)
             dismissed()
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: root.opened && DialogStack.top === root
+        onActivated: root.close()
     }
 
     background: Rectangle {

@@ -728,6 +728,8 @@ Item {
     // --- Sheets --------------------------------------------------------------------------------------
 
     component Sheet: Popup {
+        id: sheet
+
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -740,6 +742,10 @@ Item {
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.28)
         }
+
+        // While a sheet is up, the window's commands and the page's keys wait.
+        onOpened: DialogStack.present(sheet)
+        onClosed: DialogStack.dismiss(sheet)
     }
 
     Sheet {

@@ -2,10 +2,10 @@ import QtQuick
 import Lumerant
 import Lumerant.Design
 
-// A coral link of a settings row.
+// A coral link of a settings row; the page opens its address.
 Text {
     property string label
-    property url url
+    signal clicked
 
     anchors.right: parent ? parent.right : undefined
     text: label
@@ -15,6 +15,6 @@ Text {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: Qt.openUrlExternally(parent.url)
+        onClicked: parent.clicked()
     }
 }

@@ -240,6 +240,11 @@ public:
     void downloadDirectRelease(DirectLatestRelease release);
     Q_INVOKABLE void openAppData();
     Q_INVOKABLE void reportIssue();
+    // The about card's links, opened by the desktop like every other address the page opens.
+    Q_INVOKABLE void openWebsite() { m_deps.desktop->openUrl(websiteURL()); }
+    Q_INVOKABLE void openSupportMail() { m_deps.desktop->openUrl(supportMailURL()); }
+    Q_INVOKABLE void openPrivacyPolicy() { m_deps.desktop->openUrl(privacyPolicyURL()); }
+    Q_INVOKABLE void openTermsOfService() { m_deps.desktop->openUrl(termsOfServiceURL()); }
 
     // The data card's buttons: each shows its dialog.
     Q_INVOKABLE void viewAIDataConsent();

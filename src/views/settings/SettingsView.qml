@@ -477,12 +477,12 @@ Item {
                     SettingRow {
                         title: root.t("officialWebsite")
                         icon: "globe"
-                        LinkText { label: root.page.websiteText; url: root.page.websiteURL }
+                        LinkText { label: root.page.websiteText; onClicked: root.page.openWebsite() }
                     }
                     SettingRow {
                         title: root.t("supportEmail")
                         icon: "envelope"
-                        LinkText { label: root.page.supportAddress; url: root.page.supportMailURL }
+                        LinkText { label: root.page.supportAddress; onClicked: root.page.openSupportMail() }
                     }
                     SettingRow {
                         title: root.t("privacyPolicy")
@@ -490,7 +490,7 @@ Item {
                         BorderedButton {
                             width: parent.width
                             text: root.t("viewDocument")
-                            onClicked: Qt.openUrlExternally(root.page.privacyPolicyURL)
+                            onClicked: root.page.openPrivacyPolicy()
                         }
                     }
                     SettingRow {
@@ -499,7 +499,7 @@ Item {
                         BorderedButton {
                             width: parent.width
                             text: root.t("viewDocument")
-                            onClicked: Qt.openUrlExternally(root.page.termsOfServiceURL)
+                            onClicked: root.page.openTermsOfService()
                         }
                     }
                     SettingRow {

@@ -31,6 +31,7 @@ bool BatchComposerEngine::isFreeMode() const { return m_engine.isFreeMode(); }
 bool BatchComposerEngine::isRunning() const { return m_engine.isRunning(); }
 bool BatchComposerEngine::isPaused() const { return m_engine.isPaused(); }
 bool BatchComposerEngine::hasUsableInput() const { return m_engine.hasUsableInput(); }
+QString BatchComposerEngine::missingInputMessage() const { return m_engine.missingInputMessage(); }
 bool BatchComposerEngine::hasSourceImages() const { return !m_engine.images().isEmpty(); }
 bool BatchComposerEngine::showsConsentDisclosure() const { return m_engine.showAIDataDisclosure(); }
 QString BatchComposerEngine::promptGenerateTitleKey() const { return m_engine.promptGenerateTitleKey(); }

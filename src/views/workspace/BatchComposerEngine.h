@@ -21,6 +21,7 @@ public:
     bool isRunning() const override;
     bool isPaused() const override;
     bool hasUsableInput() const override;
+    QString missingInputMessage() const override;
     bool hasSourceImages() const override;
     bool showsConsentDisclosure() const override;
     QString promptGenerateTitleKey() const override;

@@ -28,6 +28,8 @@ public:
     virtual bool isRunning() const = 0;
     virtual bool isPaused() const = 0;
     virtual bool hasUsableInput() const = 0;
+    // What the workflow still needs before it can start, in the application's language.
+    virtual QString missingInputMessage() const = 0;
     virtual bool hasSourceImages() const = 0;
     // The AI-data disclosure sheet is up.
     virtual bool showsConsentDisclosure() const = 0;

@@ -69,6 +69,11 @@ bool PromptComposerModel::generateEnabled() const
     return m_engine.hasUsableInput();
 }
 
+QString PromptComposerModel::generateDisabledReason() const
+{
+    return generateEnabled() ? QString() : m_engine.missingInputMessage();
+}
+
 RunControls PromptComposerModel::runControls() const
 {
     return Rules::runControls(m_engine.isRunning(), m_engine.isPaused(), m_engine.previewFailed());

@@ -31,6 +31,7 @@ class PromptComposerModel final : public QObject
     Q_PROPERTY(QString generateTooltip READ generateTooltip NOTIFY changed)
     Q_PROPERTY(QString generateAccessibleName READ generateAccessibleName NOTIFY changed)
     Q_PROPERTY(bool generateEnabled READ generateEnabled NOTIFY changed)
+    Q_PROPERTY(QString generateDisabledReason READ generateDisabledReason NOTIFY changed)
     Q_PROPERTY(bool pauseEnabled READ pauseEnabled NOTIFY changed)
     Q_PROPERTY(bool resumeEnabled READ resumeEnabled NOTIFY changed)
     Q_PROPERTY(bool stopEnabled READ stopEnabled NOTIFY changed)
@@ -83,6 +84,8 @@ public:
     QString generateTooltip() const;
     QString generateAccessibleName() const;
     bool generateEnabled() const;
+    // Why generate is disabled, shown under the button; empty while it is enabled.
+    QString generateDisabledReason() const;
     RunControls runControls() const;
     bool pauseEnabled() const { return runControls().pause; }
     bool resumeEnabled() const { return runControls().resume; }

@@ -248,8 +248,11 @@ ColumnLayout {
             enabled: false
         }
 
+        // Not while typing: the tip would lie over the menus above the editor.
         HoverTip {
+            objectName: "promptEditorTip"
             text: root.composer.editorTitle
+            suppressed: editor.activeFocus
         }
     }
 

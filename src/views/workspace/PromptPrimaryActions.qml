@@ -11,11 +11,12 @@ Item {
     required property var composer
 
     objectName: "promptPrimaryActions"
-    implicitHeight: 48
+    implicitHeight: reason.visible ? 48 + 4 + reason.implicitHeight : 48
     implicitWidth: 360
 
     Row {
-        anchors.fill: parent
+        width: parent.width
+        height: 48
         spacing: 10
 
         AbstractButton {
@@ -142,5 +143,19 @@ Item {
                 }
             }
         }
+    }
+
+    // While the button is disabled, what the workflow still needs.
+    Text {
+        id: reason
+        objectName: "promptGenerateDisabledReason"
+        y: 52
+        width: parent.width
+        visible: text.length > 0
+        text: root.composer.generateDisabledReason
+        textFormat: Text.PlainText
+        color: Theme.colors.secondaryLabel
+        font: Theme.fonts.caption
+        wrapMode: Text.Wrap
     }
 }

@@ -102,7 +102,9 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
         computeResults();
         Q_EMIT changed();
     });
-    connect(&m_state, &WorkspaceViewState::sourceWorkspaceFocusedChanged, this, &WorkspaceViewModel::changed);
+    // Its own signal, not `changed`: a viewer that takes focus as it loads would otherwise make
+    // the binding that chose that viewer run again while it is still being set.
+    connect(&m_state, &WorkspaceViewState::sourceWorkspaceFocusedChanged, this, &WorkspaceViewModel::sourceWorkspaceFocusedChanged);
     connect(&m_state, &WorkspaceViewState::promptEditorFocusedChanged, this, &WorkspaceViewModel::changed);
     connect(&m_state, &WorkspaceViewState::queueSearchChanged, this, &WorkspaceViewModel::refresh);
     refresh();

@@ -78,7 +78,7 @@ class WorkspaceViewModel final : public QObject
     Q_PROPERTY(QString promptComposerTitleKey READ promptComposerTitleKey NOTIFY changed)
     Q_PROPERTY(QString promptComposerHintKey READ promptComposerHintKey NOTIFY changed)
     Q_PROPERTY(int selectedResultIndex READ selectedResultIndex WRITE setSelectedResultIndex NOTIFY changed)
-    Q_PROPERTY(bool sourceWorkspaceFocused READ sourceWorkspaceFocused WRITE setSourceWorkspaceFocused NOTIFY changed)
+    Q_PROPERTY(bool sourceWorkspaceFocused READ sourceWorkspaceFocused WRITE setSourceWorkspaceFocused NOTIFY sourceWorkspaceFocusedChanged)
     Q_PROPERTY(bool promptEditorFocused READ promptEditorFocused WRITE setPromptEditorFocused NOTIFY changed)
     Q_PROPERTY(QString queueSearch READ queueSearch WRITE setQueueSearch NOTIFY changed)
     // Settings panels.
@@ -261,6 +261,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void sourceWorkspaceFocusedChanged();
 
 private:
     bool isFreeMode() const;

@@ -160,9 +160,11 @@ public:
 private:
     QCoro::Task<HistoryAnswer> holdHistory()
     {
-        held = std::make_shared<QPromise<HistoryAnswer>>();
-        held->start();
-        co_return co_await held->future();
+        // The request keeps its own promise: a later held request must not cancel this one.
+        const auto promise = std::make_shared<QPromise<HistoryAnswer>>();
+        held = promise;
+        promise->start();
+        co_return co_await promise->future();
     }
 
     std::shared_ptr<QPromise<HistoryAnswer>> held;

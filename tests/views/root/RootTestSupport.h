@@ -29,6 +29,7 @@
 #include "views/account/RechargePage.h"
 #include "views/root/RootPages.h"
 #include "views/root/RootViewModel.h"
+#include "views/settings/DesktopNotificationAuthorization.h"
 #include "views/settings/SettingsPageFixture.h"
 #include "views/common/ViewTestSupport.h"
 #include "views/workspace/WorkspaceViewModel.h"
@@ -140,6 +141,8 @@ public:
             deps.updates = std::make_shared<FakeReleaseUpdates>();
             deps.desktop = std::make_shared<FakeSettingsDesktop>();
             deps.consent = std::make_shared<PreferencesConsentRecord>(m_preferences);
+            // Notifications ask a desktop that is not there: the request is refused.
+            deps.notifications = std::make_shared<DesktopNotificationAuthorization>(QDBusConnection(QStringLiteral("no-bus")), m_clock);
             deps.dataFolder = [this] { return m_folder.filePath(QStringLiteral("data")); };
             return new SettingsPage(std::move(deps), owner);
         });
@@ -173,6 +176,7 @@ public:
         services.makeEngine = [this](LumerantWorkflow workflow) {
             BatchEngineServices engine;
             engine.preferences = &m_preferences;
+            engine.desktop = &m_engineDesktop;
             return std::make_unique<BatchViewModel>(m_library, workflow, Persistence(m_folder.path() + QStringLiteral("/data")),
                                                     m_signOut, m_accountStatus, engine);
         };
@@ -189,6 +193,8 @@ public:
     LibraryStore m_library{std::make_unique<HeldLibraryDocuments>(QList<HistoryRecord>{}, QList<PromptPreset>{})};
     FakeRootAccount m_account;
     FakeDesktopActions m_desktop;
+    // The engines' pickers and file manager: nothing opens, every request is recorded.
+    ScriptedDesktop m_engineDesktop;
     FakeReleases m_releases;
     // In place of the fake releases at the next rebuild().
     std::optional<RootUpdateSource> m_update;

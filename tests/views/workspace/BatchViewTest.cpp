@@ -78,6 +78,20 @@ TEST_F(BatchViewTest, FaceSwapFreeModeSwapsThePanelsAndParksTheInput)
     EXPECT_FALSE(view().isVisible(QStringLiteral("chooseInput")));
 }
 
+TEST_F(BatchViewTest, CreateSaysWhyItIsDisabledUnderTheButton)
+{
+    show(LumerantWorkflow::faceSwap);
+    loadImages({QStringLiteral("a.png"), QStringLiteral("b.png")});
+    view().settle();
+    ASSERT_FALSE(view().isEnabled(QStringLiteral("promptGenerateButton")));
+    EXPECT_TRUE(view().isVisible(QStringLiteral("promptGenerateDisabledReason")));
+    EXPECT_EQ(view().text(QStringLiteral("promptGenerateDisabledReason")), Localizer::currentText(QStringLiteral("missingFaceSwapInput")));
+
+    view().typeText(QStringLiteral("promptEditor"), QStringLiteral("freckles"));
+    EXPECT_TRUE(view().isEnabled(QStringLiteral("promptGenerateButton")));
+    EXPECT_FALSE(view().isVisible(QStringLiteral("promptGenerateDisabledReason")));
+}
+
 TEST_F(BatchViewTest, ConsentEscapeDeclinesAndReturnRegenerates)
 {
     show(LumerantWorkflow::productModel);

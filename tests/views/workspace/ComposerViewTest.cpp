@@ -176,6 +176,18 @@ TEST(ComposerView, PlaceholderOutlineAndPresetMenu)
     EXPECT_TRUE(view.isEnabled("sourceSavedPresetMenu"));
 }
 
+TEST(ComposerView, TheEditorsTipShowsOnHoverButNotWhileTyping)
+{
+    ComposerView composer;
+    ASSERT_NE(composer.load(), nullptr);
+    test::ViewHarness &view = composer.m_view;
+    view.hover("promptEditorTitle");
+    view.hover("promptEditor");
+    EXPECT_TRUE(view.property("promptEditorTip", "showing").toBool());
+    view.typeText("promptEditor", "a fox");
+    EXPECT_FALSE(view.property("promptEditorTip", "showing").toBool()) << "it would cover the preset menu";
+}
+
 TEST(ComposerView, ASuggestionSetsTheModeOnlyInThePromptOnlyWorkspace)
 {
     for (const bool faceSwap : {false, true}) {

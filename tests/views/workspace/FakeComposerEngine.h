@@ -23,6 +23,7 @@ public:
     bool isRunning() const override { return m_running; }
     bool isPaused() const override { return m_paused; }
     bool hasUsableInput() const override { return !m_prompt.trimmed().isEmpty(); }
+    QString missingInputMessage() const override { return QStringLiteral("needs a prompt"); }
     bool hasSourceImages() const override { return m_hasImages; }
     bool showsConsentDisclosure() const override { return m_consent; }
     QString promptGenerateTitleKey() const override { return m_titleKey; }

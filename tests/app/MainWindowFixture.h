@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSignalSpy>
+
+#include "app/AppRoot.h"
+#include "app/ApplicationEvents.h"
+#include "app/CommandMenu.h"
+#include "app/QuitController.h"
+#include "app/ShellViewModel.h"
+#include "base/PendingWrites.h"
+#include "base/VirtualClock.h"
+#include "support/views/ViewHarness.h"
+#include "views/root/RootTestSupport.h"
+
+namespace lumerant::test {
+
+// The main window over fake stores and the real root, with the application's own events,
+// commands and quit path.
+class MainWindowTest : public ::testing::Test, protected RootFixture
+{
+protected:
+    void load(const QString &language = QStringLiteral("en"), const QString &appearance = QStringLiteral("light"))
+    {
+        m_l.setSelected(language);
+        install(view);
+        view.stores().setLanguage(language);
+        view.stores().setAppearance(appearance);
+        view.addStore(QStringLiteral("AppEvents"), &events);
+        view.addStore(QStringLiteral("Commands"), &commands);
+        view.addStore(QStringLiteral("QuitController"), &quit);
+        view.addStore(QStringLiteral("Shell"), &shell);
+        ASSERT_NE(view.load(QStringLiteral("Lumerant.App"), QStringLiteral("Main")), nullptr);
+    }
+
+    ViewHarness view;
+    ApplicationEvents events;
+    CommandMenu commands{events};
+    PendingWrites writes;
+    VirtualClock clock;
+    QuitController quit{events, writes, clock};
+    ShellViewModel shell{m_l, &root()};
+    QSignalSpy pages{&events, &ApplicationEvents::selectPage};
+    QSignalSpy actions{&events, &ApplicationEvents::quickAction};
+    QSignalSpy ready{&quit, &QuitController::readyToExit};
+};
+
+} // namespace lumerant::test

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QQuickItem;
+
+namespace lumerant::test {
+
+class ViewHarness;
+
+// One screen of a window the tour shows: `show` brings it up (a page, a mode, a sheet, a dialog),
+// `leave` takes it down again so that the next stop starts from the plain window.
+struct ScreenStop
+{
+    QString name;
+    std::function<void()> show;
+    std::function<void()> leave;
+};
+
+// Walks a window through its screens, for checks that must hold on every one of them:
+//
+//     ScreenTour tour(view);
+//     tour.add({"settings", [&] { root.setPage("settings"); }, {}});
+//     tour.visit([&](const QString &screen) { … check what the window shows … });
+//
+// It also finds the controls a user could reach on the screen shown and presses them by mouse or
+// by keyboard, putting away what a press opened (pop-ups and in-window dialogs).
+class ScreenTour
+{
+public:
+    explicit ScreenTour(ViewHarness &view);
+
+    void add(ScreenStop stop);
+    const QList<ScreenStop> &stops() const { return m_stops; }
+    // Shows each stop in turn, calls `atStop` there and leaves it; the current stop's name goes
+    // into failure messages.
+    void visit(const std::function<void(const ScreenStop &stop)> &atStop);
+
+    // Buttons, switches, check boxes, menu items, combo boxes and text fields that are visible,
+    // enabled, not faded out and whose centre lies in the window, in the order they are drawn.
+    QList<QQuickItem *> reachableControls() const;
+    // A short label for failure messages: object name, type and text.
+    static QString describe(const QQuickItem *control);
+
+    enum class Press { mouse, keyboard };
+    // Clicks the control's centre, or gives it focus and presses Space (Return for a text field).
+    void press(QQuickItem *control, Press how);
+    // Puts away the pop-ups and in-window dialogs opened since `before`, topmost first, as a user
+    // would: Escape (Return for a dialog with one button), and closes what stays open.
+    void putAway(const QList<QPointer<QObject>> &before);
+    // Pop-ups open now and in-window dialogs presented now.
+    QList<QPointer<QObject>> openLayers() const;
+
+    // Presses every reachable control of the screen shown, each by mouse and by keyboard, puts
+    // away what it opened and calls `restore` to show the screen again (a press may leave it).
+    // Any warning logged meanwhile fails the test, naming the control. `skip` names controls
+    // that must not be pressed here (they end the test's window). Returns the controls pressed.
+    QStringList pressEverything(const std::function<void()> &restore, const std::function<bool(const QQuickItem *)> &skip = {});
+
+private:
+    ViewHarness &m_view;
+    QList<ScreenStop> m_stops;
+};
+
+} // namespace lumerant::test
