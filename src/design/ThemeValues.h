@@ -21,6 +21,14 @@ struct ThemeColors
     Q_PROPERTY(QColor successText MEMBER successText)
     Q_PROPERTY(QColor warningText MEMBER warningText)
     Q_PROPERTY(QColor failureText MEMBER failureText)
+    // The same text colours under the role names the queue's presentation gives ("red", "green",
+    // "coral", …), read as `Theme.colors[role + "Text"]`.
+    Q_PROPERTY(QColor redText MEMBER failureText)
+    Q_PROPERTY(QColor greenText MEMBER successText)
+    Q_PROPERTY(QColor coralText MEMBER accentText)
+    Q_PROPERTY(QColor primaryText MEMBER label)
+    Q_PROPERTY(QColor secondaryText MEMBER secondaryLabel)
+    Q_PROPERTY(QColor whiteText MEMBER white)
     // The knob of the settings switch: white in light, a light grey in dark.
     Q_PROPERTY(QColor switchKnob MEMBER switchKnob)
     Q_PROPERTY(QColor sand MEMBER sand)

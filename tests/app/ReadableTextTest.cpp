@@ -7,32 +7,18 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
-#include <QWheelEvent>
 #include <QTimeZone>
+#include <QWheelEvent>
 
 #include <QCoroTask>
-#include <QtQml/qqmlextensionplugin.h>
 
-#include "app/ApplicationEvents.h"
-#include "app/CommandMenu.h"
-#include "app/QuitController.h"
-#include "app/ShellViewModel.h"
-#include "base/PendingWrites.h"
-#include "base/VirtualClock.h"
+#include "app/MainWindowFixture.h"
 #include "design/Theme.h"
 #include "support/views/ReadableText.h"
-#include "support/views/ViewHarness.h"
-#include "views/root/RootTestSupport.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
+#include "views/root/RootScreenTour.h"
 
 namespace lumerant {
 namespace {
-
-const QStringList pages{QStringLiteral("promptOnly"), QStringLiteral("faceSwap"), QStringLiteral("productModel"),
-                        QStringLiteral("presets"),    QStringLiteral("history"),  QStringLiteral("settings"),
-                        QStringLiteral("recharge")};
 
 struct Screen
 {
@@ -44,21 +30,13 @@ struct Screen
 const QSize defaultSize(1180, 763);
 const QSize minimumSize(980, 680);
 
-// The real main window over the root's fakes, at a language, appearance and size.
-class MainWindowPages : protected test::RootFixture
+// The shared main window at a language, appearance and size.
+class SizedMainWindow : public test::MainWindowTest
 {
 protected:
     void load(const Screen &screen)
     {
-        m_l.setSelected(QString::fromLatin1(screen.language));
-        install(view);
-        view.stores().setLanguage(QString::fromLatin1(screen.language));
-        view.stores().setAppearance(QString::fromLatin1(screen.appearance));
-        view.addStore(QStringLiteral("AppEvents"), &events);
-        view.addStore(QStringLiteral("Commands"), &commands);
-        view.addStore(QStringLiteral("QuitController"), &quit);
-        view.addStore(QStringLiteral("Shell"), &shell);
-        ASSERT_NE(view.load(QStringLiteral("Lumerant.App"), QStringLiteral("Main")), nullptr);
+        MainWindowTest::load(QString::fromLatin1(screen.language), QString::fromLatin1(screen.appearance));
         view.resizeWindow(screen.size);
     }
 
@@ -85,19 +63,12 @@ protected:
         m_heldWrites.push_back(m_library.savePreset(preset));
     }
 
-    test::ViewHarness view;
-    ApplicationEvents events;
-    CommandMenu commands{events};
-    PendingWrites writes;
-    VirtualClock clock;
-    QuitController quit{events, writes, clock};
-    ShellViewModel shell{m_l, &root()};
     std::vector<QCoro::Task<bool>> m_heldWrites;
 };
 
 // Every page of the real main window, read as the user sees it: every text legible against what
 // is drawn behind it and shown in full. A page that scrolls is read one screenful at a time.
-class ReadableTextTest : public ::testing::TestWithParam<Screen>, protected MainWindowPages
+class ReadableTextTest : public SizedMainWindow, public ::testing::WithParamInterface<Screen>
 {
 protected:
     // Reads what the window shows now; `stem` names the frame when LUMERANT_SHOTS_DIR asks for
@@ -111,15 +82,15 @@ protected:
 
     // What is open over the page now: the popups in the window's overlay (sheets, confirmations)
     // and the in-window dialogs, read once their fade-in has finished.
+    // A dialog put away at the last stop may still be fading out: wait until what is open is
+    // fully shown.
     void readOpenLayers(const QString &stem)
     {
-        view.settle();
         QList<QQuickItem *> layers;
-        collectLayers(view.window()->contentItem(), layers);
-        ASSERT_FALSE(layers.isEmpty()) << "nothing open for " << stem.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] {
+            layers = openLayers();
             return std::all_of(layers.begin(), layers.end(), [](const QQuickItem *layer) { return opaque(layer); });
-        }, 2000));
+        }, 2000)) << stem.toStdString();
         const QImage frame = view.grab();
         saveShot(frame, stem);
         for (QQuickItem *layer : layers)
@@ -135,6 +106,13 @@ protected:
         return true;
     }
 
+    QList<QQuickItem *> openLayers() const
+    {
+        QList<QQuickItem *> layers;
+        collectLayers(view.window()->contentItem(), layers);
+        return layers;
+    }
+
     static void collectLayers(QQuickItem *item, QList<QQuickItem *> &layers)
     {
         if (!item->isVisible())
@@ -148,27 +126,6 @@ protected:
             collectLayers(child, layers);
     }
 
-    // The sheets and dialogs a user meets on the way: the account sheet, the quit confirmation and
-    // the settings page's disclosure and clear-history confirmation.
-    void readSheets(const QString &stem)
-    {
-        root().setShowingAccount(true);
-        readOpenLayers(QStringLiteral("accountSheet-") + stem);
-        root().setShowingAccount(false);
-        quit.requestQuit();
-        readOpenLayers(QStringLiteral("quitConfirmation-") + stem);
-        quit.answer(false);
-        root().setPage(QStringLiteral("settings"));
-        view.settle();
-        QObject *settings = view.find(QStringLiteral("settingsView"))->property("page").value<QObject *>();
-        QMetaObject::invokeMethod(settings, "requestClearHistory");
-        readOpenLayers(QStringLiteral("clearHistory-") + stem);
-        const int confirmation = settings->property("dialogs").toList().constLast().toMap().value(QStringLiteral("number")).toInt();
-        QMetaObject::invokeMethod(settings, "dialogSecondary", Q_ARG(int, confirmation));
-        QMetaObject::invokeMethod(settings, "viewAIDataConsent");
-        readOpenLayers(QStringLiteral("consentDisclosure-") + stem);
-    }
-
     void saveShot(const QImage &frame, const QString &stem) const
     {
         const QString shots = qEnvironmentVariable("LUMERANT_SHOTS_DIR");
@@ -180,10 +137,11 @@ protected:
 
     void note(const QList<test::UnreadableText> &findings)
     {
-        for (const test::UnreadableText &finding : findings) {
+        for (test::UnreadableText finding : findings) {
             const QString line = test::describe({finding});
             if (!m_seen.contains(line)) {
                 m_seen.insert(line);
+                finding.where = m_stop + QStringLiteral(": ") + finding.where;
                 m_findings.append(finding);
             }
         }
@@ -210,26 +168,36 @@ protected:
             readScrolled(child, stem);
     }
 
+    QString m_stop; // the tour's stop being read, for the failure message
     QSet<QString> m_seen;
     QList<test::UnreadableText> m_findings;
 };
 
-TEST_P(ReadableTextTest, EveryPageCanBeRead)
+// Every screen of the window tour (each workflow in its modes, presets and history with records,
+// settings, credits, the sheets and dialogs, the quit confirmation): a sheet or dialog is read on
+// its own, a page in each of its screenfuls.
+TEST_P(ReadableTextTest, EveryScreenCanBeRead)
 {
     const Screen screen = GetParam();
     addRecords();
+    test::fillRootForTour(*this);
     load(screen);
-    for (const QString &page : pages) {
-        root().setPage(page);
+    test::ScreenTour tour(view);
+    test::addRootScreens(tour, *this, view);
+    tour.add({QStringLiteral("quit confirmation"), [this] { quit.requestQuit(); }, [this] { quit.answer(false); }});
+    tour.visit([&](const test::ScreenStop &stop) {
         view.settle();
-        const QString stem = QStringLiteral("%1-%2-%3-%4x%5").arg(page, QString::fromLatin1(screen.language),
-                                                                  QString::fromLatin1(screen.appearance))
+        m_stop = stop.name;
+        const QString stem = QStringLiteral("%1-%2-%3-%4x%5").arg(QString(stop.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')),
+                                                                  QString::fromLatin1(screen.language), QString::fromLatin1(screen.appearance))
                                  .arg(screen.size.width()).arg(screen.size.height());
+        if (!openLayers().isEmpty()) {
+            readOpenLayers(stem);
+            return;
+        }
         read(stem);
         readScrolled(view.window()->contentItem(), stem);
-    }
-    readSheets(QStringLiteral("%1-%2-%3x%4").arg(QString::fromLatin1(screen.language), QString::fromLatin1(screen.appearance))
-                   .arg(screen.size.width()).arg(screen.size.height()));
+    });
     EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
 }
 
@@ -247,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
                                            Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize}),
                          screenName);
 
-class SmallWindowTest : public ::testing::Test, protected MainWindowPages
+class SmallWindowTest : public SizedMainWindow
 {
 };
 

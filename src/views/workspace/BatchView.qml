@@ -270,9 +270,12 @@ Item {
             accessibleHint: root.t("keyboardNavigationHelp")
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                // Tighter than the other headers: with the status word and both navigations the
+                // title would otherwise be squeezed below one word's width in the smallest window.
+                spacing: 6
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 84
                     spacing: 2
                     IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
                     PlainLabel {
