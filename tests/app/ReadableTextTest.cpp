@@ -207,10 +207,12 @@ std::string screenName(const ::testing::TestParamInfo<Screen> &screen)
         + std::to_string(screen.param.size.width());
 }
 
-// Both appearances at the window's first size in English, and every language once at the
-// smallest window, where long texts run out of room first.
+// Both appearances at the window's first size in English, Japanese there too (its lines wrap
+// between any two characters), and every language once at the smallest window, where long texts
+// run out of room first.
 INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
                          ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"en", "dark", defaultSize},
+                                           Screen{"ja", "dark", defaultSize},
                                            Screen{"en", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
                                            Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize}),
                          screenName);
