@@ -185,6 +185,17 @@ TEST_P(ReadableTextTest, EveryScreenCanBeRead)
     test::ScreenTour tour(view);
     test::addRootScreens(tour, *this, view);
     tour.add({QStringLiteral("quit confirmation"), [this] { quit.requestQuit(); }, [this] { quit.answer(false); }});
+    const auto popup = [this](const char *name, const char *method) {
+        QMetaObject::invokeMethod(view.findObject(QString::fromLatin1(name)), method);
+    };
+    tour.add({QStringLiteral("command menu"), [popup] { popup("commandMenu", "open"); }, [popup] { popup("commandMenu", "close"); }});
+    tour.add({QStringLiteral("ideas menu"),
+              [this] {
+                  root().setPage(QStringLiteral("promptOnly"));
+                  view.settle();
+                  view.click(QStringLiteral("sourcePromptRecommendationMenu"));
+              },
+              [popup] { popup("recommendationMenu", "close"); }});
     tour.visit([&](const test::ScreenStop &stop) {
         view.settle();
         m_stop = stop.name;

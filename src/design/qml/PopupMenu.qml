@@ -9,6 +9,16 @@ Menu {
     id: menu
 
     padding: 5
+    // As wide as its widest entry, so that no entry is cut.
+    width: {
+        let widest = 190;
+        for (let index = 0; index < count; ++index) {
+            const entry = itemAt(index);
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth);
+        }
+        return widest + leftPadding + rightPadding;
+    }
     // A submenu made by addMenu() takes its row from here.
     delegate: PopupMenuItem {}
 
