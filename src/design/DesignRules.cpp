@@ -151,6 +151,34 @@ bool DesignRules::previewFillsFrame(bool fillsFrame, double imageWidth, double i
     return LayoutFormulas::previewFillsFrame(fillsFrame, QSizeF(imageWidth, imageHeight));
 }
 
+namespace {
+
+bool breaksAnywhere(QChar character)
+{
+    switch (character.script()) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString DesignRules::unbrokenTail(const QString &text) const
+{
+    static const QChar wordJoiner(0x2060);
+    if (text.size() < 3 || !breaksAnywhere(text.back()) || text.at(text.size() - 2).isSpace()
+        || text.at(text.size() - 2) == wordJoiner)
+        return text;
+    QString joined = text;
+    joined.insert(text.size() - 1, wordJoiner);
+    return joined;
+}
+
 QString DesignRules::selectedTitle(const QVariantList &options, const QString &selection) const
 {
     return MenuEntries::selectedTitle(menuOptions(options), selection);

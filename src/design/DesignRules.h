@@ -47,6 +47,10 @@ public:
 
     // Choice menus (MenuEntries.h): rows as {"kind": "option"|"header"|"separator", "title", "value",
     // "checked"}. `options` are {"value", "title"} maps.
+    // The text with its last two characters joined (U+2060) when they belong to a script that
+    // breaks between any two characters (Han, kana, Hangul), so a wrapped line never leaves one
+    // character alone on the last line; other texts come back unchanged.
+    Q_INVOKABLE QString unbrokenTail(const QString &text) const;
     Q_INVOKABLE QString selectedTitle(const QVariantList &options, const QString &selection) const;
     Q_INVOKABLE QVariantList centeredMenu(const QVariantList &options, const QString &selection) const;
     // The ratio menu and titles in the engine's current language; pass Localizer.language so that

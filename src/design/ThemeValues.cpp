@@ -45,8 +45,14 @@ ThemeColors ThemeColors::light()
     sidebar.setAlphaF(0.52f);
     colors.sidebarBackground = sidebar;
     colors.label = rgb(0, 0, 0, 0.85);
-    colors.secondaryLabel = rgb(0, 0, 0, 0.5);
-    colors.tertiaryLabel = rgb(0, 0, 0, 0.26);
+    // Secondary and tertiary texts stay readable (4.5:1) on the palest cards and panels.
+    colors.secondaryLabel = rgb(0, 0, 0, 0.62);
+    colors.tertiaryLabel = rgb(0, 0, 0, 0.56);
+    colors.accentText = rgb(188, 56, 32);
+    colors.successText = rgb(22, 112, 45);
+    colors.warningText = rgb(150, 74, 0);
+    colors.failureText = rgb(200, 30, 20);
+    colors.switchKnob = rgb(255, 255, 255);
     colors.quaternaryLabel = rgb(0, 0, 0, 0.1);
     colors.separator = rgb(0, 0, 0, 0.1);
     colors.fill = rgb(0, 0, 0, 0.1);
@@ -69,8 +75,14 @@ ThemeColors ThemeColors::dark()
     colors.textBackground = rgb(30, 30, 30);
     colors.sidebarBackground = QColor::fromRgbF(0.125f, 0.115f, 0.105f);
     colors.label = rgb(255, 255, 255, 0.85);
-    colors.secondaryLabel = rgb(255, 255, 255, 0.55);
-    colors.tertiaryLabel = rgb(255, 255, 255, 0.25);
+    colors.secondaryLabel = rgb(255, 255, 255, 0.62);
+    colors.tertiaryLabel = rgb(255, 255, 255, 0.55);
+    colors.accentText = rgb(255, 138, 112);
+    colors.successText = rgb(50, 215, 75);
+    colors.warningText = rgb(255, 159, 10);
+    colors.failureText = rgb(255, 120, 110);
+    // The text background would draw a black knob on the dark track.
+    colors.switchKnob = rgb(222, 222, 222);
     colors.quaternaryLabel = rgb(255, 255, 255, 0.1);
     colors.separator = rgb(255, 255, 255, 0.1);
     colors.fill = rgb(255, 255, 255, 0.1);

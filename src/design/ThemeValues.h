@@ -14,6 +14,23 @@ struct ThemeColors
     Q_PROPERTY(QColor ink MEMBER ink)
     Q_PROPERTY(QColor coral MEMBER coral)
     Q_PROPERTY(QColor accent MEMBER coral)
+    // Coral as a text colour: deepened in light and lightened in dark, so that accent texts (a
+    // selected row, a link, a count) read at 4.5:1 where the brand coral itself would not.
+    Q_PROPERTY(QColor accentText MEMBER accentText)
+    // Green, orange and red status texts, adjusted for the same reason.
+    Q_PROPERTY(QColor successText MEMBER successText)
+    Q_PROPERTY(QColor warningText MEMBER warningText)
+    Q_PROPERTY(QColor failureText MEMBER failureText)
+    // The same text colours under the role names the queue's presentation gives ("red", "green",
+    // "coral", …), read as `Theme.colors[role + "Text"]`.
+    Q_PROPERTY(QColor redText MEMBER failureText)
+    Q_PROPERTY(QColor greenText MEMBER successText)
+    Q_PROPERTY(QColor coralText MEMBER accentText)
+    Q_PROPERTY(QColor primaryText MEMBER label)
+    Q_PROPERTY(QColor secondaryText MEMBER secondaryLabel)
+    Q_PROPERTY(QColor whiteText MEMBER white)
+    // The knob of the settings switch: white in light, a light grey in dark.
+    Q_PROPERTY(QColor switchKnob MEMBER switchKnob)
     Q_PROPERTY(QColor sand MEMBER sand)
     Q_PROPERTY(QColor cream MEMBER cream)
     Q_PROPERTY(QColor staffGold MEMBER staffGold)
@@ -41,7 +58,7 @@ struct ThemeColors
     Q_PROPERTY(QColor white MEMBER white)
 
 public:
-    QColor ink, coral, sand, cream, staffGold;
+    QColor ink, coral, sand, cream, staffGold, accentText, successText, warningText, failureText, switchKnob;
     QColor windowBackground, controlBackground, textBackground, sidebarBackground;
     QColor label, secondaryLabel, tertiaryLabel, quaternaryLabel, separator;
     QColor fill, secondaryFill, shadow;

@@ -331,7 +331,7 @@ TEST(SelectionRow, ShowsItsSelectionAndReportsClicksAnywhereOnTheRow)
     const auto titleColor = [&](const char *row) {
         return view.find(QString::fromLatin1(row))->findChild<QQuickItem *>(QStringLiteral("selectionRowTitle"))->property("color").value<QColor>();
     };
-    EXPECT_EQ(titleColor("selected").rgba(), colors.coral.rgba());
+    EXPECT_EQ(titleColor("selected").rgba(), colors.accentText.rgba());
     EXPECT_EQ(titleColor("plain").rgba(), colors.label.rgba());
     EXPECT_GT(view.property(QStringLiteral("plain"), "color").value<QColor>().alpha(), 0) << "unselected rows read as tiles";
     const auto checkVisible = [&](const char *row) {

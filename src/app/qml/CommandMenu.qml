@@ -5,8 +5,8 @@ import Lumerant
 import Lumerant.Design
 
 // The application's command menu, built from the command table; the shortcuts themselves live in
-// the window so that they also work while the menu is closed.
-Menu {
+// the window so that they also work while the menu is closed. Drawn as the design system's menu.
+PopupMenu {
     id: menu
 
     objectName: "commandMenu"
@@ -24,7 +24,7 @@ Menu {
     Component {
         id: commandItem
 
-        MenuItem {
+        PopupMenuItem {
             id: item
 
             required property var entry
@@ -41,13 +41,13 @@ Menu {
                     Layout.fillWidth: true
                     text: item.text
                     font: Theme.fonts.body
-                    color: Theme.colors.label
+                    color: item.highlighted ? Theme.colors.white : Theme.colors.label
                 }
 
                 Text {
                     text: item.entry.shortcutText
                     font: Theme.fonts.body
-                    color: Theme.colors.secondaryLabel
+                    color: item.highlighted ? Theme.colors.white : Theme.colors.secondaryLabel
                 }
             }
         }

@@ -13,6 +13,26 @@ ApplicationWindow {
     visible: true
     title: Shell.title
     color: Theme.colors.windowBackground
+    // Every stock control (text fields, scroll bars, tool tips) takes the theme's colours, so none
+    // is left drawn in the light defaults under the dark appearance.
+    palette.window: Theme.colors.windowBackground
+    palette.windowText: Theme.colors.label
+    palette.base: Theme.colors.textBackground
+    palette.alternateBase: Theme.colors.controlBackground
+    palette.text: Theme.colors.label
+    palette.button: Theme.colors.controlBackground
+    palette.buttonText: Theme.colors.label
+    palette.brightText: Theme.colors.white
+    palette.highlight: Theme.colors.coral
+    palette.highlightedText: Theme.colors.white
+    palette.placeholderText: Theme.colors.secondaryLabel
+    palette.light: Theme.colors.controlBackground
+    palette.midlight: Theme.colors.controlBackground
+    palette.mid: DesignRules.withAlpha(Theme.colors.label, 0.35)
+    palette.dark: DesignRules.withAlpha(Theme.colors.label, 0.55)
+    palette.shadow: Theme.colors.shadow
+    palette.toolTipBase: Theme.colors.controlBackground
+    palette.toolTipText: Theme.colors.label
 
     onClosing: close => {
         if (!QuitController.mayClose) {

@@ -87,7 +87,10 @@ Popup {
 
                 contentItem: Text {
                     text: alertButton.text
-                    font: alertButton.font
+                    font.family: alertButton.font.family
+                    font.pixelSize: alertButton.font.pixelSize
+                    // White on the coral default button reads as a bold label.
+                    font.weight: alertButton.highlighted ? Font.DemiBold : Font.Normal
                     color: alertButton.highlighted ? Theme.colors.white : Theme.colors.label
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -30,13 +30,20 @@ AbstractButton {
     }
 
     contentItem: Item {
+        // Centred in the space the chevron leaves; a long title ("1:1 · Square") shrinks a little
+        // to fit before it would be cut.
         Text {
             objectName: "centeredMenuButtonTitle"
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 36)
+            anchors.left: parent.left
+            anchors.leftMargin: 4
+            anchors.right: parent.right
+            anchors.rightMargin: 18
+            anchors.verticalCenter: parent.verticalCenter
             text: root.selectedTitle
             font.family: Theme.fonts.body.family
             font.pixelSize: 14
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
             color: Theme.colors.label
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignHCenter

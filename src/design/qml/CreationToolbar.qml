@@ -78,15 +78,14 @@ Item {
                 anchors.leftMargin: 8
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: root.title
+                text: DesignRules.unbrokenTail(root.title)
                 font.family: Theme.fonts.headline.family
                 font.pixelSize: Theme.fonts.headline.pixelSize
                 font.weight: Font.Bold
                 color: Theme.colors.label
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Math.floor(Theme.fonts.headline.pixelSize * 0.7)
+                // A narrow identity slot takes a second line rather than cutting the title.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
             }
         }
 

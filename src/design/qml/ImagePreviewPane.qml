@@ -100,7 +100,7 @@ Item {
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(implicitWidth, root.empty.textWidth)
-                        text: root.emptyText
+                        text: DesignRules.unbrokenTail(root.emptyText)
                         font.family: Theme.fonts.body.family
                         font.pixelSize: root.empty.textSize
                         font.weight: Font.Medium

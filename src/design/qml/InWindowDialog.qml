@@ -22,6 +22,9 @@ Item {
     property bool primaryIsDestructive
     // Empty: no secondary button.
     property string secondaryTitle
+    // The corner radius of the surface the dialog covers, so that the dim layer keeps a rounded
+    // sheet's corners instead of showing square ones past them.
+    property real coverRadius: 0
     signal primary
     signal secondary
 
@@ -70,6 +73,7 @@ Item {
     Rectangle {
         objectName: "inWindowDialogDim"
         anchors.fill: parent
+        radius: root.coverRadius
         color: Qt.rgba(0, 0, 0, 0.22)
 
         // Swallows clicks, presses, wheels and hovers: the dim layer has no action of its own.

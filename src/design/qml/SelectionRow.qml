@@ -52,7 +52,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: root.title
                 font: Theme.fonts.body
-                color: root.foreground
+                color: root.isSelected ? Theme.colors.accentText : Theme.colors.label
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight

@@ -77,7 +77,7 @@ Item {
                         font.pixelSize: Theme.fonts.caption.pixelSize
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1.2
-                        color: Theme.colors.coral
+                        color: Theme.colors.accentText
                     }
                 }
 
@@ -197,6 +197,7 @@ Item {
     }
 
     InWindowDialog {
+        coverRadius: 26
         objectName: "appleLinkConsentDialog"
         presented: root.sheet.showingAppleLinkConsent
         title: Localizer.t("appleLinkConsentTitle", Localizer.language)
@@ -210,6 +211,7 @@ Item {
     }
 
     InWindowDialog {
+        coverRadius: 26
         objectName: "googleLinkConsentDialog"
         presented: root.sheet.showingGoogleLinkConsent
         title: Localizer.t("googleLinkConsentTitle", Localizer.language)
@@ -223,6 +225,7 @@ Item {
     }
 
     InWindowDialog {
+        coverRadius: 26
         objectName: "signInErrorDialog"
         presented: root.sheet.showingErrorDialog
         title: Localizer.t("loginErrorTitle", Localizer.language)

@@ -9,6 +9,8 @@ AbstractButton {
     id: root
 
     property bool disabled
+    // The face is light in the dark appearance by design (checked by the readable-text test).
+    readonly property string lightFaceReason: "the Apple sign-in button is white on dark backgrounds"
     readonly property color ink: Theme.dark ? "black" : "white"
 
     objectName: "appleLoginButton"

@@ -114,8 +114,7 @@ CardSurface {
                         font.pixelSize: Theme.fonts.caption.pixelSize
                         font.weight: Font.Medium
                         color: Theme.colors.label
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
+                        wrapMode: Text.Wrap
                     }
 
                     Text {
@@ -125,7 +124,7 @@ CardSurface {
                         font.family: Theme.fonts.caption.family
                         font.pixelSize: Theme.fonts.caption.pixelSize
                         font.weight: Font.Medium
-                        color: Theme.colors.coral
+                        color: Theme.colors.accentText
                     }
                 }
             }

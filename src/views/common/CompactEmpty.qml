@@ -26,7 +26,7 @@ Column {
         objectName: "compactEmptyText"
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(implicitWidth, 240, root.maximumWidth - root.leftPadding - root.rightPadding)
-        text: root.title
+        text: DesignRules.unbrokenTail(root.title)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

@@ -167,8 +167,7 @@ Rectangle {
                                     font.pixelSize: Theme.fonts.callout.pixelSize
                                     font.bold: cell.modelData.selected
                                     color: cell.modelData.selected ? "white"
-                                         : cell.modelData.inDisplayedMonth ? Theme.colors.label : Theme.colors.secondaryLabel
-                                    opacity: cell.modelData.selected || cell.modelData.inDisplayedMonth ? 1 : 0.45
+                                         : cell.modelData.inDisplayedMonth ? Theme.colors.label : Theme.colors.tertiaryLabel
                                 }
                             }
 

@@ -66,7 +66,7 @@ CardSurface {
                 text: root.dateText
                 font: Theme.fonts.headline
                 color: Theme.colors.label
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
             }
 
             Row {
@@ -84,12 +84,12 @@ CardSurface {
                     anchors.verticalCenter: parent.verticalCenter
                     text: String(root.successes)
                     font: Theme.fonts.body
-                    color: Theme.colors.green
+                    color: Theme.colors.successText
                 }
             }
 
             Row {
-                readonly property color tint: root.failures >= 1 ? Theme.colors.red : Theme.colors.secondaryLabel
+                readonly property color tint: root.failures >= 1 ? Theme.colors.failureText : Theme.colors.secondaryLabel
 
                 spacing: 3
 

@@ -74,7 +74,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: root.t("historyAllDates")
                 font: Theme.fonts.body
-                color: allDates.foreground
+                color: root.page.filterByDate ? Theme.colors.secondaryLabel : Theme.colors.accentText
                 elide: Text.ElideRight
             }
         }
@@ -136,8 +136,8 @@ ColumnLayout {
                 required property string modelData
                 required property int index
                 readonly property var value: [root.page.totalRequested, root.page.totalSuccesses, root.page.totalFailures][index]
-                readonly property color tint: [Theme.colors.coral, Theme.colors.green,
-                                               root.page.totalFailures > 0 ? Theme.colors.red : Theme.colors.secondaryLabel][index]
+                readonly property color tint: [Theme.colors.accentText, Theme.colors.successText,
+                                               root.page.totalFailures > 0 ? Theme.colors.failureText : Theme.colors.secondaryLabel][index]
 
                 Rectangle {
                     visible: metric.index > 0

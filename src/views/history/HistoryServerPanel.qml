@@ -117,7 +117,9 @@ ColumnLayout {
     Text {
         objectName: "historyServerEmpty"
         visible: root.server.display === "empty"
+        Layout.fillWidth: true
         text: root.t("historyServerEmpty")
+        wrapMode: Text.Wrap
         font: Theme.fonts.caption
         color: Theme.colors.secondaryLabel
     }

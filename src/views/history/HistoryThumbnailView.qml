@@ -98,13 +98,11 @@ Item {
         Text {
             objectName: "thumbnailPlaceholderText"
             width: parent.width
-            text: root.t(thumbnail.placeholderKey)
+            text: DesignRules.unbrokenTail(root.t(thumbnail.placeholderKey))
             font: Theme.fonts.caption
             color: Theme.colors.secondaryLabel
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            maximumLineCount: 3
-            elide: Text.ElideRight
         }
     }
 

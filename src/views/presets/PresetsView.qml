@@ -100,7 +100,8 @@ Item {
                             Text {
                                 objectName: modelData.name
                                 Layout.fillWidth: true
-                                text: modelData.name === "presetTotalCount" ? root.page.totalCountText : root.t("presetLocalHelp")
+                                text: modelData.name === "presetTotalCount" ? root.page.totalCountText
+                                                                            : DesignRules.unbrokenTail(root.t("presetLocalHelp"))
                                 font: Theme.fonts.callout
                                 color: Theme.colors.secondaryLabel
                                 wrapMode: Text.Wrap

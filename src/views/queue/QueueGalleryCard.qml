@@ -167,6 +167,7 @@ Item {
                     text: root.title
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
+                    readonly property string elisionReason: "a file name can be any length"
                     maximumLineCount: 1
                     font.family: Theme.fonts.caption.family
                     font.pixelSize: Theme.fonts.caption.pixelSize
@@ -183,7 +184,7 @@ Item {
                     minimumPixelSize: Math.round(Theme.fonts.caption2.pixelSize * 0.75)
                     elide: Text.ElideRight
                     font: Theme.fonts.caption2
-                    color: Theme.colors[root.queue.countsColor(root.failureCount)]
+                    color: Theme.colors[root.queue.countsColor(root.failureCount) + "Text"]
                 }
             }
             QueueIconButton {

@@ -18,14 +18,19 @@ ColumnLayout {
     objectName: "queuePanelHeader"
     spacing: 6
 
-    RowLayout {
+    // Anchored rather than a row layout: the layout kept the waiting count at its first width
+    // when only the count's text changed ("…1 / ∞" with room to spare).
+    Item {
         Layout.fillWidth: true
-        spacing: 6
+        implicitHeight: Math.max(title.implicitHeight, waitingText.implicitHeight)
 
         Item {
+            id: title
             objectName: "queueTitle"
-            Layout.fillWidth: true
-            Layout.minimumWidth: 60
+            anchors.left: parent.left
+            anchors.right: waitingText.left
+            anchors.rightMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
             implicitHeight: titleRow.implicitHeight
             Row {
                 id: titleRow
@@ -56,8 +61,12 @@ ColumnLayout {
         }
 
         Text {
+            id: waitingText
             objectName: "queueWaitingCount"
-            Layout.maximumWidth: root.width * 0.55
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            // The title keeps at least 60 points.
+            width: Math.min(implicitWidth, root.width * 0.55, parent.width - 66)
             text: root.model.waitingCount
             textFormat: Text.PlainText
             // No shrinking to fit: a text once shrunk while the header was laid out narrow stayed

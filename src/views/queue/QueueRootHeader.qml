@@ -58,6 +58,7 @@ Item {
             text: root.title
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
+            readonly property string elisionReason: "a folder path can be any length"
             maximumLineCount: 1
             font: Theme.fonts.caption
             color: Theme.colors.label

@@ -103,6 +103,7 @@ Item {
                 text: root.title
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
+                readonly property string elisionReason: "a file name can be any length"
                 maximumLineCount: 1
                 font: Theme.fonts.body
                 color: Theme.colors.label
@@ -114,7 +115,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Theme.fonts.caption2
-                color: Theme.colors[root.queue.countsColor(root.failureCount)]
+                color: Theme.colors[root.queue.countsColor(root.failureCount) + "Text"]
             }
             Text {
                 objectName: "rowStatus:" + root.sourcePath
@@ -122,7 +123,7 @@ Item {
                 text: root.t(root.look.key)
                 textFormat: Text.PlainText
                 font: Theme.fonts.caption2
-                color: Theme.colors[root.look.rowColor]
+                color: Theme.colors[root.look.rowColor + "Text"]
             }
             Repeater {
                 model: root.errorLines
@@ -135,7 +136,7 @@ Item {
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
                     font: Theme.fonts.caption2
-                    color: Theme.colors.red
+                    color: Theme.colors.failureText
                 }
             }
         }

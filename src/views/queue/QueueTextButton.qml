@@ -12,9 +12,10 @@ AbstractButton {
     property bool prominent: false
     property bool destructive: false
     property bool large: false
-    property font labelFont: large ? Theme.fonts.body : Theme.fonts.caption
+    // A prominent label is at least callout-sized: white on coral reads only as a bold label.
+    property font labelFont: large ? Theme.fonts.body : prominent ? Theme.fonts.callout : Theme.fonts.caption
 
-    readonly property color ink: prominent ? Theme.colors.white : destructive ? Theme.colors.red : Theme.colors.label
+    readonly property color ink: prominent ? Theme.colors.white : destructive ? Theme.colors.failureText : Theme.colors.label
     readonly property real padding_: large ? 24 : 14
     readonly property real symbolWidth: symbol.length > 0 ? glyph.implicitWidth + 5 : 0
 
@@ -52,7 +53,10 @@ AbstractButton {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: root.ink
-                font: root.labelFont
+                font.family: root.labelFont.family
+                font.pixelSize: root.labelFont.pixelSize
+                // White on the coral fill reads as a bold label.
+                font.weight: root.prominent ? Font.DemiBold : root.labelFont.weight
             }
         }
     }

@@ -20,17 +20,17 @@ QueueIconButton {
     tip: t(root.model.header.presentationTipKey)
     onClicked: menu.open()
 
-    Menu {
+    PopupMenu {
         id: menu
         objectName: "queueViewMenuPopup"
         y: root.height + 2
 
-        MenuItem {
+        PopupMenuItem {
             objectName: "queueGalleryViewItem"
             text: root.t("queueGalleryView")
             onTriggered: root.model.choosePresentation(true)
         }
-        MenuItem {
+        PopupMenuItem {
             objectName: "queueListViewItem"
             text: root.t("queueListView")
             onTriggered: root.model.choosePresentation(false)

@@ -70,7 +70,7 @@ Item {
                     font.pixelSize: 12
                     font.weight: Font.Black
                     font.letterSpacing: 2.4
-                    color: Theme.colors.coral
+                    color: Theme.colors.accentText
                 }
 
                 Text {
@@ -254,6 +254,7 @@ Item {
                     color: Theme.colors.label
                     elide: Text.ElideRight
                     maximumLineCount: 1
+                    readonly property string elisionReason: "a person's name can be any length"
                 }
 
                 Text {
@@ -263,8 +264,9 @@ Item {
                     textFormat: Text.PlainText
                     font: Theme.fonts.caption2
                     color: Theme.colors.secondaryLabel
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    // Two lines, so the whole hint shows in the sidebar's width.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                 }
             }
 

@@ -66,7 +66,7 @@ AbstractButton {
             radius: 11
             anchors.verticalCenter: parent.verticalCenter
             x: (parent.width - width) / 2 + (root.isOn ? 10 : -10)
-            color: Theme.colors.textBackground
+            color: Theme.colors.switchKnob
             border.color: DesignRules.withAlpha("black", 0.18)
             Behavior on x { NumberAnimation { duration: 160; easing.type: Easing.InOutQuad } }
         }

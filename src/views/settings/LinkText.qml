@@ -10,7 +10,7 @@ Text {
     anchors.right: parent ? parent.right : undefined
     text: label
     font: Theme.fonts.body
-    color: Theme.colors.coral
+    color: Theme.colors.accentText
 
     MouseArea {
         anchors.fill: parent

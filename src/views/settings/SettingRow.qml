@@ -27,7 +27,7 @@ RowLayout {
 
         Text {
             Layout.fillWidth: true
-            text: root.title
+            text: DesignRules.unbrokenTail(root.title)
             font: Theme.fonts.body
             color: Theme.colors.label
             wrapMode: Text.Wrap

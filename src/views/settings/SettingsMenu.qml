@@ -16,6 +16,43 @@ Button {
     width: 190
     text: currentIndex >= 0 && currentIndex < choices.length ? choices[currentIndex].title : ""
     font: Theme.fonts.body
+    leftPadding: 10
+    rightPadding: 26
+    topPadding: 4
+    bottomPadding: 4
+    implicitHeight: Math.max(28, implicitContentHeight + topPadding + bottomPadding)
+
+    // A long title (a provider's full name) takes a second line rather than being cut.
+    contentItem: Text {
+        objectName: "settingsMenuTitle"
+        text: root.text
+        textFormat: Text.PlainText
+        font: root.font
+        color: Theme.colors.label
+        opacity: root.enabled ? 1 : 0.45
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+    }
+
+    background: Rectangle {
+        objectName: "settingsMenuFace"
+        radius: 7
+        color: root.down ? DesignRules.withAlpha(Theme.colors.label, 0.16)
+                         : root.hovered ? DesignRules.withAlpha(Theme.colors.label, 0.1)
+                                        : DesignRules.withAlpha(Theme.colors.label, 0.06)
+        border.width: root.visualFocus ? 2 : 1
+        border.color: root.visualFocus ? Theme.colors.coral : DesignRules.withAlpha(Theme.colors.label, 0.2)
+
+        SymbolIcon {
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            name: "chevron.up.chevron.down"
+            color: Theme.colors.secondaryLabel
+            pixelSize: 10
+        }
+    }
 
     Component {
         id: menuComponent

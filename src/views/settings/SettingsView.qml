@@ -45,104 +45,120 @@ Item {
             cornerRadius: 22
             shadowRadius: 12
 
-            ColumnLayout {
-                width: parent.width
-                spacing: 13
-
-                Label {
-                    text: root.t("settingsOverview")
-                    font: Theme.fonts.headline
-                    color: Theme.colors.label
-                }
+            // Scrolls in a window too low for the whole overview, so nothing is cut at its bottom.
+            Flickable {
+                objectName: "settingsSidebarScroller"
+                anchors.fill: parent
+                clip: true
+                contentWidth: width
+                contentHeight: overview.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
 
                 ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 7
+                    id: overview
+                    width: parent.width
+                    spacing: 13
 
-                    Repeater {
-                        model: root.sections
-
-                        delegate: SelectionRow {
-                            required property var modelData
-                            objectName: "sectionButton_" + modelData.section
-                            Layout.fillWidth: true
-                            title: root.t(modelData.title)
-                            icon: modelData.icon
-                            isSelected: root.page.selectedSection === modelData.section
-                            selectedBackground: root.selectedBackground
-                            verticalPadding: 10
-                            onClicked: root.page.selectedSection = modelData.section
-                        }
+                    Label {
+                        text: root.t("settingsOverview")
+                        font: Theme.fonts.headline
+                        color: Theme.colors.label
                     }
-                }
 
-                SettingsDivider {}
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 7
 
-                ColumnLayout {
-                    objectName: "settingsOverviewLines"
-                    spacing: 12
+                        Repeater {
+                            model: root.sections
 
-                    Repeater {
-                        model: [
-                            { text: root.t("managedCloudService"), icon: "cloud.fill" },
-                            { text: root.page.qualityTitle, icon: "wand.and.stars" },
-                            { text: root.page.formatTitle, icon: "doc.richtext" },
-                            { text: root.page.providerTitle, icon: "cloud" }
-                        ]
-
-                        delegate: RowLayout {
-                            required property var modelData
-                            required property int index
-                            spacing: 6
-
-                            SymbolIcon {
-                                name: modelData.icon
-                                color: Theme.colors.secondaryLabel
-                                pixelSize: Theme.fonts.callout.pixelSize
-                            }
-
-                            Text {
-                                objectName: "overviewLine" + index
-                                text: modelData.text
-                                font: Theme.fonts.callout
-                                color: Theme.colors.secondaryLabel
+                            delegate: SelectionRow {
+                                required property var modelData
+                                objectName: "sectionButton_" + modelData.section
+                                Layout.fillWidth: true
+                                title: root.t(modelData.title)
+                                icon: modelData.icon
+                                isSelected: root.page.selectedSection === modelData.section
+                                selectedBackground: root.selectedBackground
+                                verticalPadding: 10
+                                onClicked: root.page.selectedSection = modelData.section
                             }
                         }
                     }
-                }
 
-                SettingsDivider {}
+                    SettingsDivider {}
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
+                    ColumnLayout {
+                        objectName: "settingsOverviewLines"
+                        Layout.fillWidth: true
+                        spacing: 12
 
-                    Text {
-                        objectName: "localHistoryCount"
-                        text: root.page.localHistoryCountText
-                        font: Theme.fonts.caption
-                        color: Theme.colors.secondaryLabel
+                        Repeater {
+                            model: [
+                                { text: root.t("managedCloudService"), icon: "cloud.fill" },
+                                { text: root.page.qualityTitle, icon: "wand.and.stars" },
+                                { text: root.page.formatTitle, icon: "doc.richtext" },
+                                { text: root.page.providerTitle, icon: "cloud" }
+                            ]
+
+                            delegate: RowLayout {
+                                required property var modelData
+                                required property int index
+                                Layout.fillWidth: true
+                                spacing: 6
+
+                                SymbolIcon {
+                                    name: modelData.icon
+                                    color: Theme.colors.secondaryLabel
+                                    pixelSize: Theme.fonts.callout.pixelSize
+                                }
+
+                                Text {
+                                    objectName: "overviewLine" + index
+                                    Layout.fillWidth: true
+                                    wrapMode: Text.Wrap
+                                    text: modelData.text
+                                    font: Theme.fonts.callout
+                                    color: Theme.colors.secondaryLabel
+                                }
+                            }
+                        }
                     }
 
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+                    SettingsDivider {}
 
-                    Text {
-                        objectName: "currentVersion"
-                        text: root.page.currentVersionText
-                        font: Theme.fonts.caption
-                        color: Theme.colors.secondaryLabel
-                        maximumLineCount: 1
-                        elide: Text.ElideRight
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+
+                        Text {
+                            objectName: "localHistoryCount"
+                            text: root.page.localHistoryCountText
+                            font: Theme.fonts.caption
+                            color: Theme.colors.secondaryLabel
+                        }
+
+                        Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
+
+                        Text {
+                            objectName: "currentVersion"
+                            text: root.page.currentVersionText
+                            font: Theme.fonts.caption
+                            color: Theme.colors.secondaryLabel
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                        }
                     }
-                }
 
-                Button {
-                    objectName: "checkForUpdatesButton"
-                    flat: true
-                    enabled: !root.page.isCheckingUpdate
-                    text: root.page.isCheckingUpdate ? root.t("checkingUpdates") : root.t("checkForUpdates")
-                    font: Theme.fonts.caption
-                    onClicked: root.page.checkForUpdates()
+                    BorderlessButton {
+                        objectName: "checkForUpdatesButton"
+                        Layout.fillWidth: true
+                        enabled: !root.page.isCheckingUpdate
+                        text: root.page.isCheckingUpdate ? root.t("checkingUpdates") : root.t("checkForUpdates")
+                        symbol: root.page.isCheckingUpdate ? "arrow.triangle.2.circlepath" : "arrow.down.circle"
+                        font: Theme.fonts.caption
+                        onClicked: root.page.checkForUpdates()
+                    }
                 }
             }
         }
@@ -237,9 +253,10 @@ Item {
                     SettingRow {
                         title: root.t("managedCloudService")
                         icon: "lock.shield"
-                        Button {
+                        BorderedButton {
                             objectName: "checkServiceButton"
-                            anchors.right: parent.right
+                            symbol: "arrow.triangle.2.circlepath"
+                            width: parent.width
                             text: root.t("checkService")
                             enabled: !root.page.checkingService
                             onClicked: root.page.checkCloudService()
@@ -268,7 +285,7 @@ Item {
                             text: root.page.serviceStatusText
                             wrapMode: Text.Wrap
                             font: Theme.fonts.caption
-                            color: root.page.serviceStatusIsWarning ? Theme.colors.orange : Theme.colors.green
+                            color: root.page.serviceStatusIsWarning ? Theme.colors.warningText : Theme.colors.successText
                         }
                         Text {
                             objectName: "serviceLastChecked"
@@ -333,7 +350,7 @@ Item {
                         objectName: "notificationPermissionDenied"
                         visible: root.page.notificationPermissionDenied
                         text: root.t("notificationPermissionDenied")
-                        color: Theme.colors.orange
+                        color: Theme.colors.warningText
                     }
                     Caption { text: root.t("imageQualityHelp") }
                 }
@@ -354,6 +371,7 @@ Item {
                         Text {
                             Layout.fillWidth: true
                             text: root.t("aiDataConsentStatus")
+                            wrapMode: Text.Wrap
                             font: Theme.fonts.subheadline
                             color: Theme.colors.label
                         }
@@ -368,13 +386,14 @@ Item {
                             }
                             RowLayout {
                                 spacing: 10
-                                Button {
+                                BorderedButton {
                                     objectName: "viewConsentButton"
                                     text: root.t("viewAIDataConsent")
                                     onClicked: root.page.viewAIDataConsent()
                                 }
-                                Button {
+                                BorderedButton {
                                     objectName: "revokeConsentButton"
+                                    destructive: true
                                     text: root.t("revokeAIDataConsent")
                                     enabled: root.page.revokeConsentEnabled
                                     onClicked: root.page.requestRevokeAIDataConsent()
@@ -383,13 +402,16 @@ Item {
                         }
                     }
                     RowLayout {
-                        Button {
+                        BorderedButton {
                             objectName: "openAppDataButton"
+                            symbol: "folder"
                             text: root.t("openAppData")
                             onClicked: root.page.openAppData()
                         }
-                        Button {
+                        BorderedButton {
                             objectName: "clearHistoryButton"
+                            symbol: "trash"
+                            destructive: true
                             text: root.t("clearHistory")
                             enabled: root.page.clearHistoryEnabled
                             onClicked: root.page.requestClearHistory()
@@ -419,8 +441,10 @@ Item {
                             font: Theme.fonts.caption
                             color: Theme.colors.secondaryLabel
                         }
-                        Button {
+                        BorderedButton {
                             objectName: "deleteAccountButton"
+                            symbol: "trash"
+                            destructive: true
                             visible: !root.page.isDeletingAccount
                             text: root.page.accountDeletionTitle
                             enabled: root.page.deleteAccountEnabled
@@ -463,8 +487,8 @@ Item {
                     SettingRow {
                         title: root.t("privacyPolicy")
                         icon: "lock.doc"
-                        Button {
-                            anchors.right: parent.right
+                        BorderedButton {
+                            width: parent.width
                             text: root.t("viewDocument")
                             onClicked: root.page.openPrivacyPolicy()
                         }
@@ -472,8 +496,8 @@ Item {
                     SettingRow {
                         title: root.t("termsOfService")
                         icon: "doc.text"
-                        Button {
-                            anchors.right: parent.right
+                        BorderedButton {
+                            width: parent.width
                             text: root.t("viewDocument")
                             onClicked: root.page.openTermsOfService()
                         }
@@ -481,8 +505,9 @@ Item {
                     SettingRow {
                         title: root.t("reportIssue")
                         icon: "ladybug"
-                        Button {
+                        BorderedButton {
                             objectName: "reportIssueButton"
+                            symbol: "arrow.up.right.square"
                             anchors.right: parent.right
                             text: root.t("reportIssue")
                             onClicked: root.page.reportIssue()

@@ -270,9 +270,12 @@ Item {
             accessibleHint: root.t("keyboardNavigationHelp")
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                // Tighter than the other headers: with the status word and both navigations the
+                // title would otherwise be squeezed below one word's width in the smallest window.
+                spacing: 6
                 ColumnLayout {
                     Layout.fillWidth: true
+                    Layout.minimumWidth: 84
                     spacing: 2
                     IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
                     PlainLabel {
@@ -285,6 +288,7 @@ Item {
                         wrapMode: root.workspace.selectedSourceName.length > 0 ? Text.NoWrap : Text.Wrap
                         maximumLineCount: 2
                         elide: root.workspace.selectedSourceName.length > 0 ? Text.ElideMiddle : Text.ElideRight
+                        readonly property string elisionReason: "a source file's name can be any length"
                         font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                     }
                 }
@@ -478,26 +482,13 @@ Item {
 
     // --- Options panel -------------------------------------------------------------------------
 
-    component SettingToggle: CheckBox {
+    component SettingToggle: CheckToggle {
         property string tip
         Layout.fillWidth: true
         Layout.minimumWidth: 10
         // Rows as tight as the panel's other lines, so the product form fits its panel.
         topPadding: 2
         bottomPadding: 2
-        font: Theme.fonts.body
-        // A long text takes a second line rather than being cut.
-        contentItem: Text {
-            leftPadding: parent.indicator.width + parent.spacing
-            text: parent.text
-            font: parent.font
-            color: parent.palette.windowText
-            textFormat: Text.PlainText
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-        }
         HoverTip { text: parent.tip }
     }
 
@@ -566,7 +557,7 @@ Item {
                     columns: variationLabel.implicitWidth + 118 + columnSpacing <= width ? 2 : 1
                     columnSpacing: 6
                     rowSpacing: 4
-                    IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile") }
+                    IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile"); lines: 2 }
                     CenteredMenuButton {
                         objectName: "variationProfileMenu"
                         implicitWidth: 118
@@ -583,7 +574,7 @@ Item {
                     font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap
                 }
-                Button {
+                BorderedButton {
                     objectName: "variationAcceptance"
                     Layout.fillWidth: true
                     text: root.t("variationAcceptance")

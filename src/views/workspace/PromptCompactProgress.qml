@@ -166,7 +166,9 @@ Rectangle {
                             color: Theme.colors.secondaryLabel
                             font.family: Theme.fonts.caption2.family
                             font.pixelSize: Theme.fonts.caption2.pixelSize
-                            elide: Text.ElideRight
+                            // A narrow column shrinks the label rather than cutting it.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 7
                         }
 
                         Text {

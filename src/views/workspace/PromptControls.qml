@@ -68,19 +68,6 @@ ColumnLayout {
         }
     }
 
-    component PlainMenuItem: MenuItem {
-        id: item
-        contentItem: Text {
-            leftPadding: item.indicator ? item.indicator.width : 0
-            text: item.text
-            textFormat: Text.PlainText
-            color: item.enabled ? Theme.colors.label : Theme.colors.secondaryLabel
-            font: Theme.fonts.body
-            elide: Text.ElideRight
-            verticalAlignment: Text.AlignVCenter
-        }
-    }
-
     RowLayout {
         Layout.fillWidth: true
 
@@ -124,18 +111,18 @@ ColumnLayout {
             tip: Localizer.t("recommendedPrompts", Localizer.language)
             onClicked: recommendationMenu.popup(recommendationButton, 0, recommendationButton.height)
 
-            Menu {
+            PopupMenu {
                 id: recommendationMenu
                 objectName: "recommendationMenu"
 
-                PlainMenuItem {
+                PopupMenuItem {
                     enabled: false
                     text: Localizer.t("recommendedPrompts", Localizer.language)
                 }
 
                 Instantiator {
                     model: root.composer.suggestionTitles
-                    delegate: PlainMenuItem {
+                    delegate: PopupMenuItem {
                         required property string modelData
                         required property int index
                         objectName: "suggestion" + index
@@ -148,14 +135,14 @@ ColumnLayout {
 
                 Instantiator {
                     model: root.composer.recentPromptTitles.length > 0 ? 1 : 0
-                    delegate: Menu {
+                    delegate: PopupMenu {
                         id: recentPromptSubmenu
                         objectName: "recentPromptSubmenu"
                         title: Localizer.t("recentPrompts", Localizer.language)
 
                         Instantiator {
                             model: root.composer.recentPromptTitles
-                            delegate: PlainMenuItem {
+                            delegate: PopupMenuItem {
                                 required property string modelData
                                 required property int index
                                 objectName: "recentPrompt" + index
@@ -181,13 +168,13 @@ ColumnLayout {
             enabled: root.composer.presetsEnabled
             onClicked: presetMenu.popup(presetButton, 0, presetButton.height)
 
-            Menu {
+            PopupMenu {
                 id: presetMenu
                 objectName: "presetMenu"
 
                 Instantiator {
                     model: root.composer.presetTitles
-                    delegate: PlainMenuItem {
+                    delegate: PopupMenuItem {
                         required property string modelData
                         required property int index
                         objectName: "preset" + index
@@ -216,8 +203,13 @@ ColumnLayout {
         }
 
         ScrollView {
+            id: editorScroll
             anchors.fill: parent
             anchors.margins: 2
+
+            // While the prompt fits its box, the wheel over the box scrolls the page instead.
+            readonly property bool scrolls: contentHeight > height + 1
+            wheelEnabled: scrolls
 
             TextArea {
                 id: editor

@@ -47,9 +47,12 @@ Column {
         }
     }
 
+    // A help text; its last characters stay together when a CJK line wraps.
     component Help: Text {
         property font textFont: Theme.fonts.caption
+        property string help
         width: parent.width
+        text: DesignRules.unbrokenTail(help)
         textFormat: Text.PlainText
         color: Theme.colors.secondaryLabel
         font: textFont
@@ -74,19 +77,19 @@ Column {
         symbol: root.composer.modeSymbol
         text: root.composer.modeTitle
         font: Theme.fonts.callout
-        color: Theme.colors.coral
+        color: Theme.colors.accentText
     }
     Help {
         objectName: "promptModeHelp"
         visible: root.composer.promptOnlyModeContent
-        text: root.composer.modeHelp
+        help: root.composer.modeHelp
     }
     Divider {
         visible: root.composer.promptOnlyModeContent
     }
     Help {
         visible: root.composer.promptOnlyModeContent
-        text: Localizer.t("promptModeToolbarHelp", Localizer.language)
+        help: Localizer.t("promptModeToolbarHelp", Localizer.language)
         textFont: Theme.fonts.caption2
     }
 
@@ -99,7 +102,7 @@ Column {
     }
     Help {
         visible: !root.composer.promptOnlyModeContent
-        text: Localizer.t("freeWorkflowModeHelp", Localizer.language)
+        help: Localizer.t("freeWorkflowModeHelp", Localizer.language)
     }
     Divider {
         visible: !root.composer.promptOnlyModeContent
@@ -112,7 +115,7 @@ Column {
     }
     Help {
         visible: !root.composer.promptOnlyModeContent
-        text: Localizer.t("freeWorkflowPromptHelp", Localizer.language)
+        help: Localizer.t("freeWorkflowPromptHelp", Localizer.language)
         textFont: Theme.fonts.caption2
     }
 }

@@ -60,7 +60,7 @@ Item {
 
         Text {
             width: parent.width
-            text: Localizer.t("promptTaskQueueHelp", Localizer.language)
+            text: DesignRules.unbrokenTail(Localizer.t("promptTaskQueueHelp", Localizer.language))
             textFormat: Text.PlainText
             color: Theme.colors.secondaryLabel
             font: Theme.fonts.caption2

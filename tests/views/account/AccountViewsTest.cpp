@@ -5,6 +5,7 @@
 #include <QQuickItem>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "support/views/ViewHarness.h"
@@ -168,6 +169,27 @@ TEST(AccountSheetView, EscapeOverTheErrorDialogKeepsTheSheetAndPlainTextStaysPla
     EXPECT_FALSE(f.account.errorMessage());
     f.view.pressKey(Qt::Key_Escape);
     EXPECT_EQ(dismissed.size(), 1);
+}
+
+// The dim layer of a dialog over the rounded sheet keeps the sheet's corners: the window behind
+// the corner is drawn as it was.
+TEST(AccountSheetView, TheErrorDialogsDimLayerKeepsTheSheetsRoundedCorners)
+{
+    SheetView f;
+    f.open();
+    const QQuickItem *sheet = f.view.find(QStringLiteral("accountSheet"));
+    ASSERT_NE(sheet, nullptr);
+    const QPoint corner = sheet->mapToScene(QPointF(2, 2)).toPoint();
+    const QColor before = f.view.grab().pixelColor(corner);
+    f.account.state.errorMessage = QStringLiteral("failed");
+    f.account.publish();
+    f.view.settle();
+    const QQuickItem *dialog = f.view.find(QStringLiteral("signInErrorDialog"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->opacity() == 1.0; }));
+    EXPECT_EQ(f.view.grab().pixelColor(corner), before);
+    // Inside the sheet the page is dimmed.
+    const QPoint middle = sheet->mapToScene(QPointF(sheet->width() / 2, 8)).toPoint();
+    EXPECT_NE(f.view.grab().pixelColor(middle), before);
 }
 
 struct PageView

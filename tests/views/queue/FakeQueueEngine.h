@@ -22,7 +22,7 @@ public:
     bool isRunning() const override { return m_running; }
     bool isFreeMode() const override { return m_freeMode; }
     bool hasUsableInput() const override { return !m_images.isEmpty(); }
-    int standbyCount() const override { return 0; }
+    int standbyCount() const override { return m_standby; }
 
     void selectSource(const QUrl &fileUrl) override { log("select " + fileUrl.toLocalFile()); }
     void removeSources(const QSet<QString> &paths) override { log("remove " + sorted(paths)); }
@@ -45,6 +45,7 @@ public:
     QStringList m_images;
     QList<ImageJob> m_jobs;
     QList<QueueRootInput> m_roots;
+    int m_standby = 0;
     std::optional<QString> m_selectedSourcePath;
     bool m_running = false;
     bool m_freeMode = false;

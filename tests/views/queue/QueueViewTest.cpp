@@ -133,6 +133,23 @@ TEST_F(QueueView, RowTextsFollowTheLanguage)
     EXPECT_EQ(view().text("queueWaitingCount"), "待機中 0 / ∞");
 }
 
+// The waiting count is shown whole whenever its text changes, in a longer language too.
+TEST_F(QueueView, TheWaitingCountGrowsWithItsText)
+{
+    show();
+    for (const char *language : {"en", "ja", "ko"}) {
+        for (const int standby : {0, 12345}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(standby));
+            view().stores().setLanguage(QString::fromLatin1(language));
+            m_engine.m_standby = standby;
+            publishJobs();
+            const QQuickItem *count = view().find("queueWaitingCount");
+            EXPECT_FALSE(count->property("truncated").toBool()) << view().text("queueWaitingCount").toStdString();
+            EXPECT_GE(count->width() + 0.5, count->implicitWidth());
+        }
+    }
+}
+
 TEST_F(QueueView, ASearchLeavingOnlyThePromptTaskShowsTheFlatListWhoseRowSelectsNothing)
 {
     show();

@@ -4,8 +4,11 @@
 
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QTest>
 
 #include "model/HistoryRecord.h"
+#include "design/Theme.h"
+#include "support/views/ReadableText.h"
 #include "support/views/ViewHarness.h"
 #include "views/settings/SettingsPageFixture.h"
 
@@ -88,6 +91,26 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     m_view.find(QStringLiteral("keepSignedInSwitch"))->forceActiveFocus();
     m_view.pressKey(Qt::Key_Space);
     EXPECT_FALSE(m_page->keepSignedIn()) << "Space toggles";
+}
+
+// In the dark appearance a switched-off switch shows a light knob on its dark track.
+TEST_F(SettingsViewTest, TheOffSwitchsKnobStandsOutFromItsTrackInTheDark)
+{
+    m_view.stores().setAppearance(QStringLiteral("dark"));
+    ASSERT_NE(load(), nullptr);
+    m_page->setKeepSignedIn(false);
+    m_view.settle();
+    const QQuickItem *knob = m_view.find(QStringLiteral("switchKnob"));
+    const QQuickItem *trackItem = m_view.find(QStringLiteral("switchTrack"));
+    const QColor offTrack = m_view.stores().theme().colors().controlBackground;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return knob->x() < 5 && trackItem->property("color").value<QColor>() == offTrack; }, 2000))
+        << "the switch never finished turning off";
+    const QImage frame = m_view.grab();
+    const QPointF centre = knob->mapToScene(QPointF(knob->width() / 2, knob->height() / 2));
+    // The track between the knob and the minus mark.
+    const QPointF track = knob->mapToScene(QPointF(knob->width() + 4, knob->height() / 2));
+    EXPECT_GE(contrastRatio(frame.pixelColor(centre.toPoint()), frame.pixelColor(track.toPoint())), 3.0)
+        << frame.pixelColor(centre.toPoint()).name().toStdString() << " on " << frame.pixelColor(track.toPoint()).name().toStdString();
 }
 
 TEST_F(SettingsViewTest, DialogsShowAndTheirButtonsAct)

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QCoroTask>
 #include <QFile>
 #include <QQmlExtensionPlugin>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "base/Preferences.h"
 #include "base/VirtualClock.h"
+#include "design/Theme.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
@@ -200,6 +204,26 @@ TEST(ComposerView, ASuggestionSetsTheModeOnlyInThePromptOnlyWorkspace)
         EXPECT_EQ(composer.m_engine.m_prompt, view.stores().localizer().t("suggest_free_prompt"));
         EXPECT_EQ(composer.m_engine.m_calls.contains("mode"), !faceSwap);
     }
+}
+
+// The Ideas menu is drawn like the other menus: a rounded panel in the theme's control colour.
+TEST(ComposerView, TheIdeasMenuIsARoundedPanelInTheThemesColours)
+{
+    ComposerView composer;
+    test::ViewHarness &view = composer.m_view;
+    view.stores().setAppearance(QStringLiteral("dark"));
+    ASSERT_NE(composer.load(), nullptr);
+    view.click("sourcePromptRecommendationMenu");
+    view.settle();
+    const auto *panel = view.findObject("recommendationMenu")->property("background").value<QQuickItem *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->parentItem()->opacity() == 1.0; }));
+    const QRectF frame = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    const QImage shot = view.grab();
+    const QColor inside = shot.pixelColor(QPoint(int(frame.left()) + 3, int(frame.center().y())));
+    const QColor expected = view.stores().theme().colors().controlBackground;
+    EXPECT_LE(std::abs(inside.lightness() - expected.lightness()), 4) << inside.name().toStdString();
+    EXPECT_NE(shot.pixelColor(frame.topLeft().toPoint()), inside) << "square corner";
 }
 
 TEST(ComposerView, TheReferenceRingFollowsAClickAndRemovalWaitsForTheRun)

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+#include <QTimeZone>
+#include <QWheelEvent>
+
+#include <QCoroTask>
+
+#include "app/MainWindowFixture.h"
+#include "design/Theme.h"
+#include "support/views/ReadableText.h"
+#include "views/root/RootScreenTour.h"
+
+namespace lumerant {
+namespace {
+
+struct Screen
+{
+    const char *language;
+    const char *appearance;
+    QSize size;
+};
+
+const QSize defaultSize(1180, 763);
+const QSize minimumSize(980, 680);
+
+// The shared main window at a language, appearance and size.
+class SizedMainWindow : public test::MainWindowTest
+{
+protected:
+    void load(const Screen &screen)
+    {
+        MainWindowTest::load(QString::fromLatin1(screen.language), QString::fromLatin1(screen.appearance));
+        view.resizeWindow(screen.size);
+    }
+
+    // A preset and a finished batch with a failure, so the presets and history pages show their
+    // lists, totals and cards rather than their empty states.
+    void addRecords()
+    {
+        HistoryRecord record;
+        record.date = QDateTime(QDate(2026, 3, 14), QTime(10, 30), QTimeZone::utc());
+        record.prompt = QStringLiteral("A linen shirt on a wooden hanger in soft morning light, photographed "
+                                       "from the front against a pale wall");
+        record.outputFolder = QStringLiteral("/home/mika/Pictures/Lumerant/Product shots/2026-03-14 linen");
+        record.sourceFolder = QStringLiteral("/home/mika/Pictures/Sources");
+        record.imageCount = 12;
+        record.requestedCount = 120;
+        record.successes = 117;
+        record.failures = 3;
+        record.workflow = LumerantWorkflow::productModel;
+        // The root's library shows a change at once and holds its write.
+        m_heldWrites.push_back(m_library.addHistory(record));
+        PromptPreset preset;
+        preset.name = QStringLiteral("Spring catalogue, natural light");
+        preset.prompt = record.prompt;
+        m_heldWrites.push_back(m_library.savePreset(preset));
+    }
+
+    std::vector<QCoro::Task<bool>> m_heldWrites;
+};
+
+// Every page of the real main window, read as the user sees it: every text legible against what
+// is drawn behind it and shown in full. A page that scrolls is read one screenful at a time.
+class ReadableTextTest : public SizedMainWindow, public ::testing::WithParamInterface<Screen>
+{
+protected:
+    // Reads what the window shows now; `stem` names the frame when LUMERANT_SHOTS_DIR asks for
+    // the frames to be kept for review.
+    void read(const QString &stem)
+    {
+        const QImage frame = view.grab();
+        saveShot(frame, stem);
+        note(test::unreadableTexts(view.window()->contentItem(), frame, view.stores().theme().isDark()));
+    }
+
+    // What is open over the page now: the popups in the window's overlay (sheets, confirmations)
+    // and the in-window dialogs, read once their fade-in has finished.
+    // A dialog put away at the last stop may still be fading out: wait until what is open is
+    // fully shown.
+    void readOpenLayers(const QString &stem)
+    {
+        QList<QQuickItem *> layers;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            layers = openLayers();
+            return std::all_of(layers.begin(), layers.end(), [](const QQuickItem *layer) { return opaque(layer); });
+        }, 2000)) << stem.toStdString();
+        const QImage frame = view.grab();
+        saveShot(frame, stem);
+        for (QQuickItem *layer : layers)
+            note(test::unreadableTexts(layer, frame, view.stores().theme().isDark()));
+    }
+
+    static bool opaque(const QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (item->opacity() < 1)
+                return false;
+        }
+        return true;
+    }
+
+    QList<QQuickItem *> openLayers() const
+    {
+        QList<QQuickItem *> layers;
+        collectLayers(view.window()->contentItem(), layers);
+        return layers;
+    }
+
+    static void collectLayers(QQuickItem *item, QList<QQuickItem *> &layers)
+    {
+        if (!item->isVisible())
+            return;
+        const bool popup = item->inherits("QQuickPopupItem");
+        if (popup || item->objectName() == QStringLiteral("inWindowDialogCard")) {
+            layers.append(item);
+            return;
+        }
+        for (QQuickItem *child : item->childItems())
+            collectLayers(child, layers);
+    }
+
+    void saveShot(const QImage &frame, const QString &stem) const
+    {
+        const QString shots = qEnvironmentVariable("LUMERANT_SHOTS_DIR");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            frame.save(shots + QLatin1Char('/') + stem + QStringLiteral(".png"));
+        }
+    }
+
+    void note(const QList<test::UnreadableText> &findings)
+    {
+        for (test::UnreadableText finding : findings) {
+            const QString line = test::describe({finding});
+            if (!m_seen.contains(line)) {
+                m_seen.insert(line);
+                finding.where = m_stop + QStringLiteral(": ") + finding.where;
+                m_findings.append(finding);
+            }
+        }
+    }
+
+    // Each screenful of every scrolling area, then back to the top.
+    void readScrolled(QQuickItem *item, const QString &stem)
+    {
+        if (!item->isVisible())
+            return;
+        const qreal height = item->height();
+        if (item->inherits("QQuickFlickable") && item->property("contentHeight").toReal() > height + 1 && height > 40) {
+            const qreal end = item->property("contentHeight").toReal() - height;
+            for (qreal y = height * 0.8; ; y += height * 0.8) {
+                item->setProperty("contentY", std::min(y, end));
+                read(stem + QStringLiteral("-scrolled"));
+                if (y >= end)
+                    break;
+            }
+            item->setProperty("contentY", 0);
+            view.settle();
+        }
+        for (QQuickItem *child : item->childItems())
+            readScrolled(child, stem);
+    }
+
+    QString m_stop; // the tour's stop being read, for the failure message
+    QSet<QString> m_seen;
+    QList<test::UnreadableText> m_findings;
+};
+
+// Every screen of the window tour (each workflow in its modes, presets and history with records,
+// settings, credits, the sheets and dialogs, the quit confirmation): a sheet or dialog is read on
+// its own, a page in each of its screenfuls.
+TEST_P(ReadableTextTest, EveryScreenCanBeRead)
+{
+    const Screen screen = GetParam();
+    addRecords();
+    test::fillRootForTour(*this);
+    load(screen);
+    test::ScreenTour tour(view);
+    test::addRootScreens(tour, *this, view);
+    tour.add({QStringLiteral("quit confirmation"), [this] { quit.requestQuit(); }, [this] { quit.answer(false); }});
+    const auto popup = [this](const char *name, const char *method) {
+        QMetaObject::invokeMethod(view.findObject(QString::fromLatin1(name)), method);
+    };
+    tour.add({QStringLiteral("command menu"), [popup] { popup("commandMenu", "open"); }, [popup] { popup("commandMenu", "close"); }});
+    tour.add({QStringLiteral("ideas menu"),
+              [this] {
+                  root().setPage(QStringLiteral("promptOnly"));
+                  view.settle();
+                  view.click(QStringLiteral("sourcePromptRecommendationMenu"));
+              },
+              [popup] { popup("recommendationMenu", "close"); }});
+    tour.visit([&](const test::ScreenStop &stop) {
+        view.settle();
+        m_stop = stop.name;
+        const QString stem = QStringLiteral("%1-%2-%3-%4x%5").arg(QString(stop.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')),
+                                                                  QString::fromLatin1(screen.language), QString::fromLatin1(screen.appearance))
+                                 .arg(screen.size.width()).arg(screen.size.height());
+        if (!openLayers().isEmpty()) {
+            readOpenLayers(stem);
+            return;
+        }
+        read(stem);
+        readScrolled(view.window()->contentItem(), stem);
+    });
+    EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
+}
+
+std::string screenName(const ::testing::TestParamInfo<Screen> &screen)
+{
+    return std::string(screen.param.language) + "_" + screen.param.appearance + "_"
+        + std::to_string(screen.param.size.width());
+}
+
+// Both appearances at the window's first size in English, Japanese there too (its lines wrap
+// between any two characters), and every language once at the smallest window, where long texts
+// run out of room first.
+INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
+                         ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"en", "dark", defaultSize},
+                                           Screen{"ja", "dark", defaultSize},
+                                           Screen{"en", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
+                                           Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize}),
+                         screenName);
+
+class SmallWindowTest : public SizedMainWindow
+{
+};
+
+// In the smallest window the workspace scrolls, and the wheel scrolls it over the prompt box too
+// while the box has nothing of its own to scroll.
+TEST_F(SmallWindowTest, TheWheelOverThePromptBoxScrollsTheWorkspace)
+{
+    load(Screen{"en", "light", minimumSize});
+    root().setPage(QStringLiteral("promptOnly"));
+    view.settle();
+    QQuickItem *editor = view.find(QStringLiteral("promptEditor"));
+    ASSERT_NE(editor, nullptr);
+    QQuickItem *page = editor->parentItem();
+    while (page && !(page->inherits("QQuickFlickable") && page->property("contentHeight").toReal() > page->height() + 1))
+        page = page->parentItem();
+    ASSERT_NE(page, nullptr) << "the workspace does not scroll at the smallest size";
+    const qreal before = page->property("contentY").toReal();
+    const QPointF centre = editor->mapToScene(QPointF(editor->width() / 2, editor->height() / 2));
+    QWheelEvent wheel(centre, view.window()->mapToGlobal(centre.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.window(), &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page->property("contentY").toReal() > before + 10; }, 2000));
+}
+
+} // namespace
+} // namespace lumerant

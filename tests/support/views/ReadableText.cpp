@@ -1,0 +1,297 @@
+#include "support/views/ReadableText.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QHash>
+#include <QStringList>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextLayout>
+
+namespace lumerant::test {
+namespace {
+
+double channel(double value)
+{
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &colour)
+{
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+QColor over(const QColor &top, qreal alpha, const QColor &below)
+{
+    const auto mix = [alpha](qreal upper, qreal lower) { return upper * alpha + lower * (1 - alpha); };
+    return QColor::fromRgbF(float(mix(top.redF(), below.redF())), float(mix(top.greenF(), below.greenF())),
+                            float(mix(top.blueF(), below.blueF())));
+}
+
+bool isText(const QQuickItem *item)
+{
+    return item->inherits("QQuickText") || item->inherits("QQuickTextEdit") || item->inherits("QQuickTextInput");
+}
+
+bool isFlickable(const QQuickItem *item)
+{
+    return item->inherits("QQuickFlickable");
+}
+
+bool isCard(const QQuickItem *item)
+{
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(),
+                       [](const QQuickItem *child) { return child->inherits("lumerant::CardSurfaceItem"); });
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
+
+QString path(const QQuickItem *item)
+{
+    QStringList names;
+    for (; item; item = item->parentItem()) {
+        if (!item->objectName().isEmpty())
+            names.prepend(item->objectName());
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+// The painted extent of a text inside its item, from its alignment and content size.
+QRectF paintedRect(const QQuickItem *item)
+{
+    const qreal contentWidth = item->property("contentWidth").toReal();
+    const qreal contentHeight = item->property("contentHeight").toReal();
+    const int horizontal = item->property("effectiveHorizontalAlignment").toInt();
+    const int vertical = item->property("verticalAlignment").toInt();
+    qreal x = 0;
+    if (horizontal & Qt::AlignRight)
+        x = item->width() - contentWidth;
+    else if (horizontal & Qt::AlignHCenter)
+        x = (item->width() - contentWidth) / 2;
+    qreal y = 0;
+    if (vertical & Qt::AlignBottom)
+        y = item->height() - contentHeight;
+    else if (vertical & Qt::AlignVCenter)
+        y = (item->height() - contentHeight) / 2;
+    return item->mapRectToScene(QRectF(x, y, contentWidth, contentHeight));
+}
+
+struct Bounds
+{
+    QRectF visible;   // what of the item's box the user can see
+    QString cutBy;    // the first ancestor that cuts the painted text, if any
+};
+
+// Tolerance for antialiased edges and fractional layout positions.
+constexpr qreal slack = 1.5;
+
+bool cutsAcross(const QRectF &painted, const QRectF &limit)
+{
+    return painted.left() < limit.left() - slack || painted.right() > limit.right() + slack;
+}
+
+bool cutsDown(const QRectF &painted, const QRectF &limit)
+{
+    return painted.top() < limit.top() - slack || painted.bottom() > limit.bottom() + slack;
+}
+
+Bounds bounds(const QQuickItem *item, const QRectF &painted)
+{
+    const QQuickWindow *window = item->window();
+    Bounds result;
+    result.visible = sceneRect(item) & QRectF(QPointF(0, 0), window->size());
+    bool scrollsDown = false;
+    bool scrollsAcross = false;
+    for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+        const QRectF frame = sceneRect(ancestor);
+        if (isFlickable(ancestor)) {
+            scrollsDown = scrollsDown || ancestor->property("contentHeight").toReal() > ancestor->height() + slack;
+            scrollsAcross = scrollsAcross || ancestor->property("contentWidth").toReal() > ancestor->width() + slack;
+        }
+        const bool card = isCard(ancestor);
+        if (!ancestor->clip() && !card)
+            continue;
+        if (ancestor->clip())
+            result.visible &= frame;
+        if (!result.cutBy.isEmpty())
+            continue;
+        if ((!scrollsAcross && cutsAcross(painted, frame)) || (!scrollsDown && cutsDown(painted, frame)))
+            result.cutBy = card ? QStringLiteral("its card") : QStringLiteral("a clipping ancestor ") + path(ancestor);
+    }
+    if (result.cutBy.isEmpty() && cutsAcross(painted, QRectF(QPointF(0, 0), window->size())))
+        result.cutBy = QStringLiteral("the window");
+    return result;
+}
+
+// Large or bold titles need 3:1; a filled button's semibold label counts as a bold title.
+bool isLarge(const QFont &font)
+{
+    const qreal size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 4 / 3;
+    return size >= 24 || (font.weight() >= QFont::DemiBold && size >= 12);
+}
+
+// Small white labels on the brand's fixed fills (coral, the failure red) stay below 4.5:1; the fill
+// colours are the design's, so these few are listed here, each with its reason, until it changes.
+bool knownLowContrast(const QQuickItem *item)
+{
+    static const QStringList listed{
+        QStringLiteral("promptGenerateSummary"), // the Create button's cost line, white on coral
+        QStringLiteral("cardBadge"),             // a gallery card's status badge, white on its status colour
+    };
+    const auto named = [](const QQuickItem *candidate, const QString &name) {
+        return candidate && candidate->objectName().startsWith(name);
+    };
+    return std::any_of(listed.begin(), listed.end(), [&](const QString &name) {
+        return named(item, name) || named(item->parentItem(), name);
+    });
+}
+
+// A control whose face is light by design in the dark appearance says why.
+bool declaresLightFace(const QQuickItem *item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->property("lightFaceReason").toString().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// A wrapped line break that leaves one character on the last line (a CJK text breaks anywhere).
+bool leavesOrphan(const QQuickItem *item, const QString &text)
+{
+    if (item->property("lineCount").toInt() < 2 || text.contains(QLatin1Char('\n')))
+        return false;
+    QTextLayout layout(text, item->property("font").value<QFont>());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapMode(item->property("wrapMode").toInt()));
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine last;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(item->width());
+        last = line;
+    }
+    layout.endLayout();
+    if (layout.lineCount() < 2)
+        return false;
+    const QString tail = text.mid(last.textStart(), last.textLength()).trimmed();
+    return tail.size() == 1 && tail.at(0).isLetter();
+}
+
+void readText(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings)
+{
+    const QString text = item->property("text").toString();
+    if (text.trimmed().isEmpty())
+        return;
+    const QFont font = item->property("font").value<QFont>();
+    // Symbols are drawn from an icon font by ligature name; they are not words to read.
+    if (font.family().contains(QStringLiteral("Material"), Qt::CaseInsensitive))
+        return;
+    const qreal opacity = effectiveOpacity(item);
+    if (opacity <= 0.01)
+        return;
+    const QRectF painted = item->inherits("QQuickText") ? paintedRect(item) : sceneRect(item);
+    const Bounds box = bounds(item, painted);
+    if (box.visible.width() < 2 || box.visible.height() < 2)
+        return;
+    const auto report = [&](const QString &problem) { findings.append({text, path(item), problem}); };
+
+    const QColor background = dominantColour(frame, box.visible.toAlignedRect());
+    const QColor colour = item->property("color").value<QColor>();
+    const QColor drawn = over(colour, colour.alphaF() * opacity, background);
+    const double ratio = contrastRatio(drawn, background);
+    const double needed = isLarge(font) ? 3.0 : 4.5;
+    // A stock control left unthemed shows as a light block in the dark appearance.
+    if (dark && luminance(background) > 0.45 && !declaresLightFace(item))
+        report(QStringLiteral("on a light face (%1) in the dark appearance").arg(background.name()));
+    if (ratio < needed && !knownLowContrast(item))
+        report(QStringLiteral("contrast %1:1 (needs %2:1), %3 on %4").arg(ratio, 0, 'f', 2).arg(needed)
+                   .arg(drawn.name(), background.name()));
+
+    if (!item->property("elisionReason").toString().isEmpty())
+        return;
+    // A field's hint shortens with the field; the field's accessible name carries it whole.
+    if (item->parentItem() && item->parentItem()->inherits("QQuickTextField"))
+        return;
+    if (item->property("truncated").toBool())
+        report(QStringLiteral("elided or cut to its lines"));
+    else if (item->inherits("QQuickText") && item->property("wrapMode").toInt() == 0
+             && item->property("contentWidth").toReal() > item->width() + slack)
+        report(QStringLiteral("wider than its box"));
+    if (!box.cutBy.isEmpty())
+        report(QStringLiteral("cut by ") + box.cutBy);
+    if (item->inherits("QQuickText") && leavesOrphan(item, text))
+        report(QStringLiteral("one character alone on its last line"));
+}
+
+void walk(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings)
+{
+    if (!item->isVisible() || !item->isEnabled())
+        return;
+    if (isText(item))
+        readText(item, frame, dark, findings);
+    for (QQuickItem *child : item->childItems())
+        walk(child, frame, dark, findings);
+}
+
+} // namespace
+
+double contrastRatio(const QColor &first, const QColor &second)
+{
+    const double a = luminance(first);
+    const double b = luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor dominantColour(const QImage &frame, const QRect &area)
+{
+    const QRect inside = area & frame.rect();
+    QHash<QRgb, int> counts;
+    const QImage image = frame.convertToFormat(QImage::Format_RGB32);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[line[x] & 0xfff0f0f0]; // near colours of a soft gradient count together
+    }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return QColor(best | 0xff080808);
+}
+
+QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame, bool dark)
+{
+    QList<UnreadableText> findings;
+    if (root && root->window())
+        walk(root, frame, dark, findings);
+    return findings;
+}
+
+QString describe(const QList<UnreadableText> &findings)
+{
+    QStringList lines;
+    for (const UnreadableText &finding : findings)
+        lines.append(QStringLiteral("\"%1\" at %2: %3").arg(finding.text.left(60), finding.where, finding.problem));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace lumerant::test
