@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -234,8 +235,11 @@ int liveDelegates(QQuickItem *view)
     return int(std::count_if(children.begin(), children.end(), [](QQuickItem *item) { return item->isVisible(); }));
 }
 
-// Scrolls the whole view once, one frame per 90 points, each frame rendered (software backend):
-// the frame times in order of size and the most delegates alive at once.
+// Scrolls the whole view once, one frame per 90 points, each frame rendered (software backend)
+// and followed by what the app's event loop does between frames: posted events and deferred
+// deletions. Without that, every delegate the view destroys stays alive for the whole scroll and
+// the script heap grows with it. The frame times in order of size and the most delegates alive
+// at once.
 struct Scrolled
 {
     std::vector<double> frames;
@@ -250,6 +254,8 @@ Scrolled scrollOnce(QQuickWindow &window, QQuickItem *view)
         const auto start = std::chrono::steady_clock::now();
         view->setProperty("contentY", y);
         window.grabWindow();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         scrolled.frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         scrolled.mostAlive = std::max(scrolled.mostAlive, liveDelegates(view));
     }
