@@ -28,13 +28,17 @@ Item {
         visible: load.status !== "ready"
         color: DesignRules.withAlpha(Theme.colors.gray, load.status === "failed" ? 0.12 : 0.15)
 
-        BusyIndicator {
-            objectName: "asyncThumbSpinner"
+        // Built only while loading: a grid of thumbnails builds one per cell, and most pictures are
+        // ready before their cell is first drawn.
+        Loader {
             anchors.centerIn: parent
             width: Math.min(32, parent.width * 0.6)
             height: width
-            visible: load.status === "loading"
-            running: visible
+            active: load.status === "loading"
+            sourceComponent: BusyIndicator {
+                objectName: "asyncThumbSpinner"
+                running: true
+            }
         }
 
         SymbolIcon {
