@@ -1,0 +1,66 @@
+#include "base/PropertyChangeNotifier.h"
+
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QObject>
+#include <QSet>
+
+namespace lumerant {
+
+namespace {
+
+// The owner's own properties: QObject's `objectName` keeps its own signal.
+int firstOwnProperty()
+{
+    return QObject::staticMetaObject.propertyCount();
+}
+
+} // namespace
+
+PropertyChangeNotifier::PropertyChangeNotifier(QObject &object)
+    : m_object(object)
+{
+}
+
+void PropertyChangeNotifier::remember()
+{
+    m_values = readAll();
+}
+
+void PropertyChangeNotifier::notify()
+{
+    const QVariantList values = readAll();
+    const QMetaObject *meta = m_object.metaObject();
+    QList<QMetaMethod> toEmit;
+    QSet<int> seen;
+    for (int i = 0; i < values.size(); ++i) {
+        if (i < m_values.size() && values[i] == m_values[i])
+            continue;
+        const QMetaProperty property = meta->property(firstOwnProperty() + i);
+        if (!property.hasNotifySignal() || property.isConstant())
+            continue;
+        if (!seen.contains(property.notifySignalIndex())) {
+            seen.insert(property.notifySignalIndex());
+            toEmit.append(property.notifySignal());
+        }
+    }
+    // Every value is stored before any signal goes out, so a handler that calls back in sees
+    // the new state as already told.
+    m_values = values;
+    for (const QMetaMethod &signal : toEmit)
+        signal.invoke(&m_object, Qt::DirectConnection);
+}
+
+QVariantList PropertyChangeNotifier::readAll() const
+{
+    const QMetaObject *meta = m_object.metaObject();
+    QVariantList values;
+    for (int i = firstOwnProperty(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        const bool notifies = property.hasNotifySignal() && !property.isConstant();
+        values.append(notifies ? property.read(&m_object) : QVariant());
+    }
+    return values;
+}
+
+} // namespace lumerant
