@@ -29,12 +29,15 @@ void PropertyChangeNotifier::remember()
 
 void PropertyChangeNotifier::notify()
 {
+    // Before the owner is built there is nobody to tell, and its getters may not run yet.
+    if (!m_values)
+        return;
     const QVariantList values = readAll();
     const QMetaObject *meta = m_object.metaObject();
     QList<QMetaMethod> toEmit;
     QSet<int> seen;
     for (int i = 0; i < values.size(); ++i) {
-        if (i < m_values.size() && values[i] == m_values[i])
+        if (values[i] == m_values->at(i))
             continue;
         const QMetaProperty property = meta->property(firstOwnProperty() + i);
         if (!property.hasNotifySignal() || property.isConstant())

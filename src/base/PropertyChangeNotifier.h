@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QVariant>
 
@@ -20,7 +22,7 @@ public:
     PropertyChangeNotifier &operator=(const PropertyChangeNotifier &) = delete;
 
     // Takes the values to compare against. Call it at the end of the owner's constructor, once
-    // every getter can run.
+    // every getter can run; until then notify() does nothing.
     void remember();
     void notify();
 
@@ -28,7 +30,7 @@ private:
     QVariantList readAll() const;
 
     QObject &m_object;
-    QVariantList m_values;
+    std::optional<QVariantList> m_values;
 };
 
 } // namespace lumerant
