@@ -17,8 +17,9 @@ int firstOwnProperty()
 
 } // namespace
 
-PropertyChangeNotifier::PropertyChangeNotifier(QObject &object)
+PropertyChangeNotifier::PropertyChangeNotifier(QObject &object, QList<QByteArray> ownSignals)
     : m_object(object)
+    , m_ownSignals(std::move(ownSignals))
 {
 }
 
@@ -40,8 +41,6 @@ void PropertyChangeNotifier::notify()
         if (values[i] == m_values->at(i))
             continue;
         const QMetaProperty property = meta->property(firstOwnProperty() + i);
-        if (!property.hasNotifySignal() || property.isConstant())
-            continue;
         if (!seen.contains(property.notifySignalIndex())) {
             seen.insert(property.notifySignalIndex());
             toEmit.append(property.notifySignal());
@@ -58,12 +57,16 @@ QVariantList PropertyChangeNotifier::readAll() const
 {
     const QMetaObject *meta = m_object.metaObject();
     QVariantList values;
-    for (int i = firstOwnProperty(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        const bool notifies = property.hasNotifySignal() && !property.isConstant();
-        values.append(notifies ? property.read(&m_object) : QVariant());
-    }
+    for (int i = firstOwnProperty(); i < meta->propertyCount(); ++i)
+        values.append(tracks(i) ? meta->property(i).read(&m_object) : QVariant());
     return values;
+}
+
+bool PropertyChangeNotifier::tracks(int propertyIndex) const
+{
+    const QMetaProperty property = m_object.metaObject()->property(propertyIndex);
+    return property.hasNotifySignal() && !property.isConstant()
+        && !m_ownSignals.contains(property.notifySignal().name());
 }
 
 } // namespace lumerant

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QList>
 #include <QVariant>
 
@@ -17,7 +18,9 @@ namespace lumerant {
 class PropertyChangeNotifier
 {
 public:
-    explicit PropertyChangeNotifier(QObject &object);
+    // The properties announced by one of `ownSignals` are left alone: the owner emits those
+    // itself, and telling them again at the next refresh would wake their bindings twice.
+    explicit PropertyChangeNotifier(QObject &object, QList<QByteArray> ownSignals = {});
     PropertyChangeNotifier(const PropertyChangeNotifier &) = delete;
     PropertyChangeNotifier &operator=(const PropertyChangeNotifier &) = delete;
 
@@ -28,8 +31,10 @@ public:
 
 private:
     QVariantList readAll() const;
+    bool tracks(int propertyIndex) const;
 
     QObject &m_object;
+    QList<QByteArray> m_ownSignals;
     std::optional<QVariantList> m_values;
 };
 

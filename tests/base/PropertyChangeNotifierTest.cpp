@@ -18,10 +18,11 @@ class Derived final : public QObject
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(QString label READ text NOTIFY textChanged)
     Q_PROPERTY(int fixed READ value CONSTANT)
+    Q_PROPERTY(int own READ value NOTIFY ownChanged)
 
 public:
     Derived()
-        : m_notifier(*this)
+        : m_notifier(*this, {"ownChanged"})
     {
         m_notifier.remember();
     }
@@ -40,6 +41,7 @@ Q_SIGNALS:
     void valueChanged();
     void positiveChanged();
     void textChanged();
+    void ownChanged();
 
 private:
     int m_source = 0;
@@ -52,11 +54,13 @@ struct Spies
         : value(&d, &Derived::valueChanged)
         , positive(&d, &Derived::positiveChanged)
         , text(&d, &Derived::textChanged)
+        , own(&d, &Derived::ownChanged)
     {
     }
     QSignalSpy value;
     QSignalSpy positive;
     QSignalSpy text;
+    QSignalSpy own;
 };
 
 } // namespace
@@ -75,6 +79,7 @@ TEST(PropertyChangeNotifier, EmitsOnlyTheSignalsOfChangedReadOutsEachOnce)
     EXPECT_EQ(spies.value.count(), 1);
     EXPECT_EQ(spies.positive.count(), 1);
     EXPECT_EQ(spies.text.count(), 1) << "two properties share the signal: it goes out once";
+    EXPECT_EQ(spies.own.count(), 0) << "the owner announces that one itself";
 
     // Still positive: only the value and its text change.
     derived.setSource(7);

@@ -201,7 +201,7 @@ private:
     std::optional<QString> m_galleryPreviewSelection;
     std::unique_ptr<QueuePreviewSheetModel> m_previewSheet;
     std::unique_ptr<QueuePreviewSheetModel> m_galleryPreviewSheet;
-    PropertyChangeNotifier m_notifier{*this};
+    PropertyChangeNotifier m_notifier{*this, {"previewSheetChanged"}};
 };
 
 } // namespace lumerant
