@@ -9,14 +9,13 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "base/PropertyChangeNotifier.h"
 #include "model/AppLanguage.h"
 #include "model/GenerationOptions.h"
 #include "views/queue/QueueController.h"
 #include "views/queue/QueueDesktopActions.h"
 #include "views/queue/QueueFeed.h"
 #include "views/queue/QueuePreviewSheetModel.h"
-
-#include "base/PropertyChangeNotifier.h"
 
 namespace lumerant {
 

@@ -6,10 +6,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "base/PropertyChangeNotifier.h"
 #include "views/workspace/PromptComposerRules.h"
 #include "views/workspace/PromptSuggestions.h"
-
-#include "base/PropertyChangeNotifier.h"
 
 namespace lumerant {
 
