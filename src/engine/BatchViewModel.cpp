@@ -114,6 +114,8 @@ BatchViewModel::~BatchViewModel()
 template <typename T>
 void BatchViewModel::assign(T &member, T value, void (BatchViewModel::*signal)())
 {
+    if (member == value)
+        return;
     member = std::move(value);
     Q_EMIT(this->*signal)();
     Q_EMIT changed();
@@ -142,6 +144,8 @@ void BatchViewModel::setSelectedReferencePath(std::optional<QString> path) { ass
 
 void BatchViewModel::setAlert(std::optional<QString> key, std::optional<QString> text)
 {
+    if (key == m_alertLocalizationKey && text == m_alert)
+        return;
     m_alertLocalizationKey = std::move(key);
     m_alert = std::move(text);
     Q_EMIT alertChanged();

@@ -209,7 +209,7 @@ public:
     bool didConfirmOutputLocation() const { return m_didConfirmOutputLocation; }
     quint64 persistenceRevision() const { return m_persistenceRevision; }
 
-    // --- Settings (each runs its change handler on every assignment) -------------------------
+    // --- Settings (each runs its change handler on every assignment, and signals only a change) --
     void setPrompt(const QString &prompt);
     void setIncludeSubfolders(bool value);
     void setStrict(bool value);
@@ -426,7 +426,8 @@ Q_SIGNALS:
 private:
     friend class BatchViewModelTestAccess;
 
-    // Stores a value, tells its observers (and the read-outs) and returns nothing; handlers follow.
+    // Stores a value and, when it differs from the one held, tells its observers (and the
+    // read-outs); the setter's handlers follow either way.
     template <typename T>
     void assign(T &member, T value, void (BatchViewModel::*signal)());
     // The same for a value the workflow draft keeps, whose change schedules the draft's save.

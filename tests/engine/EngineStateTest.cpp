@@ -214,11 +214,17 @@ TEST_F(EngineStateTest, AlertPairAndChangeSignals)
     EXPECT_EQ(engine->alert(), Localizer::currentText(QStringLiteral("noImages")));
     engine->dismissAlert();
     EXPECT_FALSE(engine->alert());
-    EXPECT_EQ(alerts.count(), 2);
+    engine->dismissAlert();
+    EXPECT_EQ(alerts.count(), 2) << "a dismissed alert dismissed again is no change";
 
     QSignalSpy prompts(engine.get(), &BatchViewModel::promptChanged);
+    QSignalSpy changes(engine.get(), &BatchViewModel::changed);
     engine->setPrompt(engine->prompt());
-    EXPECT_EQ(prompts.count(), 1) << "observers hear every assignment";
+    EXPECT_EQ(prompts.count(), 0) << "observers hear changes, not assignments";
+    EXPECT_EQ(changes.count(), 0);
+    engine->setPrompt(QStringLiteral("a lighthouse"));
+    EXPECT_EQ(prompts.count(), 1);
+    EXPECT_EQ(changes.count(), 1);
 }
 
 } // namespace
