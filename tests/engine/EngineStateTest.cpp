@@ -222,9 +222,15 @@ TEST_F(EngineStateTest, AlertPairAndChangeSignals)
     engine->setPrompt(engine->prompt());
     EXPECT_EQ(prompts.count(), 0) << "observers hear changes, not assignments";
     EXPECT_EQ(changes.count(), 0);
+    QSignalSpy usable(engine.get(), &BatchViewModel::hasUsableInputChanged);
+    QSignalSpy waiting(engine.get(), &BatchViewModel::waitingChanged);
     engine->setPrompt(QStringLiteral("a lighthouse"));
     EXPECT_EQ(prompts.count(), 1);
     EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(usable.count(), 1);
+    engine->setPrompt(QStringLiteral("a lighthouse at dusk"));
+    EXPECT_EQ(usable.count(), 1) << "a read-out that keeps its value is not announced";
+    EXPECT_EQ(waiting.count(), 0);
 }
 
 } // namespace
