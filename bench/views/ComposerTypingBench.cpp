@@ -60,8 +60,10 @@ void composerTypingWithLongRecentPrompts(benchmark::State &state)
         state.SkipWithError("the recent prompts did not reach the composer");
         return;
     }
+    // Every read-out announces its own change; the prompt's is the one every key sends, and each
+    // notice is still charged a read of every property, the most a window of bindings could do.
     int notices = 0;
-    QObject::connect(&composer, &PromptComposerModel::changed, [&notices] { ++notices; });
+    QObject::connect(&composer, &PromptComposerModel::promptChanged, [&notices] { ++notices; });
 
     constexpr int keys = 40;
     const QString typed = QStringLiteral("a lighthouse at dusk, seen from the sea");

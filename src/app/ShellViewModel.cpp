@@ -10,9 +10,15 @@ ShellViewModel::ShellViewModel(Localizer &localizer, RootViewModel *root, QObjec
     , m_localizer(localizer)
     , m_root(root)
 {
-    connect(&m_localizer, &Localizer::languageChanged, this, &ShellViewModel::changed);
+    connect(&m_localizer, &Localizer::languageChanged, this, &ShellViewModel::refresh);
     if (m_root)
-        connect(m_root, &RootViewModel::accountChanged, this, &ShellViewModel::changed);
+        connect(m_root, &RootViewModel::accountChanged, this, &ShellViewModel::refresh);
+    m_notifier.remember();
+}
+
+void ShellViewModel::refresh()
+{
+    m_notifier.notify();
 }
 
 QString ShellViewModel::title() const

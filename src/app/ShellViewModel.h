@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "base/PropertyChangeNotifier.h"
+
 namespace lumerant {
 
 class Localizer;
@@ -15,10 +17,10 @@ class RootViewModel;
 class ShellViewModel final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(QString statusTone READ statusTone NOTIFY changed)
-    Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(QString statusTone READ statusTone NOTIFY statusToneChanged)
+    Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY verificationStatusChanged)
 
 public:
     explicit ShellViewModel(Localizer &localizer, RootViewModel *root = nullptr, QObject *parent = nullptr);
@@ -32,11 +34,17 @@ public:
     QString verificationStatus() const;
 
 Q_SIGNALS:
-    void changed();
+    void titleChanged();
+    void statusTextChanged();
+    void statusToneChanged();
+    void verificationStatusChanged();
 
 private:
+    void refresh();
+
     Localizer &m_localizer;
     RootViewModel *m_root;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

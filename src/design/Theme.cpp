@@ -22,6 +22,7 @@ Theme::Theme(Preferences &preferences, ColorSchemeSource &desktop, Localizer *lo
     connect(&m_desktop, &ColorSchemeSource::preferredSchemeChanged, this, &Theme::update);
     if (m_localizer)
         connect(m_localizer, &Localizer::languageChanged, this, &Theme::update);
+    m_notifier.remember();
 }
 
 QString Theme::appearanceMode() const
@@ -46,13 +47,10 @@ bool Theme::resolvesDark(const QString &appearanceMode, std::optional<ColorSchem
 void Theme::update()
 {
     const bool dark = resolvesDark(appearanceMode(), m_desktop.preferredScheme());
-    ThemeFonts fonts = ThemeFonts::forLanguage(m_localizer ? m_localizer->languageCode() : QString());
-    if (dark == m_dark && fonts == m_fonts)
-        return;
     m_dark = dark;
     m_colors = dark ? ThemeColors::dark() : ThemeColors::light();
-    m_fonts = std::move(fonts);
-    Q_EMIT changed();
+    m_fonts = ThemeFonts::forLanguage(m_localizer ? m_localizer->languageCode() : QString());
+    m_notifier.notify();
 }
 
 } // namespace lumerant

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "base/PropertyChangeNotifier.h"
 #include "design/ThemeValues.h"
 #include "platform/ColorSchemeSource.h"
 
@@ -22,10 +23,10 @@ class Preferences;
 class Theme final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool dark READ isDark NOTIFY changed)
-    Q_PROPERTY(QString appearanceMode READ appearanceMode NOTIFY changed)
-    Q_PROPERTY(lumerant::ThemeColors colors READ colors NOTIFY changed)
-    Q_PROPERTY(lumerant::ThemeFonts fonts READ fonts NOTIFY changed)
+    Q_PROPERTY(bool dark READ isDark NOTIFY darkChanged)
+    Q_PROPERTY(QString appearanceMode READ appearanceMode NOTIFY appearanceModeChanged)
+    Q_PROPERTY(lumerant::ThemeColors colors READ colors NOTIFY colorsChanged)
+    Q_PROPERTY(lumerant::ThemeFonts fonts READ fonts NOTIFY fontsChanged)
     Q_PROPERTY(QString symbolFontFamily READ symbolFontFamily CONSTANT)
 
 public:
@@ -46,7 +47,10 @@ public:
     static bool resolvesDark(const QString &appearanceMode, std::optional<ColorScheme> desktop);
 
 Q_SIGNALS:
-    void changed();
+    void darkChanged();
+    void appearanceModeChanged();
+    void colorsChanged();
+    void fontsChanged();
 
 private:
     void update();
@@ -57,6 +61,7 @@ private:
     bool m_dark = false;
     ThemeColors m_colors;
     ThemeFonts m_fonts;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

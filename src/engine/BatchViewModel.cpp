@@ -91,6 +91,7 @@ BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow,
     // Each engine pushes the saved limit into the shared gate once, so the gate follows the user's
     // choice from launch on.
     m_services.gate.updateLimit(m_services.concurrency.value());
+    m_notifier.remember();
 }
 
 BatchViewModel::~BatchViewModel()
@@ -111,12 +112,34 @@ BatchViewModel::~BatchViewModel()
 
 // --- Plumbing -------------------------------------------------------------------------------------
 
+QList<QByteArray> BatchViewModel::setterSignals()
+{
+    return {
+        "folderChanged", "outputLocationChanged", "imagesChanged", "referenceImagesChanged", "jobsChanged",
+        "sourceFoldersChanged", "explicitImagesChanged", "excludedPathsChanged", "promptChanged",
+        "includeSubfoldersChanged", "strictChanged", "maintainReferenceChanged", "referenceFaceChanged",
+        "referenceClothingChanged", "referencePoseChanged", "referenceBackgroundChanged", "isFreeModeChanged",
+        "perImageChanged", "modeChanged", "ratioChanged", "suiteModeChanged", "variationProfileChanged",
+        "commercePlatformChanged", "isRunningChanged", "isPausedChanged", "alertChanged",
+        "requiresSignInChanged", "showAIDataDisclosureChanged", "failureNoticeChanged",
+        "currentPreviewBatchIDChanged", "selectedSourcePathChanged", "selectedReferencePathChanged"
+    };
+}
+
+void BatchViewModel::announceChange()
+{
+    m_notifier.notify();
+    Q_EMIT changed();
+}
+
 template <typename T>
 void BatchViewModel::assign(T &member, T value, void (BatchViewModel::*signal)())
 {
+    if (member == value)
+        return;
     member = std::move(value);
     Q_EMIT(this->*signal)();
-    Q_EMIT changed();
+    announceChange();
 }
 
 template <typename T>
@@ -142,10 +165,12 @@ void BatchViewModel::setSelectedReferencePath(std::optional<QString> path) { ass
 
 void BatchViewModel::setAlert(std::optional<QString> key, std::optional<QString> text)
 {
+    if (key == m_alertLocalizationKey && text == m_alert)
+        return;
     m_alertLocalizationKey = std::move(key);
     m_alert = std::move(text);
     Q_EMIT alertChanged();
-    Q_EMIT changed();
+    announceChange();
 }
 
 void BatchViewModel::updateJob(const QUuid &id, const std::function<void(ImageJob &)> &change)

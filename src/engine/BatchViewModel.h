@@ -19,6 +19,7 @@
 
 #include "base/CancelToken.h"
 #include "base/Clock.h"
+#include "base/PropertyChangeNotifier.h"
 #include "base/Result.h"
 #include "library/FolderScanner.h"
 #include "library/OutputFileCoordinator.h"
@@ -121,26 +122,26 @@ class BatchViewModel final : public QObject
     Q_PROPERTY(QString selectedSourcePath READ selectedSourceText NOTIFY selectedSourcePathChanged)
     Q_PROPERTY(QString selectedReferencePath READ selectedReferenceText NOTIFY selectedReferencePathChanged)
     Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
-    // Derived values and read-outs; `changed` fires after every change of the engine's state.
-    Q_PROPERTY(bool promptOnly READ promptOnly NOTIFY changed)
-    Q_PROPERTY(int running READ running NOTIFY changed)
-    Q_PROPERTY(int waiting READ waiting NOTIFY changed)
-    Q_PROPERTY(bool hasUsableInput READ hasUsableInput NOTIFY changed)
-    Q_PROPERTY(QString missingInputMessage READ missingInputMessage NOTIFY changed)
-    Q_PROPERTY(bool usesCommerceSuite READ usesCommerceSuite NOTIFY changed)
-    Q_PROPERTY(lumerant::AspectRatioOption effectiveRatio READ effectiveRatio NOTIFY changed)
-    Q_PROPERTY(QUrl selectedReferenceURL READ selectedReferenceUrlOrEmpty NOTIFY changed)
-    Q_PROPERTY(QUrl selectedSourceURL READ selectedSourceUrlOrEmpty NOTIFY changed)
-    Q_PROPERTY(QList<QUrl> queueRoots READ queueRoots NOTIFY changed)
-    Q_PROPERTY(int previewTotal READ previewTotal NOTIFY changed)
-    Q_PROPERTY(int previewCompleted READ previewCompleted NOTIFY changed)
-    Q_PROPERTY(int previewFailed READ previewFailed NOTIFY changed)
-    Q_PROPERTY(int previewRunning READ previewRunning NOTIFY changed)
-    Q_PROPERTY(int previewWaiting READ previewWaiting NOTIFY changed)
-    Q_PROPERTY(QString promptGenerateTitleKey READ promptGenerateTitleKey NOTIFY changed)
-    Q_PROPERTY(qint64 estimatedOutputCount READ estimatedOutputCount NOTIFY changed)
-    Q_PROPERTY(qint64 estimatedCreditUnits READ estimatedCreditUnits NOTIFY changed)
-    Q_PROPERTY(qint64 standbyCount READ standbyCount NOTIFY changed)
+    // Derived values and read-outs, each announced when its value moves.
+    Q_PROPERTY(bool promptOnly READ promptOnly NOTIFY promptOnlyChanged)
+    Q_PROPERTY(int running READ running NOTIFY runningChanged)
+    Q_PROPERTY(int waiting READ waiting NOTIFY waitingChanged)
+    Q_PROPERTY(bool hasUsableInput READ hasUsableInput NOTIFY hasUsableInputChanged)
+    Q_PROPERTY(QString missingInputMessage READ missingInputMessage NOTIFY missingInputMessageChanged)
+    Q_PROPERTY(bool usesCommerceSuite READ usesCommerceSuite NOTIFY usesCommerceSuiteChanged)
+    Q_PROPERTY(lumerant::AspectRatioOption effectiveRatio READ effectiveRatio NOTIFY effectiveRatioChanged)
+    Q_PROPERTY(QUrl selectedReferenceURL READ selectedReferenceUrlOrEmpty NOTIFY selectedReferenceURLChanged)
+    Q_PROPERTY(QUrl selectedSourceURL READ selectedSourceUrlOrEmpty NOTIFY selectedSourceURLChanged)
+    Q_PROPERTY(QList<QUrl> queueRoots READ queueRoots NOTIFY queueRootsChanged)
+    Q_PROPERTY(int previewTotal READ previewTotal NOTIFY previewTotalChanged)
+    Q_PROPERTY(int previewCompleted READ previewCompleted NOTIFY previewCompletedChanged)
+    Q_PROPERTY(int previewFailed READ previewFailed NOTIFY previewFailedChanged)
+    Q_PROPERTY(int previewRunning READ previewRunning NOTIFY previewRunningChanged)
+    Q_PROPERTY(int previewWaiting READ previewWaiting NOTIFY previewWaitingChanged)
+    Q_PROPERTY(QString promptGenerateTitleKey READ promptGenerateTitleKey NOTIFY promptGenerateTitleKeyChanged)
+    Q_PROPERTY(qint64 estimatedOutputCount READ estimatedOutputCount NOTIFY estimatedOutputCountChanged)
+    Q_PROPERTY(qint64 estimatedCreditUnits READ estimatedCreditUnits NOTIFY estimatedCreditUnitsChanged)
+    Q_PROPERTY(qint64 standbyCount READ standbyCount NOTIFY standbyCountChanged)
 
 public:
     static constexpr qint64 safePerImageLimit = 10;
@@ -209,7 +210,7 @@ public:
     bool didConfirmOutputLocation() const { return m_didConfirmOutputLocation; }
     quint64 persistenceRevision() const { return m_persistenceRevision; }
 
-    // --- Settings (each runs its change handler on every assignment) -------------------------
+    // --- Settings (each runs its change handler on every assignment, and signals only a change) --
     void setPrompt(const QString &prompt);
     void setIncludeSubfolders(bool value);
     void setStrict(bool value);
@@ -385,6 +386,7 @@ public:
     BatchSnapshot makeSnapshot(const QUrl &batchFolder) const;
 
 Q_SIGNALS:
+    // After every change of the engine's state, for adapters that read it again as a whole.
     void changed();
     void folderChanged();
     void outputLocationChanged();
@@ -419,6 +421,25 @@ Q_SIGNALS:
     void selectedSourcePathChanged();
     void selectedReferencePathChanged();
     // A rescan of the sources was applied.
+    void promptOnlyChanged();
+    void runningChanged();
+    void waitingChanged();
+    void hasUsableInputChanged();
+    void missingInputMessageChanged();
+    void usesCommerceSuiteChanged();
+    void effectiveRatioChanged();
+    void selectedReferenceURLChanged();
+    void selectedSourceURLChanged();
+    void queueRootsChanged();
+    void previewTotalChanged();
+    void previewCompletedChanged();
+    void previewFailedChanged();
+    void previewRunningChanged();
+    void previewWaitingChanged();
+    void promptGenerateTitleKeyChanged();
+    void estimatedOutputCountChanged();
+    void estimatedCreditUnitsChanged();
+    void standbyCountChanged();
     void sourcesRebuilt();
     // A run wrote its history record and finished its end (or gave up on it).
     void runFinished();
@@ -426,9 +447,13 @@ Q_SIGNALS:
 private:
     friend class BatchViewModelTestAccess;
 
-    // Stores a value, tells its observers (and the read-outs) and returns nothing; handlers follow.
+    // Stores a value and, when it differs from the one held, tells its observers (and the
+    // read-outs); the setter's handlers follow either way.
     template <typename T>
     void assign(T &member, T value, void (BatchViewModel::*signal)());
+    // The signals the setters send themselves, which the read-outs' notifier leaves alone.
+    static QList<QByteArray> setterSignals();
+    void announceChange();
     // The same for a value the workflow draft keeps, whose change schedules the draft's save.
     template <typename T>
     void setSettingAndSave(T &member, T value, void (BatchViewModel::*signal)());
@@ -649,6 +674,7 @@ private:
     quint64 m_lastSnapshotRevision = 0;
     CancelToken m_restoreCancel;
     bool m_restoring = false;
+    PropertyChangeNotifier m_notifier{*this, setterSignals()};
 };
 
 template <typename T>

@@ -83,7 +83,7 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
     self->m_restoring = false;
     if (loaded && self->m_jobs.isEmpty())
         self->applyRestoredSnapshot(loaded->snapshot, loaded->name);
-    Q_EMIT self->changed();
+    self->announceChange();
 }
 
 void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName)

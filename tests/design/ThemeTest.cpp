@@ -50,7 +50,10 @@ TEST(Theme, SwitchesLiveWithThePreferenceTheDesktopAndTheLanguage)
     view.loadSource("import QtQuick\nimport Lumerant\n"
                     "Rectangle { objectName: 'swatch'; color: Theme.colors.windowBackground;"
                     " Text { objectName: 'label'; font: Theme.fonts.body; text: 'x' } }\n");
-    QSignalSpy changed(&stores.theme(), &Theme::changed);
+    QSignalSpy dark(&stores.theme(), &Theme::darkChanged);
+    QSignalSpy colors(&stores.theme(), &Theme::colorsChanged);
+    QSignalSpy mode(&stores.theme(), &Theme::appearanceModeChanged);
+    QSignalSpy fonts(&stores.theme(), &Theme::fontsChanged);
     const auto swatch = [&] { return view.property(QStringLiteral("swatch"), "color").value<QColor>(); };
     EXPECT_EQ(swatch(), ThemeColors::light().windowBackground);
 
@@ -61,11 +64,16 @@ TEST(Theme, SwitchesLiveWithThePreferenceTheDesktopAndTheLanguage)
     stores.desktop().setPreferredScheme(ColorScheme::light);
     stores.setAppearance(QStringLiteral("dark"));
     EXPECT_EQ(swatch(), ThemeColors::dark().windowBackground);
-    EXPECT_EQ(changed.size(), 3) << "a change that keeps the scheme announces nothing";
+    EXPECT_EQ(dark.size(), 3) << "a change that keeps the scheme announces nothing";
+    EXPECT_EQ(colors.size(), 3);
+    EXPECT_EQ(mode.size(), 2);
+    EXPECT_EQ(fonts.size(), 0);
 
     stores.setLanguage(QStringLiteral("ko"));
     const QFont font = view.property(QStringLiteral("label"), "font").value<QFont>();
     EXPECT_TRUE(font.families().contains(QStringLiteral("Noto Sans CJK KR")));
+    EXPECT_EQ(fonts.size(), 1);
+    EXPECT_EQ(dark.size(), 3);
 }
 
 TEST(Palette, BrandColoursAndLanguageChoicesAreFixed)

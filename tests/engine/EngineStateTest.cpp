@@ -214,11 +214,23 @@ TEST_F(EngineStateTest, AlertPairAndChangeSignals)
     EXPECT_EQ(engine->alert(), Localizer::currentText(QStringLiteral("noImages")));
     engine->dismissAlert();
     EXPECT_FALSE(engine->alert());
-    EXPECT_EQ(alerts.count(), 2);
+    engine->dismissAlert();
+    EXPECT_EQ(alerts.count(), 2) << "a dismissed alert dismissed again is no change";
 
     QSignalSpy prompts(engine.get(), &BatchViewModel::promptChanged);
+    QSignalSpy changes(engine.get(), &BatchViewModel::changed);
     engine->setPrompt(engine->prompt());
-    EXPECT_EQ(prompts.count(), 1) << "observers hear every assignment";
+    EXPECT_EQ(prompts.count(), 0) << "observers hear changes, not assignments";
+    EXPECT_EQ(changes.count(), 0);
+    QSignalSpy usable(engine.get(), &BatchViewModel::hasUsableInputChanged);
+    QSignalSpy waiting(engine.get(), &BatchViewModel::waitingChanged);
+    engine->setPrompt(QStringLiteral("a lighthouse"));
+    EXPECT_EQ(prompts.count(), 1);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(usable.count(), 1);
+    engine->setPrompt(QStringLiteral("a lighthouse at dusk"));
+    EXPECT_EQ(usable.count(), 1) << "a read-out that keeps its value is not announced";
+    EXPECT_EQ(waiting.count(), 0);
 }
 
 } // namespace

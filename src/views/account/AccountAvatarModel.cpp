@@ -12,7 +12,8 @@ AccountAvatarModel::AccountAvatarModel(AccountAvatarImages &images, QImage googl
     , m_images(&images)
     , m_googleLogo(std::move(googleLogo))
 {
-    connect(&images, &AccountAvatarImages::revisionChanged, this, &AccountAvatarModel::changed);
+    connect(&images, &AccountAvatarImages::revisionChanged, this, [this] { m_notifier.notify(); });
+    m_notifier.remember();
 }
 
 void AccountAvatarModel::setUrl(const QUrl &url)
@@ -21,7 +22,7 @@ void AccountAvatarModel::setUrl(const QUrl &url)
         return;
     m_url = url;
     startLoad();
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountAvatarModel::setProviderIDs(const QStringList &providerIDs)
@@ -29,7 +30,7 @@ void AccountAvatarModel::setProviderIDs(const QStringList &providerIDs)
     if (m_providerIDs == providerIDs)
         return;
     m_providerIDs = providerIDs;
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountAvatarModel::setSize(double size)
@@ -37,7 +38,7 @@ void AccountAvatarModel::setSize(double size)
     if (qFuzzyCompare(m_size, size))
         return;
     m_size = size;
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountAvatarModel::setShown(bool shown)
@@ -46,7 +47,7 @@ void AccountAvatarModel::setShown(bool shown)
         return;
     m_shown = shown;
     startLoad();
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountAvatarModel::showUser(const std::optional<AuthenticatedUser> &user, bool shown)

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "auth/AuthenticatedUser.h"
+#include "base/PropertyChangeNotifier.h"
 
 namespace lumerant {
 
@@ -18,17 +19,17 @@ class AccountAvatarModel : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountAvatarModel)
-    Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY changed)
-    Q_PROPERTY(QStringList providerIDs READ providerIDs WRITE setProviderIDs NOTIFY changed)
-    Q_PROPERTY(double size READ size WRITE setSize NOTIFY changed)
-    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
+    Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QStringList providerIDs READ providerIDs WRITE setProviderIDs NOTIFY providerIDsChanged)
+    Q_PROPERTY(double size READ size WRITE setSize NOTIFY sizeChanged)
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     // "photo", "google", "googleSymbol", "apple" or "person".
-    Q_PROPERTY(QString content READ content NOTIFY changed)
-    Q_PROPERTY(QImage photo READ photo NOTIFY changed)
+    Q_PROPERTY(QString content READ content NOTIFY contentChanged)
+    Q_PROPERTY(QImage photo READ photo NOTIFY photoChanged)
     Q_PROPERTY(QImage googleLogo READ googleLogo CONSTANT)
-    Q_PROPERTY(double logoInset READ logoInset NOTIFY changed)
-    Q_PROPERTY(double appleMarkSize READ appleMarkSize NOTIFY changed)
-    Q_PROPERTY(double symbolMarkSize READ symbolMarkSize NOTIFY changed)
+    Q_PROPERTY(double logoInset READ logoInset NOTIFY logoInsetChanged)
+    Q_PROPERTY(double appleMarkSize READ appleMarkSize NOTIFY appleMarkSizeChanged)
+    Q_PROPERTY(double symbolMarkSize READ symbolMarkSize NOTIFY symbolMarkSizeChanged)
 
 public:
     explicit AccountAvatarModel(AccountAvatarImages &images, QImage googleLogo, QObject *parent = nullptr);
@@ -52,7 +53,15 @@ public:
     double symbolMarkSize() const;
 
 Q_SIGNALS:
-    void changed();
+    void urlChanged();
+    void providerIDsChanged();
+    void sizeChanged();
+    void shownChanged();
+    void contentChanged();
+    void photoChanged();
+    void logoInsetChanged();
+    void appleMarkSizeChanged();
+    void symbolMarkSizeChanged();
 
 private:
     void startLoad();
@@ -63,6 +72,7 @@ private:
     QStringList m_providerIDs;
     double m_size = 56;
     bool m_shown = false;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

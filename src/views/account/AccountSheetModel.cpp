@@ -39,7 +39,8 @@ AccountSheetModel::AccountSheetModel(Localizer &localizer, AuthenticationAccess 
     m_avatar->setSize(56);
     updateAvatar();
     connect(&account, &AuthenticationAccess::stateChanged, this, &AccountSheetModel::accountChanged);
-    connect(&localizer, &Localizer::languageChanged, this, &AccountSheetModel::changed);
+    connect(&localizer, &Localizer::languageChanged, this, [this] { m_notifier.notify(); });
+    m_notifier.remember();
 }
 
 bool AccountSheetModel::isSignedIn() const
@@ -187,7 +188,7 @@ void AccountSheetModel::setPresented(bool presented)
     if (presented)
         refreshStatusForCurrentIdentity();
     updateAvatar();
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountSheetModel::signInWithGoogle()
@@ -267,7 +268,7 @@ void AccountSheetModel::signOut()
     // and with it the refresh secret, is still in the keyring.
     const auto after = m_account.errorMessage();
     m_signOutKeptSession = after.has_value() && after != before;
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountSheetModel::escape()
@@ -294,7 +295,7 @@ void AccountSheetModel::accountChanged()
     if (m_presented)
         refreshStatusForCurrentIdentity();
     updateAvatar();
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountSheetModel::refreshStatusForCurrentIdentity()
@@ -313,7 +314,7 @@ void AccountSheetModel::setFlag(bool &flag, bool value)
     if (flag == value)
         return;
     flag = value;
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void AccountSheetModel::updateAvatar()

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include "base/PropertyChangeNotifier.h"
+
 namespace lumerant {
 
 class AccountAvatarImages;
@@ -17,40 +19,40 @@ class AccountSheetModel : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountSheetModel)
-    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(bool showsSubtitle READ showsSubtitle NOTIFY changed)
-    Q_PROPERTY(bool isWorking READ isWorking NOTIFY changed)
-    Q_PROPERTY(bool contentEnabled READ contentEnabled NOTIFY changed)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(bool showsSubtitle READ showsSubtitle NOTIFY showsSubtitleChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    Q_PROPERTY(bool contentEnabled READ contentEnabled NOTIFY contentEnabledChanged)
 
-    Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
-    Q_PROPERTY(QString email READ email NOTIFY changed)
-    Q_PROPERTY(QString organizationName READ organizationName NOTIFY changed)
-    Q_PROPERTY(bool showsOrganization READ showsOrganization NOTIFY changed)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY displayNameChanged)
+    Q_PROPERTY(QString email READ email NOTIFY emailChanged)
+    Q_PROPERTY(QString organizationName READ organizationName NOTIFY organizationNameChanged)
+    Q_PROPERTY(bool showsOrganization READ showsOrganization NOTIFY showsOrganizationChanged)
     // "pending", "standard", "organization" or "employee".
-    Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY changed)
-    Q_PROPERTY(bool showsProviderCapsule READ showsProviderCapsule NOTIFY changed)
-    Q_PROPERTY(QString providerCapsuleText READ providerCapsuleText NOTIFY changed)
+    Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY verificationStatusChanged)
+    Q_PROPERTY(bool showsProviderCapsule READ showsProviderCapsule NOTIFY showsProviderCapsuleChanged)
+    Q_PROPERTY(QString providerCapsuleText READ providerCapsuleText NOTIFY providerCapsuleTextChanged)
     Q_PROPERTY(lumerant::AccountAvatarModel *avatar READ avatar CONSTANT)
 
-    Q_PROPERTY(bool showsStatusRow READ showsStatusRow NOTIFY changed)
-    Q_PROPERTY(bool showsUpdateRequiredRow READ showsUpdateRequiredRow NOTIFY changed)
-    Q_PROPERTY(QString statusRowSymbol READ statusRowSymbol NOTIFY changed)
-    Q_PROPERTY(QString statusRowTitle READ statusRowTitle NOTIFY changed)
-    Q_PROPERTY(QString statusRowDetail READ statusRowDetail NOTIFY changed)
-    Q_PROPERTY(bool statusRowOffersRetry READ statusRowOffersRetry NOTIFY changed)
-    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
+    Q_PROPERTY(bool showsStatusRow READ showsStatusRow NOTIFY showsStatusRowChanged)
+    Q_PROPERTY(bool showsUpdateRequiredRow READ showsUpdateRequiredRow NOTIFY showsUpdateRequiredRowChanged)
+    Q_PROPERTY(QString statusRowSymbol READ statusRowSymbol NOTIFY statusRowSymbolChanged)
+    Q_PROPERTY(QString statusRowTitle READ statusRowTitle NOTIFY statusRowTitleChanged)
+    Q_PROPERTY(QString statusRowDetail READ statusRowDetail NOTIFY statusRowDetailChanged)
+    Q_PROPERTY(bool statusRowOffersRetry READ statusRowOffersRetry NOTIFY statusRowOffersRetryChanged)
+    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY retryEnabledChanged)
 
-    Q_PROPERTY(bool showsLinkSection READ showsLinkSection NOTIFY changed)
-    Q_PROPERTY(bool showsLinkCancel READ showsLinkCancel NOTIFY changed)
-    Q_PROPERTY(bool showsLinkGoogle READ showsLinkGoogle NOTIFY changed)
-    Q_PROPERTY(bool showsLinkApple READ showsLinkApple NOTIFY changed)
-    Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
+    Q_PROPERTY(bool showsLinkSection READ showsLinkSection NOTIFY showsLinkSectionChanged)
+    Q_PROPERTY(bool showsLinkCancel READ showsLinkCancel NOTIFY showsLinkCancelChanged)
+    Q_PROPERTY(bool showsLinkGoogle READ showsLinkGoogle NOTIFY showsLinkGoogleChanged)
+    Q_PROPERTY(bool showsLinkApple READ showsLinkApple NOTIFY showsLinkAppleChanged)
+    Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY refreshEnabledChanged)
 
-    Q_PROPERTY(bool showingGoogleLinkConsent READ showingGoogleLinkConsent NOTIFY changed)
-    Q_PROPERTY(bool showingAppleLinkConsent READ showingAppleLinkConsent NOTIFY changed)
-    Q_PROPERTY(bool showingErrorDialog READ showingErrorDialog NOTIFY changed)
-    Q_PROPERTY(QString errorDialogMessage READ errorDialogMessage NOTIFY changed)
+    Q_PROPERTY(bool showingGoogleLinkConsent READ showingGoogleLinkConsent NOTIFY showingGoogleLinkConsentChanged)
+    Q_PROPERTY(bool showingAppleLinkConsent READ showingAppleLinkConsent NOTIFY showingAppleLinkConsentChanged)
+    Q_PROPERTY(bool showingErrorDialog READ showingErrorDialog NOTIFY showingErrorDialogChanged)
+    Q_PROPERTY(QString errorDialogMessage READ errorDialogMessage NOTIFY errorDialogMessageChanged)
 
 public:
     AccountSheetModel(Localizer &localizer, AuthenticationAccess &account, AccountAvatarImages &avatarImages,
@@ -116,7 +118,34 @@ public:
     Q_INVOKABLE void close();
 
 Q_SIGNALS:
-    void changed();
+    void isSignedInChanged();
+    void titleChanged();
+    void showsSubtitleChanged();
+    void isWorkingChanged();
+    void contentEnabledChanged();
+    void displayNameChanged();
+    void emailChanged();
+    void organizationNameChanged();
+    void showsOrganizationChanged();
+    void verificationStatusChanged();
+    void showsProviderCapsuleChanged();
+    void providerCapsuleTextChanged();
+    void showsStatusRowChanged();
+    void showsUpdateRequiredRowChanged();
+    void statusRowSymbolChanged();
+    void statusRowTitleChanged();
+    void statusRowDetailChanged();
+    void statusRowOffersRetryChanged();
+    void retryEnabledChanged();
+    void showsLinkSectionChanged();
+    void showsLinkCancelChanged();
+    void showsLinkGoogleChanged();
+    void showsLinkAppleChanged();
+    void refreshEnabledChanged();
+    void showingGoogleLinkConsentChanged();
+    void showingAppleLinkConsentChanged();
+    void showingErrorDialogChanged();
+    void errorDialogMessageChanged();
     void dismissRequested();
 
 private:
@@ -135,6 +164,7 @@ private:
     bool m_signOutKeptSession = false;
     // The identity whose status the sheet refreshed last while presented; empty outer: none yet.
     std::optional<std::optional<QString>> m_refreshedIdentity;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 // Which sign-in error dialog shows errorMessage: the account sheet's while it is presented, else

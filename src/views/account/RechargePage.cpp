@@ -15,9 +15,10 @@ RechargePage::RechargePage(Localizer &localizer, AuthenticationAccess &account, 
     , m_store(store)
 {
     connect(&account, &AuthenticationAccess::stateChanged, this, &RechargePage::accountChanged);
-    connect(&store, &PurchaseStore::phaseChanged, this, &RechargePage::changed);
-    connect(&store, &PurchaseStore::presentationsChanged, this, &RechargePage::changed);
-    connect(&localizer, &Localizer::languageChanged, this, &RechargePage::changed);
+    connect(&store, &PurchaseStore::phaseChanged, this, [this] { m_notifier.notify(); });
+    connect(&store, &PurchaseStore::presentationsChanged, this, [this] { m_notifier.notify(); });
+    connect(&localizer, &Localizer::languageChanged, this, [this] { m_notifier.notify(); });
+    m_notifier.remember();
 }
 
 bool RechargePage::isSignedIn() const
@@ -150,7 +151,7 @@ void RechargePage::accountChanged()
 {
     if (m_shown && m_taskSignedIn != m_account.isSignedIn())
         startTask();
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void RechargePage::startTask()

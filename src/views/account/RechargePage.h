@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QVariantList>
 
+#include "base/PropertyChangeNotifier.h"
 #include "views/account/RechargePageRules.h"
 
 namespace lumerant {
@@ -21,24 +22,24 @@ class RechargePage : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RechargePage)
-    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY changed)
-    Q_PROPERTY(QString accountCardTitle READ accountCardTitle NOTIFY changed)
-    Q_PROPERTY(QString accountCardSubtitle READ accountCardSubtitle NOTIFY changed)
-    Q_PROPERTY(QString verificationSymbol READ verificationSymbol NOTIFY changed)
-    Q_PROPERTY(QString verificationColor READ verificationColor NOTIFY changed)
-    Q_PROPERTY(bool showsOrganizationContact READ showsOrganizationContact NOTIFY changed)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(QString accountCardTitle READ accountCardTitle NOTIFY accountCardTitleChanged)
+    Q_PROPERTY(QString accountCardSubtitle READ accountCardSubtitle NOTIFY accountCardSubtitleChanged)
+    Q_PROPERTY(QString verificationSymbol READ verificationSymbol NOTIFY verificationSymbolChanged)
+    Q_PROPERTY(QString verificationColor READ verificationColor NOTIFY verificationColorChanged)
+    Q_PROPERTY(bool showsOrganizationContact READ showsOrganizationContact NOTIFY showsOrganizationContactChanged)
     // "signIn", "syncPurchases" or "" for none.
-    Q_PROPERTY(QString trailingButton READ trailingButton NOTIFY changed)
-    Q_PROPERTY(bool trailingButtonEnabled READ trailingButtonEnabled NOTIFY changed)
-    Q_PROPERTY(bool isBusy READ isBusy NOTIFY changed)
-    Q_PROPERTY(bool hasStatusLine READ hasStatusLine NOTIFY changed)
-    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY changed)
-    Q_PROPERTY(QString statusIcon READ statusIcon NOTIFY changed)
-    Q_PROPERTY(QString statusColor READ statusColor NOTIFY changed)
-    Q_PROPERTY(bool shouldOfferRetry READ shouldOfferRetry NOTIFY changed)
-    Q_PROPERTY(bool canPurchase READ canPurchase NOTIFY changed)
+    Q_PROPERTY(QString trailingButton READ trailingButton NOTIFY trailingButtonChanged)
+    Q_PROPERTY(bool trailingButtonEnabled READ trailingButtonEnabled NOTIFY trailingButtonEnabledChanged)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool hasStatusLine READ hasStatusLine NOTIFY hasStatusLineChanged)
+    Q_PROPERTY(QString statusMessage READ statusMessage NOTIFY statusMessageChanged)
+    Q_PROPERTY(QString statusIcon READ statusIcon NOTIFY statusIconChanged)
+    Q_PROPERTY(QString statusColor READ statusColor NOTIFY statusColorChanged)
+    Q_PROPERTY(bool shouldOfferRetry READ shouldOfferRetry NOTIFY shouldOfferRetryChanged)
+    Q_PROPERTY(bool canPurchase READ canPurchase NOTIFY canPurchaseChanged)
     // One map per pack of the catalog, in its order (see packCard()).
-    Q_PROPERTY(QVariantList packs READ packs NOTIFY changed)
+    Q_PROPERTY(QVariantList packs READ packs NOTIFY packsChanged)
 
 public:
     RechargePage(Localizer &localizer, AuthenticationAccess &account, PurchaseStore &store, QObject *parent = nullptr);
@@ -72,7 +73,22 @@ public:
     Q_INVOKABLE void purchase(const QString &productID);
 
 Q_SIGNALS:
-    void changed();
+    void isSignedInChanged();
+    void accountCardTitleChanged();
+    void accountCardSubtitleChanged();
+    void verificationSymbolChanged();
+    void verificationColorChanged();
+    void showsOrganizationContactChanged();
+    void trailingButtonChanged();
+    void trailingButtonEnabledChanged();
+    void isBusyChanged();
+    void hasStatusLineChanged();
+    void statusMessageChanged();
+    void statusIconChanged();
+    void statusColorChanged();
+    void shouldOfferRetryChanged();
+    void canPurchaseChanged();
+    void packsChanged();
     void showAccountRequested();
 
 private:
@@ -85,6 +101,7 @@ private:
     PurchaseStore &m_store;
     bool m_shown = false;
     std::optional<bool> m_taskSignedIn;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

@@ -23,9 +23,10 @@ HistoryCalendar::HistoryCalendar(HistoryPage &page, Localizer &localizer, QObjec
     : QObject(parent), m_page(page)
 {
     m_displayedMonth = firstOfMonth(page.selectedDate().toTimeZone(page.timeZone()).date());
-    connect(&page, &HistoryPage::selectedDateChanged, this, &HistoryCalendar::changed);
-    connect(&page, &HistoryPage::historyChanged, this, &HistoryCalendar::changed);
-    connect(&localizer, &Localizer::languageChanged, this, &HistoryCalendar::changed);
+    connect(&page, &HistoryPage::selectedDateChanged, this, &HistoryCalendar::refresh);
+    connect(&page, &HistoryPage::historyChanged, this, &HistoryCalendar::refresh);
+    connect(&localizer, &Localizer::languageChanged, this, &HistoryCalendar::refresh);
+    m_notifier.remember();
 }
 
 QString HistoryCalendar::monthTitle() const
@@ -91,14 +92,14 @@ void HistoryCalendar::moveMonth(int months)
     if (!moved.isValid())
         return;
     m_displayedMonth = moved;
-    Q_EMIT changed();
+    refresh();
 }
 
 void HistoryCalendar::showToday()
 {
     m_displayedMonth = firstOfMonth(m_page.now().toTimeZone(m_page.timeZone()).date());
     m_page.chooseNow();
-    Q_EMIT changed();
+    refresh();
 }
 
 void HistoryCalendar::chooseCell(int index)
@@ -113,7 +114,12 @@ void HistoryCalendar::chooseDay(QDate day)
     // The start of the day: on a day whose midnight was skipped, the first moment it has.
     m_page.setSelectedDate(day.startOfDay(m_page.timeZone()));
     m_displayedMonth = firstOfMonth(day);
-    Q_EMIT changed();
+    refresh();
+}
+
+void HistoryCalendar::refresh()
+{
+    m_notifier.notify();
 }
 
 } // namespace lumerant

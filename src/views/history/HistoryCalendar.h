@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "base/PropertyChangeNotifier.h"
+
 namespace lumerant {
 
 class HistoryPage;
@@ -31,9 +33,9 @@ struct HistoryCalendarDay
 class HistoryCalendar final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
-    Q_PROPERTY(QStringList weekdaySymbols READ weekdaySymbols NOTIFY changed)
-    Q_PROPERTY(QVariantList cells READ cellsForView NOTIFY changed)
+    Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY monthTitleChanged)
+    Q_PROPERTY(QStringList weekdaySymbols READ weekdaySymbols NOTIFY weekdaySymbolsChanged)
+    Q_PROPERTY(QVariantList cells READ cellsForView NOTIFY cellsChanged)
 
 public:
     HistoryCalendar(HistoryPage &page, Localizer &localizer, QObject *parent = nullptr);
@@ -53,13 +55,17 @@ public:
     void chooseDay(QDate day);
 
 Q_SIGNALS:
-    void changed();
+    void monthTitleChanged();
+    void weekdaySymbolsChanged();
+    void cellsChanged();
 
 private:
+    void refresh();
     QList<QDate> visibleDates() const;
 
     HistoryPage &m_page;
     QDate m_displayedMonth;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

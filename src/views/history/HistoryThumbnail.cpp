@@ -54,7 +54,10 @@ QObject *HistoryThumbnail::pageObject() const
 
 void HistoryThumbnail::setPageObject(QObject *page)
 {
-    m_page = qobject_cast<HistoryPage *>(page);
+    HistoryPage *historyPage = qobject_cast<HistoryPage *>(page);
+    if (historyPage == m_page)
+        return;
+    m_page = historyPage;
     m_desktop = m_page ? m_page->desktopActions() : nullptr;
     Q_EMIT stateChanged();
 }

@@ -16,7 +16,8 @@ ServerHistory::ServerHistory(std::shared_ptr<RemoteHistoryService> service, cons
       m_localizer(localizer),
       m_zoneSource(&LocaleDates::systemZone)
 {
-    connect(&localizer, &Localizer::languageChanged, this, &ServerHistory::changed);
+    connect(&localizer, &Localizer::languageChanged, this, [this] { m_notifier.notify(); });
+    m_notifier.remember();
 }
 
 QVariantList ServerHistory::recordsForView() const
@@ -70,7 +71,7 @@ void ServerHistory::refresh()
         return;
     m_loading = true;
     m_error.reset();
-    Q_EMIT changed();
+    m_notifier.notify();
     QCoro::connect(runRefresh(this, m_service), this, [] {});
 }
 
@@ -101,7 +102,7 @@ void ServerHistory::fail(const AppError &error)
 {
     // In the language of the moment of failure; a later change of language leaves it.
     m_error = error.localizedDescription(m_localizer.language());
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 QCoro::Task<> ServerHistory::runRefresh(QPointer<ServerHistory> self, std::shared_ptr<RemoteHistoryService> service)
@@ -114,7 +115,7 @@ QCoro::Task<> ServerHistory::runRefresh(QPointer<ServerHistory> self, std::share
         self->m_records = fetched.value();
     else
         self->fail(fetched.error());
-    Q_EMIT self->changed();
+    self->m_notifier.notify();
 }
 
 QCoro::Task<> ServerHistory::runDownloads(QPointer<ServerHistory> self, std::shared_ptr<RemoteHistoryService> service,

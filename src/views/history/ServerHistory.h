@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include "base/PropertyChangeNotifier.h"
 #include "model/AppError.h"
 #include "model/RemoteHistoryRecord.h"
 
@@ -28,13 +29,13 @@ class RemoteHistoryService;
 class ServerHistory final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QVariantList records READ recordsForView NOTIFY changed)
-    Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QVariantList records READ recordsForView NOTIFY recordsChanged)
+    Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY hasRecordsChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     // "loading", "error", "empty" or "records": what the block shows under its header.
-    Q_PROPERTY(QString display READ display NOTIFY changed)
-    Q_PROPERTY(QString refreshSymbol READ refreshSymbol NOTIFY changed)
+    Q_PROPERTY(QString display READ display NOTIFY displayChanged)
+    Q_PROPERTY(QString refreshSymbol READ refreshSymbol NOTIFY refreshSymbolChanged)
 
 public:
     using ZoneSource = std::function<QTimeZone()>;
@@ -61,7 +62,12 @@ public:
     Q_INVOKABLE void download(const QString &resultId, const QString &historyId);
 
 Q_SIGNALS:
-    void changed();
+    void recordsChanged();
+    void hasRecordsChanged();
+    void loadingChanged();
+    void errorTextChanged();
+    void displayChanged();
+    void refreshSymbolChanged();
     // A download task ran to its end (whether or not it failed).
     void downloadFinished();
 
@@ -80,6 +86,7 @@ private:
     QList<RemoteHistoryRecord> m_records;
     bool m_loading = false;
     std::optional<QString> m_error;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

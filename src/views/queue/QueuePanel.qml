@@ -280,7 +280,7 @@ Item {
         Component.onCompleted: if (root.queue.galleryPresented) open()
         Connections {
             target: root.queue
-            function onChanged() {
+            function onGalleryPresentedChanged() {
                 if (root.queue.galleryPresented)
                     gallerySheet.open()
                 else

@@ -20,6 +20,7 @@ QueuePreviewSheetModel::QueuePreviewSheetModel(QueueEngine &engine, const QueueD
                   [&engine](const QString &path) { engine.selectSource(QUrl::fromLocalFile(path)); })
 {
     m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    m_notifier.remember();
 }
 
 QString QueuePreviewSheetModel::title() const
@@ -50,27 +51,27 @@ void QueuePreviewSheetModel::setFocused(bool focused)
     if (focused == m_navigator.isFocused())
         return;
     m_navigator.setFocused(focused);
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void QueuePreviewSheetModel::refresh()
 {
     m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void QueuePreviewSheetModel::moveTask(int step)
 {
     m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
     m_navigator.moveTask(step);
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void QueuePreviewSheetModel::moveResult(int step)
 {
     m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
     m_navigator.moveResult(step);
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 bool QueuePreviewSheetModel::handleKey(int key)

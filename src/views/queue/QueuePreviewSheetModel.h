@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "base/PropertyChangeNotifier.h"
 #include "views/queue/QueuePreviewNavigator.h"
 
 namespace lumerant {
@@ -12,23 +13,23 @@ class QueueDesktopActions;
 class QueueEngine;
 
 // The image preview sheet's view-model: the navigator over the engine's images and preview jobs,
-// with the open and reveal actions of the shown result. Every property is announced by one signal;
+// with the open and reveal actions of the shown result. Each read-out is announced when it changes;
 // the owner calls refresh() when the engine publishes inputs or jobs and when the window activates.
 class QueuePreviewSheetModel : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueuePreviewSheetModel)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString statusKey READ statusKey NOTIFY changed)
-    Q_PROPERTY(QUrl sourceUrl READ sourceUrl NOTIFY changed)
-    Q_PROPERTY(QUrl currentOutputUrl READ currentOutputUrl NOTIFY changed)
-    Q_PROPERTY(QString taskCounter READ taskCounter NOTIFY changed)
-    Q_PROPERTY(QString resultCounter READ resultCounter NOTIFY changed)
-    Q_PROPERTY(bool canPreviousTask READ canPreviousTask NOTIFY changed)
-    Q_PROPERTY(bool canNextTask READ canNextTask NOTIFY changed)
-    Q_PROPERTY(bool canPreviousResult READ canPreviousResult NOTIFY changed)
-    Q_PROPERTY(bool canNextResult READ canNextResult NOTIFY changed)
-    Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QString statusKey READ statusKey NOTIFY statusKeyChanged)
+    Q_PROPERTY(QUrl sourceUrl READ sourceUrl NOTIFY sourceUrlChanged)
+    Q_PROPERTY(QUrl currentOutputUrl READ currentOutputUrl NOTIFY currentOutputUrlChanged)
+    Q_PROPERTY(QString taskCounter READ taskCounter NOTIFY taskCounterChanged)
+    Q_PROPERTY(QString resultCounter READ resultCounter NOTIFY resultCounterChanged)
+    Q_PROPERTY(bool canPreviousTask READ canPreviousTask NOTIFY canPreviousTaskChanged)
+    Q_PROPERTY(bool canNextTask READ canNextTask NOTIFY canNextTaskChanged)
+    Q_PROPERTY(bool canPreviousResult READ canPreviousResult NOTIFY canPreviousResultChanged)
+    Q_PROPERTY(bool canNextResult READ canNextResult NOTIFY canNextResultChanged)
+    Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY focusedChanged)
 
 public:
     // `promptTitle` names the prompt-only task and a task whose source file is gone.
@@ -61,13 +62,24 @@ public:
     Q_INVOKABLE void revealResult();
 
 Q_SIGNALS:
-    void changed();
+    void titleChanged();
+    void statusKeyChanged();
+    void sourceUrlChanged();
+    void currentOutputUrlChanged();
+    void taskCounterChanged();
+    void resultCounterChanged();
+    void canPreviousTaskChanged();
+    void canNextTaskChanged();
+    void canPreviousResultChanged();
+    void canNextResultChanged();
+    void focusedChanged();
 
 private:
     QueueEngine &m_engine;
     const QueueDesktopActions &m_desktop;
     QString m_promptTitle;
     QueuePreviewNavigator m_navigator;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

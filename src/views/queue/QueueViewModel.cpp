@@ -67,7 +67,7 @@ QueueViewModel::QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, D
     connect(&m_engine, &QueueEngine::inputsChanged, this, &QueueViewModel::inputsChanged);
     connect(&m_engine, &QueueEngine::jobsChanged, this, [this] { m_feed.applyJobs(m_engine.jobs()); });
     connect(&m_engine, &QueueEngine::changed, this, &QueueViewModel::engineChanged);
-    connect(&m_feed, &QueueFeed::projected, this, &QueueViewModel::changed);
+    connect(&m_feed, &QueueFeed::projected, this, [this] { m_notifier.notify(); });
     connect(&m_state, &WorkspaceViewState::queueSearchChanged, this, [this] { m_feed.setSearch(m_state.queueSearch()); });
     connect(&m_state, &WorkspaceViewState::collapsedRootsChanged, this,
             [this] { m_feed.setCollapsedRoots(m_state.collapsedRoots()); });
@@ -77,8 +77,9 @@ QueueViewModel::QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, D
     for (auto signal : {&WorkspaceViewState::selectionModeChanged, &WorkspaceViewState::queueDropTargetedChanged,
                         &WorkspaceViewState::queueToolsCollapsedChanged, &WorkspaceViewState::queuePresentationChanged,
                         &WorkspaceViewState::isQueueGalleryPresentedChanged})
-        connect(&m_state, signal, this, &QueueViewModel::changed);
+        connect(&m_state, signal, this, [this] { m_notifier.notify(); });
     previewSelectionChanged();
+    m_notifier.remember();
 }
 
 QueueViewModel::~QueueViewModel() = default;
@@ -106,13 +107,13 @@ void QueueViewModel::engineChanged()
         if (sheet)
             sheet->refresh();
     }
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void QueueViewModel::selectionChanged()
 {
     m_feed.setSelection(m_state.selectedQueuePaths());
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void QueueViewModel::activate()
@@ -134,7 +135,7 @@ void QueueViewModel::setLanguageCode(const QString &code)
         return;
     m_language = *language;
     m_feed.setPromptTitle(Localizer::tableText(QStringLiteral("generatedSource"), m_language));
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 // --- Read-outs -------------------------------------------------------------------------------------

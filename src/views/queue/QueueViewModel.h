@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "base/PropertyChangeNotifier.h"
 #include "model/AppLanguage.h"
 #include "model/GenerationOptions.h"
 #include "views/queue/QueueController.h"
@@ -32,37 +33,37 @@ class QueueViewModel final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QueueViewModel)
-    Q_PROPERTY(QString language READ languageCode WRITE setLanguageCode NOTIFY changed)
+    Q_PROPERTY(QString language READ languageCode WRITE setLanguageCode NOTIFY languageChanged)
     Q_PROPERTY(QObject *groups READ groups CONSTANT)
     Q_PROPERTY(QObject *sections READ sections CONSTANT)
     // "gallery", "flatList" or "rootSections".
-    Q_PROPERTY(QString jobListKind READ jobListKind NOTIFY changed)
-    Q_PROPERTY(int groupCount READ groupCount NOTIFY changed)
-    Q_PROPERTY(int thumbSize READ thumbSize NOTIFY changed)
-    Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY changed)
-    Q_PROPERTY(bool supportsImageInput READ supportsImageInput NOTIFY changed)
-    Q_PROPERTY(bool showsBatchTools READ showsBatchTools NOTIFY changed)
+    Q_PROPERTY(QString jobListKind READ jobListKind NOTIFY jobListKindChanged)
+    Q_PROPERTY(int groupCount READ groupCount NOTIFY groupCountChanged)
+    Q_PROPERTY(int thumbSize READ thumbSize NOTIFY thumbSizeChanged)
+    Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY usesPromptOnlyWorkspaceChanged)
+    Q_PROPERTY(bool supportsImageInput READ supportsImageInput NOTIFY supportsImageInputChanged)
+    Q_PROPERTY(bool showsBatchTools READ showsBatchTools NOTIFY showsBatchToolsChanged)
     // Header: QueueHeaderControls by field name.
-    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
-    Q_PROPERTY(QString waitingCount READ waitingCount NOTIFY changed)
+    Q_PROPERTY(QVariantMap header READ header NOTIFY headerChanged)
+    Q_PROPERTY(QString waitingCount READ waitingCount NOTIFY waitingCountChanged)
     // Empty: the empty state has no description.
-    Q_PROPERTY(QString emptyDescriptionKey READ emptyDescriptionKey NOTIFY changed)
+    Q_PROPERTY(QString emptyDescriptionKey READ emptyDescriptionKey NOTIFY emptyDescriptionKeyChanged)
     Q_PROPERTY(QString sheetEmptyDescriptionKey READ sheetEmptyDescriptionKey CONSTANT)
-    Q_PROPERTY(bool addEnabled READ addEnabled NOTIFY changed)
-    Q_PROPERTY(bool canEdit READ canEdit NOTIFY changed)
-    Q_PROPERTY(bool canRegenerate READ canRegenerate NOTIFY changed)
-    Q_PROPERTY(bool isFreeMode READ isFreeMode NOTIFY changed)
-    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY changed)
-    Q_PROPERTY(int targetCount READ targetCount NOTIFY changed)
-    Q_PROPERTY(QString selectedCountLine READ selectedCountLine NOTIFY changed)
-    Q_PROPERTY(bool batchActionsEnabled READ batchActionsEnabled NOTIFY changed)
-    Q_PROPERTY(bool sheetSelectionEnabled READ sheetSelectionEnabled NOTIFY changed)
-    Q_PROPERTY(bool dropTargeted READ dropTargeted NOTIFY changed)
-    Q_PROPERTY(bool showsDropHighlight READ showsDropHighlight NOTIFY changed)
-    Q_PROPERTY(bool toolsCollapsed READ toolsCollapsed NOTIFY changed)
-    Q_PROPERTY(bool galleryPresentation READ galleryPresentation NOTIFY changed)
-    Q_PROPERTY(bool galleryPresented READ galleryPresented NOTIFY changed)
-    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY changed)
+    Q_PROPERTY(bool addEnabled READ addEnabled NOTIFY addEnabledChanged)
+    Q_PROPERTY(bool canEdit READ canEdit NOTIFY canEditChanged)
+    Q_PROPERTY(bool canRegenerate READ canRegenerate NOTIFY canRegenerateChanged)
+    Q_PROPERTY(bool isFreeMode READ isFreeMode NOTIFY isFreeModeChanged)
+    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY selectionModeChanged)
+    Q_PROPERTY(int targetCount READ targetCount NOTIFY targetCountChanged)
+    Q_PROPERTY(QString selectedCountLine READ selectedCountLine NOTIFY selectedCountLineChanged)
+    Q_PROPERTY(bool batchActionsEnabled READ batchActionsEnabled NOTIFY batchActionsEnabledChanged)
+    Q_PROPERTY(bool sheetSelectionEnabled READ sheetSelectionEnabled NOTIFY sheetSelectionEnabledChanged)
+    Q_PROPERTY(bool dropTargeted READ dropTargeted NOTIFY dropTargetedChanged)
+    Q_PROPERTY(bool showsDropHighlight READ showsDropHighlight NOTIFY showsDropHighlightChanged)
+    Q_PROPERTY(bool toolsCollapsed READ toolsCollapsed NOTIFY toolsCollapsedChanged)
+    Q_PROPERTY(bool galleryPresentation READ galleryPresentation NOTIFY galleryPresentationChanged)
+    Q_PROPERTY(bool galleryPresented READ galleryPresented NOTIFY galleryPresentedChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     // Null while the sheet is closed.
     Q_PROPERTY(QObject *previewSheet READ previewSheet NOTIFY previewSheetChanged)
     Q_PROPERTY(QObject *galleryPreviewSheet READ galleryPreviewSheet NOTIFY previewSheetChanged)
@@ -152,7 +153,31 @@ public:
     Q_INVOKABLE void activate();
 
 Q_SIGNALS:
-    void changed();
+    void languageChanged();
+    void jobListKindChanged();
+    void groupCountChanged();
+    void thumbSizeChanged();
+    void usesPromptOnlyWorkspaceChanged();
+    void supportsImageInputChanged();
+    void showsBatchToolsChanged();
+    void headerChanged();
+    void waitingCountChanged();
+    void emptyDescriptionKeyChanged();
+    void addEnabledChanged();
+    void canEditChanged();
+    void canRegenerateChanged();
+    void isFreeModeChanged();
+    void selectionModeChanged();
+    void targetCountChanged();
+    void selectedCountLineChanged();
+    void batchActionsEnabledChanged();
+    void sheetSelectionEnabledChanged();
+    void dropTargetedChanged();
+    void showsDropHighlightChanged();
+    void toolsCollapsedChanged();
+    void galleryPresentationChanged();
+    void galleryPresentedChanged();
+    void searchChanged();
     void previewSheetChanged();
 
 private:
@@ -175,6 +200,7 @@ private:
     std::optional<QString> m_galleryPreviewSelection;
     std::unique_ptr<QueuePreviewSheetModel> m_previewSheet;
     std::unique_ptr<QueuePreviewSheetModel> m_galleryPreviewSheet;
+    PropertyChangeNotifier m_notifier{*this, {"previewSheetChanged"}};
 };
 
 } // namespace lumerant

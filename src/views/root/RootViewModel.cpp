@@ -387,6 +387,8 @@ QString RootViewModel::automaticUpdateMessage() const
 
 void RootViewModel::setUpdateFlag(bool &flag, bool value)
 {
+    if (flag == value)
+        return;
     flag = value;
     Q_EMIT updateChanged();
 }

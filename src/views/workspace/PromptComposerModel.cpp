@@ -23,14 +23,15 @@ PromptComposerModel::PromptComposerModel(ComposerEngine &engine, WorkspaceViewSt
 {
     historyChanged();
     presetsChanged();
-    connect(&engine, &ComposerEngine::changed, this, &PromptComposerModel::changed);
+    connect(&engine, &ComposerEngine::changed, this, [this] { m_notifier.notify(); });
     connect(&engine, &ComposerEngine::resultTargetChanged, &state, &WorkspaceViewState::resultTargetChanged);
-    connect(&state, &WorkspaceViewState::promptEditorFocusedChanged, this, &PromptComposerModel::changed);
-    connect(&localizer, &Localizer::languageChanged, this, &PromptComposerModel::changed);
+    connect(&state, &WorkspaceViewState::promptEditorFocusedChanged, this, [this] { m_notifier.notify(); });
+    connect(&localizer, &Localizer::languageChanged, this, [this] { m_notifier.notify(); });
     connect(&library, &LibraryStore::historyChanged, this, &PromptComposerModel::historyChanged);
     connect(&library, &LibraryStore::presetsChanged, this, &PromptComposerModel::presetsChanged);
-    connect(&concurrency, &GenerationConcurrencySettings::valueChanged, this, &PromptComposerModel::changed);
-    connect(&concurrency, &GenerationConcurrencySettings::activeSessionsChanged, this, &PromptComposerModel::changed);
+    connect(&concurrency, &GenerationConcurrencySettings::valueChanged, this, [this] { m_notifier.notify(); });
+    connect(&concurrency, &GenerationConcurrencySettings::activeSessionsChanged, this, [this] { m_notifier.notify(); });
+    m_notifier.remember();
 }
 
 LumerantWorkflow PromptComposerModel::workflow() const
@@ -55,7 +56,7 @@ void PromptComposerModel::historyChanged()
 {
     m_recentPrompts = PromptSuggestions::recentPrompts(m_library.history(), workflow());
     m_recentPromptTitles = menuTitles(m_recentPrompts, PromptSuggestions::recentTitleCutLength);
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 void PromptComposerModel::presetsChanged()
@@ -64,7 +65,7 @@ void PromptComposerModel::presetsChanged()
     for (const PromptPreset &preset : m_library.presets())
         names.append(preset.name);
     m_presetTitles = menuTitles(names, PromptSuggestions::presetTitleCutLength);
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 QString PromptComposerModel::generateTitle() const
@@ -276,8 +277,9 @@ void PromptComposerModel::chooseConcurrency(const QString &text)
 {
     if (const auto value = Rules::parseConcurrency(text))
         m_concurrency.update(*value);
-    // A pop-up keeps the user's pick; telling it again makes it show the stored value.
-    Q_EMIT changed();
+    // A pop-up keeps the user's pick; telling it again, even when the value stayed, makes it
+    // show the stored value.
+    Q_EMIT concurrencyTextChanged();
 }
 
 void PromptComposerModel::applySuggestion(int index)

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include "base/PropertyChangeNotifier.h"
 #include "views/workspace/PromptComposerRules.h"
 #include "views/workspace/PromptSuggestions.h"
 
@@ -26,52 +27,52 @@ class PromptComposerModel final : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
-    Q_PROPERTY(QString generateTitle READ generateTitle NOTIFY changed)
-    Q_PROPERTY(QString generateSummary READ generateSummary NOTIFY changed)
-    Q_PROPERTY(QString generateTooltip READ generateTooltip NOTIFY changed)
-    Q_PROPERTY(QString generateAccessibleName READ generateAccessibleName NOTIFY changed)
-    Q_PROPERTY(bool generateEnabled READ generateEnabled NOTIFY changed)
-    Q_PROPERTY(QString generateDisabledReason READ generateDisabledReason NOTIFY changed)
-    Q_PROPERTY(bool pauseEnabled READ pauseEnabled NOTIFY changed)
-    Q_PROPERTY(bool resumeEnabled READ resumeEnabled NOTIFY changed)
-    Q_PROPERTY(bool stopEnabled READ stopEnabled NOTIFY changed)
-    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY changed)
+    Q_PROPERTY(QString generateTitle READ generateTitle NOTIFY generateTitleChanged)
+    Q_PROPERTY(QString generateSummary READ generateSummary NOTIFY generateSummaryChanged)
+    Q_PROPERTY(QString generateTooltip READ generateTooltip NOTIFY generateTooltipChanged)
+    Q_PROPERTY(QString generateAccessibleName READ generateAccessibleName NOTIFY generateAccessibleNameChanged)
+    Q_PROPERTY(bool generateEnabled READ generateEnabled NOTIFY generateEnabledChanged)
+    Q_PROPERTY(QString generateDisabledReason READ generateDisabledReason NOTIFY generateDisabledReasonChanged)
+    Q_PROPERTY(bool pauseEnabled READ pauseEnabled NOTIFY pauseEnabledChanged)
+    Q_PROPERTY(bool resumeEnabled READ resumeEnabled NOTIFY resumeEnabledChanged)
+    Q_PROPERTY(bool stopEnabled READ stopEnabled NOTIFY stopEnabledChanged)
+    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY retryEnabledChanged)
 
-    Q_PROPERTY(int progressTotal READ progressTotal NOTIFY changed)
-    Q_PROPERTY(int progressDone READ progressDone NOTIFY changed)
-    Q_PROPERTY(int progressRunning READ progressRunning NOTIFY changed)
-    Q_PROPERTY(int progressFailed READ progressFailed NOTIFY changed)
-    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY changed)
-    Q_PROPERTY(int progressPercentage READ progressPercentage NOTIFY changed)
-    Q_PROPERTY(bool progressStatusShown READ progressStatusShown NOTIFY changed)
-    Q_PROPERTY(bool progressWorking READ progressWorking NOTIFY changed)
-    Q_PROPERTY(QString progressStatusText READ progressStatusText NOTIFY changed)
-    Q_PROPERTY(QString progressCountsText READ progressCountsText NOTIFY changed)
-    Q_PROPERTY(QString progressBatch READ progressBatch NOTIFY changed)
+    Q_PROPERTY(int progressTotal READ progressTotal NOTIFY progressTotalChanged)
+    Q_PROPERTY(int progressDone READ progressDone NOTIFY progressDoneChanged)
+    Q_PROPERTY(int progressRunning READ progressRunning NOTIFY progressRunningChanged)
+    Q_PROPERTY(int progressFailed READ progressFailed NOTIFY progressFailedChanged)
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY progressFractionChanged)
+    Q_PROPERTY(int progressPercentage READ progressPercentage NOTIFY progressPercentageChanged)
+    Q_PROPERTY(bool progressStatusShown READ progressStatusShown NOTIFY progressStatusShownChanged)
+    Q_PROPERTY(bool progressWorking READ progressWorking NOTIFY progressWorkingChanged)
+    Q_PROPERTY(QString progressStatusText READ progressStatusText NOTIFY progressStatusTextChanged)
+    Q_PROPERTY(QString progressCountsText READ progressCountsText NOTIFY progressCountsTextChanged)
+    Q_PROPERTY(QString progressBatch READ progressBatch NOTIFY progressBatchChanged)
 
     Q_PROPERTY(bool promptOnlyModeContent READ promptOnlyModeContent CONSTANT)
-    Q_PROPERTY(QString modeTitle READ modeTitle NOTIFY changed)
-    Q_PROPERTY(QString modeSymbol READ modeSymbol NOTIFY changed)
-    Q_PROPERTY(QString modeHelp READ modeHelp NOTIFY changed)
-    Q_PROPERTY(QString estimateSummary READ estimateSummary NOTIFY changed)
-    Q_PROPERTY(QString concurrencyText READ concurrencyText NOTIFY changed)
-    Q_PROPERTY(bool concurrencyEnabled READ concurrencyEnabled NOTIFY changed)
+    Q_PROPERTY(QString modeTitle READ modeTitle NOTIFY modeTitleChanged)
+    Q_PROPERTY(QString modeSymbol READ modeSymbol NOTIFY modeSymbolChanged)
+    Q_PROPERTY(QString modeHelp READ modeHelp NOTIFY modeHelpChanged)
+    Q_PROPERTY(QString estimateSummary READ estimateSummary NOTIFY estimateSummaryChanged)
+    Q_PROPERTY(QString concurrencyText READ concurrencyText NOTIFY concurrencyTextChanged)
+    Q_PROPERTY(bool concurrencyEnabled READ concurrencyEnabled NOTIFY concurrencyEnabledChanged)
 
-    Q_PROPERTY(QStringList suggestionTitles READ suggestionTitles NOTIFY changed)
-    Q_PROPERTY(QStringList recentPromptTitles READ recentPromptTitles NOTIFY changed)
-    Q_PROPERTY(QStringList presetTitles READ presetTitles NOTIFY changed)
-    Q_PROPERTY(bool presetsEnabled READ presetsEnabled NOTIFY changed)
+    Q_PROPERTY(QStringList suggestionTitles READ suggestionTitles NOTIFY suggestionTitlesChanged)
+    Q_PROPERTY(QStringList recentPromptTitles READ recentPromptTitles NOTIFY recentPromptTitlesChanged)
+    Q_PROPERTY(QStringList presetTitles READ presetTitles NOTIFY presetTitlesChanged)
+    Q_PROPERTY(bool presetsEnabled READ presetsEnabled NOTIFY presetsEnabledChanged)
 
-    Q_PROPERTY(QString prompt READ prompt WRITE setPrompt NOTIFY changed)
-    Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY changed)
-    Q_PROPERTY(QString editorHint READ editorHint NOTIFY changed)
-    Q_PROPERTY(QString plannedCount READ plannedCount NOTIFY changed)
-    Q_PROPERTY(bool placeholderVisible READ placeholderVisible NOTIFY changed)
-    Q_PROPERTY(bool outlineEmphasized READ outlineEmphasized NOTIFY changed)
+    Q_PROPERTY(QString prompt READ prompt WRITE setPrompt NOTIFY promptChanged)
+    Q_PROPERTY(QString editorTitle READ editorTitle NOTIFY editorTitleChanged)
+    Q_PROPERTY(QString editorHint READ editorHint NOTIFY editorHintChanged)
+    Q_PROPERTY(QString plannedCount READ plannedCount NOTIFY plannedCountChanged)
+    Q_PROPERTY(bool placeholderVisible READ placeholderVisible NOTIFY placeholderVisibleChanged)
+    Q_PROPERTY(bool outlineEmphasized READ outlineEmphasized NOTIFY outlineEmphasizedChanged)
 
-    Q_PROPERTY(QList<QUrl> referenceImages READ referenceImages NOTIFY changed)
-    Q_PROPERTY(QUrl selectedReference READ selectedReference NOTIFY changed)
-    Q_PROPERTY(bool removeReferenceEnabled READ removeReferenceEnabled NOTIFY changed)
+    Q_PROPERTY(QList<QUrl> referenceImages READ referenceImages NOTIFY referenceImagesChanged)
+    Q_PROPERTY(QUrl selectedReference READ selectedReference NOTIFY selectedReferenceChanged)
+    Q_PROPERTY(bool removeReferenceEnabled READ removeReferenceEnabled NOTIFY removeReferenceEnabledChanged)
 
 public:
     PromptComposerModel(ComposerEngine &engine, WorkspaceViewState &state, Localizer &localizer,
@@ -151,7 +152,46 @@ public:
     Q_INVOKABLE void removeReference(const QUrl &url);
 
 Q_SIGNALS:
-    void changed();
+    void generateTitleChanged();
+    void generateSummaryChanged();
+    void generateTooltipChanged();
+    void generateAccessibleNameChanged();
+    void generateEnabledChanged();
+    void generateDisabledReasonChanged();
+    void pauseEnabledChanged();
+    void resumeEnabledChanged();
+    void stopEnabledChanged();
+    void retryEnabledChanged();
+    void progressTotalChanged();
+    void progressDoneChanged();
+    void progressRunningChanged();
+    void progressFailedChanged();
+    void progressFractionChanged();
+    void progressPercentageChanged();
+    void progressStatusShownChanged();
+    void progressWorkingChanged();
+    void progressStatusTextChanged();
+    void progressCountsTextChanged();
+    void progressBatchChanged();
+    void modeTitleChanged();
+    void modeSymbolChanged();
+    void modeHelpChanged();
+    void estimateSummaryChanged();
+    void concurrencyTextChanged();
+    void concurrencyEnabledChanged();
+    void suggestionTitlesChanged();
+    void recentPromptTitlesChanged();
+    void presetTitlesChanged();
+    void presetsEnabledChanged();
+    void promptChanged();
+    void editorTitleChanged();
+    void editorHintChanged();
+    void plannedCountChanged();
+    void placeholderVisibleChanged();
+    void outlineEmphasizedChanged();
+    void referenceImagesChanged();
+    void selectedReferenceChanged();
+    void removeReferenceEnabledChanged();
 
 private:
     void historyChanged();
@@ -167,6 +207,7 @@ private:
     QStringList m_recentPrompts;
     QStringList m_recentPromptTitles;
     QStringList m_presetTitles;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

@@ -96,14 +96,15 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     connect(&m_engine, &BatchViewModel::changed, this, &WorkspaceViewModel::refresh);
     connect(&m_state, &WorkspaceViewState::selectedResultIndexChanged, this, [this] {
         computeResults();
-        Q_EMIT changed();
+        m_notifier.notify();
     });
-    // Its own signal, not `changed`: a viewer that takes focus as it loads would otherwise make
-    // the binding that chose that viewer run again while it is still being set.
+    // Passed on as it comes and kept out of the refresh's comparison: a viewer that takes focus as
+    // it loads must not make the binding that chose that viewer run again while it is being set.
     connect(&m_state, &WorkspaceViewState::sourceWorkspaceFocusedChanged, this, &WorkspaceViewModel::sourceWorkspaceFocusedChanged);
-    connect(&m_state, &WorkspaceViewState::promptEditorFocusedChanged, this, &WorkspaceViewModel::changed);
+    connect(&m_state, &WorkspaceViewState::promptEditorFocusedChanged, this, [this] { m_notifier.notify(); });
     connect(&m_state, &WorkspaceViewState::queueSearchChanged, this, &WorkspaceViewModel::refresh);
     refresh();
+    m_notifier.remember();
 }
 
 WorkspaceViewModel::~WorkspaceViewModel() = default;
@@ -553,7 +554,7 @@ void WorkspaceViewModel::refresh()
     const bool hasSnapshot = persistence.hasBoundedRegularFile(QStringLiteral("active-%1.json").arg(rawValue(workflow())))
         || persistence.hasBoundedRegularFile(QStringLiteral("active.json"));
     m_restoreOffered = hasSnapshot && m_engine.jobs().isEmpty();
-    Q_EMIT changed();
+    m_notifier.notify();
 }
 
 } // namespace lumerant

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include "base/PropertyChangeNotifier.h"
 #include "model/GenerationOptions.h"
 #include "views/queue/QueueDesktopActions.h"
 #include "views/queue/QueueProjection.h"
@@ -69,61 +70,61 @@ class WorkspaceViewModel final : public QObject
     Q_PROPERTY(QObject *engine READ engineObject CONSTANT)
     // The task queue's view-model (QueueViewModel).
     Q_PROPERTY(QObject *queue READ queueObject CONSTANT)
-    Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY changed)
-    Q_PROPERTY(QString previewPanel READ previewPanel NOTIFY changed)
-    Q_PROPERTY(QString contextPanel READ contextPanel NOTIFY changed)
-    Q_PROPERTY(QString optionsPanel READ optionsPanel NOTIFY changed)
-    Q_PROPERTY(QString workflowDescriptionKey READ workflowDescriptionKey NOTIFY changed)
-    Q_PROPERTY(QString workflowModeHelpKey READ workflowModeHelpKey NOTIFY changed)
-    Q_PROPERTY(QString promptComposerTitleKey READ promptComposerTitleKey NOTIFY changed)
-    Q_PROPERTY(QString promptComposerHintKey READ promptComposerHintKey NOTIFY changed)
-    Q_PROPERTY(int selectedResultIndex READ selectedResultIndex WRITE setSelectedResultIndex NOTIFY changed)
+    Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY usesPromptOnlyWorkspaceChanged)
+    Q_PROPERTY(QString previewPanel READ previewPanel NOTIFY previewPanelChanged)
+    Q_PROPERTY(QString contextPanel READ contextPanel NOTIFY contextPanelChanged)
+    Q_PROPERTY(QString optionsPanel READ optionsPanel NOTIFY optionsPanelChanged)
+    Q_PROPERTY(QString workflowDescriptionKey READ workflowDescriptionKey NOTIFY workflowDescriptionKeyChanged)
+    Q_PROPERTY(QString workflowModeHelpKey READ workflowModeHelpKey NOTIFY workflowModeHelpKeyChanged)
+    Q_PROPERTY(QString promptComposerTitleKey READ promptComposerTitleKey NOTIFY promptComposerTitleKeyChanged)
+    Q_PROPERTY(QString promptComposerHintKey READ promptComposerHintKey NOTIFY promptComposerHintKeyChanged)
+    Q_PROPERTY(int selectedResultIndex READ selectedResultIndex WRITE setSelectedResultIndex NOTIFY selectedResultIndexChanged)
     Q_PROPERTY(bool sourceWorkspaceFocused READ sourceWorkspaceFocused WRITE setSourceWorkspaceFocused NOTIFY sourceWorkspaceFocusedChanged)
-    Q_PROPERTY(bool promptEditorFocused READ promptEditorFocused WRITE setPromptEditorFocused NOTIFY changed)
-    Q_PROPERTY(QString queueSearch READ queueSearch WRITE setQueueSearch NOTIFY changed)
+    Q_PROPERTY(bool promptEditorFocused READ promptEditorFocused WRITE setPromptEditorFocused NOTIFY promptEditorFocusedChanged)
+    Q_PROPERTY(QString queueSearch READ queueSearch WRITE setQueueSearch NOTIFY queueSearchChanged)
     // Settings panels.
-    Q_PROPERTY(bool settingsFreeForm READ settingsFreeForm NOTIFY changed)
-    Q_PROPERTY(bool keepIdentityEnabled READ keepIdentityEnabled NOTIFY changed)
-    Q_PROPERTY(bool referenceAttributesEnabled READ referenceAttributesEnabled NOTIFY changed)
-    Q_PROPERTY(bool showsProductRows READ showsProductRows NOTIFY changed)
-    Q_PROPERTY(bool variationMenuEnabled READ variationMenuEnabled NOTIFY changed)
-    Q_PROPERTY(bool variationAcceptanceEnabled READ variationAcceptanceEnabled NOTIFY changed)
-    Q_PROPERTY(QString strictTitleKey READ strictTitleKey NOTIFY changed)
-    Q_PROPERTY(QString strictHelpKey READ strictHelpKey NOTIFY changed)
-    Q_PROPERTY(bool strictEnabled READ strictEnabled NOTIFY changed)
-    Q_PROPERTY(bool commerceSuiteEnabled READ commerceSuiteEnabled NOTIFY changed)
+    Q_PROPERTY(bool settingsFreeForm READ settingsFreeForm NOTIFY settingsFreeFormChanged)
+    Q_PROPERTY(bool keepIdentityEnabled READ keepIdentityEnabled NOTIFY keepIdentityEnabledChanged)
+    Q_PROPERTY(bool referenceAttributesEnabled READ referenceAttributesEnabled NOTIFY referenceAttributesEnabledChanged)
+    Q_PROPERTY(bool showsProductRows READ showsProductRows NOTIFY showsProductRowsChanged)
+    Q_PROPERTY(bool variationMenuEnabled READ variationMenuEnabled NOTIFY variationMenuEnabledChanged)
+    Q_PROPERTY(bool variationAcceptanceEnabled READ variationAcceptanceEnabled NOTIFY variationAcceptanceEnabledChanged)
+    Q_PROPERTY(QString strictTitleKey READ strictTitleKey NOTIFY strictTitleKeyChanged)
+    Q_PROPERTY(QString strictHelpKey READ strictHelpKey NOTIFY strictHelpKeyChanged)
+    Q_PROPERTY(bool strictEnabled READ strictEnabled NOTIFY strictEnabledChanged)
+    Q_PROPERTY(bool commerceSuiteEnabled READ commerceSuiteEnabled NOTIFY commerceSuiteEnabledChanged)
     // Preview.
-    Q_PROPERTY(QStringList selectedResults READ selectedResults NOTIFY changed)
-    Q_PROPERTY(int currentResultIndex READ currentResultIndex NOTIFY changed)
-    Q_PROPERTY(QString currentResultPath READ currentResultPath NOTIFY changed)
-    Q_PROPERTY(QString resultCounter READ resultCounter NOTIFY changed)
-    Q_PROPERTY(QString sourceCounter READ sourceCounter NOTIFY changed)
-    Q_PROPERTY(QString statusWordKey READ statusWordKey NOTIFY changed)
-    Q_PROPERTY(bool canStepResultBack READ canStepResultBack NOTIFY changed)
-    Q_PROPERTY(bool canStepResultForward READ canStepResultForward NOTIFY changed)
-    Q_PROPERTY(bool canStepSourceBack READ canStepSourceBack NOTIFY changed)
-    Q_PROPERTY(bool canStepSourceForward READ canStepSourceForward NOTIFY changed)
-    Q_PROPERTY(bool resultActionsEnabled READ resultActionsEnabled NOTIFY changed)
-    Q_PROPERTY(bool originalActionsEnabled READ originalActionsEnabled NOTIFY changed)
-    Q_PROPERTY(QString selectedSourceName READ selectedSourceName NOTIFY changed)
+    Q_PROPERTY(QStringList selectedResults READ selectedResults NOTIFY selectedResultsChanged)
+    Q_PROPERTY(int currentResultIndex READ currentResultIndex NOTIFY currentResultIndexChanged)
+    Q_PROPERTY(QString currentResultPath READ currentResultPath NOTIFY currentResultPathChanged)
+    Q_PROPERTY(QString resultCounter READ resultCounter NOTIFY resultCounterChanged)
+    Q_PROPERTY(QString sourceCounter READ sourceCounter NOTIFY sourceCounterChanged)
+    Q_PROPERTY(QString statusWordKey READ statusWordKey NOTIFY statusWordKeyChanged)
+    Q_PROPERTY(bool canStepResultBack READ canStepResultBack NOTIFY canStepResultBackChanged)
+    Q_PROPERTY(bool canStepResultForward READ canStepResultForward NOTIFY canStepResultForwardChanged)
+    Q_PROPERTY(bool canStepSourceBack READ canStepSourceBack NOTIFY canStepSourceBackChanged)
+    Q_PROPERTY(bool canStepSourceForward READ canStepSourceForward NOTIFY canStepSourceForwardChanged)
+    Q_PROPERTY(bool resultActionsEnabled READ resultActionsEnabled NOTIFY resultActionsEnabledChanged)
+    Q_PROPERTY(bool originalActionsEnabled READ originalActionsEnabled NOTIFY originalActionsEnabledChanged)
+    Q_PROPERTY(QString selectedSourceName READ selectedSourceName NOTIFY selectedSourceNameChanged)
     // Toolbar.
     Q_PROPERTY(QString toolbarTitleKey READ toolbarTitleKey CONSTANT)
     Q_PROPERTY(QString toolbarSymbol READ toolbarSymbol CONSTANT)
-    Q_PROPERTY(bool setupEnabled READ setupEnabled NOTIFY changed)
-    Q_PROPERTY(bool openOutputEnabled READ openOutputEnabled NOTIFY changed)
-    Q_PROPERTY(bool inputSlotActive READ inputSlotActive NOTIFY changed)
-    Q_PROPERTY(QString subfoldersSymbol READ subfoldersSymbol NOTIFY changed)
-    Q_PROPERTY(QString inputTitleKey READ inputTitleKey NOTIFY changed)
-    Q_PROPERTY(bool restoreOffered READ restoreOffered NOTIFY changed)
-    Q_PROPERTY(QString modeSymbol READ modeSymbol NOTIFY changed)
-    Q_PROPERTY(QString modeTitleKey READ modeTitleKey NOTIFY changed)
-    Q_PROPERTY(QString modeValueKey READ modeValueKey NOTIFY changed)
-    Q_PROPERTY(bool modeHighlighted READ modeHighlighted NOTIFY changed)
-    Q_PROPERTY(QVariantList modeMenu READ modeMenuForView NOTIFY changed)
-    Q_PROPERTY(QStringList countOptions READ countOptions NOTIFY changed)
-    Q_PROPERTY(QString countText READ countText NOTIFY changed)
-    Q_PROPERTY(QString ratioTitleKey READ ratioTitleKey NOTIFY changed)
-    Q_PROPERTY(QString ratioText READ ratioText NOTIFY changed)
+    Q_PROPERTY(bool setupEnabled READ setupEnabled NOTIFY setupEnabledChanged)
+    Q_PROPERTY(bool openOutputEnabled READ openOutputEnabled NOTIFY openOutputEnabledChanged)
+    Q_PROPERTY(bool inputSlotActive READ inputSlotActive NOTIFY inputSlotActiveChanged)
+    Q_PROPERTY(QString subfoldersSymbol READ subfoldersSymbol NOTIFY subfoldersSymbolChanged)
+    Q_PROPERTY(QString inputTitleKey READ inputTitleKey NOTIFY inputTitleKeyChanged)
+    Q_PROPERTY(bool restoreOffered READ restoreOffered NOTIFY restoreOfferedChanged)
+    Q_PROPERTY(QString modeSymbol READ modeSymbol NOTIFY modeSymbolChanged)
+    Q_PROPERTY(QString modeTitleKey READ modeTitleKey NOTIFY modeTitleKeyChanged)
+    Q_PROPERTY(QString modeValueKey READ modeValueKey NOTIFY modeValueKeyChanged)
+    Q_PROPERTY(bool modeHighlighted READ modeHighlighted NOTIFY modeHighlightedChanged)
+    Q_PROPERTY(QVariantList modeMenu READ modeMenuForView NOTIFY modeMenuChanged)
+    Q_PROPERTY(QStringList countOptions READ countOptions NOTIFY countOptionsChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY countTextChanged)
+    Q_PROPERTY(QString ratioTitleKey READ ratioTitleKey NOTIFY ratioTitleKeyChanged)
+    Q_PROPERTY(QString ratioText READ ratioText NOTIFY ratioTextChanged)
 
 public:
     WorkspaceViewModel(BatchViewModel &engine, GenerationConcurrencySettings &concurrency, DesktopActions &desktop,
@@ -260,7 +261,55 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    void changed();
+    void usesPromptOnlyWorkspaceChanged();
+    void previewPanelChanged();
+    void contextPanelChanged();
+    void optionsPanelChanged();
+    void workflowDescriptionKeyChanged();
+    void workflowModeHelpKeyChanged();
+    void promptComposerTitleKeyChanged();
+    void promptComposerHintKeyChanged();
+    void selectedResultIndexChanged();
+    void promptEditorFocusedChanged();
+    void queueSearchChanged();
+    void settingsFreeFormChanged();
+    void keepIdentityEnabledChanged();
+    void referenceAttributesEnabledChanged();
+    void showsProductRowsChanged();
+    void variationMenuEnabledChanged();
+    void variationAcceptanceEnabledChanged();
+    void strictTitleKeyChanged();
+    void strictHelpKeyChanged();
+    void strictEnabledChanged();
+    void commerceSuiteEnabledChanged();
+    void selectedResultsChanged();
+    void currentResultIndexChanged();
+    void currentResultPathChanged();
+    void resultCounterChanged();
+    void sourceCounterChanged();
+    void statusWordKeyChanged();
+    void canStepResultBackChanged();
+    void canStepResultForwardChanged();
+    void canStepSourceBackChanged();
+    void canStepSourceForwardChanged();
+    void resultActionsEnabledChanged();
+    void originalActionsEnabledChanged();
+    void selectedSourceNameChanged();
+    void setupEnabledChanged();
+    void openOutputEnabledChanged();
+    void inputSlotActiveChanged();
+    void subfoldersSymbolChanged();
+    void inputTitleKeyChanged();
+    void restoreOfferedChanged();
+    void modeSymbolChanged();
+    void modeTitleKeyChanged();
+    void modeValueKeyChanged();
+    void modeHighlightedChanged();
+    void modeMenuChanged();
+    void countOptionsChanged();
+    void countTextChanged();
+    void ratioTitleKeyChanged();
+    void ratioTextChanged();
     void sourceWorkspaceFocusedChanged();
 
 private:
@@ -287,6 +336,7 @@ private:
     bool m_resultOpenable = false;
     bool m_originalOpenable = false;
     bool m_restoreOffered = false;
+    PropertyChangeNotifier m_notifier{*this, {"sourceWorkspaceFocusedChanged"}};
 };
 
 } // namespace lumerant

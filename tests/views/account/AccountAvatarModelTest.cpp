@@ -2,7 +2,13 @@
 // falls back to the placeholder when the store loses the picture.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <memory>
+
 #include <QCoreApplication>
+#include <QMetaMethod>
+#include <QSignalSpy>
 
 #include "auth/AccountAvatarImageStore.h"
 #include "support/service/InMemoryHttpTransport.h"
@@ -43,6 +49,47 @@ TEST(AccountAvatarModel, PhotoReplacesThePlaceholderOnceTheStoreHoldsIt)
     avatar.setUrl(other);
     EXPECT_EQ(images.loads.size(), 2);
     EXPECT_EQ(images.loads.last(), other);
+}
+
+// Which read-outs each change announces: the ones whose value moved, and nothing for a value set
+// again.
+TEST(AccountAvatarModel, AChangeAnnouncesOnlyTheReadOutsItMoves)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(AccountAvatarModel &)> change;
+        QStringList announced;
+    };
+    const QList<Row> rows{
+        {"same size", [](AccountAvatarModel &a) { a.setSize(56); }, {}},
+        {"new size", [](AccountAvatarModel &a) { a.setSize(80); },
+         {"appleMarkSizeChanged", "logoInsetChanged", "sizeChanged", "symbolMarkSizeChanged"}},
+        {"provider", [](AccountAvatarModel &a) { a.setProviderIDs({googleProviderID}); },
+         {"contentChanged", "providerIDsChanged"}},
+        {"hidden again", [](AccountAvatarModel &a) { a.setShown(false); }, {}},
+        {"no user", [](AccountAvatarModel &a) { a.showUser(std::nullopt); }, {}},
+    };
+    for (const Row &row : rows) {
+        FakeAvatarImages images;
+        AccountAvatarModel avatar(images, GoogleLogo::image());
+        std::map<QString, std::unique_ptr<QSignalSpy>> spies;
+        const QMetaObject *meta = avatar.metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaMethod signal = meta->property(i).notifySignal();
+            if (signal.isValid())
+                spies[QString::fromLatin1(signal.name())] = std::make_unique<QSignalSpy>(
+                    &avatar, QByteArray("2" + signal.methodSignature()).constData());
+        }
+        row.change(avatar);
+        QStringList announced;
+        for (const auto &[name, spy] : spies) {
+            EXPECT_LE(spy->count(), 1) << row.name << ": " << name.toStdString();
+            if (spy->count() > 0)
+                announced.append(name);
+        }
+        EXPECT_EQ(announced, row.announced) << row.name;
+    }
 }
 
 TEST(AccountAvatarModel, MissingLogoFallsBackToTheSymbol)

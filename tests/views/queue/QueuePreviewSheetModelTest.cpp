@@ -33,7 +33,8 @@ protected:
 
 TEST_F(QueuePreviewSheetModelTest, ShowsTheTaskAndStepsThroughItsResults)
 {
-    QSignalSpy changes(&m_sheet, &QueuePreviewSheetModel::changed);
+    QSignalSpy counter(&m_sheet, &QueuePreviewSheetModel::resultCounterChanged);
+    QSignalSpy title(&m_sheet, &QueuePreviewSheetModel::titleChanged);
     EXPECT_EQ(m_sheet.title(), "a.png");
     EXPECT_EQ(m_sheet.statusKey(), "done");
     EXPECT_EQ(m_sheet.resultCounter(), "1 / 2");
@@ -43,7 +44,10 @@ TEST_F(QueuePreviewSheetModelTest, ShowsTheTaskAndStepsThroughItsResults)
     m_sheet.openResult();
     m_sheet.revealResult();
     EXPECT_EQ(m_desktop.calls, QStringList{"open /out/a0.png"});
-    EXPECT_GE(changes.size(), 1);
+    EXPECT_EQ(counter.size(), 1);
+    m_sheet.refresh();
+    EXPECT_EQ(counter.size(), 1) << "a refresh that changes nothing announces nothing";
+    EXPECT_EQ(title.size(), 0);
 }
 
 TEST_F(QueuePreviewSheetModelTest, ATaskWhoseSourceIsGoneIsNamedLikeThePromptOnlyTask)

@@ -114,7 +114,7 @@ TEST_F(PromptComposerModelTest, TheConcurrencyMenuAlwaysShowsTheStoredValue)
     test::FakeComposerEngine otherEngine(LumerantWorkflow::faceSwap);
     WorkspaceViewState otherState;
     PromptComposerModel other(otherEngine, otherState, *m_texts, m_library, m_concurrency);
-    QSignalSpy changed(&model, &PromptComposerModel::changed);
+    QSignalSpy changed(&model, &PromptComposerModel::concurrencyTextChanged);
 
     const QUuid session = QUuid::createUuid();
     m_concurrency.beginSession(session);
@@ -161,7 +161,8 @@ TEST_F(PromptComposerModelTest, SuggestionsSetTheModeOnlyOutsideTheFreeModeOfASo
 TEST_F(PromptComposerModelTest, TextsFollowTheLanguageAndTheMenusFollowTheLibrary)
 {
     PromptComposerModel &model = composer();
-    QSignalSpy changed(&model, &PromptComposerModel::changed);
+    QSignalSpy changed(&model, &PromptComposerModel::editorTitleChanged);
+    QSignalSpy recent(&model, &PromptComposerModel::recentPromptTitlesChanged);
     EXPECT_EQ(model.editorTitle(), "Describe your idea");
     m_texts->setSelected(rawValue(AppLanguage::ko));
     EXPECT_GE(changed.count(), 1);
@@ -179,7 +180,8 @@ TEST_F(PromptComposerModelTest, TextsFollowTheLanguageAndTheMenusFollowTheLibrar
     EXPECT_TRUE(QCoro::waitFor(m_library.addHistory(run)));
     EXPECT_EQ(model.recentPrompts(), QStringList{"a red fox in snow"});
     EXPECT_EQ(model.recentPromptTitles(), QStringList{"a red fox in snow"});
-    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(recent.count(), 1);
+    EXPECT_EQ(changed.count(), 0) << "a new history entry leaves the editor's title";
 
     PromptPreset first{QUuid::createUuid(), QString(), "one"};
     PromptPreset second{QUuid::createUuid(), QStringLiteral("Second\tpreset"), "two"};
