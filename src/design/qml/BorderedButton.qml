@@ -59,13 +59,8 @@ Button {
         }
     }
 
-    background: Rectangle {
+    background: BorderedFace {
         objectName: "borderedButtonFace"
-        radius: 7
-        color: control.down ? DesignRules.withAlpha(Theme.colors.label, 0.16)
-                            : control.hovered && control.enabled ? DesignRules.withAlpha(Theme.colors.label, 0.1)
-                                                                 : DesignRules.withAlpha(Theme.colors.label, 0.06)
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? Theme.colors.coral : DesignRules.withAlpha(Theme.colors.label, 0.2)
+        button: control
     }
 }

@@ -35,14 +35,9 @@ Button {
         wrapMode: Text.Wrap
     }
 
-    background: Rectangle {
+    background: BorderedFace {
         objectName: "settingsMenuFace"
-        radius: 7
-        color: root.down ? DesignRules.withAlpha(Theme.colors.label, 0.16)
-                         : root.hovered ? DesignRules.withAlpha(Theme.colors.label, 0.1)
-                                        : DesignRules.withAlpha(Theme.colors.label, 0.06)
-        border.width: root.visualFocus ? 2 : 1
-        border.color: root.visualFocus ? Theme.colors.coral : DesignRules.withAlpha(Theme.colors.label, 0.2)
+        button: root
 
         SymbolIcon {
             anchors.right: parent.right
