@@ -25,6 +25,13 @@ PropertyChangeNotifier::PropertyChangeNotifier(QObject &object, QList<QByteArray
 
 void PropertyChangeNotifier::remember()
 {
+    m_tracked.clear();
+    const QMetaObject *meta = m_object.metaObject();
+    for (int i = firstOwnProperty(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.hasNotifySignal() && !property.isConstant() && !m_ownSignals.contains(property.notifySignal().name()))
+            m_tracked.append(property);
+    }
     m_values = readAll();
 }
 
@@ -34,13 +41,12 @@ void PropertyChangeNotifier::notify()
     if (!m_values)
         return;
     const QVariantList values = readAll();
-    const QMetaObject *meta = m_object.metaObject();
     QList<QMetaMethod> toEmit;
     QSet<int> seen;
     for (int i = 0; i < values.size(); ++i) {
         if (values[i] == m_values->at(i))
             continue;
-        const QMetaProperty property = meta->property(firstOwnProperty() + i);
+        const QMetaProperty &property = m_tracked.at(i);
         if (!seen.contains(property.notifySignalIndex())) {
             seen.insert(property.notifySignalIndex());
             toEmit.append(property.notifySignal());
@@ -55,18 +61,11 @@ void PropertyChangeNotifier::notify()
 
 QVariantList PropertyChangeNotifier::readAll() const
 {
-    const QMetaObject *meta = m_object.metaObject();
     QVariantList values;
-    for (int i = firstOwnProperty(); i < meta->propertyCount(); ++i)
-        values.append(tracks(i) ? meta->property(i).read(&m_object) : QVariant());
+    values.reserve(m_tracked.size());
+    for (const QMetaProperty &property : m_tracked)
+        values.append(property.read(&m_object));
     return values;
-}
-
-bool PropertyChangeNotifier::tracks(int propertyIndex) const
-{
-    const QMetaProperty property = m_object.metaObject()->property(propertyIndex);
-    return property.hasNotifySignal() && !property.isConstant()
-        && !m_ownSignals.contains(property.notifySignal().name());
 }
 
 } // namespace lumerant

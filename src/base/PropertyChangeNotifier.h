@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaProperty>
 #include <QVariant>
 
 class QObject;
@@ -31,10 +32,11 @@ public:
 
 private:
     QVariantList readAll() const;
-    bool tracks(int propertyIndex) const;
 
     QObject &m_object;
     QList<QByteArray> m_ownSignals;
+    // The properties compared, found once: those with a notify signal the owner does not send itself.
+    QList<QMetaProperty> m_tracked;
     std::optional<QVariantList> m_values;
 };
 
