@@ -28,6 +28,8 @@ function(lumerant_add_library area)
     target_include_directories(lumerant_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(lumerant_${area} PUBLIC ${ARG_LINKS})
     lumerant_set_warnings(lumerant_${area})
+    # QML modules that link the library can then name its classes with QML_FOREIGN.
+    qt_extract_metatypes(lumerant_${area})
 endfunction()
 
 # Adds the given sub-folders that exist, so that an area can be created without touching its parent.
