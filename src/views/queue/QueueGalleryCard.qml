@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // One task as a card: its first result (before any, its source image) with the status badge,
 // the name and counts, and the task's buttons. The image area opens the task; every rule is the
@@ -9,7 +10,7 @@ import Lumerant.Design
 Item {
     id: root
 
-    required property var queue
+    required property QueueViewModel queue
     property bool inSheet: false
     property string sourcePath
     property bool isPromptOnly

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The queue panel's gallery: two columns of task cards in a lazy grid.
 GridView {
     id: root
 
-    required property var queue
+    required property QueueViewModel queue
     property int columns: 2
     property real columnSpacing: 8
     property real rowSpacing: 10
@@ -38,15 +39,17 @@ GridView {
         required property int failureCount
         required property url previewUrl
         required property bool selected
+        // Read through the view, typed: Qt 6.4's linter cannot follow the file's id into a delegate.
+        readonly property QueueGalleryList grid: GridView.view as QueueGalleryList
 
-        width: GridView.view.cellWidth
-        height: GridView.view.cellHeight
+        width: grid.cellWidth
+        height: grid.cellHeight
 
         QueueGalleryCard {
-            x: root.columnSpacing / 2
-            width: cell.width - root.columnSpacing
-            queue: root.queue
-            inSheet: root.inSheet
+            x: cell.grid.columnSpacing / 2
+            width: cell.width - cell.grid.columnSpacing
+            queue: cell.grid.queue
+            inSheet: cell.grid.inSheet
             sourcePath: cell.sourcePath
             isPromptOnly: cell.isPromptOnly
             title: cell.title

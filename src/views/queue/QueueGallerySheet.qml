@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The large gallery of the queue as a modal sheet: the panel's search and selection in three
 // columns of cards, the batch actions and Add to Queue. It presents its own image preview sheet.
 Popup {
     id: root
 
-    required property var queue
+    required property QueueViewModel queue
 
     function t(key) {
         return Localizer.t(key, Localizer.language)

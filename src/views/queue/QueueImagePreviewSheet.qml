@@ -3,15 +3,16 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // One task of the queue in a modal sheet: its source beside one of its results, stepping through
 // the tasks (up, down) and the results (left, right) by buttons or arrow keys, with open and
-// reveal of the shown result. Open while `preview` (QueuePreviewSheetModel) is set; the topmost
-// sheet holds the focus, so only it takes the keys.
+// reveal of the shown result. Open while `preview` is set; the topmost sheet holds the focus, so
+// only it takes the keys.
 Popup {
     id: root
 
-    property var preview: null
+    property QueuePreviewSheetModel preview: null
 
     signal dismissed
 

@@ -61,7 +61,7 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
     const bool header = row.kind == QueueListRow::Kind::rootHeader;
     switch (role) {
     case KindRole:
-        return header ? QStringLiteral("root") : QStringLiteral("task");
+        return int(header ? RowKind::RootHeader : RowKind::Task);
     case SourcePathRole:
         return row.group.sourcePath;
     case RootPathRole:

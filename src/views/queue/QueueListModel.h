@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include "views/queue/QueueProjection.h"
 
@@ -40,9 +41,15 @@ struct QueueListRow
 class QueueListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the queue's view-model")
     Q_DISABLE_COPY_MOVE(QueueListModel)
 
 public:
+    // The kind role's values.
+    enum class RowKind { Task, RootHeader };
+    Q_ENUM(RowKind)
+
     enum Role {
         KindRole = Qt::UserRole + 1,
         SourcePathRole,

@@ -3,15 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The task queue column of a creation workspace: header, batch tools with the search, the job
 // list or its empty state, and the add button or the prompt queue's hint; takes dropped files and
-// folders, and presents the gallery sheet and the workspace's image preview sheet. `queue` is the
-// workspace's QueueViewModel.
+// folders, and presents the gallery sheet and the workspace's image preview sheet.
 Item {
     id: root
 
-    required property var queue
+    required property QueueViewModel queue
 
     function t(key) {
         return Localizer.t(key, Localizer.language)

@@ -2,14 +2,15 @@ import QtQuick
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The queue panel's header: the title with the waiting count, then the presentation menu, the
 // gallery, rescan, tools and clear buttons as the model offers them.
 ColumnLayout {
     id: root
 
-    required property var model
-    readonly property var controls: model.header
+    required property QueueViewModel model
+    readonly property queueHeaderControls controls: model.header
 
     function t(key) {
         return Localizer.t(key, Localizer.language)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include "model/GenerationOptions.h"
 #include "views/queue/QueueProjection.h"
@@ -26,6 +27,22 @@ enum class QueueJobListKind { gallery, flatList, rootSections };
 
 struct QueueHeaderControls
 {
+    Q_GADGET
+    QML_VALUE_TYPE(queueHeaderControls)
+    Q_PROPERTY(QString titleTipKey MEMBER titleTipKey)
+    Q_PROPERTY(bool showsPresentationMenu MEMBER showsPresentationMenu)
+    Q_PROPERTY(bool showsGalleryButton MEMBER showsGalleryButton)
+    Q_PROPERTY(bool galleryEnabled MEMBER galleryEnabled)
+    Q_PROPERTY(bool showsRescan MEMBER showsRescan)
+    Q_PROPERTY(bool rescanEnabled MEMBER rescanEnabled)
+    Q_PROPERTY(bool showsClear MEMBER showsClear)
+    Q_PROPERTY(bool clearEnabled MEMBER clearEnabled)
+    Q_PROPERTY(QString toolsSymbol MEMBER toolsSymbol)
+    Q_PROPERTY(QString toolsTipKey MEMBER toolsTipKey)
+    Q_PROPERTY(QString presentationSymbol MEMBER presentationSymbol)
+    Q_PROPERTY(QString presentationTipKey MEMBER presentationTipKey)
+
+public:
     QString titleTipKey;
     bool showsPresentationMenu = false;
     bool showsGalleryButton = false;
@@ -39,6 +56,8 @@ struct QueueHeaderControls
     QString toolsTipKey;
     QString presentationSymbol;
     QString presentationTipKey;
+
+    bool operator==(const QueueHeaderControls &) const = default;
 };
 
 struct QueueEmptyState

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
 #include "views/queue/QueuePreviewNavigator.h"
@@ -18,6 +19,8 @@ class QueueEngine;
 class QueuePreviewSheetModel : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the queue's view-model for an open sheet")
     Q_DISABLE_COPY_MOVE(QueuePreviewSheetModel)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString statusKey READ statusKey NOTIFY statusKeyChanged)

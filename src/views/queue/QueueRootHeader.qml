@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The header of an input root folder in the job list: select-all or remove, open folder, the
 // folder's path, its image count and the fold chevron.
 Item {
     id: root
 
-    required property var queue
+    required property QueueViewModel queue
     required property string rootPath
     required property string title
     required property int imageCount

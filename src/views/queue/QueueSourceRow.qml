@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // One row of the job list: a source image's task or the prompt-only task, with its counts, status
 // and error lines, and its remove or selection control, reveal and regenerate buttons. A click on
@@ -9,7 +10,7 @@ import Lumerant.Design
 Item {
     id: root
 
-    required property var queue
+    required property QueueViewModel queue
     required property string sourcePath
     required property bool isPromptOnly
     required property string title

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The queue's presentation menu: its icon names the current presentation; the items switch
 // between the gallery and the list.
 QueueIconButton {
     id: root
 
-    required property var model
+    required property QueueViewModel model
 
     function t(key) {
         return Localizer.t(key, Localizer.language)

@@ -30,17 +30,17 @@ QString colorName(QueueColorRole role)
     return {};
 }
 
-QString jobListName(QueueJobListKind kind)
+QueueViewModel::JobListKind jobListKindOf(QueueJobListKind kind)
 {
     switch (kind) {
     case QueueJobListKind::gallery:
-        return QStringLiteral("gallery");
+        return QueueViewModel::JobListKind::Gallery;
     case QueueJobListKind::flatList:
-        return QStringLiteral("flatList");
+        return QueueViewModel::JobListKind::FlatList;
     case QueueJobListKind::rootSections:
-        return QStringLiteral("rootSections");
+        return QueueViewModel::JobListKind::RootSections;
     }
-    return {};
+    return QueueViewModel::JobListKind::RootSections;
 }
 
 } // namespace
@@ -140,9 +140,9 @@ void QueueViewModel::setLanguageCode(const QString &code)
 
 // --- Read-outs -------------------------------------------------------------------------------------
 
-QString QueueViewModel::jobListKind() const
+QueueViewModel::JobListKind QueueViewModel::jobListKind() const
 {
-    return jobListName(QueuePanelRules::jobListKind(workspace(), m_state.queuePresentation(), m_feed.sourceGroups()));
+    return jobListKindOf(QueuePanelRules::jobListKind(workspace(), m_state.queuePresentation(), m_feed.sourceGroups()));
 }
 
 bool QueueViewModel::usesPromptOnlyWorkspace() const
@@ -160,22 +160,10 @@ bool QueueViewModel::showsBatchTools() const
     return QueuePanelRules::showsBatchTools(workspace(), m_state.queueToolsCollapsed());
 }
 
-QVariantMap QueueViewModel::header() const
+QueueHeaderControls QueueViewModel::header() const
 {
-    const QueueHeaderControls c = QueuePanelRules::headerControls(
-        workspace(), !m_feed.sourceGroups().isEmpty(), m_state.queueToolsCollapsed(), m_state.queuePresentation());
-    return {{QStringLiteral("titleTipKey"), c.titleTipKey},
-            {QStringLiteral("showsPresentationMenu"), c.showsPresentationMenu},
-            {QStringLiteral("showsGalleryButton"), c.showsGalleryButton},
-            {QStringLiteral("galleryEnabled"), c.galleryEnabled},
-            {QStringLiteral("showsRescan"), c.showsRescan},
-            {QStringLiteral("rescanEnabled"), c.rescanEnabled},
-            {QStringLiteral("showsClear"), c.showsClear},
-            {QStringLiteral("clearEnabled"), c.clearEnabled},
-            {QStringLiteral("toolsSymbol"), c.toolsSymbol},
-            {QStringLiteral("toolsTipKey"), c.toolsTipKey},
-            {QStringLiteral("presentationSymbol"), c.presentationSymbol},
-            {QStringLiteral("presentationTipKey"), c.presentationTipKey}};
+    return QueuePanelRules::headerControls(workspace(), !m_feed.sourceGroups().isEmpty(), m_state.queueToolsCollapsed(),
+                                           m_state.queuePresentation());
 }
 
 QString QueueViewModel::waitingCount() const
@@ -321,7 +309,7 @@ void QueueViewModel::openGalleryCard(const QString &sourcePath)
         return;
     m_galleryPreviewSelection = selection;
     m_galleryPreviewSheet = makePreview(selection);
-    Q_EMIT previewSheetChanged();
+    Q_EMIT galleryPreviewSheetChanged();
 }
 
 void QueueViewModel::closePreview() { m_state.dismissQueuePreview(); }
@@ -332,7 +320,7 @@ void QueueViewModel::closeGalleryPreview()
         return;
     m_galleryPreviewSelection.reset();
     m_galleryPreviewSheet.reset();
-    Q_EMIT previewSheetChanged();
+    Q_EMIT galleryPreviewSheetChanged();
 }
 
 void QueueViewModel::previewSelectionChanged()

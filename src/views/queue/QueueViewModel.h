@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
 #include "model/AppLanguage.h"
@@ -15,6 +16,7 @@
 #include "views/queue/QueueController.h"
 #include "views/queue/QueueDesktopActions.h"
 #include "views/queue/QueueFeed.h"
+#include "views/queue/QueuePanelRules.h"
 #include "views/queue/QueuePreviewSheetModel.h"
 
 namespace lumerant {
@@ -32,19 +34,19 @@ class WorkspaceViewState;
 class QueueViewModel final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the creation workspace")
     Q_DISABLE_COPY_MOVE(QueueViewModel)
     Q_PROPERTY(QString language READ languageCode WRITE setLanguageCode NOTIFY languageChanged)
-    Q_PROPERTY(QObject *groups READ groups CONSTANT)
-    Q_PROPERTY(QObject *sections READ sections CONSTANT)
-    // "gallery", "flatList" or "rootSections".
-    Q_PROPERTY(QString jobListKind READ jobListKind NOTIFY jobListKindChanged)
+    Q_PROPERTY(lumerant::QueueListModel *groups READ groups CONSTANT)
+    Q_PROPERTY(lumerant::QueueListModel *sections READ sections CONSTANT)
+    Q_PROPERTY(lumerant::QueueViewModel::JobListKind jobListKind READ jobListKind NOTIFY jobListKindChanged)
     Q_PROPERTY(int groupCount READ groupCount NOTIFY groupCountChanged)
     Q_PROPERTY(int thumbSize READ thumbSize NOTIFY thumbSizeChanged)
     Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY usesPromptOnlyWorkspaceChanged)
     Q_PROPERTY(bool supportsImageInput READ supportsImageInput NOTIFY supportsImageInputChanged)
     Q_PROPERTY(bool showsBatchTools READ showsBatchTools NOTIFY showsBatchToolsChanged)
-    // Header: QueueHeaderControls by field name.
-    Q_PROPERTY(QVariantMap header READ header NOTIFY headerChanged)
+    Q_PROPERTY(lumerant::QueueHeaderControls header READ header NOTIFY headerChanged)
     Q_PROPERTY(QString waitingCount READ waitingCount NOTIFY waitingCountChanged)
     // Empty: the empty state has no description.
     Q_PROPERTY(QString emptyDescriptionKey READ emptyDescriptionKey NOTIFY emptyDescriptionKeyChanged)
@@ -65,10 +67,15 @@ class QueueViewModel final : public QObject
     Q_PROPERTY(bool galleryPresented READ galleryPresented NOTIFY galleryPresentedChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     // Null while the sheet is closed.
-    Q_PROPERTY(QObject *previewSheet READ previewSheet NOTIFY previewSheetChanged)
-    Q_PROPERTY(QObject *galleryPreviewSheet READ galleryPreviewSheet NOTIFY previewSheetChanged)
+    Q_PROPERTY(lumerant::QueuePreviewSheetModel *previewSheet READ previewSheet NOTIFY previewSheetChanged)
+    Q_PROPERTY(lumerant::QueuePreviewSheetModel *galleryPreviewSheet READ galleryPreviewSheet
+                   NOTIFY galleryPreviewSheetChanged)
 
 public:
+    // How the job list shows the tasks.
+    enum class JobListKind { Gallery, FlatList, RootSections };
+    Q_ENUM(JobListKind)
+
     QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, DesktopActions &desktop,
                    LumerantWorkflow workflow, QueueFileCheck exists, OpenableImageCheck openableImage,
                    QObject *parent = nullptr);
@@ -79,13 +86,13 @@ public:
     QueueListModel *groups() { return m_feed.groups(); }
     QueueListModel *sections() { return m_feed.sections(); }
     const QueueFeed &feed() const { return m_feed; }
-    QString jobListKind() const;
+    JobListKind jobListKind() const;
     int groupCount() const { return int(m_feed.sourceGroups().size()); }
     int thumbSize() const { return m_feed.adaptiveThumbSize(); }
     bool usesPromptOnlyWorkspace() const;
     bool supportsImageInput() const;
     bool showsBatchTools() const;
-    QVariantMap header() const;
+    QueueHeaderControls header() const;
     QString waitingCount() const;
     QString emptyDescriptionKey() const;
     QString sheetEmptyDescriptionKey() const;
@@ -179,6 +186,7 @@ Q_SIGNALS:
     void galleryPresentedChanged();
     void searchChanged();
     void previewSheetChanged();
+    void galleryPreviewSheetChanged();
 
 private:
     QueueWorkspaceState workspace() const;
@@ -200,7 +208,7 @@ private:
     std::optional<QString> m_galleryPreviewSelection;
     std::unique_ptr<QueuePreviewSheetModel> m_previewSheet;
     std::unique_ptr<QueuePreviewSheetModel> m_galleryPreviewSheet;
-    PropertyChangeNotifier m_notifier{*this, {"previewSheetChanged"}};
+    PropertyChangeNotifier m_notifier{*this, {"previewSheetChanged", "galleryPreviewSheetChanged"}};
 };
 
 } // namespace lumerant

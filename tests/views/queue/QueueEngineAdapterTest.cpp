@@ -53,7 +53,7 @@ TEST_F(QueueEngineAdapter, TheWorkspaceQueueFollowsTheEngineAndAJobsChangeKeepsI
     const QString a = images.at(0).toLocalFile();
     QueueViewModel &queue = m_workspace->queue();
     EXPECT_EQ(queue.groupCount(), 2);
-    EXPECT_EQ(queue.jobListKind(), "rootSections");
+    EXPECT_EQ(queue.jobListKind(), QueueViewModel::JobListKind::RootSections);
 
     ImageJob job = makeJob(a);
     setJobs({job, makeJob(images.at(1).toLocalFile())});

@@ -23,6 +23,17 @@ QStringList column(const QueueListModel &model, int role)
     return values;
 }
 
+QList<QueueListModel::RowKind> kinds(const QueueListModel &model)
+{
+    QList<QueueListModel::RowKind> values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values.append(QueueListModel::RowKind(model.data(model.index(row), QueueListModel::KindRole).toInt()));
+    return values;
+}
+
+constexpr auto header = QueueListModel::RowKind::RootHeader;
+constexpr auto task = QueueListModel::RowKind::Task;
+
 // Watches a model for resets and checks every signal it sends against its contents.
 struct ModelWatch
 {
@@ -80,8 +91,7 @@ TEST_F(QueueFeedTest, ProjectsGroupsAndRootSections)
               QStringList({"AI-generated", "red.png", "blue.png", "green.png"}));
     EXPECT_EQ(column(*m_feed.groups(), QueueListModel::ExpectedCountRole), QStringList({"1", "2", "2", "1"}));
     // The nested root shows its images again; the prompt-only task has no section.
-    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::KindRole),
-              QStringList({"root", "task", "task", "task", "root", "task", "task"}));
+    EXPECT_EQ(kinds(*m_feed.sections()), QList({header, task, task, task, header, task, task}));
     EXPECT_EQ(column(*m_feed.sections(), QueueListModel::ImageCountRole).first(), "3");
     EXPECT_EQ(m_feed.visibleQueuePaths().size(), 4);
     EXPECT_EQ(m_feed.adaptiveThumbSize(), 62);
@@ -127,7 +137,7 @@ TEST_F(QueueFeedTest, NewJobsAndSearchesChangeRowsWithoutAReset)
 
     m_feed.setSearch("  BLUE ");
     EXPECT_EQ(column(*m_feed.groups(), QueueListModel::SourcePathRole), QStringList{"/shoot/a/blue.png"});
-    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::KindRole), QStringList({"root", "task", "root", "task"}));
+    EXPECT_EQ(kinds(*m_feed.sections()), QList({header, task, header, task}));
     m_feed.setSearch({});
     EXPECT_EQ(m_feed.groups()->rowCount(), 4);
     EXPECT_EQ(groups.resets.size() + sections.resets.size(), 0);
@@ -137,7 +147,7 @@ TEST_F(QueueFeedTest, NewJobsAndSearchesChangeRowsWithoutAReset)
 TEST_F(QueueFeedTest, CollapsedRootsKeepTheirHeaders)
 {
     m_feed.setCollapsedRoots({"/shoot/"});
-    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::KindRole), QStringList({"root", "root", "task", "task"}));
+    EXPECT_EQ(kinds(*m_feed.sections()), QList({header, header, task, task}));
     EXPECT_EQ(column(*m_feed.sections(), QueueListModel::RootPathRole).first(), "/shoot");
 }
 

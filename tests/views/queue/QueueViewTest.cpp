@@ -6,6 +6,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "localisation/LocalizationTable.h"
@@ -328,9 +329,11 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
     EXPECT_TRUE(m_state.selectionMode());
     view().click("gallerySheetSelectionMode");
 
+    QSignalSpy workspacePreview(m_model.get(), &QueueViewModel::previewSheetChanged);
     view().click("cardImage:" + m_a1);
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_FALSE(m_state.queuePreviewSelection());
+    EXPECT_EQ(workspacePreview.size(), 0);
     view().pressKey(Qt::Key_Down);
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_a2);
     view().pressKey(Qt::Key_Escape);
