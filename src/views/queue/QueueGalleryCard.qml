@@ -22,7 +22,7 @@ Item {
     property url previewUrl
     property bool selected
 
-    readonly property var look: queue.statusLook(status)
+    readonly property queueStatusStyle look: queue.statusLook(status)
     readonly property bool hasPreview: previewUrl.toString().length > 0
     readonly property string statusText: t(look.key)
 

@@ -18,7 +18,7 @@ Loader {
     required property int doneCount
     required property int expectedCount
     required property int failureCount
-    required property var errorLines
+    required property list<string> errorLines
     required property url sourceUrl
     required property bool selected
     required property bool highlighted

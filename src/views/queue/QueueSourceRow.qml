@@ -18,12 +18,12 @@ Item {
     required property int doneCount
     required property int expectedCount
     required property int failureCount
-    required property var errorLines
+    required property list<string> errorLines
     required property url sourceUrl
     required property bool selected
     required property bool highlighted
 
-    readonly property var look: queue.statusLook(status)
+    readonly property queueStatusStyle look: queue.statusLook(status)
 
     function t(key) {
         return Localizer.t(key, Localizer.language)

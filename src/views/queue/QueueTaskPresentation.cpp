@@ -6,6 +6,25 @@
 
 namespace lumerant {
 
+QString queueColorName(QueueColorRole role)
+{
+    switch (role) {
+    case QueueColorRole::primary:
+        return QStringLiteral("primary");
+    case QueueColorRole::secondary:
+        return QStringLiteral("secondary");
+    case QueueColorRole::white:
+        return QStringLiteral("white");
+    case QueueColorRole::coral:
+        return QStringLiteral("coral");
+    case QueueColorRole::green:
+        return QStringLiteral("green");
+    case QueueColorRole::red:
+        return QStringLiteral("red");
+    }
+    return {};
+}
+
 QueueStatusStyle QueueTaskPresentation::statusStyle(JobStatus status)
 {
     using R = QueueColorRole;

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include "model/AppLanguage.h"
 #include "model/GenerationOptions.h"
@@ -16,8 +17,25 @@ namespace lumerant {
 // Colour roles, named as the theme's colours: QML reads them as `Theme.colors[name]`.
 enum class QueueColorRole { primary, secondary, white, coral, green, red };
 
+// The theme's name of a colour role.
+QString queueColorName(QueueColorRole role);
+
+// How a status shows; QML reads the colours by their theme names.
 struct QueueStatusStyle
 {
+    Q_GADGET
+    QML_VALUE_TYPE(queueStatusStyle)
+    Q_PROPERTY(QString key MEMBER key)
+    Q_PROPERTY(QString rowColor READ rowColorName)
+    Q_PROPERTY(QString badgeColor READ badgeColorName)
+    Q_PROPERTY(double badgeOpacity MEMBER badgeOpacity)
+    Q_PROPERTY(QString badgeTextColor READ badgeTextColorName)
+
+public:
+    QString rowColorName() const { return queueColorName(rowColor); }
+    QString badgeColorName() const { return queueColorName(badgeColor); }
+    QString badgeTextColorName() const { return queueColorName(badgeTextColor); }
+
     QString key;
     // Row status line and the list's counts line use `rowColor`; the card badge the rest.
     QueueColorRole rowColor = QueueColorRole::secondary;

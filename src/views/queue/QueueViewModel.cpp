@@ -11,25 +11,6 @@ namespace lumerant {
 
 namespace {
 
-QString colorName(QueueColorRole role)
-{
-    switch (role) {
-    case QueueColorRole::primary:
-        return QStringLiteral("primary");
-    case QueueColorRole::secondary:
-        return QStringLiteral("secondary");
-    case QueueColorRole::white:
-        return QStringLiteral("white");
-    case QueueColorRole::coral:
-        return QStringLiteral("coral");
-    case QueueColorRole::green:
-        return QStringLiteral("green");
-    case QueueColorRole::red:
-        return QStringLiteral("red");
-    }
-    return {};
-}
-
 QueueViewModel::JobListKind jobListKindOf(QueueJobListKind kind)
 {
     switch (kind) {
@@ -223,20 +204,14 @@ QString QueueViewModel::countsLine(int doneCount, int expectedCount, int failure
                                              {JobStatus::waiting, doneCount, expectedCount, failureCount});
 }
 
-QVariantMap QueueViewModel::statusLook(const QString &status) const
+QueueStatusStyle QueueViewModel::statusLook(const QString &status) const
 {
-    const QueueStatusStyle style = QueueTaskPresentation::statusStyle(
-        fromRawValue<JobStatus>(status).value_or(JobStatus::waiting));
-    return {{QStringLiteral("key"), style.key},
-            {QStringLiteral("rowColor"), colorName(style.rowColor)},
-            {QStringLiteral("badgeColor"), colorName(style.badgeColor)},
-            {QStringLiteral("badgeOpacity"), style.badgeOpacity},
-            {QStringLiteral("badgeTextColor"), colorName(style.badgeTextColor)}};
+    return QueueTaskPresentation::statusStyle(fromRawValue<JobStatus>(status).value_or(JobStatus::waiting));
 }
 
 QString QueueViewModel::countsColor(int failureCount) const
 {
-    return colorName(QueueTaskPresentation::countsColor({JobStatus::waiting, 0, 0, failureCount}));
+    return queueColorName(QueueTaskPresentation::countsColor({JobStatus::waiting, 0, 0, failureCount}));
 }
 
 // --- Actions ---------------------------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
@@ -18,6 +17,7 @@
 #include "views/queue/QueueFeed.h"
 #include "views/queue/QueuePanelRules.h"
 #include "views/queue/QueuePreviewSheetModel.h"
+#include "views/queue/QueueTaskPresentation.h"
 
 namespace lumerant {
 
@@ -118,8 +118,8 @@ public:
     // "Completed 2/4 · Failed 1" in a text language (the view passes `language`, so that its
     // binding follows a change).
     Q_INVOKABLE QString countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const;
-    // The status word's key and its colour roles ("secondary", "red", …) with the badge opacity.
-    Q_INVOKABLE QVariantMap statusLook(const QString &status) const;
+    // The status word's key and its colours with the badge opacity; `status` is a job status's raw value.
+    Q_INVOKABLE lumerant::QueueStatusStyle statusLook(const QString &status) const;
     Q_INVOKABLE QString countsColor(int failureCount) const;
 
     // Selection.

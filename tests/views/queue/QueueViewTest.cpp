@@ -102,6 +102,7 @@ TEST_F(QueueView, RootSectionsFoldAndRowsSelectTheirSource)
     EXPECT_EQ(view().text("rootCount:" + rootA), "2");
     EXPECT_EQ(view().text("rowCounts:" + m_a2), "Completed 1/2 · Failed 1");
     EXPECT_EQ(view().text("rowStatus:" + m_a2), "Failed");
+    EXPECT_EQ(view().property("sourceRow:" + m_a2, "errorLines").toStringList(), QStringList{"#1: Backend refused"});
     EXPECT_EQ(view().text("rowCounts:" + m_a1), "Completed 0/4 · Failed 0");
     EXPECT_EQ(view().text("rowStatus:" + m_a1), "Waiting");
 
