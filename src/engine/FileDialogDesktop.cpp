@@ -73,10 +73,4 @@ QCoro::Task<bool> FileDialogDesktop::openFolder(const QUrl &folder)
     return files.showFolder(folder.toLocalFile());
 }
 
-EngineDesktop &FileDialogDesktop::shared()
-{
-    static FileDialogDesktop desktop;
-    return desktop;
-}
-
 } // namespace lumerant

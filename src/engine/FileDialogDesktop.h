@@ -19,8 +19,6 @@ public:
     std::optional<QUrl> chooseOutputFolder(const QUrl &startFolder, const QString &buttonText) override;
     QCoro::Task<bool> openFolder(const QUrl &folder) override;
 
-    static EngineDesktop &shared();
-
 private:
     std::optional<QList<QUrl>> run(QFileDialog &dialog, FilePicker picker, const QUrl &preferredStart = {});
 

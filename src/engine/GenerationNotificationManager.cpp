@@ -51,12 +51,6 @@ GenerationNotificationManager::GenerationNotificationManager(Preferences &defaul
 {
 }
 
-GenerationNotificationManager &GenerationNotificationManager::shared()
-{
-    static GenerationNotificationManager manager(Preferences::standard());
-    return manager;
-}
-
 QCoro::Task<bool> GenerationNotificationManager::requestAuthorizationIfNeeded()
 {
     return m_check.serviceAnswers();

@@ -148,7 +148,7 @@ QString Localizer::currentText(const QString &key)
 
 QString Localizer::tableText(const QString &key, AppLanguage language)
 {
-    return tableText(LocalizationTable::shared(), key, language);
+    return tableText(LocalizationTable::builtIn(), key, language);
 }
 
 QString Localizer::tableText(const LocalizationTable &table, const QString &key, AppLanguage language)

@@ -178,7 +178,7 @@ TEST_F(AuthenticationAdaptersTest, DeletionTextsComeFromTheDeletionCopy)
 
 TEST_F(AuthenticationAdaptersTest, SignOutOnTheAccountSheetSaysWhenTheSavedSessionStays)
 {
-    Localizer localizer(defaults, LocalizationTable::shared());
+    Localizer localizer(defaults, LocalizationTable::builtIn());
     localizer.setSelected(QStringLiteral("en"));
     AccountAvatarStoreImages images(avatars);
     AccountSheetModel sheet(localizer, accountViews, images);

@@ -214,7 +214,7 @@ TEST_F(LocalizerTest, OtherLanguagesFillEveryPlaceholderOfTheTableText)
 
 TEST_F(LocalizerTest, CountsTakeTheSingularFormOfTheTableForOne)
 {
-    Localizer localizer{m_preferences, LocalizationTable::shared()};
+    Localizer localizer{m_preferences, LocalizationTable::builtIn()};
     const std::tuple<const char *, qint64, const char *> rows[] = {
         {"en", 0, "0 saved presets"},
         {"en", 1, "1 saved preset"},
