@@ -205,6 +205,21 @@ TEST_F(QueueView, ARunDisablesEditingButNotRevealFoldOrSelection)
     EXPECT_FALSE(m_model->drop({QUrl::fromLocalFile(m_b1)}));
 }
 
+// The header's controls are one value: a refresh that changes none of them announces nothing.
+TEST_F(QueueView, TheHeaderIsAnnouncedOnlyWhenOneOfItsControlsChanges)
+{
+    show();
+    const QString expandedSymbol = view().property("queueToolsButton", "symbol").toString();
+    QSignalSpy header(m_model.get(), &QueueViewModel::headerChanged);
+    Q_EMIT m_engine.changed();
+    EXPECT_EQ(header.size(), 0);
+
+    view().click("queueToolsButton");
+    EXPECT_EQ(header.size(), 1);
+    EXPECT_NE(view().property("queueToolsButton", "symbol").toString(), expandedSymbol);
+    EXPECT_EQ(view().property("queueToolsButton", "symbol").toString(), m_model->header().toolsSymbol);
+}
+
 TEST_F(QueueView, FreeModeHidesRegenerate)
 {
     m_engine.m_freeMode = true;
