@@ -90,7 +90,7 @@ struct ProcessServices
     LumerantServiceSession session{LumerantServiceSession::attestationTokenProvider(attestation)};
     GenerationRequestCoordinator gate;
     GenerationConcurrencySettings concurrency{preferences, gate};
-    FileDialogDesktop desktop;
+    FileDialogDesktop desktop{preferences};
     GenerationNotificationManager notifications{preferences};
     AccountAvatarImageStore avatarStore{std::make_shared<NetworkHttpTransport>()};
     PurchaseStore purchases{PurchaseServiceClient{}};
