@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The pop-up list of a menu button, made anew on every click from rows of DesignRules

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The one-line toolbar of a creation screen. It never wraps or scrolls: of its three layouts
