@@ -135,14 +135,14 @@ QString Localizer::queueAdmissionSummary(int requested, int running, int limit) 
         .arg(l, r, n, w, QString::number(count), images);
 }
 
-AppLanguage Localizer::currentLanguage()
+AppLanguage Localizer::languageFor(const Preferences &preferences)
 {
-    return AppLanguages::current();
+    return AppLanguages::current(preferences);
 }
 
-QString Localizer::currentText(const QString &key)
+QString Localizer::textFor(const Preferences &preferences, const QString &key)
 {
-    const QString text = tableText(key, currentLanguage());
+    const QString text = tableText(key, languageFor(preferences));
     return key == appKey ? applicationTitle(text) : text;
 }
 
