@@ -7,6 +7,10 @@ import Lumerant.Views
 ApplicationWindow {
     id: window
 
+    // False while the window shows its first frame: the launcher maps the window with its menu bar
+    // and background first and builds the pages and confirmations right after that frame.
+    property bool showsContent: true
+
     objectName: "mainWindow"
     minimumWidth: 980
     minimumHeight: 680
@@ -90,11 +94,19 @@ ApplicationWindow {
         onActivated: QuitController.requestQuit()
     }
 
-    RootView {
+    Loader {
+        objectName: "rootViewLoader"
         anchors.fill: parent
+        active: window.showsContent
+
+        sourceComponent: RootView {}
     }
 
-    QuitConfirmation {
-        objectName: "quitConfirmation"
+    Loader {
+        active: window.showsContent
+
+        sourceComponent: QuitConfirmation {
+            objectName: "quitConfirmation"
+        }
     }
 }
