@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Lumerant
 import Lumerant.Design
-import Lumerant.Views
 
 ApplicationWindow {
     id: window
@@ -99,7 +98,7 @@ ApplicationWindow {
         anchors.fill: parent
         active: window.showsContent
 
-        sourceComponent: RootView {}
+        source: "WindowContent.qml"
     }
 
     Loader {
