@@ -44,31 +44,36 @@ ApplicationWindow {
         }
     }
 
-    menuBar: MenuBar {
-        objectName: "menuBar"
-        palette.button: Theme.colors.sidebarBackground
-        palette.buttonText: Theme.colors.label
-        palette.window: Theme.colors.controlBackground
-        palette.windowText: Theme.colors.label
-        palette.base: Theme.colors.controlBackground
-        palette.text: Theme.colors.label
-        palette.mid: Theme.colors.separator
+    // Built with the pages, right after the first frame.
+    menuBar: Loader {
+        active: window.showsContent
 
-        background: Rectangle {
-            implicitHeight: 26
-            color: Theme.colors.sidebarBackground
+        sourceComponent: MenuBar {
+            objectName: "menuBar"
+            palette.button: Theme.colors.sidebarBackground
+            palette.buttonText: Theme.colors.label
+            palette.window: Theme.colors.controlBackground
+            palette.windowText: Theme.colors.label
+            palette.base: Theme.colors.controlBackground
+            palette.text: Theme.colors.label
+            palette.mid: Theme.colors.separator
 
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: Theme.colors.separator
+            background: Rectangle {
+                implicitHeight: 26
+                color: Theme.colors.sidebarBackground
+
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 1
+                    color: Theme.colors.separator
+                }
             }
-        }
 
-        CommandMenu {
-            id: commandMenu
+            CommandMenu {
+                id: commandMenu
+            }
         }
     }
 
