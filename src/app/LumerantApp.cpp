@@ -99,7 +99,7 @@ void LumerantApp::startUp()
 
     m_events = std::make_unique<ApplicationEvents>();
     m_commands = std::make_unique<CommandMenu>(*m_events);
-    m_quit = std::make_unique<QuitController>(*m_events, PendingWrites::shared(), Clock::system());
+    m_quit = std::make_unique<QuitController>(*m_events, AppRoot::applicationPendingWrites(), Clock::system());
     m_signals = std::make_unique<UnixSignalWatcher>();
 
     setOpenUrlHandler([](const QUrl &url) { return AppRoot::applicationAuthentication().handleOpenURL(url); });
@@ -153,9 +153,10 @@ bool LumerantApp::loadWindow()
         m_window->setPosition(frame.topLeft());
     if (WindowGeometry::restoresMaximized(Preferences::standard()))
         m_window->setWindowStates(Qt::WindowMaximized);
-    // The window maps with its background and menu bar, as fast as any Qt Quick window; the pages
-    // are built once that first frame is out and show in the next one. (Building them while the
-    // render thread draws the first frame was slower on a busy machine: both threads compete.)
+    // The window maps showing its background alone, as fast as any Qt Quick window; the menu bar
+    // and the pages are built once that first frame is out and show together in the next one.
+    // (Building them while the render thread draws the first frame was slower on a busy machine:
+    // both threads compete for it.)
     connect(m_window, &QQuickWindow::frameSwapped, this, &LumerantApp::showContent, Qt::QueuedConnection);
     return true;
 }
@@ -224,7 +225,7 @@ void LumerantApp::rememberFrame()
 Localizer &LumerantApp::localizer()
 {
     if (!m_localizer)
-        m_localizer = std::make_unique<Localizer>(Preferences::standard(), LocalizationTable::shared());
+        m_localizer = std::make_unique<Localizer>(Preferences::standard(), LocalizationTable::builtIn());
     return *m_localizer;
 }
 

@@ -46,7 +46,7 @@ AuthenticationService::AuthenticationService(AuthenticationServiceEnvironment en
     : QObject(parent)
     , m_environment(completed(std::move(environment)))
     , m_identity(m_environment.transport, m_environment.identityEndpoints)
-    , m_accountStatusSnapshotStore(*m_environment.defaults, [clock = m_environment.clock] { return clock->wallNow(); })
+    , m_accountStatusSnapshotStore(m_environment.defaults, [clock = m_environment.clock] { return clock->wallNow(); })
 {
     const AppInfo &info = m_environment.info;
     const auto status = m_environment.codeSignatureStatus.value_or(AuthenticationSessionStorage::currentCodeSignatureStatus(info));
@@ -104,18 +104,28 @@ void AuthenticationService::configureIfNeeded()
     auto loaded = AuthenticationConfiguration::loadConfiguration(m_environment.info, m_environment.backendBaseURL, m_environment.configurationPath);
     if (!loaded) {
         m_isReady = false;
-        m_errorMessage = SignInMessages::signInMessage(loaded.error());
+        m_errorMessage = SignInMessages::signInMessage(loaded.error(), textLanguage());
         Q_EMIT stateChanged();
         return;
     }
     m_configuration = std::move(loaded).value();
     const QPointer<AuthenticationService> self(this);
-    m_environment.backendSession->setIdTokenProvider([self](bool forceRefresh, std::optional<QString> replacingToken) {
+    m_environment.backendSession.setIdTokenProvider([self](bool forceRefresh, std::optional<QString> replacingToken) {
         return provideIDToken(self, forceRefresh, std::move(replacingToken));
     });
     m_isReady = true;
     Q_EMIT stateChanged();
     restorePersistedSessionIfNeeded(false);
+}
+
+AppLanguage AuthenticationService::textLanguage() const
+{
+    return Localizer::languageFor(m_environment.defaults);
+}
+
+QString AuthenticationService::text(const char *key) const
+{
+    return Localizer::textFor(m_environment.defaults, QString::fromLatin1(key));
 }
 
 bool AuthenticationService::isSignedIn() const
@@ -126,7 +136,7 @@ bool AuthenticationService::isSignedIn() const
 QString AuthenticationService::displayName() const
 {
     if (!m_user)
-        return Localizer::currentText(QStringLiteral("account"));
+        return text("account");
     const QString trimmed = m_user->displayName.trimmed();
     return trimmed.isEmpty() ? m_user->email : trimmed;
 }
@@ -158,7 +168,7 @@ QString AuthenticationService::providerNames() const
         names.append(QStringLiteral("Google"));
     if (hasAppleProvider())
         names.append(QStringLiteral("Apple"));
-    return names.isEmpty() ? Localizer::currentText(QStringLiteral("account")) : names.join(QStringLiteral(" \u00B7 "));
+    return names.isEmpty() ? text("account") : names.join(QStringLiteral(" \u00B7 "));
 }
 
 AccountVerificationStatus AuthenticationService::accountVerificationStatus() const
@@ -196,7 +206,7 @@ std::optional<QString> AuthenticationService::organizationDisplayName() const
     if (!m_organizationProfile)
         return std::nullopt;
     const LocalizedCompanyNames &names = m_organizationProfile->names;
-    switch (Localizer::currentLanguage()) {
+    switch (textLanguage()) {
     case AppLanguage::zhHans:
         return names.zhHans;
     case AppLanguage::ko:

@@ -39,23 +39,24 @@ class Preferences;
 struct AuthenticationServiceEnvironment
 {
     std::shared_ptr<const AuthenticationSessionStoring> sessionStore;
-    Preferences *defaults = nullptr;
-    // None: the build's own status (AppInfo).
-    std::optional<AuthenticationSessionStorage::CodeSignatureStatus> codeSignatureStatus;
-    AppInfo info = AppInfo::current();
-    LumerantServiceSession *backendSession = nullptr;
+    Preferences &defaults;
+    // Given the ID tokens the service holds; the backend requests sign with them.
+    LumerantServiceSession &backendSession;
     // Emptied at every local sign-out.
-    AccountAvatarImageStore *avatarStore = nullptr;
-    std::shared_ptr<HttpTransport> transport;
+    AccountAvatarImageStore &avatarStore;
+    // None: the build's own status (AppInfo).
+    std::optional<AuthenticationSessionStorage::CodeSignatureStatus> codeSignatureStatus{};
+    AppInfo info = AppInfo::current();
+    std::shared_ptr<HttpTransport> transport{};
     // Empty: LumerantServiceConfiguration::baseURL(info).
-    QUrl backendBaseURL;
+    QUrl backendBaseURL{};
     // Empty bases: those of `info`.
-    IdentityServiceEndpoints identityEndpoints;
+    IdentityServiceEndpoints identityEndpoints{};
     Clock *clock = &Clock::system();
     // None: the desktop's browsers.
-    std::shared_ptr<SignInBrowser> browser;
+    std::shared_ptr<SignInBrowser> browser{};
     // Empty bases: those of `info`.
-    SignInEndpoints signInEndpoints;
+    SignInEndpoints signInEndpoints{};
     QString configurationPath = AuthenticationConfiguration::defaultPropertyListPath;
 };
 
@@ -264,8 +265,11 @@ public:
     // The account sheet's retry button: restarts the retry schedule from its first delay.
     QCoro::Task<> retryAccountStatusSync();
     // The text for a failure of the account-status fetch.
-    static QString accountStatusFailureMessage(const ServiceError &error);
-    static QString accountStatusFailureMessage(const AuthenticationFailure &failure);
+    QString accountStatusFailureMessage(const ServiceError &error) const;
+    QString accountStatusFailureMessage(const AuthenticationFailure &failure) const;
+    // The user's texts, in the language the service's preferences choose.
+    AppLanguage textLanguage() const;
+    QString text(const char *key) const;
 
     // The organisation of staff accounts, applied with staff claims.
     static AccountOrganizationProfile staffOrganizationProfile();

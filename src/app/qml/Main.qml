@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
+import Lumerant.App
 
 ApplicationWindow {
     id: window
 
-    // False while the window shows its first frame: the launcher maps the window with its menu bar
-    // and background first and builds the pages and confirmations right after that frame.
+    // False while the window shows its first frame: the launcher maps the window with its
+    // background first and builds the menu bar, the pages and the confirmation right after it.
     property bool showsContent: true
 
     objectName: "mainWindow"
