@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The server-history block of the history page: the backend's records with their results, a
 // refresh, and downloads of one result or all of them into the recovery folder. `server` is the
@@ -11,7 +12,7 @@ import Lumerant.Design
 ColumnLayout {
     id: root
 
-    required property var server
+    required property ServerHistory server
     // Many server records scroll inside the block, so the local list keeps its room.
     property real maximumRecordsHeight: 220
 
@@ -66,7 +67,7 @@ ColumnLayout {
 
     RowLayout {
         objectName: "historyServerLoading"
-        visible: root.server.display === "loading"
+        visible: root.server.display === ServerHistory.Loading
         spacing: 8
 
         BusyIndicator {
@@ -84,7 +85,7 @@ ColumnLayout {
 
     RowLayout {
         objectName: "historyServerError"
-        visible: root.server.display === "error"
+        visible: root.server.display === ServerHistory.Error
         Layout.fillWidth: true
         spacing: 8
 
@@ -116,7 +117,7 @@ ColumnLayout {
 
     Text {
         objectName: "historyServerEmpty"
-        visible: root.server.display === "empty"
+        visible: root.server.display === ServerHistory.Empty
         Layout.fillWidth: true
         text: root.t("historyServerEmpty")
         wrapMode: Text.Wrap
@@ -126,7 +127,7 @@ ColumnLayout {
 
     Flickable {
         objectName: "historyServerRecords"
-        visible: root.server.display === "records"
+        visible: root.server.display === ServerHistory.Records
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(records.implicitHeight, root.maximumRecordsHeight)
         contentHeight: records.implicitHeight

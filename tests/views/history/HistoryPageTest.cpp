@@ -90,7 +90,7 @@ TEST_F(HistoryPageTest, SearchesPromptFolderAndOutputPathsJoinedBySingleSpaces)
         EXPECT_EQ(shownPrompts(), row.shown) << row.query.left(20).toStdString();
         EXPECT_EQ(m_page->progressiveLoadingEnabled(), row.query.trimmed().isEmpty());
     }
-    EXPECT_EQ(m_page->listState(), QStringLiteral("noResults"));
+    EXPECT_EQ(m_page->listState(), HistoryPage::ListState::NoResults);
 }
 
 TEST_F(HistoryPageTest, ResultFilterMatchesByOutcome)
@@ -405,7 +405,7 @@ TEST_F(HistoryPageTest, DeletionWaitsForConfirmationAndShowsAtOnce)
     EXPECT_TRUE(m_page->showClearConfirmation());
     m_page->confirmClear();
     EXPECT_FALSE(m_page->showClearConfirmation());
-    EXPECT_EQ(m_page->listState(), QStringLiteral("empty"));
+    EXPECT_EQ(m_page->listState(), HistoryPage::ListState::Empty);
     EXPECT_FALSE(m_page->canClearHistory());
     EXPECT_EQ(m_page->totalRequested(), 0);
 }

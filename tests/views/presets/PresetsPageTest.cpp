@@ -63,13 +63,13 @@ TEST_F(PresetsPageTest, SearchMatchesNameOrPromptWhateverTheCase)
     {
         QString query;
         QStringList shown;
-        QString body;
+        PresetsPage::Body body;
     } rows[] = {
-        {QStringLiteral(" \n "), {"Sunset walk", "Studio", "Night"}, "list"},
-        {QStringLiteral("sun"), {"Sunset walk", "Studio"}, "list"},
-        {QStringLiteral("NEON"), {"Night"}, "list"},
-        {QStringLiteral("sünset"), {}, "noResults"},
-        {QStringLiteral("zebra"), {}, "noResults"},
+        {QStringLiteral(" \n "), {"Sunset walk", "Studio", "Night"}, PresetsPage::Body::List},
+        {QStringLiteral("sun"), {"Sunset walk", "Studio"}, PresetsPage::Body::List},
+        {QStringLiteral("NEON"), {"Night"}, PresetsPage::Body::List},
+        {QStringLiteral("sünset"), {}, PresetsPage::Body::NoResults},
+        {QStringLiteral("zebra"), {}, PresetsPage::Body::NoResults},
     };
     for (const auto &row : rows) {
         m_page->setQuery(row.query);
@@ -82,7 +82,7 @@ TEST_F(PresetsPageTest, SearchMatchesNameOrPromptWhateverTheCase)
 
     open({});
     m_page->setQuery(QStringLiteral("sun"));
-    EXPECT_EQ(m_page->body(), QStringLiteral("noPresets"));
+    EXPECT_EQ(m_page->body(), PresetsPage::Body::NoPresets);
 }
 
 TEST_F(PresetsPageTest, SaveNeedsAVisibleNameAndPrompt)
