@@ -61,8 +61,10 @@ void HistoryPage::setSelectedDate(const QDateTime &date)
 
 void HistoryPage::chooseNow()
 {
-    m_criteria.selectedDate = now();
-    Q_EMIT selectedDateChanged();
+    if (const QDateTime moment = now(); moment != m_criteria.selectedDate) {
+        m_criteria.selectedDate = moment;
+        Q_EMIT selectedDateChanged();
+    }
     setFilterByDate(true);
     updateListing();
 }

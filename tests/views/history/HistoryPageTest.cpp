@@ -531,6 +531,7 @@ TEST_F(HistoryPageTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
         {"oldest first", [this] { m_page->setSortOrder(HistorySortOrder::oldest); }, {"sortOrderChanged", "sortTitleChanged"}},
         {"another language", [this] { m_localizer.setSelected(QStringLiteral("ja")); },
          {"calendarLocaleChanged", "sortTitleChanged"}},
+        {"today, the moment already selected", [this] { m_page->chooseNow(); }, {"filterByDateChanged", "listStateChanged"}},
         {"deletion asked", [this, &failed] { m_page->requestDeletion(failed.id.toString()); }, {"pendingDeletionChanged"}},
         {"deletion confirmed", [this] { m_page->confirmDeletion(); },
          {"pendingDeletionChanged", "totalFailuresChanged", "totalRequestedChanged", "totalSuccessesChanged"}, 1},
