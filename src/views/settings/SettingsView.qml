@@ -3,21 +3,22 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The settings page: overview sidebar, five section cards and the page's dialogs. Every rule lives
 // in `page` (SettingsPage); this file only lays it out.
 Item {
     id: root
 
-    required property var page
+    required property SettingsPage page
     readonly property color selectedBackground: Theme.dark ? Qt.rgba(0.235, 0.215, 0.195, 1)
                                                            : DesignRules.withAlpha(Theme.colors.sand, 0.55)
     readonly property var sections: [
-        { section: "general", title: "generalSettings", icon: "switch.2" },
-        { section: "api", title: "apiSettings", icon: "cloud" },
-        { section: "render", title: "renderSettings", icon: "photo" },
-        { section: "data", title: "dataManagement", icon: "externaldrive" },
-        { section: "about", title: "aboutApp", icon: "info.circle" }
+        { section: SettingsPage.General, name: "general", title: "generalSettings", icon: "switch.2" },
+        { section: SettingsPage.Api, name: "api", title: "apiSettings", icon: "cloud" },
+        { section: SettingsPage.Render, name: "render", title: "renderSettings", icon: "photo" },
+        { section: SettingsPage.Data, name: "data", title: "dataManagement", icon: "externaldrive" },
+        { section: SettingsPage.About, name: "about", title: "aboutApp", icon: "info.circle" }
     ]
 
     function t(key) {
@@ -74,7 +75,7 @@ Item {
 
                             delegate: SelectionRow {
                                 required property var modelData
-                                objectName: "sectionButton_" + modelData.section
+                                objectName: "sectionButton_" + modelData.name
                                 Layout.fillWidth: true
                                 title: root.t(modelData.title)
                                 icon: modelData.icon
@@ -102,22 +103,23 @@ Item {
                             ]
 
                             delegate: RowLayout {
+                                id: line
                                 required property var modelData
                                 required property int index
                                 Layout.fillWidth: true
                                 spacing: 6
 
                                 SymbolIcon {
-                                    name: modelData.icon
+                                    name: line.modelData.icon
                                     color: Theme.colors.secondaryLabel
                                     pixelSize: Theme.fonts.callout.pixelSize
                                 }
 
                                 Text {
-                                    objectName: "overviewLine" + index
+                                    objectName: "overviewLine" + line.index
                                     Layout.fillWidth: true
                                     wrapMode: Text.Wrap
-                                    text: modelData.text
+                                    text: line.modelData.text
                                     font: Theme.fonts.callout
                                     color: Theme.colors.secondaryLabel
                                 }
@@ -194,8 +196,8 @@ Item {
                 width: scroller.width - 3
                 spacing: 14
 
-                function cardFor(section) {
-                    return { general: generalCard, api: apiCard, render: renderCard, data: dataCard, about: aboutCard }[section];
+                function cardFor(section: int): Item {
+                    return [generalCard, apiCard, renderCard, dataCard, aboutCard][section];
                 }
 
                 SettingsCard {
@@ -332,16 +334,17 @@ Item {
                             { key: "generationNotifications", icon: "bell.badge", property: "generationNotificationsEnabled" }
                         ]
                         delegate: SettingRow {
+                            id: switchRow
                             required property var modelData
                             title: root.t(modelData.key)
                             icon: modelData.icon
                             HighContrastSettingsSwitch {
-                                objectName: modelData.property + "Switch"
+                                objectName: switchRow.modelData.property + "Switch"
                                 anchors.right: parent.right
-                                isOn: root.page[modelData.property]
-                                accessibilityLabel: root.t(modelData.key)
+                                isOn: root.page[switchRow.modelData.property]
+                                accessibilityLabel: root.t(switchRow.modelData.key)
                                 valueText: Localizer.t(isOn ? "toggleOn" : "toggleOff", Localizer.language)
-                                onToggled: on => root.page[modelData.property] = on
+                                onToggled: on => root.page[switchRow.modelData.property] = on
                             }
                         }
                     }

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
-#include <memory>
 
 #include <QCoreApplication>
-#include <QMetaMethod>
-#include <QSignalSpy>
 
 #include "auth/AccountAvatarImageStore.h"
 #include "support/service/InMemoryHttpTransport.h"
@@ -17,6 +13,7 @@
 #include "views/account/AccountTypes.h"
 #include "views/account/FakeAccountAvatarImages.h"
 #include "views/account/GoogleLogo.h"
+#include "views/common/AnnouncedChanges.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
@@ -73,22 +70,9 @@ TEST(AccountAvatarModel, AChangeAnnouncesOnlyTheReadOutsItMoves)
     for (const Row &row : rows) {
         FakeAvatarImages images;
         AccountAvatarModel avatar(images, GoogleLogo::image());
-        std::map<QString, std::unique_ptr<QSignalSpy>> spies;
-        const QMetaObject *meta = avatar.metaObject();
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const QMetaMethod signal = meta->property(i).notifySignal();
-            if (signal.isValid())
-                spies[QString::fromLatin1(signal.name())] = std::make_unique<QSignalSpy>(
-                    &avatar, QByteArray("2" + signal.methodSignature()).constData());
-        }
+        AnnouncedChanges announced(avatar);
         row.change(avatar);
-        QStringList announced;
-        for (const auto &[name, spy] : spies) {
-            EXPECT_LE(spy->count(), 1) << row.name << ": " << name.toStdString();
-            if (spy->count() > 0)
-                announced.append(name);
-        }
-        EXPECT_EQ(announced, row.announced) << row.name;
+        EXPECT_EQ(announced.take(), row.announced) << row.name;
     }
 }
 

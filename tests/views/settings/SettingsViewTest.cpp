@@ -78,7 +78,7 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     ASSERT_NE(load(), nullptr);
     EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
     m_view.click(QStringLiteral("sectionButton_data"));
-    EXPECT_EQ(m_page->selectedSectionName(), QStringLiteral("data"));
+    EXPECT_EQ(m_page->selectedSection(), SettingsPage::Section::Data);
     EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_data"), "isSelected").toBool());
     EXPECT_FALSE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
 
@@ -136,12 +136,14 @@ TEST_F(SettingsViewTest, Screenshots)
             m_view.stores().setAppearance(appearance);
             ASSERT_NE(load(), nullptr);
             const QString stem = QStringLiteral("settings-%1-%2").arg(language, appearance);
-            for (const QString &section : {QStringLiteral("general"), QStringLiteral("api"), QStringLiteral("render"), QStringLiteral("data"),
-                                          QStringLiteral("about")}) {
+            using Section = SettingsPage::Section;
+            for (const auto &[section, name] : {std::pair{Section::General, "general"}, std::pair{Section::Api, "api"},
+                                                std::pair{Section::Render, "render"}, std::pair{Section::Data, "data"},
+                                                std::pair{Section::About, "about"}}) {
                 m_page->selectSection(section);
                 QTest::qWait(300); // the scroll animation
                 m_view.settle();
-                m_view.savePng(stem + u'-' + section);
+                m_view.savePng(stem + u'-' + QLatin1String(name));
             }
             m_page->requestClearHistory();
             m_view.settle();
