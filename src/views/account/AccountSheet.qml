@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The account sheet, 620 points wide: sign-in while signed out; identity, status, linking and
 // sign-out while signed in; and its three dialogs. Everything it shows and does goes through the
@@ -10,7 +11,7 @@ import Lumerant.Design
 Item {
     id: root
 
-    required property QtObject sheet
+    required property AccountSheetModel sheet
 
     objectName: "accountSheet"
     implicitWidth: 620

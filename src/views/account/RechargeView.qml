@@ -3,13 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The credits page: the signed-in account and its balance, the usage rule, the three packs and the
 // state of the purchase flow. Every text and state comes from the RechargePage given as `page`.
 Item {
     id: root
 
-    required property QtObject page
+    required property RechargePage page
 
     objectName: "rechargeView"
     Component.onCompleted: page.setShown(true)
@@ -107,7 +108,7 @@ Item {
 
                         AccountButton {
                             objectName: "signInForPurchaseButton"
-                            visible: root.page.trailingButton === "signIn"
+                            visible: root.page.trailingButton === RechargePage.SignIn
                             prominent: true
                             symbol: "person.crop.circle.badge.plus"
                             text: Localizer.t("signInForPurchase", Localizer.language)
@@ -116,7 +117,7 @@ Item {
 
                         AccountButton {
                             objectName: "syncPurchasesButton"
-                            visible: root.page.trailingButton === "syncPurchases"
+                            visible: root.page.trailingButton === RechargePage.SyncPurchases
                             enabled: root.page.trailingButtonEnabled
                             symbol: "arrow.triangle.2.circlepath"
                             text: Localizer.t("syncPurchases", Localizer.language)

@@ -25,21 +25,21 @@ TEST(AccountAvatarModel, PhotoReplacesThePlaceholderOnceTheStoreHoldsIt)
     FakeAvatarImages images;
     AccountAvatarModel avatar(images, GoogleLogo::image());
     avatar.setProviderIDs({googleProviderID});
-    EXPECT_EQ(avatar.content(), QStringLiteral("google"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Google);
 
     const QUrl photo(QStringLiteral("https://images.example.com/me.png"));
     avatar.setUrl(photo);
     EXPECT_TRUE(images.loads.isEmpty()) << "nothing loads before the avatar is on screen";
     avatar.setShown(true);
     EXPECT_EQ(images.loads, QList<QUrl>{photo});
-    EXPECT_EQ(avatar.content(), QStringLiteral("person")) << "no provider mark while the photo loads";
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person) << "no provider mark while the photo loads";
 
     images.store(photo);
-    EXPECT_EQ(avatar.content(), QStringLiteral("photo"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Photo);
     EXPECT_FALSE(avatar.photo().isNull());
 
     images.clear();
-    EXPECT_EQ(avatar.content(), QStringLiteral("person"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person);
     EXPECT_EQ(images.loads.size(), 1) << "a lost picture loads again only on a new address or showing";
 
     const QUrl other(QStringLiteral("https://images.example.com/other.png"));
@@ -82,7 +82,7 @@ TEST(AccountAvatarModel, MissingLogoFallsBackToTheSymbol)
     AccountAvatarModel avatar(images, QImage());
     avatar.setProviderIDs({appleProviderID, googleProviderID});
     avatar.setSize(30);
-    EXPECT_EQ(avatar.content(), QStringLiteral("googleSymbol"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::GoogleSymbol);
     EXPECT_DOUBLE_EQ(avatar.symbolMarkSize(), 16.2);
 }
 
@@ -104,7 +104,7 @@ TEST(AccountAvatarModel, AddressesTheStoreRefusesShowThePersonAndFetchNothing)
                                 "file:///etc/passwd", "https://user:secret@images.example.com/a.png"}) {
         avatar.setUrl(QUrl(QString::fromLatin1(address)));
         QCoreApplication::processEvents();
-        EXPECT_EQ(avatar.content(), QStringLiteral("person")) << address;
+        EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person) << address;
     }
     EXPECT_TRUE(transport->requests().isEmpty());
 }
