@@ -113,7 +113,7 @@ TEST_F(EngineStateTest, UsableInputFollowsTheWorkflow)
     product->loadItems({image(QStringLiteral("shoe.png"))});
     ASSERT_TRUE(waitForScan(*product));
     EXPECT_FALSE(product->promptOnly());
-    EXPECT_EQ(product->missingInputMessage(), Localizer::currentText(QStringLiteral("missingFreePromptInput")));
+    EXPECT_EQ(product->missingInputMessage(), Localizer::textFor(m_preferences, QStringLiteral("missingFreePromptInput")));
 }
 
 TEST_F(EngineStateTest, EffectiveRatioAndChoicesFromPreferences)
@@ -205,13 +205,23 @@ TEST_F(EngineStateTest, SettingsOfAJobWithoutFrozenSettings)
     EXPECT_FALSE(engine->settings(promptJob).strict);
 }
 
+TEST_F(EngineStateTest, TextsFollowTheLanguageOfTheEnginesOwnPreferences)
+{
+    m_preferences.setString(AppLanguages::preferenceKey, QStringLiteral("ja"));
+    const auto engine = makeEngine(LumerantWorkflow::promptOnly);
+    engine->presentLocalizedAlert(QStringLiteral("noImages"));
+    EXPECT_EQ(engine->alert(), Localizer::tableText(QStringLiteral("noImages"), AppLanguage::ja));
+    EXPECT_EQ(engine->missingInputMessage(), Localizer::tableText(QStringLiteral("missingPromptInput"), AppLanguage::ja));
+    EXPECT_NE(engine->missingInputMessage(), Localizer::tableText(QStringLiteral("missingPromptInput"), AppLanguage::en));
+}
+
 TEST_F(EngineStateTest, AlertPairAndChangeSignals)
 {
     const auto engine = makeEngine(LumerantWorkflow::promptOnly);
     QSignalSpy alerts(engine.get(), &BatchViewModel::alertChanged);
     engine->presentLocalizedAlert(QStringLiteral("noImages"));
     EXPECT_EQ(engine->alertLocalizationKey(), QStringLiteral("noImages"));
-    EXPECT_EQ(engine->alert(), Localizer::currentText(QStringLiteral("noImages")));
+    EXPECT_EQ(engine->alert(), Localizer::textFor(m_preferences, QStringLiteral("noImages")));
     engine->dismissAlert();
     EXPECT_FALSE(engine->alert());
     engine->dismissAlert();
