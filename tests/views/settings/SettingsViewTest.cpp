@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 
 #include <QQmlExtensionPlugin>
@@ -91,6 +92,15 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     m_view.find(QStringLiteral("keepSignedInSwitch"))->forceActiveFocus();
     m_view.pressKey(Qt::Key_Space);
     EXPECT_FALSE(m_page->keepSignedIn()) << "Space toggles";
+
+    // The detail list brings the chosen section's card to the top, as far as the list scrolls.
+    m_view.click(QStringLiteral("sectionButton_api"));
+    const QQuickItem *detail = m_view.find(QStringLiteral("settingsDetail"));
+    const qreal apiTop = std::min(m_view.find(QStringLiteral("card_api"))->y(),
+                                  std::max(0.0, detail->property("contentHeight").toReal() - detail->height()));
+    EXPECT_GT(apiTop, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(detail->property("contentY").toReal(), apiTop); }, 2000))
+        << detail->property("contentY").toReal() << " instead of " << apiTop;
 }
 
 // In the dark appearance a switched-off switch shows a light knob on its dark track.
