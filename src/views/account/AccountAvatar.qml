@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 import Lumerant.Views
 

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 import Lumerant.Views
 

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Lumerant
 import Lumerant.Design
 import Lumerant.Views
 

@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // The toolbar's concurrency menu. It shows the stored value only: a pick goes to the setting,

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // How far the preview batch has come: status line, progress bar and five figures.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The editor column of the workspace: title and planned count, the recommendation and preset

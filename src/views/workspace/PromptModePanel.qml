@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // The context column of a prompt-only workspace: the generation mode and where it is changed,

@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // The options column of a prompt-only workspace: the estimate of the batch at the top, its

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The composer's primary row: the generate button with its title and second line, then pause,

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // One row of reference thumbnails: a click chooses the reference the large preview shows, the
