@@ -21,7 +21,6 @@ Item {
         SingleColumnPage {
             width: root.width
             topInset: 14
-            // A file of its own: the page layout loads it from a component, which sees no id here.
             content: RechargeContent {
                 page: root.page
             }
