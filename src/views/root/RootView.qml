@@ -532,7 +532,7 @@ Item {
                 Connections {
                     target: Root
 
-                    function onProviderChanged() {
+                    function onIsProviderMenuPresentedChanged() {
                         if (Root.isProviderMenuPresented)
                             popover.open();
                         else
