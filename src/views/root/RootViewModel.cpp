@@ -114,6 +114,7 @@ void RootViewModel::watchEngine(BatchViewModel &engine)
 {
     connect(&engine, &BatchViewModel::requiresSignInChanged, this, [this, &engine] { signInRequested(engine); });
     connect(&engine, &BatchViewModel::alertChanged, this, &RootViewModel::refresh);
+    connect(&engine, &BatchViewModel::alertLocalizationKeyChanged, this, &RootViewModel::refresh);
     connect(&engine, &BatchViewModel::failureNoticeChanged, this, &RootViewModel::updateFailureOpener);
     connect(&engine, &BatchViewModel::isRunningChanged, this, &RootViewModel::refresh);
 }
