@@ -51,7 +51,7 @@ void composerTypingWithLongRecentPrompts(benchmark::State &state)
             return;
         }
     }
-    Localizer localizer(bench.preferences, LocalizationTable::shared());
+    Localizer localizer(bench.preferences, LocalizationTable::builtIn());
     localizer.setSelected(QStringLiteral("en"));
     WorkspaceViewState viewState;
     BatchComposerEngine composerEngine(*engine);

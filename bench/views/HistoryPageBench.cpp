@@ -82,7 +82,7 @@ void BM_HistoryPageOn16MiBHistory(benchmark::State &state)
     LibraryStore store{Persistence(root.path())};
     QCoro::waitFor(store.loadPersistedContent());
     Preferences preferences(QStringLiteral("bench"), root.filePath(QStringLiteral("config")));
-    Localizer localizer(preferences, LocalizationTable::shared());
+    Localizer localizer(preferences, LocalizationTable::builtIn());
     localizer.setSelected(QStringLiteral("en"));
 
     // As the application does at start-up, off the GUI thread.

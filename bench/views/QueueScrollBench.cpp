@@ -93,7 +93,7 @@ struct Scene
 {
     QTemporaryDir folder;
     Preferences preferences{QStringLiteral("bench-queue"), folder.path()};
-    Localizer localizer{preferences, LocalizationTable::shared()};
+    Localizer localizer{preferences, LocalizationTable::builtIn()};
     FixedColorSchemeSource desktopScheme{ColorScheme::light};
     Theme theme{preferences, desktopScheme, &localizer};
     BatchEngine engine;

@@ -16,6 +16,7 @@
 #include "library/Persistence.h"
 #include "localisation/Localizer.h"
 #include "service/AppAttestationService.h"
+#include "service/AppCheckDebugProvider.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "service/LumerantServiceClient.h"
@@ -79,45 +80,64 @@ LumerantServiceClient historyClient(const AppRootServices &services)
                                  LumerantServiceClient::consentCheck(services.preferences));
 }
 
-// The backend session every engine and the sign-in service share; never destroyed, as requests
-// may still ask it while the process ends.
-LumerantServiceSession &applicationSession()
+// The services the whole process shares, made together at first use and never destroyed:
+// engines may still hold permits, requests may still ask the session and writes may still be
+// pending while the application quits.
+struct ProcessServices
 {
-    static auto *session
-        = new LumerantServiceSession(LumerantServiceSession::attestationTokenProvider(AppAttestationService::shared()));
-    return *session;
+    Preferences &preferences = Preferences::standard();
+    AppAttestationService attestation{AppCheckDebugProvider::fromApplicationResources()};
+    LumerantServiceSession session{LumerantServiceSession::attestationTokenProvider(attestation)};
+    GenerationRequestCoordinator gate;
+    GenerationConcurrencySettings concurrency{preferences, gate};
+    FileDialogDesktop desktop{preferences};
+    GenerationNotificationManager notifications{preferences};
+    AccountAvatarImageStore avatarStore{std::make_shared<NetworkHttpTransport>()};
+    PurchaseStore purchases{PurchaseServiceClient{}};
+    PendingWrites pendingWrites;
+};
+
+ProcessServices &processServices()
+{
+    static auto *services = new ProcessServices;
+    return *services;
 }
 
 } // namespace
 
 AppRootServices AppRoot::applicationServices()
 {
-    Preferences &preferences = Preferences::standard();
-    static auto *concurrency = new GenerationConcurrencySettings(preferences, GenerationRequestCoordinator::shared());
+    ProcessServices &process = processServices();
     BatchEngineServices engines{.clock = Clock::system(),
-                                .preferences = preferences,
-                                .session = applicationSession(),
-                                .concurrency = *concurrency,
-                                .gate = GenerationRequestCoordinator::shared(),
-                                .desktop = FileDialogDesktop::shared(),
-                                .notifications = GenerationNotificationManager::shared(),
+                                .preferences = process.preferences,
+                                .session = process.session,
+                                .concurrency = process.concurrency,
+                                .gate = process.gate,
+                                .desktop = process.desktop,
+                                .notifications = process.notifications,
                                 .random = Random::system()};
-    return AppRootServices{.preferences = preferences,
+    return AppRootServices{.preferences = process.preferences,
                            .persistence = Persistence(),
                            .engines = std::move(engines),
-                           .avatarStore = AccountAvatarImageStore::shared(),
-                           .purchases = PurchaseStore::shared(),
-                           .pendingWrites = PendingWrites::shared()};
+                           .avatarStore = process.avatarStore,
+                           .purchases = process.purchases,
+                           .pendingWrites = process.pendingWrites};
+}
+
+PendingWrites &AppRoot::applicationPendingWrites()
+{
+    return processServices().pendingWrites;
 }
 
 AuthenticationService &AppRoot::applicationAuthentication()
 {
     static AuthenticationService *service = [] {
+        ProcessServices &process = processServices();
         AuthenticationServiceEnvironment environment;
         environment.sessionStore = KeychainAuthenticationSessionStore::forApplication();
-        environment.defaults = &Preferences::standard();
-        environment.backendSession = &applicationSession();
-        environment.avatarStore = &AccountAvatarImageStore::shared();
+        environment.defaults = &process.preferences;
+        environment.backendSession = &process.session;
+        environment.avatarStore = &process.avatarStore;
         environment.transport = std::make_shared<NetworkHttpTransport>();
         return new AuthenticationService(std::move(environment));
     }();

@@ -66,6 +66,8 @@ public:
     // The application's process-wide services: made at first use and kept for the process's life,
     // so that every engine shares one backend session, admission gate and concurrency setting.
     static AppRootServices applicationServices();
+    // What the application's quit path awaits: the writes of applicationServices().
+    static PendingWrites &applicationPendingWrites();
     // The application's sign-in service, over the desktop keyring, the standard preferences and
     // the backend session of applicationServices().
     static AuthenticationService &applicationAuthentication();

@@ -99,7 +99,7 @@ void LumerantApp::startUp()
 
     m_events = std::make_unique<ApplicationEvents>();
     m_commands = std::make_unique<CommandMenu>(*m_events);
-    m_quit = std::make_unique<QuitController>(*m_events, PendingWrites::shared(), Clock::system());
+    m_quit = std::make_unique<QuitController>(*m_events, AppRoot::applicationPendingWrites(), Clock::system());
     m_signals = std::make_unique<UnixSignalWatcher>();
 
     setOpenUrlHandler([](const QUrl &url) { return AppRoot::applicationAuthentication().handleOpenURL(url); });
@@ -207,7 +207,7 @@ void LumerantApp::rememberFrame()
 Localizer &LumerantApp::localizer()
 {
     if (!m_localizer)
-        m_localizer = std::make_unique<Localizer>(Preferences::standard(), LocalizationTable::shared());
+        m_localizer = std::make_unique<Localizer>(Preferences::standard(), LocalizationTable::builtIn());
     return *m_localizer;
 }
 

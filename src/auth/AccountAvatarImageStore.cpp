@@ -20,12 +20,6 @@ AccountAvatarImageStore::~AccountAvatarImageStore()
         pending.flight->abandon();
 }
 
-AccountAvatarImageStore &AccountAvatarImageStore::shared()
-{
-    static auto *store = new AccountAvatarImageStore(std::make_shared<NetworkHttpTransport>());
-    return *store;
-}
-
 bool AccountAvatarImageStore::isAllowedURL(const QUrl &url)
 {
     return url.isValid() && url.scheme().toLower() == QLatin1String("https") && !url.host().isEmpty()

@@ -40,7 +40,6 @@ public:
     explicit AccountAvatarImageStore(std::shared_ptr<HttpTransport> transport, QObject *parent = nullptr);
     ~AccountAvatarImageStore() override;
 
-    static AccountAvatarImageStore &shared();
     static bool isAllowedURL(const QUrl &url);
 
     // The cached picture (a use, for the eviction order), or a null image.

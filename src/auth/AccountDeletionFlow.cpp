@@ -65,7 +65,7 @@ void AuthenticationService::setDeletionError(AccountDeletionCopyKey key, const A
 {
     if (!sessionMatches(binding))
         return;
-    m_accountDeletionErrorMessage = AccountDeletionCopy::text(key, Localizer::currentLanguage());
+    m_accountDeletionErrorMessage = AccountDeletionCopy::text(key, textLanguage());
     Q_EMIT stateChanged();
 }
 

@@ -20,11 +20,6 @@ constexpr std::chrono::milliseconds fetchRetryDelay{300};
 constexpr std::chrono::seconds accountRequestTimeout{5};
 constexpr std::array<int, 6> retryDelaySeconds{3, 10, 30, 60, 120, 300};
 
-QString text(const char *key)
-{
-    return Localizer::currentText(QString::fromLatin1(key));
-}
-
 using AccountStatusFailure = std::variant<ServiceError, AuthenticationFailure>;
 
 const AuthenticationError *authenticationErrorOf(const AccountStatusFailure &failure)
@@ -185,7 +180,7 @@ QCoro::Task<bool> AuthenticationService::refreshAccountStatus(std::optional<QUui
             co_return false;
         const AccountStatusFailure failure = outcome->error();
         m_isAccountStatusRefreshing = false;
-        m_accountStatusErrorMessage = std::visit([](const auto &error) { return accountStatusFailureMessage(error); }, failure);
+        m_accountStatusErrorMessage = std::visit([this](const auto &error) { return accountStatusFailureMessage(error); }, failure);
         if (hasStatus(failure, 426)) {
             m_accountStatusUpdateRequired = true;
             m_isAccountStatusRetrying = false;
@@ -288,7 +283,7 @@ QCoro::Task<> AuthenticationService::retryAccountStatusSync()
     co_await refreshAccountStatus();
 }
 
-QString AuthenticationService::accountStatusFailureMessage(const ServiceError &error)
+QString AuthenticationService::accountStatusFailureMessage(const ServiceError &error) const
 {
     if (const auto &appError = error.appError()) {
         if (appError->kind() == AppError::Kind::signInRequired)
@@ -299,7 +294,7 @@ QString AuthenticationService::accountStatusFailureMessage(const ServiceError &e
     return text("accountStatusServiceError");
 }
 
-QString AuthenticationService::accountStatusFailureMessage(const AuthenticationFailure &failure)
+QString AuthenticationService::accountStatusFailureMessage(const AuthenticationFailure &failure) const
 {
     if (failure.kind() == AuthenticationFailure::Kind::network) {
         const bool unreachable = failure.transportKind() == HttpError::Kind::timedOut
@@ -316,7 +311,7 @@ QString AuthenticationService::accountStatusFailureMessage(const AuthenticationF
         return text(passing ? "accountStatusNetworkError" : "accountStatusServiceError");
     }
     case AuthenticationError::Kind::serviceRejected:
-        return SignInMessages::serviceRejectedMessage(error.message());
+        return SignInMessages::serviceRejectedMessage(error.message(), textLanguage());
     case AuthenticationError::Kind::accountLinkMismatch:
     case AuthenticationError::Kind::noRefreshToken:
         return text("accountStatusAuthenticationError");

@@ -96,7 +96,7 @@ void AuthenticationService::startGoogleAuthorization(std::optional<QString> requ
     if (!m_isReady || m_isWorking || !m_configuration)
         return;
     if (requiredLinkUserID && (!m_user || m_user->id != *requiredLinkUserID || !m_idToken)) {
-        m_errorMessage = Localizer::currentText(QStringLiteral("authSessionExpired"));
+        m_errorMessage = text("authSessionExpired");
         Q_EMIT stateChanged();
         return;
     }
@@ -115,7 +115,7 @@ void AuthenticationService::startGoogleAuthorization(std::optional<QString> requ
                                 {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
                                 {QStringLiteral("prompt"), QStringLiteral("select_account")}});
     if (!url.isValid() || url.scheme() != QLatin1String("https")) {
-        m_errorMessage = SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::invalidAuthorizationURL));
+        m_errorMessage = SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::invalidAuthorizationURL), textLanguage());
         Q_EMIT stateChanged();
         return;
     }
@@ -127,7 +127,7 @@ void AuthenticationService::startGoogleAuthorization(std::optional<QString> requ
     if (m_environment.browser->openInDefaultBrowser(url))
         return;
     m_pendingGoogleAuthorization.reset();
-    m_errorMessage = SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::cannotStartBrowser));
+    m_errorMessage = SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::cannotStartBrowser), textLanguage());
     finishAuthorizationFlow(flowID);
     Q_EMIT stateChanged();
 }
@@ -138,7 +138,7 @@ void AuthenticationService::linkWithGoogle()
         startGoogleAuthorization(m_user->id);
         return;
     }
-    m_errorMessage = Localizer::currentText(QStringLiteral("authSessionExpired"));
+    m_errorMessage = text("authSessionExpired");
     Q_EMIT stateChanged();
 }
 
@@ -170,7 +170,7 @@ QCoro::Task<> AuthenticationService::redeemGoogleRedirect(QUrl url, PendingGoogl
     const QPointer<AuthenticationService> self(this);
     const auto fail = [&](const AuthenticationFailure &failure) {
         if (m_authorizationFlowCoordinator.isCurrent(flowID)) {
-            m_errorMessage = SignInMessages::signInMessage(failure);
+            m_errorMessage = SignInMessages::signInMessage(failure, textLanguage());
             Q_EMIT stateChanged();
         }
         finishAuthorizationFlow(flowID);
@@ -294,16 +294,16 @@ void AuthenticationService::linkWithApple()
         startAppleAuthorization(AppleAuthorizationPurpose::link(m_user->id));
         return;
     }
-    m_errorMessage = Localizer::currentText(QStringLiteral("authSessionExpired"));
+    m_errorMessage = text("authSessionExpired");
     Q_EMIT stateChanged();
 }
 
 void AuthenticationService::setAppleAuthorizationError(const AuthenticationFailure &failure, const AppleAuthorizationPurpose &purpose)
 {
     if (purpose.isAccountDeletion())
-        m_accountDeletionErrorMessage = AccountDeletionCopy::text(AccountDeletionCopyKey::serviceError, Localizer::currentLanguage());
+        m_accountDeletionErrorMessage = AccountDeletionCopy::text(AccountDeletionCopyKey::serviceError, textLanguage());
     else
-        m_errorMessage = SignInMessages::signInMessage(failure);
+        m_errorMessage = SignInMessages::signInMessage(failure, textLanguage());
     Q_EMIT stateChanged();
 }
 
@@ -365,7 +365,7 @@ QCoro::Task<> AuthenticationService::handOverAppleAuthorization(PendingAppleAuth
     if (!outcome) {
         qCCritical(lcAuthentication, "Apple authorization failed: %s", qPrintable(appleFailureCategory(outcome.error())));
         if (m_authorizationFlowCoordinator.isCurrent(flowID)) {
-            m_errorMessage = SignInMessages::signInMessage(outcome.error());
+            m_errorMessage = SignInMessages::signInMessage(outcome.error(), textLanguage());
             Q_EMIT stateChanged();
         }
     }
@@ -390,15 +390,15 @@ QCoro::Task<> AuthenticationService::runAuthorizationTimeout(QUuid flowID, Clock
     if (m_pendingAppleAuthorization) {
         const AppleAuthorizationPurpose purpose = std::exchange(m_pendingAppleAuthorization, std::nullopt)->purpose;
         if (purpose.isAccountDeletion())
-            m_accountDeletionErrorMessage = AccountDeletionCopy::text(AccountDeletionCopyKey::serviceError, Localizer::currentLanguage());
+            m_accountDeletionErrorMessage = AccountDeletionCopy::text(AccountDeletionCopyKey::serviceError, textLanguage());
         else
-            m_errorMessage = Localizer::currentText(QStringLiteral("authSignInTimedOut"));
+            m_errorMessage = text("authSignInTimedOut");
         endAppleAuthorization(flowID);
         co_return;
     }
     if (m_pendingGoogleAuthorization) {
         m_pendingGoogleAuthorization.reset();
-        m_errorMessage = Localizer::currentText(QStringLiteral("authSignInTimedOut"));
+        m_errorMessage = text("authSignInTimedOut");
         finishAuthorizationFlow(flowID);
     }
 }

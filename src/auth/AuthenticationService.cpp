@@ -104,7 +104,7 @@ void AuthenticationService::configureIfNeeded()
     auto loaded = AuthenticationConfiguration::loadConfiguration(m_environment.info, m_environment.backendBaseURL, m_environment.configurationPath);
     if (!loaded) {
         m_isReady = false;
-        m_errorMessage = SignInMessages::signInMessage(loaded.error());
+        m_errorMessage = SignInMessages::signInMessage(loaded.error(), textLanguage());
         Q_EMIT stateChanged();
         return;
     }
@@ -118,6 +118,16 @@ void AuthenticationService::configureIfNeeded()
     restorePersistedSessionIfNeeded(false);
 }
 
+AppLanguage AuthenticationService::textLanguage() const
+{
+    return Localizer::languageFor(*m_environment.defaults);
+}
+
+QString AuthenticationService::text(const char *key) const
+{
+    return Localizer::textFor(*m_environment.defaults, QString::fromLatin1(key));
+}
+
 bool AuthenticationService::isSignedIn() const
 {
     return m_user.has_value() && m_idToken.has_value();
@@ -126,7 +136,7 @@ bool AuthenticationService::isSignedIn() const
 QString AuthenticationService::displayName() const
 {
     if (!m_user)
-        return Localizer::currentText(QStringLiteral("account"));
+        return text("account");
     const QString trimmed = m_user->displayName.trimmed();
     return trimmed.isEmpty() ? m_user->email : trimmed;
 }
@@ -158,7 +168,7 @@ QString AuthenticationService::providerNames() const
         names.append(QStringLiteral("Google"));
     if (hasAppleProvider())
         names.append(QStringLiteral("Apple"));
-    return names.isEmpty() ? Localizer::currentText(QStringLiteral("account")) : names.join(QStringLiteral(" \u00B7 "));
+    return names.isEmpty() ? text("account") : names.join(QStringLiteral(" \u00B7 "));
 }
 
 AccountVerificationStatus AuthenticationService::accountVerificationStatus() const
@@ -196,7 +206,7 @@ std::optional<QString> AuthenticationService::organizationDisplayName() const
     if (!m_organizationProfile)
         return std::nullopt;
     const LocalizedCompanyNames &names = m_organizationProfile->names;
-    switch (Localizer::currentLanguage()) {
+    switch (textLanguage()) {
     case AppLanguage::zhHans:
         return names.zhHans;
     case AppLanguage::ko:

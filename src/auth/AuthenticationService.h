@@ -264,8 +264,11 @@ public:
     // The account sheet's retry button: restarts the retry schedule from its first delay.
     QCoro::Task<> retryAccountStatusSync();
     // The text for a failure of the account-status fetch.
-    static QString accountStatusFailureMessage(const ServiceError &error);
-    static QString accountStatusFailureMessage(const AuthenticationFailure &failure);
+    QString accountStatusFailureMessage(const ServiceError &error) const;
+    QString accountStatusFailureMessage(const AuthenticationFailure &failure) const;
+    // The user's texts, in the language the service's preferences choose.
+    AppLanguage textLanguage() const;
+    QString text(const char *key) const;
 
     // The organisation of staff accounts, applied with staff claims.
     static AccountOrganizationProfile staffOrganizationProfile();

@@ -257,7 +257,7 @@ void AuthenticationService::persistCurrentSession(bool showFailure)
     }
     qCCritical(lcAuthentication, "Could not save the authentication session");
     if (showFailure) {
-        m_errorMessage = Localizer::currentText(QStringLiteral("authSessionStorageFailed"));
+        m_errorMessage = text("authSessionStorageFailed");
         Q_EMIT stateChanged();
     }
 }
@@ -302,7 +302,7 @@ void AuthenticationService::suppressAndDeletePersistedSession(bool showFailure)
         return;
     qCCritical(lcAuthentication, "Could not delete the authentication session");
     if (showFailure) {
-        m_errorMessage = Localizer::currentText(QStringLiteral("authSessionStorageFailed"));
+        m_errorMessage = text("authSessionStorageFailed");
         Q_EMIT stateChanged();
     }
 }

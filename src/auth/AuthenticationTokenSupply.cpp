@@ -38,6 +38,8 @@ QCoro::Task<Result<std::optional<QString>, AppError>> AuthenticationService::val
     if (replacedMeanwhile || stillFresh)
         co_return std::optional<QString>(held);
 
+    // The preferences outlive the service, which may be gone when the refresh ends.
+    const Preferences &preferences = *m_environment.defaults;
     const auto refreshed = co_await refreshIDToken(forceRefresh);
     if (refreshed)
         co_return refreshed.value();
@@ -47,7 +49,7 @@ QCoro::Task<Result<std::optional<QString>, AppError>> AuthenticationService::val
             signOut();
         co_return AppError::signInRequired();
     }
-    co_return AppError::network(SignInMessages::signInMessage(failure));
+    co_return AppError::network(SignInMessages::signInMessage(failure, Localizer::languageFor(preferences)));
 }
 
 QCoro::Task<Result<std::optional<QString>, AuthenticationFailure>> AuthenticationService::refreshIDToken(bool force)
@@ -122,9 +124,9 @@ QCoro::Task<> AuthenticationService::refreshToken()
     }
     if (refreshed.error().requiresReauthentication()) {
         signOut();
-        m_errorMessage = Localizer::currentText(QStringLiteral("authSessionExpired"));
+        m_errorMessage = text("authSessionExpired");
     } else {
-        m_errorMessage = SignInMessages::signInMessage(refreshed.error());
+        m_errorMessage = SignInMessages::signInMessage(refreshed.error(), textLanguage());
     }
     Q_EMIT stateChanged();
 }

@@ -23,11 +23,6 @@ constexpr std::chrono::milliseconds reconciliationRetryDelay{500};
 
 const AuthenticationFailure accountLinkMismatch = AuthenticationError::of(AuthenticationError::Kind::accountLinkMismatch);
 
-QString delayedSyncText()
-{
-    return Localizer::currentText(QStringLiteral("authProfileSyncDelayed"));
-}
-
 bool hasProvider(const QList<AuthenticationProviderProfile> &profiles, const QString &providerID)
 {
     return std::any_of(profiles.cbegin(), profiles.cend(), [&](const auto &profile) { return profile.providerID == providerID; });
@@ -178,7 +173,7 @@ QCoro::Task<Result<void, AuthenticationFailure>> AuthenticationService::exchange
     persistCurrentSession(true);
 
     if (lookupFailed || updateFailed || persistProfile) {
-        m_errorMessage = delayedSyncText();
+        m_errorMessage = text("authProfileSyncDelayed");
         Q_EMIT stateChanged();
         scheduleAccountReconciliation({answer.localID, signIn.providerID, responseProfile, responseProviderProfiles, preferredProfile,
                                        persistProfile, signIn.preferredDisplayName, providerPhoto, configuration});
@@ -215,7 +210,7 @@ QCoro::Task<> AuthenticationService::runAccountReconciliation(QUuid reconciliati
     };
     const auto lookupFailed = [&](const AuthenticationFailure &failure) {
         if (failure.kind() != AuthenticationFailure::Kind::cancelled && isCurrent()) {
-            m_errorMessage = delayedSyncText();
+            m_errorMessage = text("authProfileSyncDelayed");
             Q_EMIT stateChanged();
         }
         end();
@@ -265,11 +260,11 @@ QCoro::Task<> AuthenticationService::runAccountReconciliation(QUuid reconciliati
             co_return;
         written = updated && (!updated.value() || !updated.value()->localID || *updated.value()->localID == request.expectedUserID);
         if (!written) {
-            m_errorMessage = delayedSyncText();
+            m_errorMessage = text("authProfileSyncDelayed");
             Q_EMIT stateChanged();
         }
     }
-    if (written && m_errorMessage == delayedSyncText()) {
+    if (written && m_errorMessage == text("authProfileSyncDelayed")) {
         m_errorMessage.reset();
         Q_EMIT stateChanged();
     }

@@ -14,14 +14,9 @@ struct CodeGroup
     const char *key;
 };
 
-QString text(const char *key)
-{
-    return Localizer::currentText(QString::fromLatin1(key));
-}
-
 } // namespace
 
-QString SignInMessages::serviceRejectedMessage(const QString &message)
+QString SignInMessages::serviceRejectedMessage(const QString &message, AppLanguage language)
 {
     static const QList<CodeGroup> groups{
         {{"NEED_CONFIRMATION", "ACCOUNT_EXISTS_WITH_DIFFERENT_CREDENTIAL", "FEDERATED_USER_ID_ALREADY_LINKED", "EMAIL_EXISTS"},
@@ -39,22 +34,22 @@ QString SignInMessages::serviceRejectedMessage(const QString &message)
     for (const CodeGroup &group : groups) {
         for (const QString &code : group.codes) {
             if (upper.contains(code))
-                return text(group.key);
+                return Localizer::tableText(QString::fromLatin1(group.key), language);
         }
     }
-    return text("authSignInRejected");
+    return Localizer::tableText(QString::fromLatin1("authSignInRejected"), language);
 }
 
-QString SignInMessages::signInMessage(const AuthenticationFailure &failure)
+QString SignInMessages::signInMessage(const AuthenticationFailure &failure, AppLanguage language)
 {
     using Kind = AuthenticationError::Kind;
     switch (failure.kind()) {
     case AuthenticationFailure::Kind::cancelled:
         return {};
     case AuthenticationFailure::Kind::decoding:
-        return text("authResponseInvalid");
+        return Localizer::tableText(QString::fromLatin1("authResponseInvalid"), language);
     case AuthenticationFailure::Kind::network:
-        return text("authNetworkUnavailable");
+        return Localizer::tableText(QString::fromLatin1("authNetworkUnavailable"), language);
     case AuthenticationFailure::Kind::authentication:
         break;
     }
@@ -62,30 +57,30 @@ QString SignInMessages::signInMessage(const AuthenticationFailure &failure)
     switch (error.kind()) {
     case Kind::httpFailure:
         if (error.status() == 429)
-            return text("authTooManyAttempts");
+            return Localizer::tableText(QString::fromLatin1("authTooManyAttempts"), language);
         if (error.status() == 408)
-            return text("authNetworkUnavailable");
+            return Localizer::tableText(QString::fromLatin1("authNetworkUnavailable"), language);
         if (error.status() >= 500 && error.status() <= 599)
-            return text("authServiceUnavailable");
-        return text("authSignInRejected");
+            return Localizer::tableText(QString::fromLatin1("authServiceUnavailable"), language);
+        return Localizer::tableText(QString::fromLatin1("authSignInRejected"), language);
     case Kind::serviceRejected:
-        return serviceRejectedMessage(error.message());
+        return serviceRejectedMessage(error.message(), language);
     case Kind::missingConfiguration:
-        return text("authConfigurationMissing");
+        return Localizer::tableText(QString::fromLatin1("authConfigurationMissing"), language);
     case Kind::invalidAuthorizationURL:
-        return text("authAddressInvalid");
+        return Localizer::tableText(QString::fromLatin1("authAddressInvalid"), language);
     case Kind::cannotStartBrowser:
-        return text("authBrowserUnavailable");
+        return Localizer::tableText(QString::fromLatin1("authBrowserUnavailable"), language);
     case Kind::invalidOAuthCallback:
-        return text("authCallbackInvalid");
+        return Localizer::tableText(QString::fromLatin1("authCallbackInvalid"), language);
     case Kind::accountLinkMismatch:
-        return text("authAccountLinkMismatch");
+        return Localizer::tableText(QString::fromLatin1("authAccountLinkMismatch"), language);
     case Kind::invalidResponse:
-        return text("authResponseInvalid");
+        return Localizer::tableText(QString::fromLatin1("authResponseInvalid"), language);
     case Kind::noRefreshToken:
-        return text("authSessionExpired");
+        return Localizer::tableText(QString::fromLatin1("authSessionExpired"), language);
     }
-    return text("authUnexpectedFailure");
+    return Localizer::tableText(QString::fromLatin1("authUnexpectedFailure"), language);
 }
 
 } // namespace lumerant

@@ -4,12 +4,6 @@
 
 namespace lumerant {
 
-PendingWrites &PendingWrites::shared()
-{
-    static PendingWrites *instance = new PendingWrites;
-    return *instance;
-}
-
 QCoro::Task<bool> PendingWrites::waitUntilIdle(Clock &clock, Clock::Duration limit)
 {
     if (m_count == 0)

@@ -26,9 +26,6 @@ class PendingWrites final : public QObject
 public:
     using QObject::QObject;
 
-    // The process's instance, which the application's quit path awaits.
-    static PendingWrites &shared();
-
     // Keeps the task running to its end; its result is dropped.
     template <typename T>
     void track(QCoro::Task<T> task)

@@ -281,7 +281,7 @@ void BatchViewModel::dismissFailureNotice() { setFailureNotice(std::nullopt); }
 
 void BatchViewModel::presentLocalizedAlert(const QString &key)
 {
-    setAlert(key, Localizer::currentText(key));
+    setAlert(key, Localizer::textFor(m_services.preferences, key));
 }
 
 // --- Preferences ---------------------------------------------------------------------------------
@@ -334,14 +334,14 @@ bool BatchViewModel::hasUsableInput() const
 QString BatchViewModel::missingInputMessage() const
 {
     if (m_isFreeMode)
-        return Localizer::currentText(QStringLiteral("missingFreePromptInput"));
+        return Localizer::textFor(m_services.preferences, QStringLiteral("missingFreePromptInput"));
     switch (m_workflow) {
     case LumerantWorkflow::promptOnly:
-        return Localizer::currentText(QStringLiteral("missingPromptInput"));
+        return Localizer::textFor(m_services.preferences, QStringLiteral("missingPromptInput"));
     case LumerantWorkflow::faceSwap:
-        return Localizer::currentText(QStringLiteral("missingFaceSwapInput"));
+        return Localizer::textFor(m_services.preferences, QStringLiteral("missingFaceSwapInput"));
     case LumerantWorkflow::productModel:
-        return Localizer::currentText(QStringLiteral("missingProductInput"));
+        return Localizer::textFor(m_services.preferences, QStringLiteral("missingProductInput"));
     }
     return {};
 }
@@ -449,7 +449,7 @@ GenerationSettingsSnapshot BatchViewModel::captureGenerationSettings() const
     settings.referenceBackground = !reduced && m_referenceBackground;
     if (!reduced && reference)
         settings.referencePaths = {reference->toLocalFile()};
-    settings.language = Localizer::currentLanguage();
+    settings.language = Localizer::languageFor(m_services.preferences);
     if (m_workflow == LumerantWorkflow::productModel && !m_isFreeMode)
         settings.variationProfile = m_variationProfile;
     if (const std::optional<QString> model = ImageModelChoices::serverValue(selectedImageModel())) {

@@ -247,7 +247,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         const double jitter = self->m_services.random.unitDouble();
         const bool sendLeft = n + 1 < maximumSends;
         if (error.kind() == AppError::Kind::rateLimited && sendLeft) {
-            self->setJobStatus(jobID, JobStatus::waiting, Localizer::currentText(QStringLiteral("rateLimitedRetrying")), n + 1);
+            self->setJobStatus(jobID, JobStatus::waiting, Localizer::textFor(self->m_services.preferences, QStringLiteral("rateLimitedRetrying")), n + 1);
             wait = secondsToDuration(error.delaySeconds() + 0.5 + jitter);
         } else if (isRetriedWithBackOff(error) && sendLeft) {
             self->setJobStatus(jobID, JobStatus::waiting, std::nullopt, n + 1);

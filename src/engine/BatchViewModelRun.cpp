@@ -719,7 +719,7 @@ QCoro::Task<> BatchViewModel::finishRun(QPointer<BatchViewModel> self, HistoryRe
         co_return;
     if (!added) {
         const std::optional<QString> message = self->m_library.persistenceError();
-        self->setAlert(std::nullopt, message.value_or(Localizer::currentText(QStringLiteral("storageWriteFailed"))));
+        self->setAlert(std::nullopt, message.value_or(Localizer::textFor(self->m_services.preferences, QStringLiteral("storageWriteFailed"))));
         Q_EMIT self->runFinished();
         co_return;
     }

@@ -376,7 +376,7 @@ void BatchViewModel::clearBatch()
 bool BatchViewModel::requestOutputLocation()
 {
     const QUrl start = m_outputLocation.isEmpty() ? m_suggestedOutputLocation : m_outputLocation;
-    const std::optional<QUrl> chosen = m_services.desktop.chooseOutputFolder(start, Localizer::currentText(QStringLiteral("chooseOutput")));
+    const std::optional<QUrl> chosen = m_services.desktop.chooseOutputFolder(start, Localizer::textFor(m_services.preferences, QStringLiteral("chooseOutput")));
     if (!chosen || chosen->isEmpty())
         return false;
     if (!OutputLocationSafety::isSafeDirectory(*chosen, false)) {

@@ -15,7 +15,9 @@ const QString imageFilter = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.
 
 } // namespace
 
-FileDialogDesktop::FileDialogDesktop() : m_places(QDir::homePath())
+FileDialogDesktop::FileDialogDesktop(const Preferences &preferences)
+    : m_preferences(preferences)
+    , m_places(QDir::homePath())
 {
 }
 
@@ -23,7 +25,7 @@ FileDialogDesktop::FileDialogDesktop() : m_places(QDir::homePath())
 // the process's working folder; the folder the user ends in is remembered for the next time.
 std::optional<QList<QUrl>> FileDialogDesktop::run(QFileDialog &dialog, FilePicker picker, const QUrl &preferredStart)
 {
-    dialog.setWindowTitle(Localizer::currentText(FilePickerPlaces::titleKey(picker)));
+    dialog.setWindowTitle(Localizer::textFor(m_preferences, FilePickerPlaces::titleKey(picker)));
     dialog.setDirectoryUrl(m_places.startFolder(picker, preferredStart));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
         return std::nullopt;
@@ -71,12 +73,6 @@ QCoro::Task<bool> FileDialogDesktop::openFolder(const QUrl &folder)
     // object, which lives until the end of the program.
     const FileManager files;
     return files.showFolder(folder.toLocalFile());
-}
-
-EngineDesktop &FileDialogDesktop::shared()
-{
-    static FileDialogDesktop desktop;
-    return desktop;
 }
 
 } // namespace lumerant

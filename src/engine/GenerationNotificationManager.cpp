@@ -51,12 +51,6 @@ GenerationNotificationManager::GenerationNotificationManager(Preferences &defaul
 {
 }
 
-GenerationNotificationManager &GenerationNotificationManager::shared()
-{
-    static GenerationNotificationManager manager(Preferences::standard());
-    return manager;
-}
-
 QCoro::Task<bool> GenerationNotificationManager::requestAuthorizationIfNeeded()
 {
     return m_check.serviceAnswers();
@@ -70,8 +64,8 @@ QCoro::Task<> GenerationNotificationManager::deliverCompletionIfEnabled(qint64 s
     const bool allowed = co_await requestAuthorizationIfNeeded();
     if (!allowed || !bus.isConnected())
         co_return;
-    const QString title = Localizer::currentText(QStringLiteral("app"));
-    const QString body = GenerationNotificationOutcome::from(successes, failures).localizedBody(Localizer::currentLanguage());
+    const QString title = Localizer::textFor(m_defaults, QStringLiteral("app"));
+    const QString body = GenerationNotificationOutcome::from(successes, failures).localizedBody(Localizer::languageFor(m_defaults));
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
     // No replaced notification, icon, actions or hints; the desktop's default time-out.
     notify << title << quint32(0) << QString() << title << body << QStringList() << QVariantMap{} << qint32(-1);

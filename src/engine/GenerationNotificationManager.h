@@ -43,9 +43,6 @@ public:
     explicit GenerationNotificationManager(Preferences &defaults, QDBusConnection bus = QDBusConnection::sessionBus(),
                                            Clock &clock = Clock::system());
 
-    // The standard preferences on the session bus; lives as long as the process.
-    static GenerationNotificationManager &shared();
-
     // Whether notifications may be shown: the notification service answered in time.
     QCoro::Task<bool> requestAuthorizationIfNeeded();
     // Posts the notification when the setting is on and authorisation holds; never fails.

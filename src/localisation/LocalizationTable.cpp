@@ -39,7 +39,7 @@ LanguageTexts languageTexts(const QJsonObject &object)
 
 } // namespace
 
-const LocalizationTable &LocalizationTable::shared()
+const LocalizationTable &LocalizationTable::builtIn()
 {
     static const LocalizationTable table = assemble(builtInSources());
     return table;

@@ -21,8 +21,9 @@ using LanguageTexts = QHash<AppLanguage, QString>;
 class LocalizationTable
 {
 public:
-    // The process-wide table, assembled once on first use (thread-safe) and immutable afterwards.
-    static const LocalizationTable &shared();
+    // The texts compiled into the application, assembled once on first use (thread-safe). It is
+    // constant data, not a service: nothing can change it, so any code may read it.
+    static const LocalizationTable &builtIn();
 
     // Builds a table from source documents and runs the assembly steps over it.
     static LocalizationTable assemble(const QList<QJsonObject> &sources);

@@ -135,20 +135,20 @@ QString Localizer::queueAdmissionSummary(int requested, int running, int limit) 
         .arg(l, r, n, w, QString::number(count), images);
 }
 
-AppLanguage Localizer::currentLanguage()
+AppLanguage Localizer::languageFor(const Preferences &preferences)
 {
-    return AppLanguages::current();
+    return AppLanguages::current(preferences);
 }
 
-QString Localizer::currentText(const QString &key)
+QString Localizer::textFor(const Preferences &preferences, const QString &key)
 {
-    const QString text = tableText(key, currentLanguage());
+    const QString text = tableText(key, languageFor(preferences));
     return key == appKey ? applicationTitle(text) : text;
 }
 
 QString Localizer::tableText(const QString &key, AppLanguage language)
 {
-    return tableText(LocalizationTable::shared(), key, language);
+    return tableText(LocalizationTable::builtIn(), key, language);
 }
 
 QString Localizer::tableText(const LocalizationTable &table, const QString &key, AppLanguage language)

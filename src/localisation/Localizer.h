@@ -11,8 +11,8 @@ class LocalizationTable;
 class Preferences;
 
 // The interface language and the lookup of every user-visible text. The application makes one
-// instance and hands it to QML; code without it at hand uses the static currentLanguage() and
-// currentText(), which apply the same rules to the stored preference.
+// instance and hands it to QML; code that is given the preferences but no Localizer uses the
+// static languageFor() and textFor(), which apply the same rules to the preference stored there.
 //
 // QML bindings must read `language` so that they re-evaluate when it changes:
 //     title: Localizer.t("app", Localizer.language)
@@ -36,7 +36,7 @@ public:
     QString languageCode() const { return rawValue(language()); }
 
     // The key's text in language(), else in English, else the key itself; "app" is the
-    // application title (see currentText()).
+    // application title (see textFor()).
     QString t(const QString &key) const;
     // For QML: the key's text in the named language (a text language's raw value; anything else
     // means language()). Pass `language` so that the binding follows it.
@@ -54,11 +54,10 @@ public:
     // and how many wait.
     QString queueAdmissionSummary(int requested, int running, int limit) const;
 
-    // The effective language of the stored preference.
-    static AppLanguage currentLanguage();
-    // The key's text in currentLanguage(), with the fallbacks of t(); "app" gains " Dev" in the
-    // development distribution channels.
-    static QString currentText(const QString &key);
+    // For code that is given the preferences but no Localizer: the effective language they store,
+    // and the key's text in it with the fallbacks and the application title rule of t().
+    static AppLanguage languageFor(const Preferences &preferences);
+    static QString textFor(const Preferences &preferences, const QString &key);
     // The key's text in an explicit language with the fallbacks of t() but without the application
     // title rule.
     static QString tableText(const QString &key, AppLanguage language);

@@ -28,10 +28,15 @@ AppLanguage resolve(const QString &selected, const QStringList &preferredSystemL
     return AppLanguage::en;
 }
 
+AppLanguage current(const Preferences &preferences)
+{
+    const QString selected = preferences.string(preferenceKey).value_or(QStringLiteral("system"));
+    return resolve(selected, SystemLanguages::preferred());
+}
+
 AppLanguage current()
 {
-    const QString selected = Preferences::standard().string(preferenceKey).value_or(QStringLiteral("system"));
-    return resolve(selected, SystemLanguages::preferred());
+    return current(Preferences::standard());
 }
 
 } // namespace lumerant::AppLanguages

@@ -8,6 +8,8 @@
 
 namespace lumerant {
 
+class Preferences;
+
 // The interface language. `system` is only ever a preference; the effective language is one of
 // the four text languages.
 enum class AppLanguage { system, zhHans, ko, en, ja };
@@ -35,8 +37,11 @@ AppLanguage resolve(const QString &selected, const QStringList &preferredSystemL
 // The preference key of the user's choice ("system" or a text language's raw value).
 inline const QString preferenceKey = QStringLiteral("appLanguage");
 
-// The effective language of the stored preference and the system's preferred languages; the one
-// rule behind Localizer::currentLanguage() and the error texts.
+// The effective language of the preference stored in `preferences` and the system's preferred
+// languages; the one rule behind Localizer::language() and Localizer::languageFor().
+AppLanguage current(const Preferences &preferences);
+// The same for the standard preferences: the language of error descriptions made where no
+// preferences are at hand (library and service errors).
 AppLanguage current();
 
 } // namespace AppLanguages

@@ -60,12 +60,6 @@ AppAttestationService::AppAttestationService(std::shared_ptr<AttestationProvider
 {
 }
 
-AppAttestationService &AppAttestationService::shared()
-{
-    static auto *service = new AppAttestationService(AppCheckDebugProvider::fromApplicationResources());
-    return *service;
-}
-
 bool AppAttestationService::configureIfNeeded()
 {
     if (!m_configured && m_provider && m_provider->configure())

@@ -53,9 +53,6 @@ class AppAttestationService : public QObject
 public:
     AppAttestationService(std::shared_ptr<AttestationProvider> provider, Clock &clock = Clock::system(), QObject *parent = nullptr);
 
-    // The process-wide service with the identity service's debug-token exchange as provider.
-    static AppAttestationService &shared();
-
     bool isConfigured() const { return m_configured; }
 
     // A non-empty token without surrounding white space.

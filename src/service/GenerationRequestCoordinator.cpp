@@ -109,13 +109,6 @@ private:
     bool m_granted = false;
 };
 
-GenerationRequestCoordinator &GenerationRequestCoordinator::shared()
-{
-    // Lives for the whole process: engines may still hold permits while the application quits.
-    static auto *gate = new GenerationRequestCoordinator();
-    return *gate;
-}
-
 GenerationRequestCoordinator::GenerationRequestCoordinator(Clock &clock, QObject *parent)
     : GenerationRequestCoordinator(clock, Random::system(), parent)
 {

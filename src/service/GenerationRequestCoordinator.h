@@ -54,8 +54,6 @@ public:
     // engine back for hours.
     static constexpr double maximumRateLimitWaitSeconds = 300.0;
 
-    static GenerationRequestCoordinator &shared();
-
     explicit GenerationRequestCoordinator(Clock &clock = Clock::system(), QObject *parent = nullptr);
     GenerationRequestCoordinator(Clock &clock, Random &random, QObject *parent = nullptr);
     ~GenerationRequestCoordinator() override;

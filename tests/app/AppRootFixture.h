@@ -87,7 +87,7 @@ protected:
 
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("app-root-test"), m_folder.path() + QStringLiteral("/config")};
-    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+    Localizer m_localizer{m_preferences, LocalizationTable::builtIn()};
     LibraryStore m_library{Persistence(m_folder.path() + QStringLiteral("/data"))};
     AuthenticationService m_authentication{environment()};
     EngineServiceFakes m_engineServices{clock, m_preferences};

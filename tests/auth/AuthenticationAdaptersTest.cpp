@@ -32,7 +32,7 @@ protected:
 TEST_F(AuthenticationAdaptersTest, SignInSeenThroughTheAccountViewsAdapter)
 {
     EXPECT_FALSE(accountViews.isSignedIn());
-    EXPECT_EQ(accountViews.displayName(), Localizer::currentText(QStringLiteral("account")));
+    EXPECT_EQ(accountViews.displayName(), Localizer::textFor(defaults, QStringLiteral("account")));
     EXPECT_EQ(accountViews.accountVerificationStatus(), AccountVerificationStatus::pending);
 
     accountViews.startGoogleAuthorization(std::nullopt);
@@ -121,7 +121,7 @@ TEST_F(AuthenticationAdaptersTest, DeletionThroughTheSettingsAdapter)
     EXPECT_FALSE(settings.isDeletingAccount());
     EXPECT_TRUE(settings.isSignedIn());
     EXPECT_EQ(settings.accountDeletionErrorMessage(),
-              AccountDeletionCopy::text(AccountDeletionCopyKey::serviceError, Localizer::currentLanguage()));
+              AccountDeletionCopy::text(AccountDeletionCopyKey::serviceError, Localizer::languageFor(defaults)));
     const qsizetype before = settingsChanges.size();
     settings.clearAccountDeletionErrorMessage();
     EXPECT_FALSE(settings.accountDeletionErrorMessage());
@@ -178,7 +178,7 @@ TEST_F(AuthenticationAdaptersTest, DeletionTextsComeFromTheDeletionCopy)
 
 TEST_F(AuthenticationAdaptersTest, SignOutOnTheAccountSheetSaysWhenTheSavedSessionStays)
 {
-    Localizer localizer(defaults, LocalizationTable::shared());
+    Localizer localizer(defaults, LocalizationTable::builtIn());
     localizer.setSelected(QStringLiteral("en"));
     AccountAvatarStoreImages images(avatars);
     AccountSheetModel sheet(localizer, accountViews, images);

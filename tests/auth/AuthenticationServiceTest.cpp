@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "auth/SignInMessages.h"
+#include "localisation/Localizer.h"
 #include "AuthenticationServiceFixture.h"
 
 using namespace lumerant;
@@ -85,11 +86,10 @@ TEST_F(AuthenticationServiceCoreTest, DerivedProperties)
     }
 
     access.setOrganization(AccountOrganizationProfile{QStringLiteral("o"), {QStringLiteral("Z"), QStringLiteral("K"), QStringLiteral("E"), QString()}, QStringLiteral("m")});
-    Preferences::standard().setString(QStringLiteral("appLanguage"), QStringLiteral("ja"));
+    defaults.setString(QStringLiteral("appLanguage"), QStringLiteral("ja"));
     EXPECT_EQ(service.organizationDisplayName(), QString()) << "no fallback to another language";
-    Preferences::standard().setString(QStringLiteral("appLanguage"), QStringLiteral("ko"));
+    defaults.setString(QStringLiteral("appLanguage"), QStringLiteral("ko"));
     EXPECT_EQ(service.organizationDisplayName(), QStringLiteral("K"));
-    Preferences::standard().remove(QStringLiteral("appLanguage"));
 }
 
 TEST(AuthenticationConfiguration, LoadRules)
@@ -192,7 +192,8 @@ TEST(SignInMessages, FailureTexts)
         {E::of(E::Kind::noRefreshToken), "authSessionExpired"},
     };
     for (const Row &row : rows) {
-        EXPECT_EQ(SignInMessages::signInMessage(row.failure), row.key ? localizedText(row.key) : QString())
+        EXPECT_EQ(SignInMessages::signInMessage(row.failure, AppLanguage::ko),
+                  row.key ? Localizer::tableText(QString::fromLatin1(row.key), AppLanguage::ko) : QString())
             << (row.key ? row.key : "none");
     }
 }

@@ -83,7 +83,7 @@ TEST_F(BrowserSignInTest, GoogleRedirectFailuresAndAbandonedFlows)
     // ... and ends after its time limit.
     ASSERT_TRUE(advanceWhenSleeping(AuthenticationService::googleRedirectTimeout));
     EXPECT_FALSE(service.isWorking());
-    EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSignInTimedOut")));
+    EXPECT_EQ(service.errorMessage(), Localizer::textFor(defaults, QStringLiteral("authSignInTimedOut")));
 
     // Cancelled: the redirect finds nothing pending.
     service.startGoogleAuthorization();
@@ -165,7 +165,7 @@ TEST_F(BrowserSignInTest, AppleFailuresCancelAndTimeLimit)
     const QString late = lastState();
     ASSERT_TRUE(advanceWhenSleeping(AuthenticationService::appleAuthorizationTimeout));
     EXPECT_FALSE(service.isWorking());
-    EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSignInTimedOut")));
+    EXPECT_EQ(service.errorMessage(), Localizer::textFor(defaults, QStringLiteral("authSignInTimedOut")));
     EXPECT_FALSE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&error=user_cancelled_authorize").arg(late))));
 
     // No browser at all.
@@ -192,7 +192,7 @@ protected:
         service.deleteAccount();
         ASSERT_TRUE(waitUntil([this] { return !service.isDeletingAccount(); }));
     }
-    QString text(AccountDeletionCopyKey key) const { return AccountDeletionCopy::text(key, Localizer::currentLanguage()); }
+    QString text(AccountDeletionCopyKey key) const { return AccountDeletionCopy::text(key, Localizer::languageFor(defaults)); }
     bool cachedStatusKept() const { return defaults.string(*AccountStatusSnapshotStore::storageKey(QStringLiteral("uid"))).has_value(); }
 
     static FakeResponse serviceError(const char *message)
@@ -281,7 +281,7 @@ TEST_F(BrowserSignInTest, LinkingNeedsTheSameSignedInUser)
 {
     service.linkWithGoogle();
     EXPECT_TRUE(browser->opened.isEmpty());
-    EXPECT_EQ(service.errorMessage(), Localizer::currentText(QStringLiteral("authSessionExpired")));
+    EXPECT_EQ(service.errorMessage(), Localizer::textFor(defaults, QStringLiteral("authSessionExpired")));
 
     signInDirectly();
     service.startGoogleAuthorization(QStringLiteral("someone-else"));
@@ -297,7 +297,7 @@ TEST_F(BrowserSignInTest, LinkingNeedsTheSameSignedInUser)
     ASSERT_TRUE(service.handleOpenURL(appleCallback(QStringLiteral("state=%1&id_token=%2&code=c").arg(lastState(), jwt))));
     ASSERT_TRUE(waitUntil([this] { return !service.isWorking(); }));
     EXPECT_EQ(service.errorMessage(),
-              SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::accountLinkMismatch)));
+              SignInMessages::signInMessage(AuthenticationError::of(AuthenticationError::Kind::accountLinkMismatch), Localizer::languageFor(defaults)));
     EXPECT_TRUE(server.requests("POST", signInPath).isEmpty());
 
     // A Google link sends the signed-in user's token with the exchange.

@@ -190,8 +190,8 @@ TEST_F(NotificationOverDBus, TheDesktopReceivesTheBatchResultInTheUsersLanguage)
     QCoro::waitFor(manager.deliverCompletionIfEnabled(2, 1));
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.received.isEmpty(); }, 10'000));
     const RecordingNotificationServer::Received &notice = m_server.received.first();
-    EXPECT_EQ(notice.summary, Localizer::currentText(QStringLiteral("app")));
-    EXPECT_EQ(notice.body, GenerationNotificationOutcome::from(2, 1).localizedBody(Localizer::currentLanguage()));
+    EXPECT_EQ(notice.summary, Localizer::textFor(m_preferences, QStringLiteral("app")));
+    EXPECT_EQ(notice.body, GenerationNotificationOutcome::from(2, 1).localizedBody(Localizer::languageFor(m_preferences)));
     EXPECT_EQ(notice.timeout, -1);
 }
 

@@ -113,7 +113,7 @@ TEST_F(EngineStateTest, UsableInputFollowsTheWorkflow)
     product->loadItems({image(QStringLiteral("shoe.png"))});
     ASSERT_TRUE(waitForScan(*product));
     EXPECT_FALSE(product->promptOnly());
-    EXPECT_EQ(product->missingInputMessage(), Localizer::currentText(QStringLiteral("missingFreePromptInput")));
+    EXPECT_EQ(product->missingInputMessage(), Localizer::textFor(m_preferences, QStringLiteral("missingFreePromptInput")));
 }
 
 TEST_F(EngineStateTest, EffectiveRatioAndChoicesFromPreferences)
@@ -205,6 +205,16 @@ TEST_F(EngineStateTest, SettingsOfAJobWithoutFrozenSettings)
     EXPECT_FALSE(engine->settings(promptJob).strict);
 }
 
+TEST_F(EngineStateTest, TextsFollowTheLanguageOfTheEnginesOwnPreferences)
+{
+    m_preferences.setString(AppLanguages::preferenceKey, QStringLiteral("ja"));
+    const auto engine = makeEngine(LumerantWorkflow::promptOnly);
+    engine->presentLocalizedAlert(QStringLiteral("noImages"));
+    EXPECT_EQ(engine->alert(), Localizer::tableText(QStringLiteral("noImages"), AppLanguage::ja));
+    EXPECT_EQ(engine->missingInputMessage(), Localizer::tableText(QStringLiteral("missingPromptInput"), AppLanguage::ja));
+    EXPECT_NE(engine->missingInputMessage(), Localizer::tableText(QStringLiteral("missingPromptInput"), AppLanguage::en));
+}
+
 TEST_F(EngineStateTest, AlertPairAndChangeSignals)
 {
     const auto engine = makeEngine(LumerantWorkflow::promptOnly);
@@ -212,7 +222,7 @@ TEST_F(EngineStateTest, AlertPairAndChangeSignals)
     QSignalSpy keys(engine.get(), &BatchViewModel::alertLocalizationKeyChanged);
     engine->presentLocalizedAlert(QStringLiteral("noImages"));
     EXPECT_EQ(engine->alertLocalizationKey(), QStringLiteral("noImages"));
-    EXPECT_EQ(engine->alert(), Localizer::currentText(QStringLiteral("noImages")));
+    EXPECT_EQ(engine->alert(), Localizer::textFor(m_preferences, QStringLiteral("noImages")));
     BatchViewModelTestAccess::setAlert(*engine, std::nullopt, engine->alert());
     EXPECT_EQ(alerts.count(), 1) << "the same text without its key moves only the key";
     EXPECT_EQ(keys.count(), 2);

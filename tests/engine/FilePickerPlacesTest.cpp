@@ -61,7 +61,7 @@ TEST(FilePickerTitles, EachPanelNamesWhatItPicks)
     QSet<QString> keys;
     for (const FilePicker picker : {FilePicker::sources, FilePicker::references, FilePicker::outputFolder}) {
         const QString key = FilePickerPlaces::titleKey(picker);
-        EXPECT_TRUE(LocalizationTable::shared().contains(key)) << key.toStdString();
+        EXPECT_TRUE(LocalizationTable::builtIn().contains(key)) << key.toStdString();
         keys.insert(key);
     }
     EXPECT_EQ(keys.size(), 3);

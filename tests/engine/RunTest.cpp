@@ -131,7 +131,7 @@ TEST_F(RunTest, StartChecksInputThenSignInThenConsentAndFolder)
 {
     const auto engine = makeEngine(LumerantWorkflow::promptOnly);
     engine->start();
-    EXPECT_EQ(engine->alert(), Localizer::currentText(QStringLiteral("missingPromptInput")));
+    EXPECT_EQ(engine->alert(), Localizer::textFor(m_preferences, QStringLiteral("missingPromptInput")));
     EXPECT_FALSE(engine->alertLocalizationKey());
     EXPECT_FALSE(engine->requiresSignIn());
 
@@ -226,7 +226,7 @@ TEST_F(RunTest, RateLimitedJobsWaitTheNamedDelayAndShowIt)
     engine->start();
     ASSERT_TRUE(waitFor([&] { return engine->jobs().first().error.has_value(); }));
     EXPECT_EQ(engine->jobs().first().status, JobStatus::waiting);
-    EXPECT_EQ(engine->jobs().first().error, Localizer::currentText(QStringLiteral("rateLimitedRetrying")));
+    EXPECT_EQ(engine->jobs().first().error, Localizer::textFor(m_preferences, QStringLiteral("rateLimitedRetrying")));
     advance(15'499ms);
     EXPECT_EQ(m_backend.calls.size(), 1);
     advance(1ms);

@@ -179,7 +179,7 @@ TEST_F(SourcesTest, TheOutputFolderIsCheckedRememberedAndAskedForAgain)
 {
     EXPECT_FALSE(m_engine->requestOutputLocation()) << "a cancelled panel chooses nothing";
     chooseOutput(*m_engine, outputPath());
-    EXPECT_EQ(m_desktop.outputPanelButtons.last(), Localizer::currentText(QStringLiteral("chooseOutput")));
+    EXPECT_EQ(m_desktop.outputPanelButtons.last(), Localizer::textFor(m_preferences, QStringLiteral("chooseOutput")));
     ASSERT_TRUE(waitFor([this] { return documentExists(Persistence::outputLocationName()); }));
     const auto saved = Persistence(dataPath()).loadThrowing<SavedOutputLocation>(Persistence::outputLocationName());
     ASSERT_TRUE(saved.ok());

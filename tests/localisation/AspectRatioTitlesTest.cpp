@@ -18,7 +18,7 @@ class AspectRatioTitlesTest : public ::testing::Test
 protected:
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("test.ratios"), m_folder.path()};
-    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+    Localizer m_localizer{m_preferences, LocalizationTable::builtIn()};
 };
 
 TEST_F(AspectRatioTitlesTest, OriginalIsTheUsageTitleAlone)
@@ -36,7 +36,7 @@ TEST_F(AspectRatioTitlesTest, OtherRatiosPutTheRatioBeforeTheUsage)
     EXPECT_EQ(ratioText(AspectRatioOption::nineNineteenFive), QStringLiteral("9:19.5"));
     m_localizer.setSelected(QStringLiteral("ja"));
     EXPECT_EQ(title(AspectRatioOption::sixteenNine, m_localizer),
-              QStringLiteral("16:9 · ") + *LocalizationTable::shared().text(QStringLiteral("ratioSixteenNine"),
+              QStringLiteral("16:9 · ") + *LocalizationTable::builtIn().text(QStringLiteral("ratioSixteenNine"),
                                                                              AppLanguage::ja));
 }
 
@@ -72,7 +72,7 @@ TEST_F(AspectRatioTitlesTest, EveryRatioHasItsOwnTextAndATableTitle)
         if (option != AspectRatioOption::original)
             ratios.insert(ratioText(option));
         keys.insert(usageTitleKey(option));
-        EXPECT_TRUE(LocalizationTable::shared().contains(usageTitleKey(option)));
+        EXPECT_TRUE(LocalizationTable::builtIn().contains(usageTitleKey(option)));
     }
     const int count = int(allCases<AspectRatioOption>().size());
     EXPECT_EQ(ratios.size(), count - 1);

@@ -32,7 +32,7 @@ QString sourceText(const QString &key, AppLanguage language)
 
 QString text(const QString &key, AppLanguage language)
 {
-    return LocalizationTable::shared().text(key, language).value_or(QString());
+    return LocalizationTable::builtIn().text(key, language).value_or(QString());
 }
 
 QString recoveryCache(AppLanguage language)
@@ -81,7 +81,7 @@ TEST_P(Documents, SharedFragmentsExistButStayOutOfTheTable)
                                 QStringLiteral("@staffCreditSentence"), QStringLiteral("@organizationAccessSentence")};
     for (const QString &fragment : fragments)
         ASSERT_FALSE(sourceText(fragment, language).isEmpty()) << qPrintable(fragment);
-    EXPECT_FALSE(LocalizationTable::shared().contains(QStringLiteral("@recoveryCacheParagraph")));
+    EXPECT_FALSE(LocalizationTable::builtIn().contains(QStringLiteral("@recoveryCacheParagraph")));
 }
 
 TEST_P(Documents, DisclosureEndsWithRecoveryCacheThenServerHistory)

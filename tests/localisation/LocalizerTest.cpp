@@ -106,7 +106,8 @@ TEST_F(LocalizerTest, EffectiveLanguageFollowsChoiceThenFirstSystemLanguage)
                 preferences->remove(languageKey);
         }
         EXPECT_EQ(m_localizer.language(), row.expected);
-        EXPECT_EQ(Localizer::currentLanguage(), row.expected);
+        EXPECT_EQ(Localizer::languageFor(m_preferences), row.expected);
+        EXPECT_EQ(AppLanguages::current(), row.expected);
     }
 }
 
@@ -126,12 +127,11 @@ TEST_F(LocalizerTest, LookupFallsBackToEnglishThenToTheKey)
     for (AppLanguage language : AppLanguages::supported()) {
         SCOPED_TRACE(qPrintable(rawValue(language)));
         m_localizer.setSelected(rawValue(language));
-        Preferences::standard().setString(languageKey, rawValue(language));
 
         EXPECT_EQ(m_localizer.t(QStringLiteral("greeting")), *m_table.text(QStringLiteral("greeting"), language));
         EXPECT_EQ(m_localizer.t(QStringLiteral("englishOnly")), QStringLiteral("Only English"));
         EXPECT_EQ(m_localizer.t(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
-        EXPECT_EQ(Localizer::currentText(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
+        EXPECT_EQ(Localizer::textFor(m_preferences, QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
         EXPECT_EQ(Localizer::tableText(QStringLiteral("noSuchKey"), language), QStringLiteral("noSuchKey"));
         EXPECT_EQ(Localizer::tableText(m_table, QStringLiteral("englishOnly"), language),
                   QStringLiteral("Only English"));
@@ -173,11 +173,10 @@ TEST_F(LocalizerTest, ApplicationTitleMarksDevelopmentChannels)
         for (const auto &[language, title] : titles) {
             SCOPED_TRACE(std::string(row.name) + " " + qPrintable(rawValue(language)));
             m_localizer.setSelected(rawValue(language));
-            Preferences::standard().setString(languageKey, rawValue(language));
             const QString expected = row.development ? title + QStringLiteral(" Dev") : title;
 
             EXPECT_EQ(m_localizer.t(QStringLiteral("app")), expected);
-            EXPECT_EQ(Localizer::currentText(QStringLiteral("app")), expected);
+            EXPECT_EQ(Localizer::textFor(m_preferences, QStringLiteral("app")), expected);
             // The notification body's reader never marks the title, and no other key is marked.
             EXPECT_EQ(Localizer::tableText(QStringLiteral("app"), language), title);
             EXPECT_FALSE(m_localizer.t(QStringLiteral("greeting")).endsWith(QStringLiteral(" Dev")));
@@ -214,7 +213,7 @@ TEST_F(LocalizerTest, OtherLanguagesFillEveryPlaceholderOfTheTableText)
 
 TEST_F(LocalizerTest, CountsTakeTheSingularFormOfTheTableForOne)
 {
-    Localizer localizer{m_preferences, LocalizationTable::shared()};
+    Localizer localizer{m_preferences, LocalizationTable::builtIn()};
     const std::tuple<const char *, qint64, const char *> rows[] = {
         {"en", 0, "0 saved presets"},
         {"en", 1, "1 saved preset"},

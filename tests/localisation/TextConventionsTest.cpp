@@ -15,7 +15,7 @@ namespace {
 
 const LocalizationTable &table()
 {
-    return LocalizationTable::shared();
+    return LocalizationTable::builtIn();
 }
 
 QString text(const QString &key, AppLanguage language)

@@ -48,7 +48,7 @@ QSet<QString> placeholders(const QString &text)
 
 const LocalizationTable &table()
 {
-    return LocalizationTable::shared();
+    return LocalizationTable::builtIn();
 }
 
 } // namespace

@@ -30,7 +30,7 @@ QJsonObject sourceDocument()
 
 const LocalizationTable &table()
 {
-    return LocalizationTable::shared();
+    return LocalizationTable::builtIn();
 }
 
 QString text(const QString &key, AppLanguage language)

@@ -8,12 +8,6 @@ PurchaseStore::PurchaseStore(PurchaseServiceClient client, QObject *parent)
 {
 }
 
-PurchaseStore &PurchaseStore::shared()
-{
-    static PurchaseStore *store = new PurchaseStore(PurchaseServiceClient{});
-    return *store;
-}
-
 void PurchaseStore::startIfNeeded()
 {
     if (m_started)

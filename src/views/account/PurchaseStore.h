@@ -23,9 +23,6 @@ class PurchaseStore : public QObject
 public:
     explicit PurchaseStore(PurchaseServiceClient client, QObject *parent = nullptr);
 
-    // The process's one store, made on first use.
-    static PurchaseStore &shared();
-
     const QHash<QString, StoreProductPresentation> &presentations() const { return m_presentations; }
     const PurchasePhase &phase() const { return m_phase; }
     bool started() const { return m_started; }

@@ -28,7 +28,9 @@ WorkspaceServices completed(WorkspaceServices services)
     if (!services.fileExists)
         services.fileExists = isExistingRegularFile;
     if (!services.promptTaskTitle)
-        services.promptTaskTitle = [] { return Localizer::currentText(QStringLiteral("generatedSource")); };
+        services.promptTaskTitle = [&preferences = services.preferences] {
+            return Localizer::textFor(preferences, QStringLiteral("generatedSource"));
+        };
     return services;
 }
 

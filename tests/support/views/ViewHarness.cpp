@@ -82,7 +82,7 @@ FakeStores::FakeStores()
     QDir().mkpath(m_folder);
     m_preferences = std::make_unique<Preferences>(QStringLiteral("view-test"), m_folder + QStringLiteral("/config"));
     m_preferences->setString(QStringLiteral("appLanguage"), QStringLiteral("en"));
-    m_localizer = std::make_unique<Localizer>(*m_preferences, LocalizationTable::shared());
+    m_localizer = std::make_unique<Localizer>(*m_preferences, LocalizationTable::builtIn());
     m_desktop = std::make_unique<FixedColorSchemeSource>(ColorScheme::light);
     m_theme = std::make_unique<Theme>(*m_preferences, *m_desktop, m_localizer.get());
     m_library = std::make_unique<LibraryStore>(Persistence(m_folder + QStringLiteral("/data")));

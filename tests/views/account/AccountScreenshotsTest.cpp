@@ -39,7 +39,7 @@ void collectTexts(QQuickItem *item, QStringList &texts)
 
 void expectNoKeysShown(ViewHarness &view)
 {
-    const QStringList keyList = LocalizationTable::shared().keys();
+    const QStringList keyList = LocalizationTable::builtIn().keys();
     const QSet<QString> keys(keyList.begin(), keyList.end());
     QStringList texts;
     collectTexts(view.window()->contentItem(), texts);

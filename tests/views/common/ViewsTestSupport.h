@@ -20,7 +20,7 @@ class TestLocalizer
 public:
     explicit TestLocalizer(const QString &language = QStringLiteral("en"))
         : m_preferences(QStringLiteral("views-test"), m_folder.path())
-        , m_localizer(m_preferences, LocalizationTable::shared())
+        , m_localizer(m_preferences, LocalizationTable::builtIn())
     {
         m_localizer.setSelected(language);
     }
@@ -41,7 +41,7 @@ inline QStringList textsThatAreKeys(QQuickItem *item)
     if (!item->isVisible() || QByteArray(item->metaObject()->className()).startsWith("SymbolIcon"))
         return found;
     const QVariant text = item->property("text");
-    if (text.typeId() == QMetaType::QString && LocalizationTable::shared().contains(text.toString()))
+    if (text.typeId() == QMetaType::QString && LocalizationTable::builtIn().contains(text.toString()))
         found.append(text.toString());
     for (QQuickItem *child : item->childItems())
         found += textsThatAreKeys(child);

@@ -76,7 +76,7 @@ protected:
 
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("views-test"), m_folder.path()};
-    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+    Localizer m_localizer{m_preferences, LocalizationTable::builtIn()};
     VirtualClock m_clock{QDateTime(QDate(2026, 4, 10), QTime(12, 0), QTimeZone::utc())};
     FakeRootView m_root;
     FakeDesktopActions m_desktop;

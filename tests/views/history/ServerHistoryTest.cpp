@@ -53,7 +53,7 @@ protected:
 
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("views-test"), m_folder.path()};
-    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+    Localizer m_localizer{m_preferences, LocalizationTable::builtIn()};
     std::shared_ptr<FakeRemoteHistory> m_service = std::make_shared<FakeRemoteHistory>();
     ServerHistory m_server{m_service, m_localizer};
     const QByteArray m_png = encodedImage(QSize(8, 8), "png");

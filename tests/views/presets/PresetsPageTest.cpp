@@ -50,7 +50,7 @@ protected:
 
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("views-test"), m_folder.path()};
-    Localizer m_localizer{m_preferences, LocalizationTable::shared()};
+    Localizer m_localizer{m_preferences, LocalizationTable::builtIn()};
     FakeRootView m_root;
     std::unique_ptr<HeldLibrary> m_library;
     std::unique_ptr<PresetsPage> m_page;

@@ -130,7 +130,7 @@ TEST(QueueTaskPresentation, RevealTextsNameTheFileManager)
 {
     for (const char *key : {"showFinder", "showResultFinder"}) {
         for (AppLanguage language : AppLanguages::supported()) {
-            const QString text = Localizer::tableText(LocalizationTable::shared(), key, language);
+            const QString text = Localizer::tableText(LocalizationTable::builtIn(), key, language);
             EXPECT_FALSE(text.contains("Finder") || text.contains(QStringLiteral("访达"))) << key << ": " << qPrintable(text);
         }
     }

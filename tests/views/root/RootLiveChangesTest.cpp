@@ -108,7 +108,7 @@ TEST_F(RootLiveChangesTest, LanguageAndAppearanceChosenOnTheSettingsPageRedrawTh
     EXPECT_EQ(m_l.language(), AppLanguage::ja);
     EXPECT_NE(live->text(QStringLiteral("sidebarRowText_settings")), englishRow);
     EXPECT_EQ(live->text(QStringLiteral("sidebarRowText_settings")),
-              LocalizationTable::shared().text(QStringLiteral("settings"), AppLanguage::ja));
+              LocalizationTable::builtIn().text(QStringLiteral("settings"), AppLanguage::ja));
     EXPECT_TRUE(m_theme.isDark());
     EXPECT_NE(m_theme.colors().windowBackground, lightBackground);
 

@@ -18,7 +18,7 @@ protected:
 
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("root-rules"), m_folder.path()};
-    Localizer m_l{m_preferences, LocalizationTable::shared()};
+    Localizer m_l{m_preferences, LocalizationTable::builtIn()};
 };
 
 TEST_F(RootRulesTest, AccountLineAndToneFollowTheFirstRuleThatApplies)

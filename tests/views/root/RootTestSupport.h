@@ -188,7 +188,7 @@ public:
 
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("root-test"), m_folder.path()};
-    Localizer m_l{m_preferences, LocalizationTable::shared()};
+    Localizer m_l{m_preferences, LocalizationTable::builtIn()};
     LibraryStore m_library{std::make_unique<HeldLibraryDocuments>(QList<HistoryRecord>{}, QList<PromptPreset>{})};
     FakeRootAccount m_account;
     FakeDesktopActions m_desktop;

@@ -324,7 +324,7 @@ TEST(RootViewTexts, EveryKeyOfTheRootScreensExistsInAllFourLanguages)
         for (const QRegularExpressionMatch &match : call.globalMatch(text)) {
             ++keys;
             for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja}) {
-                const std::optional<QString> found = LocalizationTable::shared().text(match.captured(1), language);
+                const std::optional<QString> found = LocalizationTable::builtIn().text(match.captured(1), language);
                 EXPECT_TRUE(found && !found->isEmpty()) << match.captured(1).toStdString() << " in " << rawValue(language).toStdString();
             }
         }

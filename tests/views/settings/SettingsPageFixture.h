@@ -156,7 +156,7 @@ protected:
                               {AppInfo::webDomainKey, QStringLiteral("maker.example")},
                               {AppInfo::supportEmailKey, QStringLiteral("help@maker.example")}}))
         , m_preferences(QStringLiteral("settings-test"), m_folder.filePath(QStringLiteral("config")))
-        , m_localizer(m_preferences, LocalizationTable::shared())
+        , m_localizer(m_preferences, LocalizationTable::builtIn())
         , m_library(Persistence(m_folder.filePath(QStringLiteral("data"))))
         , m_status(std::make_shared<FakeServiceStatus>(m_clock))
         , m_updates(std::make_shared<FakeReleaseUpdates>())

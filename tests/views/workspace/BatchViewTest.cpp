@@ -85,7 +85,7 @@ TEST_F(BatchViewTest, CreateSaysWhyItIsDisabledUnderTheButton)
     view().settle();
     ASSERT_FALSE(view().isEnabled(QStringLiteral("promptGenerateButton")));
     EXPECT_TRUE(view().isVisible(QStringLiteral("promptGenerateDisabledReason")));
-    EXPECT_EQ(view().text(QStringLiteral("promptGenerateDisabledReason")), Localizer::currentText(QStringLiteral("missingFaceSwapInput")));
+    EXPECT_EQ(view().text(QStringLiteral("promptGenerateDisabledReason")), Localizer::textFor(m_preferences, QStringLiteral("missingFaceSwapInput")));
 
     view().typeText(QStringLiteral("promptEditor"), QStringLiteral("freckles"));
     EXPECT_TRUE(view().isEnabled(QStringLiteral("promptGenerateButton")));

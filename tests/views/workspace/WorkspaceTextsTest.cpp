@@ -47,7 +47,7 @@ TEST_F(WorkspaceTextsTest, EveryKeyHasAllFourLanguages)
         }
     }
     keys.remove(QString());
-    const LocalizationTable &table = LocalizationTable::shared();
+    const LocalizationTable &table = LocalizationTable::builtIn();
     for (const QString &key : std::as_const(keys)) {
         for (const AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja}) {
             const std::optional<QString> text = table.text(key, language);
@@ -58,7 +58,7 @@ TEST_F(WorkspaceTextsTest, EveryKeyHasAllFourLanguages)
 
 TEST_F(WorkspaceTextsTest, RevealTextsNameTheFileManager)
 {
-    const LocalizationTable &table = LocalizationTable::shared();
+    const LocalizationTable &table = LocalizationTable::builtIn();
     for (const QString &key : {QStringLiteral("showResultFinder"), QStringLiteral("showOriginalFinder")}) {
         for (const AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja}) {
             const QString text = table.text(key, language).value_or(QString());
