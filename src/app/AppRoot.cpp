@@ -133,11 +133,10 @@ AuthenticationService &AppRoot::applicationAuthentication()
 {
     static AuthenticationService *service = [] {
         ProcessServices &process = processServices();
-        AuthenticationServiceEnvironment environment;
-        environment.sessionStore = KeychainAuthenticationSessionStore::forApplication();
-        environment.defaults = &process.preferences;
-        environment.backendSession = &process.session;
-        environment.avatarStore = &process.avatarStore;
+        AuthenticationServiceEnvironment environment{.sessionStore = KeychainAuthenticationSessionStore::forApplication(),
+                                                     .defaults = process.preferences,
+                                                     .backendSession = process.session,
+                                                     .avatarStore = process.avatarStore};
         environment.transport = std::make_shared<NetworkHttpTransport>();
         return new AuthenticationService(std::move(environment));
     }();

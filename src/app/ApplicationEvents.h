@@ -24,7 +24,7 @@ struct RawValues<LumerantQuickAction>
 // quit path and the root view. Each signal carries the notification's object as text; receivers
 // map it back and ignore texts they do not know.
 //
-// QML reads it as the singleton `AppEvents` of `import Lumerant`.
+// QML reads it as the singleton `AppEvents` of `import Lumerant.App`.
 class ApplicationEvents final : public QObject
 {
     Q_OBJECT

@@ -19,7 +19,7 @@ class PendingWrites;
 // means: announce willTerminate so that owners of unsaved state start their writes, wait for all
 // pending writes (at most `writeLimit`), then tell the application it may exit.
 //
-// QML reads it as the singleton `QuitController` of `import Lumerant`.
+// QML reads it as the singleton `QuitController` of `import Lumerant.App`.
 class QuitController final : public QObject
 {
     Q_OBJECT

@@ -13,7 +13,7 @@ class RootViewModel;
 // What the window shows around the pages: the title and the account capsule, which follows the
 // root's account line once the root is there (signed out until then).
 //
-// QML reads it as the singleton `Shell` of `import Lumerant`.
+// QML reads it as the singleton `Shell` of `import Lumerant.App`.
 class ShellViewModel final : public QObject
 {
     Q_OBJECT

@@ -72,7 +72,7 @@ void AuthenticationService::setDeletionError(AccountDeletionCopyKey key, const A
 void AuthenticationService::completeAccountDeletion(const AuthenticationSessionBinding &binding)
 {
     if (const auto key = AccountStatusSnapshotStore::storageKey(binding.userID))
-        m_environment.defaults->remove(*key);
+        m_environment.defaults.remove(*key);
     if (!sessionMatches(binding))
         return;
     suppressAndDeletePersistedSession(false);
@@ -104,7 +104,7 @@ QCoro::Task<> AuthenticationService::performAccountDeletion(std::optional<AppleD
     if (!sessionMatches(binding))
         co_return finish();
 
-    auto context = co_await m_environment.backendSession->authorizationContext(std::nullopt, m_lifetime);
+    auto context = co_await m_environment.backendSession.authorizationContext(std::nullopt, m_lifetime);
     if (!self)
         co_return;
     if (!context) {

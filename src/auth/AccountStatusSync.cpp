@@ -123,7 +123,7 @@ bool AuthenticationService::sessionMatches(const AuthenticationSessionBinding &b
 
 QCoro::Task<AuthenticationService::AccountFetchResult> AuthenticationService::fetchAccountProfile(CancelToken cancel)
 {
-    const QPointer<LumerantServiceSession> session(m_environment.backendSession);
+    const QPointer<LumerantServiceSession> session(&m_environment.backendSession);
     const IdentityServiceClient client = m_identity;
     const QUrl baseURL = m_environment.backendBaseURL;
     Clock *clock = m_environment.clock;
@@ -217,7 +217,7 @@ QCoro::Task<bool> AuthenticationService::refreshAccountStatus(std::optional<QUui
         co_return true;
     }
     if (const auto key = AccountStatusSnapshotStore::storageKey(binding.userID))
-        m_environment.defaults->remove(*key);
+        m_environment.defaults.remove(*key);
     clearAccountFields();
     m_isAccountStatusResolved = false;
     m_isAccountStatusRefreshing = false;

@@ -46,7 +46,7 @@ AuthenticationService::AuthenticationService(AuthenticationServiceEnvironment en
     : QObject(parent)
     , m_environment(completed(std::move(environment)))
     , m_identity(m_environment.transport, m_environment.identityEndpoints)
-    , m_accountStatusSnapshotStore(*m_environment.defaults, [clock = m_environment.clock] { return clock->wallNow(); })
+    , m_accountStatusSnapshotStore(m_environment.defaults, [clock = m_environment.clock] { return clock->wallNow(); })
 {
     const AppInfo &info = m_environment.info;
     const auto status = m_environment.codeSignatureStatus.value_or(AuthenticationSessionStorage::currentCodeSignatureStatus(info));
@@ -110,7 +110,7 @@ void AuthenticationService::configureIfNeeded()
     }
     m_configuration = std::move(loaded).value();
     const QPointer<AuthenticationService> self(this);
-    m_environment.backendSession->setIdTokenProvider([self](bool forceRefresh, std::optional<QString> replacingToken) {
+    m_environment.backendSession.setIdTokenProvider([self](bool forceRefresh, std::optional<QString> replacingToken) {
         return provideIDToken(self, forceRefresh, std::move(replacingToken));
     });
     m_isReady = true;
@@ -120,12 +120,12 @@ void AuthenticationService::configureIfNeeded()
 
 AppLanguage AuthenticationService::textLanguage() const
 {
-    return Localizer::languageFor(*m_environment.defaults);
+    return Localizer::languageFor(m_environment.defaults);
 }
 
 QString AuthenticationService::text(const char *key) const
 {
-    return Localizer::textFor(*m_environment.defaults, QString::fromLatin1(key));
+    return Localizer::textFor(m_environment.defaults, QString::fromLatin1(key));
 }
 
 bool AuthenticationService::isSignedIn() const

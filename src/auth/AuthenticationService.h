@@ -39,23 +39,24 @@ class Preferences;
 struct AuthenticationServiceEnvironment
 {
     std::shared_ptr<const AuthenticationSessionStoring> sessionStore;
-    Preferences *defaults = nullptr;
-    // None: the build's own status (AppInfo).
-    std::optional<AuthenticationSessionStorage::CodeSignatureStatus> codeSignatureStatus;
-    AppInfo info = AppInfo::current();
-    LumerantServiceSession *backendSession = nullptr;
+    Preferences &defaults;
+    // Given the ID tokens the service holds; the backend requests sign with them.
+    LumerantServiceSession &backendSession;
     // Emptied at every local sign-out.
-    AccountAvatarImageStore *avatarStore = nullptr;
-    std::shared_ptr<HttpTransport> transport;
+    AccountAvatarImageStore &avatarStore;
+    // None: the build's own status (AppInfo).
+    std::optional<AuthenticationSessionStorage::CodeSignatureStatus> codeSignatureStatus{};
+    AppInfo info = AppInfo::current();
+    std::shared_ptr<HttpTransport> transport{};
     // Empty: LumerantServiceConfiguration::baseURL(info).
-    QUrl backendBaseURL;
+    QUrl backendBaseURL{};
     // Empty bases: those of `info`.
-    IdentityServiceEndpoints identityEndpoints;
+    IdentityServiceEndpoints identityEndpoints{};
     Clock *clock = &Clock::system();
     // None: the desktop's browsers.
-    std::shared_ptr<SignInBrowser> browser;
+    std::shared_ptr<SignInBrowser> browser{};
     // Empty bases: those of `info`.
-    SignInEndpoints signInEndpoints;
+    SignInEndpoints signInEndpoints{};
     QString configurationPath = AuthenticationConfiguration::defaultPropertyListPath;
 };
 

@@ -37,12 +37,12 @@ double lifetimeSeconds(const QString &expiresIn)
 
 bool AuthenticationService::keepsSignedIn() const
 {
-    return AuthenticationSessionPreferences::keepsSignedIn(*m_environment.defaults, m_environment.info);
+    return AuthenticationSessionPreferences::keepsSignedIn(m_environment.defaults, m_environment.info);
 }
 
 void AuthenticationService::setSuppressRestore(bool suppress)
 {
-    m_environment.defaults->setBoolean(AuthenticationSessionPreferences::suppressRestoreKey(m_environment.info), suppress);
+    m_environment.defaults.setBoolean(AuthenticationSessionPreferences::suppressRestoreKey(m_environment.info), suppress);
 }
 
 void AuthenticationService::setTokens(const QString &idToken, const QString &refreshToken, const QString &expiresIn)
@@ -105,7 +105,7 @@ void AuthenticationService::restorePersistedSessionIfNeeded(bool forceRetry)
         return;
     if (!keepsSignedIn() || m_sessionStoragePolicy != AuthenticationSessionStoragePolicy::keychain)
         return;
-    if (m_environment.defaults->boolean(AuthenticationSessionPreferences::suppressRestoreKey(m_environment.info)).value_or(false))
+    if (m_environment.defaults.boolean(AuthenticationSessionPreferences::suppressRestoreKey(m_environment.info)).value_or(false))
         return;
     if (!forceRetry && m_sessionRestoreAttempted)
         return;
@@ -212,7 +212,7 @@ QCoro::Task<> AuthenticationService::restorePersistedSession(QUuid expectedGener
     setTokens(reply.idToken, reply.refreshToken, reply.expiresIn);
     m_profileProviderID = merged.value().profileProviderID;
     m_user = merged.value().user;
-    m_environment.backendSession->update(reply.idToken);
+    m_environment.backendSession.update(reply.idToken);
     applyRestoredOrSignedInStatus(reply.idToken, false);
     Q_EMIT stateChanged();
     persistCurrentSession(true);
@@ -264,7 +264,7 @@ void AuthenticationService::persistCurrentSession(bool showFailure)
 
 void AuthenticationService::setSessionPersistenceEnabled(bool enabled)
 {
-    m_environment.defaults->setBoolean(AuthenticationSessionPreferences::keepSignedInKey(m_environment.info), enabled);
+    m_environment.defaults.setBoolean(AuthenticationSessionPreferences::keepSignedInKey(m_environment.info), enabled);
     if (!enabled) {
         cancelSessionRestoreForInteractiveSignIn();
         suppressAndDeletePersistedSession(true);
@@ -322,8 +322,8 @@ void AuthenticationService::clearLocalSession()
     m_user.reset();
     resetAccountStatus();
     m_accountDeletionErrorMessage.reset();
-    m_environment.backendSession->clearIdToken();
-    m_environment.avatarStore->clear();
+    m_environment.backendSession.clearIdToken();
+    m_environment.avatarStore.clear();
     Q_EMIT stateChanged();
 }
 

@@ -39,7 +39,7 @@ QCoro::Task<Result<std::optional<QString>, AppError>> AuthenticationService::val
         co_return std::optional<QString>(held);
 
     // The preferences outlive the service, which may be gone when the refresh ends.
-    const Preferences &preferences = *m_environment.defaults;
+    const Preferences &preferences = m_environment.defaults;
     const auto refreshed = co_await refreshIDToken(forceRefresh);
     if (refreshed)
         co_return refreshed.value();
@@ -106,7 +106,7 @@ QCoro::Task<Result<std::optional<QString>, AuthenticationFailure>> Authenticatio
         m_purchaseEligible = false;
         m_availableCreditUnits.reset();
     }
-    m_environment.backendSession->update(response.idToken);
+    m_environment.backendSession.update(response.idToken);
     Q_EMIT stateChanged();
     persistCurrentSession(false);
     co_return std::optional<QString>(response.idToken);

@@ -157,7 +157,7 @@ QCoro::Task<Result<void, AuthenticationFailure>> AuthenticationService::exchange
     setTokens(credentials.idToken, credentials.refreshToken, credentials.expiresIn);
     m_profileProviderID = merged.value().profileProviderID;
     m_user = merged.value().user;
-    m_environment.backendSession->update(credentials.idToken);
+    m_environment.backendSession.update(credentials.idToken);
     const bool keepPriorStatus = linking && priorResolved;
     if (keepPriorStatus) {
         m_isEmployeeAccount = priorStatus.employee;

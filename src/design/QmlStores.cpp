@@ -1,11 +1,12 @@
 #include "design/QmlStores.h"
 
-#include <mutex>
-#include <set>
-
+#include <QLoggingCategory>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcQmlStores, "lumerant.qmlstores", QtWarningMsg)
 
 namespace lumerant {
 namespace {
@@ -32,19 +33,6 @@ Registry *registryOf(QQmlEngine *engine)
                   : nullptr;
 }
 
-// Type registration is process-wide; the callback looks the store up in the asking engine.
-void registerName(const QString &name)
-{
-    static std::mutex mutex;
-    static std::set<QByteArray> registered;
-    const std::lock_guard lock(mutex);
-    const auto [entry, inserted] = registered.insert(name.toUtf8());
-    if (!inserted)
-        return;
-    qmlRegisterSingletonType<QObject>(QmlStores::uri, 1, 0, entry->constData(),
-                                      [name](QQmlEngine *engine, QJSEngine *) { return QmlStores::store(engine, name); });
-}
-
 } // namespace
 
 void QmlStores::install(QQmlEngine &engine, const QHash<QString, Factory> &factories)
@@ -52,10 +40,7 @@ void QmlStores::install(QQmlEngine &engine, const QHash<QString, Factory> &facto
     Registry *registry = registryOf(&engine);
     if (!registry)
         registry = new Registry(&engine);
-    for (auto it = factories.constBegin(); it != factories.constEnd(); ++it) {
-        registry->factories.insert(it.key(), it.value());
-        registerName(it.key());
-    }
+    registry->factories.insert(factories);
 }
 
 QmlStores::Factory QmlStores::existing(QObject *object)
@@ -76,6 +61,22 @@ QObject *QmlStores::store(QQmlEngine *engine, const QString &name)
     if (object) {
         QJSEngine::setObjectOwnership(object, QJSEngine::CppOwnership);
         registry->made.insert(name, object);
+    }
+    return object;
+}
+
+QObject *QmlStores::required(QQmlEngine *engine, const QString &name, const QMetaObject &type)
+{
+    // QML would only see `null` and fail somewhere later with a TypeError; say which store is wrong.
+    QObject *object = store(engine, name);
+    if (!object) {
+        qCCritical(lcQmlStores).noquote() << "the QML store" << name << "has no object in this engine: it was not installed or its owner is gone";
+        return nullptr;
+    }
+    if (!type.cast(object)) {
+        qCCritical(lcQmlStores).noquote() << "the QML store" << name << "is a" << object->metaObject()->className()
+                                          << "and not a" << type.className();
+        return nullptr;
     }
     return object;
 }

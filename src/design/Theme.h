@@ -19,7 +19,7 @@ class Preferences;
 // `appearanceMode` ("light", "dark", anything else follows the desktop) is followed live, and so
 // are the desktop's scheme and the interface language (which picks the CJK font forms).
 //
-// QML reads it as the singleton `Theme` of `import Lumerant`.
+// QML reads it as the singleton `Theme` of `import Lumerant.Design`.
 class Theme final : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace lumerant {
 
@@ -11,6 +12,7 @@ namespace lumerant {
 struct ThemeColors
 {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QColor ink MEMBER ink)
     Q_PROPERTY(QColor coral MEMBER coral)
     Q_PROPERTY(QColor accent MEMBER coral)
@@ -74,6 +76,7 @@ public:
 struct ThemeFonts
 {
     Q_GADGET
+    QML_ANONYMOUS
     Q_PROPERTY(QFont largeTitle MEMBER largeTitle)
     Q_PROPERTY(QFont title MEMBER title)
     Q_PROPERTY(QFont title2 MEMBER title2)

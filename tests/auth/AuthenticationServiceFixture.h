@@ -37,7 +37,7 @@ public:
         m_service.m_refreshTokenValue = std::move(refreshToken);
         m_service.m_tokenExpiration = expiry;
         if (m_service.m_idToken)
-            m_service.m_environment.backendSession->update(*m_service.m_idToken);
+            m_service.m_environment.backendSession.update(*m_service.m_idToken);
     }
     void setAccountStatus(bool resolved, std::optional<AccountType> type, bool employee = false)
     {
@@ -86,13 +86,10 @@ protected:
 
     AuthenticationServiceEnvironment environment()
     {
-        AuthenticationServiceEnvironment environment;
-        environment.sessionStore = store;
-        environment.defaults = &defaults;
+        AuthenticationServiceEnvironment environment{
+            .sessionStore = store, .defaults = defaults, .backendSession = backendSession, .avatarStore = avatars};
         environment.codeSignatureStatus = AuthenticationSessionStorage::CodeSignatureStatus::validWithCertificates;
         environment.info = AppInfo({{AppInfo::distributionChannelKey, QStringLiteral("developer-id")}}, false);
-        environment.backendSession = &backendSession;
-        environment.avatarStore = &avatars;
         environment.transport = transport;
         environment.backendBaseURL = server.baseUrl();
         environment.identityEndpoints = {server.url(QStringLiteral("toolkit")), server.url(QStringLiteral("securetoken"))};

@@ -130,13 +130,10 @@ protected:
 
     AuthenticationServiceEnvironment environment()
     {
-        AuthenticationServiceEnvironment environment;
-        environment.sessionStore = store;
-        environment.defaults = &defaults;
+        AuthenticationServiceEnvironment environment{
+            .sessionStore = store, .defaults = defaults, .backendSession = backendSession, .avatarStore = avatars};
         environment.codeSignatureStatus = AuthenticationSessionStorage::CodeSignatureStatus::validWithCertificates;
         environment.info = AppInfo({{AppInfo::distributionChannelKey, QStringLiteral("developer-id")}}, false);
-        environment.backendSession = &backendSession;
-        environment.avatarStore = &avatars;
         environment.transport = transport;
         environment.backendBaseURL = backend.baseUrl();
         environment.identityEndpoints = {emulator->identityToolkitBase(), emulator->secureTokenBase()};

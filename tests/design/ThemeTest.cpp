@@ -47,7 +47,7 @@ TEST(Theme, SwitchesLiveWithThePreferenceTheDesktopAndTheLanguage)
     test::ViewHarness view(QSize(100, 100));
     test::FakeStores &stores = view.stores();
     stores.setAppearance(QStringLiteral("system"));
-    view.loadSource("import QtQuick\nimport Lumerant\n"
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
                     "Rectangle { objectName: 'swatch'; color: Theme.colors.windowBackground;"
                     " Text { objectName: 'label'; font: Theme.fonts.body; text: 'x' } }\n");
     QSignalSpy dark(&stores.theme(), &Theme::darkChanged);

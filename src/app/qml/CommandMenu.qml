@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
+import Lumerant.App
 
 // The application's command menu, built from the command table; the shortcuts themselves live in
 // the window so that they also work while the menu is closed. Drawn as the design system's menu.

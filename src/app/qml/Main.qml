@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 import Lumerant.Views
+import Lumerant.App
 
 ApplicationWindow {
     id: window

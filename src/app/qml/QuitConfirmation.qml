@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
+import Lumerant.App
 
 // Asks before the application quits. Staying is the default: Return and Escape both stay, and
 // only the quit button quits.

@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // The aspect-ratio choice in three titled groups; `original` is shown when selected but never

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A thumbnail of an image file (at most 320 pixels), decoded off the GUI thread; grey with a

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The bordered push button of the screens (settings rows, data actions, retries): its face, text

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Templates as T
-import Lumerant
 import Lumerant.Design
 
 // The face of a bordered control (push buttons, menu pickers): darker while pressed, lighter under

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A button without a face: a symbol in the accent colour and a text in the label colour (coral

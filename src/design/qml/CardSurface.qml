@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // Turns its content into a card: a translucent rounded panel, a hairline outline and a soft drop

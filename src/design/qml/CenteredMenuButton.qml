@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A push button showing the current choice centred, with an up-and-down chevron at its trailing

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The check box of the screens: a small rounded box filled with the accent colour and a white

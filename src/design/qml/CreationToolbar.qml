@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The one-line toolbar of a creation screen. It never wraps or scrolls: of its three layouts
@@ -104,19 +103,19 @@ Item {
                 id: leading
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.leadingActions
-                visible: item !== null && item.implicitWidth > 0
+                visible: item !== null && (item as Item).implicitWidth > 0
             }
             Loader {
                 id: input
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.inputSlot
-                visible: item !== null && item.implicitWidth > 0
+                visible: item !== null && (item as Item).implicitWidth > 0
             }
             Loader {
                 id: restore
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.restoreSlot
-                visible: item !== null && item.implicitWidth > 0
+                visible: item !== null && (item as Item).implicitWidth > 0
             }
             ToolbarDivider {
                 id: divider
@@ -126,7 +125,7 @@ Item {
                 id: mode
                 anchors.verticalCenter: parent.verticalCenter
                 sourceComponent: root.modeSlot
-                visible: item !== null && item.implicitWidth > 0
+                visible: item !== null && (item as Item).implicitWidth > 0
             }
             ToolbarControl {
                 objectName: "toolbarCount"

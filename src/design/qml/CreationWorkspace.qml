@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The adaptive frame of a creation screen: the toolbar on top, a scrolling main column (preview

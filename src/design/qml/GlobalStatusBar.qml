@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The strip across the top of the detail column: badge, title, accessory and account capsule.

@@ -21,5 +21,5 @@ Item {
 
     ToolTip.visible: showing
     ToolTip.text: text
-    ToolTip.delay: Qt.styleHints.mousePressAndHoldInterval
+    ToolTip.delay: Application.styleHints.mousePressAndHoldInterval
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The title block of a secondary page: a coral tile, title and subtitle, and an optional note.

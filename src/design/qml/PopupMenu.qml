@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A menu of commands (ideas, presets, the queue's presentation) drawn like the choice menus: a

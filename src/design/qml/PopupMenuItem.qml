@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // One row of a PopupMenu: the label in the theme's text colour, white on the accent colour while

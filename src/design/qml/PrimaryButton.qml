@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The filled coral button of a screen's main action.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A large preview of an image file (at most 1400 pixels) that takes the space offered, with a

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The one-line search box: a magnifying glass, the text and a clear button while there is text.

@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // A system symbol drawn from the icon font, tinted and sized like the text beside it.

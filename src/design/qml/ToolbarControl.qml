@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // A toolbar setting at a density: with its symbol on a tinted tile in the regular row, the bare

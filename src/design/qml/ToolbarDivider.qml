@@ -1,5 +1,5 @@
 import QtQuick
-import Lumerant
+import Lumerant.Design
 
 // The short separator between the toolbar's action groups.
 Item {

@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // The 30 × 30 tile of the toolbar's icon buttons.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // Which kind of account is signed in: a bare symbol ("iconOnly") or a labelled capsule

@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // The round account picture over an AccountAvatarModel: the cached photo, else the provider's

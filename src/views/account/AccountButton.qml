@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The bordered buttons of the account sheet and the credits page: a symbol and a text on a light

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // "Continue with Apple" of the signed-out account sheet: black with a white caption in the light

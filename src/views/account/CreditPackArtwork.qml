@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // The small drawing at the head of a credit-pack card, one per tier, made only of shapes and

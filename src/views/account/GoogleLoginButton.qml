@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // "Continue with Google" of the signed-out account sheet. The sheet decides when it is disabled

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // A help text under settings rows: wraps to its natural height, never cut.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A borderless button of the preset and history pages: a symbol, a label or both. A symbol-only

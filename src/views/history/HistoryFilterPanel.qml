@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The left column of the history page: the calendar, the all-dates row, the result filter and the

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The server-history block of the history page: the backend's records with their results, a

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // One task as a card: its first result (before any, its source image) with the status badge,

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // An icon-only button of the queue: the symbol, its tip as tooltip and accessibility label, the

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // One task of the queue in a modal sheet: its source beside one of its results, stepping through

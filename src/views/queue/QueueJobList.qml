@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The body of the queue: the gallery grid, the flat list of tasks or the root sections, as the

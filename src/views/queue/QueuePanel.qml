@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The task queue column of a creation workspace: header, batch tools with the search, the job

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The queue panel's header: the title with the waiting count, then the presentation menu, the

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // The header of an input root folder in the job list: select-all or remove, open folder, the

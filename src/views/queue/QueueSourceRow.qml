@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // One row of the job list: a source image's task or the prompt-only task, with its counts, status

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A bordered text button of the queue, optionally with a symbol; `prominent` fills it with the

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The queue's presentation menu: its icon names the current presentation; the items switch

@@ -3,8 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // Which outputs of a run failed and why, with copy and retry. Everything comes from `Root`, which
 // keeps the sheet with the engine that opened it; reasons are plain text, never markup.

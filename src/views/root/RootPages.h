@@ -15,7 +15,7 @@ namespace lumerant {
 //
 // The application installs one factory per page name ("promptOnly", "faceSwap", "productModel",
 // "settings", "recharge", "presets", "history", "accountSheet"); view tests install the ones they
-// need. QML reads it as the singleton `Pages` of `import Lumerant`.
+// need. QML reads it as the singleton `Pages` of `import Lumerant.Views`.
 class RootPages final : public QObject
 {
     Q_OBJECT

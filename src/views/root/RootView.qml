@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
+import Lumerant.Views
 
 // The whole content of the main window: the shell with the sidebar, the page shown, the provider
 // menu in the status bar, and every window-wide dialog and sheet. Every rule lives in `Root`

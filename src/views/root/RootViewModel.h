@@ -70,7 +70,7 @@ struct RootServices
 // the window's life), the account line, the window-wide dialogs and sheets, the provider menu,
 // the automatic update and the application's events.
 //
-// QML reads it as the singleton `Root` of `import Lumerant`.
+// QML reads it as the singleton `Root` of `import Lumerant.Views`.
 class RootViewModel final : public RootViewLink
 {
     Q_OBJECT

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // The settings switch. A plain, non-checkable button: a checkable control would flip its own

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // A settings row: symbol and title on the left, the control in a 190-point column on the right.

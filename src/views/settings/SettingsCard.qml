@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Lumerant
 import Lumerant.Design
 
 // A titled settings card: symbol and title above the content, on the design system's card surface.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 
 // A menu picker of a settings row: shows the chosen entry (nothing when the stored value matches

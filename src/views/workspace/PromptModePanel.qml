@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import Lumerant
 import Lumerant.Design
 import Lumerant.Views
 

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import Lumerant
 import Lumerant.Design
 import Lumerant.Views
 

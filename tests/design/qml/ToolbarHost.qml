@@ -1,5 +1,4 @@
 import QtQuick
-import Lumerant
 import Lumerant.Design
 
 // A creation toolbar with fixed-width content, for the density tests.

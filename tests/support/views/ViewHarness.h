@@ -84,7 +84,7 @@ public:
 
     FakeStores &stores() { return m_stores; }
     QQmlEngine &engine() { return *m_engine; }
-    // An extra store under `import Lumerant`, such as a fake engine; before load().
+    // An extra store for the singletons of the QML modules, such as a fake root; before load().
     void addStore(const QString &name, QObject *store);
 
     // `import <module>; <type> {}` with the properties set before the first binding runs. A root

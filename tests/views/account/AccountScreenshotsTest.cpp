@@ -82,7 +82,7 @@ void render(Screen screen, const QString &stem)
             view.stores().setLanguage(language);
             view.stores().setAppearance(scheme);
             if (sheet) {
-                view.loadSource("import QtQuick\nimport Lumerant\nimport Lumerant.Views\n"
+                view.loadSource("import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
                                 "Rectangle { color: Theme.colors.windowBackground; required property QtObject sheet\n"
                                 "  AccountSheet { anchors.centerIn: parent; sheet: parent.sheet } }",
                                 {{QStringLiteral("sheet"), QVariant::fromValue(static_cast<QObject *>(&sheetModel))}});

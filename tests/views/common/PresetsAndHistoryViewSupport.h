@@ -40,7 +40,7 @@ inline RemoteHistoryRecord remoteRecord(QList<RemoteHistoryResult> results,
 // object as the required property `page`.
 inline QByteArray pageOnWindowBackground(const QByteArray &viewType)
 {
-    return "import QtQuick\nimport Lumerant\nimport Lumerant.Views\n"
+    return "import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
            "Rectangle { color: Theme.colors.windowBackground; required property QtObject page\n  "
            + viewType + " { anchors.fill: parent; page: parent.page } }";
 }
