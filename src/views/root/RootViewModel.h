@@ -71,7 +71,9 @@ struct RootServices
 // the automatic update and the application's events.
 //
 // QML reads it as the singleton `Root` of `import Lumerant.Views`.
-class RootViewModel final : public RootViewLink
+// The base is named in full: moc records it as written, and QML tooling finds it, and so sees a
+// QObject, only by that name.
+class RootViewModel final : public lumerant::RootViewLink
 {
     Q_OBJECT
     Q_MOC_INCLUDE("engine/BatchViewModel.h")
