@@ -51,9 +51,8 @@ public:
 
     // Milliseconds until the program maps a top-level window, or a negative number when it ends or
     // times out first.
-    double untilFirstWindow(QProcess &program)
+    double untilFirstWindow(QProcess &program, QElapsedTimer &elapsed)
     {
-        QElapsedTimer elapsed;
         elapsed.start();
         program.start();
         pollfd watched{xcb_get_file_descriptor(m_connection), POLLIN, 0};
@@ -121,11 +120,26 @@ std::unique_ptr<QProcess> program(const QString &path, const QString &display, c
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    // The app announces on its log when its first page has been drawn.
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumerant.app.info=true"));
     process->setProcessEnvironment(environment);
     process->setProgram(path);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    process->setReadChannel(QProcess::StandardError);
     return process;
+}
+
+// Milliseconds from the start until the app logs its first page drawn, or a negative number.
+double untilFirstPage(QProcess &app, const QElapsedTimer &sinceStart)
+{
+    QByteArray log;
+    while (sinceStart.elapsed() < startTimeoutMs && app.state() != QProcess::NotRunning) {
+        app.waitForReadyRead(5);
+        log += app.readAllStandardError();
+        if (log.contains("main window shown on page"))
+            return double(sinceStart.nsecsElapsed()) / 1e6;
+    }
+    return -1;
 }
 
 void stop(QProcess &process)
@@ -142,9 +156,16 @@ double median(std::vector<double> values)
     return values.at(values.size() / 2);
 }
 
+double spread(const std::vector<double> &values)
+{
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    return *most - *least;
+}
+
 // Starts the bare window and the app by turns, each with a fresh home, and reports the median time
-// to each first window and their ratio. The first start of each warms the disk cache and is not
-// counted.
+// to each first window, their ratio and the spread of the starts; for the app also the time until
+// its first page has been drawn (the window maps before its pages are built). The first start of
+// each warms the disk cache and is not counted.
 void firstWindow(benchmark::State &state)
 {
     constexpr int rounds = 5;
@@ -153,26 +174,35 @@ void firstWindow(benchmark::State &state)
         state.SkipWithError("no virtual display (Xvfb)");
         return;
     }
-    std::vector<double> bare, app;
+    std::vector<double> bare, app, appPage;
     for (auto _ : state) {
         for (int round = 0; round <= rounds; ++round) {
             for (const bool isApp : {false, true}) {
                 const QTemporaryDir home;
                 const auto process = program(QString::fromUtf8(isApp ? APP_PROGRAM : BARE_WINDOW_PROGRAM), display.name(), home);
-                const double ms = display.untilFirstWindow(*process);
+                QElapsedTimer sinceStart;
+                const double ms = display.untilFirstWindow(*process, sinceStart);
+                const double pageMs = isApp && ms >= 0 ? untilFirstPage(*process, sinceStart) : 0;
                 stop(*process);
-                if (ms < 0) {
-                    state.SkipWithError(isApp ? "the app showed no window" : "the bare window did not show");
+                if (ms < 0 || pageMs < 0) {
+                    state.SkipWithError(isApp ? "the app showed no window or no page" : "the bare window did not show");
                     return;
                 }
-                if (round > 0)
-                    (isApp ? app : bare).push_back(ms);
+                if (round == 0)
+                    continue;
+                (isApp ? app : bare).push_back(ms);
+                if (isApp)
+                    appPage.push_back(pageMs);
             }
         }
     }
     state.counters["bare_window_ms"] = median(bare);
+    state.counters["bare_spread_ms"] = spread(bare);
     state.counters["app_window_ms"] = median(app);
+    state.counters["app_spread_ms"] = spread(app);
     state.counters["ratio_to_bare"] = median(app) / median(bare);
+    state.counters["app_first_page_ms"] = median(appPage);
+    state.counters["first_page_ratio_to_bare"] = median(appPage) / median(bare);
 }
 BENCHMARK(firstWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -140,7 +140,9 @@ bool LumerantApp::loadWindow()
 
     const QRect frame = WindowGeometry::rememberedFrame(Preferences::standard()).value_or(QRect());
     const QSize size = WindowGeometry::restoredContentSize(frame.isValid() ? std::optional(frame.size()) : std::nullopt);
-    m_engine->setInitialProperties({{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
+    m_engine->setInitialProperties({{QStringLiteral("width"), size.width()},
+                                    {QStringLiteral("height"), size.height()},
+                                    {QStringLiteral("showsContent"), false}});
     m_engine->load(QUrl(QStringLiteral("qrc:/Lumerant/App/qml/Main.qml")));
     if (m_engine->rootObjects().isEmpty())
         return false;
@@ -151,13 +153,29 @@ bool LumerantApp::loadWindow()
         m_window->setPosition(frame.topLeft());
     if (WindowGeometry::restoresMaximized(Preferences::standard()))
         m_window->setWindowStates(Qt::WindowMaximized);
-    connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (visible)
-            reportShown();
-    });
-    if (m_window->isVisible())
-        reportShown();
+    // The window maps showing its background alone, as fast as any Qt Quick window; the menu bar
+    // and the pages are built once that first frame is out and show together in the next one.
+    // (Building them while the render thread draws the first frame was slower on a busy machine:
+    // both threads compete for it.)
+    connect(m_window, &QQuickWindow::frameSwapped, this, &LumerantApp::showContent, Qt::QueuedConnection);
     return true;
+}
+
+void LumerantApp::showContent()
+{
+    disconnect(m_window, &QQuickWindow::frameSwapped, this, &LumerantApp::showContent);
+    if (m_contentBuilt)
+        return;
+    m_window->setProperty("showsContent", true);
+    m_contentBuilt = true;
+    // Both run on the render thread: the first frame synchronised after the pages were built is
+    // the first to show them.
+    connect(m_window, &QQuickWindow::afterSynchronizing, this, [this] { m_contentSynced = m_contentBuilt.load(); },
+            Qt::DirectConnection);
+    connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
+        if (m_contentSynced && !m_contentShown.exchange(true))
+            QMetaObject::invokeMethod(this, &LumerantApp::reportShown, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
 }
 
 void LumerantApp::reportShown()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -55,6 +56,7 @@ private:
     int handOverToRunningCopy();
     void startUp();
     bool loadWindow();
+    void showContent();
     void reportShown();
     void received(const HandOverMessage &message);
     void raiseWindow(const QString &activationToken);
@@ -80,6 +82,10 @@ private:
     std::unique_ptr<ShellViewModel> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
+    // Shared with the render thread.
+    std::atomic<bool> m_contentBuilt = false;
+    std::atomic<bool> m_contentSynced = false;
+    std::atomic<bool> m_contentShown = false;
     OpenUrlHandler m_openUrl = [](const QUrl &) { return false; };
 };
 

@@ -189,15 +189,25 @@ QVariantList DesignRules::centeredMenu(const QVariantList &options, const QStrin
     return menuRows(MenuEntries::centered(menuOptions(options), selection));
 }
 
+namespace {
+
+// The texts follow the engine's `Localizer` store; QmlStores reports a missing one.
+const Localizer *localizerOf(const QObject *rules)
+{
+    return QmlStores::singleton<Localizer>(qmlEngine(rules), QStringLiteral("Localizer"));
+}
+
+} // namespace
+
 QVariantList DesignRules::aspectRatioMenu(const QString &selection, const QString &) const
 {
-    const auto *localizer = qobject_cast<Localizer *>(QmlStores::store(qmlEngine(this), QStringLiteral("Localizer")));
+    const Localizer *localizer = localizerOf(this);
     return localizer ? menuRows(MenuEntries::aspectRatios(*localizer, selection)) : QVariantList();
 }
 
 QString DesignRules::aspectRatioTitle(const QString &selection, const QString &) const
 {
-    const auto *localizer = qobject_cast<Localizer *>(QmlStores::store(qmlEngine(this), QStringLiteral("Localizer")));
+    const Localizer *localizer = localizerOf(this);
     const auto option = fromRawValue<AspectRatioOption>(selection);
     if (!localizer || !option)
         return selection;

@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Lumerant.Design
-import Lumerant.Views
 import Lumerant.App
 
 ApplicationWindow {
     id: window
+
+    // False while the window shows its first frame: the launcher maps the window with its
+    // background first and builds the menu bar, the pages and the confirmation right after it.
+    property bool showsContent: true
 
     objectName: "mainWindow"
     minimumWidth: 980
@@ -41,31 +44,36 @@ ApplicationWindow {
         }
     }
 
-    menuBar: MenuBar {
-        objectName: "menuBar"
-        palette.button: Theme.colors.sidebarBackground
-        palette.buttonText: Theme.colors.label
-        palette.window: Theme.colors.controlBackground
-        palette.windowText: Theme.colors.label
-        palette.base: Theme.colors.controlBackground
-        palette.text: Theme.colors.label
-        palette.mid: Theme.colors.separator
+    // Built with the pages, right after the first frame.
+    menuBar: Loader {
+        active: window.showsContent
 
-        background: Rectangle {
-            implicitHeight: 26
-            color: Theme.colors.sidebarBackground
+        sourceComponent: MenuBar {
+            objectName: "menuBar"
+            palette.button: Theme.colors.sidebarBackground
+            palette.buttonText: Theme.colors.label
+            palette.window: Theme.colors.controlBackground
+            palette.windowText: Theme.colors.label
+            palette.base: Theme.colors.controlBackground
+            palette.text: Theme.colors.label
+            palette.mid: Theme.colors.separator
 
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: 1
-                color: Theme.colors.separator
+            background: Rectangle {
+                implicitHeight: 26
+                color: Theme.colors.sidebarBackground
+
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 1
+                    color: Theme.colors.separator
+                }
             }
-        }
 
-        CommandMenu {
-            id: commandMenu
+            CommandMenu {
+                id: commandMenu
+            }
         }
     }
 
@@ -90,11 +98,19 @@ ApplicationWindow {
         onActivated: QuitController.requestQuit()
     }
 
-    RootView {
+    Loader {
+        objectName: "rootViewLoader"
         anchors.fill: parent
+        active: window.showsContent
+
+        source: "WindowContent.qml"
     }
 
-    QuitConfirmation {
-        objectName: "quitConfirmation"
+    Loader {
+        active: window.showsContent
+
+        sourceComponent: QuitConfirmation {
+            objectName: "quitConfirmation"
+        }
     }
 }
