@@ -24,7 +24,7 @@ HistoryCalendar::HistoryCalendar(HistoryPage &page, Localizer &localizer, QObjec
 {
     m_displayedMonth = firstOfMonth(page.selectedDate().toTimeZone(page.timeZone()).date());
     connect(&page, &HistoryPage::selectedDateChanged, this, &HistoryCalendar::refresh);
-    connect(&page, &HistoryPage::historyChanged, this, &HistoryCalendar::refresh);
+    connect(&page, &HistoryPage::recordedDaysChanged, this, &HistoryCalendar::refresh);
     connect(&localizer, &Localizer::languageChanged, this, &HistoryCalendar::refresh);
     m_notifier.remember();
 }

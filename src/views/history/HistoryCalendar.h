@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
 
@@ -33,6 +34,8 @@ struct HistoryCalendarDay
 class HistoryCalendar final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the history page")
     Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY monthTitleChanged)
     Q_PROPERTY(QStringList weekdaySymbols READ weekdaySymbols NOTIFY weekdaySymbolsChanged)
     Q_PROPERTY(QVariantList cells READ cellsForView NOTIFY cellsChanged)

@@ -3,13 +3,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // The month calendar of the history filter panel: six weeks from the locale's first weekday, with
 // today, the selected day and the recorded days marked. `calendar` is the page's HistoryCalendar.
 Rectangle {
     id: root
 
-    required property var calendar
+    required property HistoryCalendar calendar
     property real rowSpacing: 5
 
     function t(key) {

@@ -3,13 +3,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // One history record in the records list: thumbnails, date and counts, folder, prompt, setting
 // chips and the action bar. The texts come ready made from the page's HistoryListModel.
 CardSurface {
     id: root
 
-    required property var page
+    required property HistoryPage page
     required property int index
     required property string recordId
     required property string dateText

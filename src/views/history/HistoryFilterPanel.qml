@@ -3,13 +3,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // The left column of the history page: the calendar, the all-dates row, the result filter and the
 // totals of the whole history. It keeps no state: everything is the page's (HistoryPage).
 ColumnLayout {
     id: root
 
-    required property var page
+    required property HistoryPage page
     // Tighter spacing where the window is low: with the taller lines of the CJK fonts the panel
     // would otherwise not fit the ideal window.
     property bool tight

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QTimeZone>
+#include <QtQml/qqmlregistration.h>
 
 #include "model/HistoryRecord.h"
 #include "views/common/SnapshotListModel.h"
@@ -16,6 +17,8 @@ class Localizer;
 class HistoryListModel final : public SnapshotListModel<HistoryRecord>
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the history page")
 
 public:
     enum Role {

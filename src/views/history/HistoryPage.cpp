@@ -34,11 +34,11 @@ HistoryPage::HistoryPage(LibraryStore &library, Localizer &localizer, RootViewLi
     m_calendar = new HistoryCalendar(*this, localizer, this);
     m_server->setZoneSource([this] { return timeZone(); });
     connect(&library, &LibraryStore::historyChanged, this, &HistoryPage::historyReplaced);
-    connect(&localizer, &Localizer::languageChanged, this, &HistoryPage::calendarLocaleChanged);
-    // The sort menu's title is a text of the interface language.
-    connect(&localizer, &Localizer::languageChanged, this, &HistoryPage::sortOrderChanged);
+    // The calendar's locale and the sort menu's title follow the interface language.
+    connect(&localizer, &Localizer::languageChanged, this, [this] { m_notifier.notify(); });
     connect(m_gestures, &ScrollGestureTracker::downwardGesture, this, &HistoryPage::loadNextHistoryPage);
     updateListing();
+    m_notifier.remember();
 }
 
 HistoryPage::~HistoryPage() = default;
@@ -47,7 +47,6 @@ void HistoryPage::setZoneSource(ZoneSource source)
 {
     m_zoneSource = std::move(source);
     updateListing();
-    Q_EMIT historyChanged();
 }
 
 void HistoryPage::setSelectedDate(const QDateTime &date)
@@ -62,8 +61,10 @@ void HistoryPage::setSelectedDate(const QDateTime &date)
 
 void HistoryPage::chooseNow()
 {
-    m_criteria.selectedDate = now();
-    Q_EMIT selectedDateChanged();
+    if (const QDateTime moment = now(); moment != m_criteria.selectedDate) {
+        m_criteria.selectedDate = moment;
+        Q_EMIT selectedDateChanged();
+    }
     setFilterByDate(true);
     updateListing();
 }
@@ -121,11 +122,11 @@ QString HistoryPage::pendingDeletionText() const
     return m_pendingDeletion ? m_pendingDeletion->toString(QUuid::WithoutBraces) : QString();
 }
 
-QString HistoryPage::listState() const
+HistoryPage::ListState HistoryPage::listState() const
 {
     if (m_library.history().isEmpty())
-        return QStringLiteral("empty");
-    return m_listing.shown.isEmpty() ? QStringLiteral("noResults") : QStringLiteral("list");
+        return ListState::Empty;
+    return m_listing.shown.isEmpty() ? ListState::NoResults : ListState::List;
 }
 
 bool HistoryPage::canClearHistory() const
@@ -142,11 +143,6 @@ qint64 HistoryPage::dayKey(const QDateTime &moment) const
 {
     return LocalDayKeys::dayKey(moment.toTimeZone(timeZone()).date());
 }
-
-QObject *HistoryPage::recordsObject() const { return m_records; }
-QObject *HistoryPage::calendarObject() const { return m_calendar; }
-QObject *HistoryPage::serverObject() const { return m_server; }
-QObject *HistoryPage::gesturesObject() const { return m_gestures; }
 
 void HistoryPage::pageShown()
 {
@@ -172,7 +168,7 @@ void HistoryPage::loadNextHistoryPage()
 
 void HistoryPage::reportListGeometry(double contentHeight, double viewportHeight)
 {
-    if (listState() == QLatin1String("list") && contentHeight <= viewportHeight)
+    if (listState() == ListState::List && contentHeight <= viewportHeight)
         loadNextHistoryPage();
 }
 
@@ -256,7 +252,7 @@ void HistoryPage::setLoadedAdditionalDayCount(qint64 count)
     if (count == m_criteria.loadingState.loadedAdditionalDayCount)
         return;
     m_criteria.loadingState.loadedAdditionalDayCount = count;
-    Q_EMIT loadingStateChanged();
+    Q_EMIT loadedAdditionalDayCountChanged();
 }
 
 void HistoryPage::setPendingDeletion(std::optional<QUuid> id)
@@ -279,13 +275,13 @@ void HistoryPage::historyReplaced()
 {
     m_indexStale = true;
     updateListing();
-    Q_EMIT historyChanged();
 }
 
 void HistoryPage::updateListing()
 {
     const QTimeZone zone = timeZone();
-    if (m_indexStale || m_index.zone() != zone) {
+    const bool rebuilt = m_indexStale || m_index.zone() != zone;
+    if (rebuilt) {
         m_index = HistoryIndex(m_library.history(), zone);
         m_indexStale = false;
         ++m_indexRevision;
@@ -293,7 +289,9 @@ void HistoryPage::updateListing()
     }
     m_listing = m_index.listing(m_criteria);
     m_records->show(m_index.records(), m_indexRevision, m_listing.shown);
-    Q_EMIT listingChanged();
+    if (rebuilt)
+        Q_EMIT recordedDaysChanged();
+    m_notifier.notify();
 }
 
 QCoro::Task<> HistoryPage::prepareSearch(QPointer<HistoryPage> self, quint64 revision, QList<HistoryRecord> records)

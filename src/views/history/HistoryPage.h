@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QTimeZone>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
 #include "base/Clock.h"
+#include "base/PropertyChangeNotifier.h"
 #include "views/history/HistoryIndex.h"
 
 namespace lumerant {
@@ -35,6 +37,12 @@ class ServerHistory;
 class HistoryPage final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application with its page")
+    Q_MOC_INCLUDE("views/history/HistoryCalendar.h")
+    Q_MOC_INCLUDE("views/history/HistoryListModel.h")
+    Q_MOC_INCLUDE("views/history/ScrollGestureTracker.h")
+    Q_MOC_INCLUDE("views/history/ServerHistory.h")
     Q_PROPERTY(QDateTime selectedDate READ selectedDate WRITE setSelectedDate NOTIFY selectedDateChanged)
     Q_PROPERTY(bool filterByDate READ filterByDate NOTIFY filterByDateChanged)
     Q_PROPERTY(QString resultFilter READ resultFilterName WRITE setResultFilterName NOTIFY resultFilterChanged)
@@ -42,22 +50,27 @@ class HistoryPage final : public QObject
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QString pendingDeletion READ pendingDeletionText NOTIFY pendingDeletionChanged)
     Q_PROPERTY(bool showClearConfirmation READ showClearConfirmation NOTIFY showClearConfirmationChanged)
-    Q_PROPERTY(qint64 loadedAdditionalDayCount READ loadedAdditionalDayCount NOTIFY loadingStateChanged)
-    Q_PROPERTY(bool hasOlderHistory READ hasOlderHistory NOTIFY listingChanged)
-    Q_PROPERTY(QString listState READ listState NOTIFY listingChanged)
-    Q_PROPERTY(bool canClearHistory READ canClearHistory NOTIFY historyChanged)
-    Q_PROPERTY(qint64 totalRequested READ totalRequested NOTIFY historyChanged)
-    Q_PROPERTY(qint64 totalSuccesses READ totalSuccesses NOTIFY historyChanged)
-    Q_PROPERTY(qint64 totalFailures READ totalFailures NOTIFY historyChanged)
+    Q_PROPERTY(qint64 loadedAdditionalDayCount READ loadedAdditionalDayCount NOTIFY loadedAdditionalDayCountChanged)
+    Q_PROPERTY(bool hasOlderHistory READ hasOlderHistory NOTIFY hasOlderHistoryChanged)
+    Q_PROPERTY(ListState listState READ listState NOTIFY listStateChanged)
+    Q_PROPERTY(bool canClearHistory READ canClearHistory NOTIFY canClearHistoryChanged)
+    Q_PROPERTY(qint64 totalRequested READ totalRequested NOTIFY totalRequestedChanged)
+    Q_PROPERTY(qint64 totalSuccesses READ totalSuccesses NOTIFY totalSuccessesChanged)
+    Q_PROPERTY(qint64 totalFailures READ totalFailures NOTIFY totalFailuresChanged)
     Q_PROPERTY(QString calendarLocale READ calendarLocale NOTIFY calendarLocaleChanged)
-    Q_PROPERTY(QString sortTitle READ sortTitle NOTIFY sortOrderChanged)
-    Q_PROPERTY(QObject *records READ recordsObject CONSTANT)
-    Q_PROPERTY(QObject *calendar READ calendarObject CONSTANT)
-    Q_PROPERTY(QObject *server READ serverObject CONSTANT)
-    Q_PROPERTY(QObject *gestures READ gesturesObject CONSTANT)
+    Q_PROPERTY(QString sortTitle READ sortTitle NOTIFY sortTitleChanged)
+    // Object types with their namespace: QML tooling matches a property's type by its full name.
+    Q_PROPERTY(lumerant::HistoryListModel *records READ recordsObject CONSTANT)
+    Q_PROPERTY(lumerant::HistoryCalendar *calendar READ calendarObject CONSTANT)
+    Q_PROPERTY(lumerant::ServerHistory *server READ serverObject CONSTANT)
+    Q_PROPERTY(lumerant::ScrollGestureTracker *gestures READ gesturesObject CONSTANT)
 
 public:
     using ZoneSource = std::function<QTimeZone()>;
+
+    // What the records column shows: no records at all, nothing that matches, or the list.
+    enum class ListState { Empty, NoResults, List };
+    Q_ENUM(ListState)
 
     HistoryPage(LibraryStore &library, Localizer &localizer, RootViewLink *root,
                 std::shared_ptr<RemoteHistoryService> service, DesktopActions *desktop,
@@ -95,8 +108,7 @@ public:
     bool progressiveLoadingEnabled() const { return m_criteria.progressiveLoadingEnabled(); }
 
     bool hasOlderHistory() const { return m_listing.hasOlderHistory; }
-    // "empty" (no records at all), "noResults" (nothing matches) or "list".
-    QString listState() const;
+    ListState listState() const;
     bool canClearHistory() const;
     qint64 totalRequested() const { return m_index.totals().requested; }
     qint64 totalSuccesses() const { return m_index.totals().successes; }
@@ -110,10 +122,10 @@ public:
     HistoryCalendar &calendar() const { return *m_calendar; }
     ServerHistory &server() const { return *m_server; }
     ScrollGestureTracker &gestures() const { return *m_gestures; }
-    QObject *recordsObject() const;
-    QObject *calendarObject() const;
-    QObject *serverObject() const;
-    QObject *gesturesObject() const;
+    HistoryListModel *recordsObject() const { return m_records; }
+    HistoryCalendar *calendarObject() const { return m_calendar; }
+    ServerHistory *serverObject() const { return m_server; }
+    ScrollGestureTracker *gesturesObject() const { return m_gestures; }
     // What the cards' thumbnails open and reveal through; lives as long as the application.
     DesktopActions *desktopActions() const { return m_desktop; }
 
@@ -144,10 +156,17 @@ Q_SIGNALS:
     void queryChanged();
     void pendingDeletionChanged();
     void showClearConfirmationChanged();
-    void loadingStateChanged();
-    void listingChanged();
-    void historyChanged();
+    void loadedAdditionalDayCountChanged();
+    void hasOlderHistoryChanged();
+    void listStateChanged();
+    void canClearHistoryChanged();
+    void totalRequestedChanged();
+    void totalSuccessesChanged();
+    void totalFailuresChanged();
     void calendarLocaleChanged();
+    void sortTitleChanged();
+    // The days that hold records, or the zone that numbers them, may have changed.
+    void recordedDaysChanged();
 
 private:
     void setFilterByDate(bool on);
@@ -179,6 +198,12 @@ private:
     HistoryCalendar *m_calendar;
     ServerHistory *m_server;
     ScrollGestureTracker *m_gestures;
+    // The read-outs derived from the history, the listing and the language; the page's own
+    // settings announce themselves.
+    PropertyChangeNotifier m_notifier{*this,
+                                      {"selectedDateChanged", "filterByDateChanged", "resultFilterChanged",
+                                       "sortOrderChanged", "queryChanged", "pendingDeletionChanged",
+                                       "showClearConfirmationChanged", "loadedAdditionalDayCountChanged"}};
 };
 
 } // namespace lumerant

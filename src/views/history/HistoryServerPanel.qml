@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // The server-history block of the history page: the backend's records with their results, a
 // refresh, and downloads of one result or all of them into the recovery folder. `server` is the
@@ -10,7 +11,7 @@ import Lumerant.Design
 ColumnLayout {
     id: root
 
-    required property var server
+    required property ServerHistory server
     // Many server records scroll inside the block, so the local list keeps its room.
     property real maximumRecordsHeight: 220
 
@@ -65,7 +66,7 @@ ColumnLayout {
 
     RowLayout {
         objectName: "historyServerLoading"
-        visible: root.server.display === "loading"
+        visible: root.server.display === ServerHistory.Loading
         spacing: 8
 
         BusyIndicator {
@@ -83,7 +84,7 @@ ColumnLayout {
 
     RowLayout {
         objectName: "historyServerError"
-        visible: root.server.display === "error"
+        visible: root.server.display === ServerHistory.Error
         Layout.fillWidth: true
         spacing: 8
 
@@ -115,7 +116,7 @@ ColumnLayout {
 
     Text {
         objectName: "historyServerEmpty"
-        visible: root.server.display === "empty"
+        visible: root.server.display === ServerHistory.Empty
         Layout.fillWidth: true
         text: root.t("historyServerEmpty")
         wrapMode: Text.Wrap
@@ -125,7 +126,7 @@ ColumnLayout {
 
     Flickable {
         objectName: "historyServerRecords"
-        visible: root.server.display === "records"
+        visible: root.server.display === ServerHistory.Records
         Layout.fillWidth: true
         Layout.preferredHeight: Math.min(records.implicitHeight, root.maximumRecordsHeight)
         contentHeight: records.implicitHeight

@@ -17,6 +17,7 @@ HistoryThumbnail::HistoryThumbnail(QObject *parent) : QObject(parent)
             applicationBecameActive();
     });
     keyChanged();
+    m_notifier.remember();
 }
 
 HistoryThumbnail::~HistoryThumbnail() = default;
@@ -36,7 +37,8 @@ void HistoryThumbnail::setIsLegacy(bool legacy)
     if (legacy == m_isLegacy)
         return;
     m_isLegacy = legacy;
-    Q_EMIT stateChanged();
+    Q_EMIT isLegacyChanged();
+    m_notifier.notify();
 }
 
 void HistoryThumbnail::setExpectedCount(qint64 count)
@@ -44,22 +46,22 @@ void HistoryThumbnail::setExpectedCount(qint64 count)
     if (count == m_expectedCount)
         return;
     m_expectedCount = count;
-    Q_EMIT stateChanged();
+    Q_EMIT expectedCountChanged();
+    m_notifier.notify();
 }
 
-QObject *HistoryThumbnail::pageObject() const
+HistoryPage *HistoryThumbnail::page() const
 {
     return m_page;
 }
 
-void HistoryThumbnail::setPageObject(QObject *page)
+void HistoryThumbnail::setPage(HistoryPage *page)
 {
-    HistoryPage *historyPage = qobject_cast<HistoryPage *>(page);
-    if (historyPage == m_page)
+    if (page == m_page)
         return;
-    m_page = historyPage;
+    m_page = page;
     m_desktop = m_page ? m_page->desktopActions() : nullptr;
-    Q_EMIT stateChanged();
+    Q_EMIT pageChanged();
 }
 
 QString HistoryThumbnail::badgeText() const
@@ -84,7 +86,6 @@ void HistoryThumbnail::previous()
     if (m_availableCount == 0)
         return;
     m_selectedIndex = (m_selectedIndex - 1 + m_availableCount) % m_availableCount;
-    Q_EMIT stateChanged();
     keyChanged();
 }
 
@@ -93,7 +94,6 @@ void HistoryThumbnail::next()
     if (m_availableCount == 0)
         return;
     m_selectedIndex = (m_selectedIndex + 1) % m_availableCount;
-    Q_EMIT stateChanged();
     keyChanged();
 }
 
@@ -119,10 +119,8 @@ void HistoryThumbnail::keyChanged()
 {
     ++m_generation;
     // From the change of key on, until a reload for it has ended.
-    if (!m_isLoading) {
-        m_isLoading = true;
-        Q_EMIT stateChanged();
-    }
+    m_isLoading = true;
+    m_notifier.notify();
     // Properties set together (a new card, a step and a path change in one turn) load once.
     if (m_reloadQueued)
         return;
@@ -158,16 +156,16 @@ QCoro::Task<> HistoryThumbnail::reload(QPointer<HistoryThumbnail> self, quint64 
     self->m_image = QImage();
     if (self->m_previewPath.isEmpty()) {
         self->m_isLoading = false;
-        Q_EMIT self->stateChanged();
+        self->m_notifier.notify();
         co_return;
     }
-    Q_EMIT self->stateChanged();
+    self->m_notifier.notify();
     const QImage image = co_await ImageThumbnailLoader::load(self->m_previewPath, thumbnailPixels);
     if (!self || generation != self->m_generation)
         co_return;
     self->m_image = image;
     self->m_isLoading = false;
-    Q_EMIT self->stateChanged();
+    self->m_notifier.notify();
 }
 
 QCoro::Task<> HistoryThumbnail::act(QPointer<HistoryThumbnail> self, QString path, Action action)

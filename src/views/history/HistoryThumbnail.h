@@ -9,6 +9,8 @@
 
 #include <QCoroTask>
 
+#include "base/PropertyChangeNotifier.h"
+
 namespace lumerant {
 
 class DesktopActions;
@@ -23,22 +25,24 @@ class HistoryThumbnail : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("views/history/HistoryPage.h")
     Q_PROPERTY(QStringList paths READ paths WRITE setPaths NOTIFY pathsChanged)
-    Q_PROPERTY(bool isLegacy READ isLegacy WRITE setIsLegacy NOTIFY stateChanged)
-    Q_PROPERTY(qint64 expectedCount READ expectedCount WRITE setExpectedCount NOTIFY stateChanged)
-    // The history page whose desktop actions open and reveal act through.
-    Q_PROPERTY(QObject *page READ pageObject WRITE setPageObject NOTIFY stateChanged)
-    Q_PROPERTY(QImage image READ image NOTIFY stateChanged)
-    Q_PROPERTY(bool hasImage READ hasImage NOTIFY stateChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
-    Q_PROPERTY(QString previewPath READ previewPath NOTIFY stateChanged)
-    Q_PROPERTY(bool canAct READ canAct NOTIFY stateChanged)
-    Q_PROPERTY(int availableCount READ availableCount NOTIFY stateChanged)
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY stateChanged)
-    Q_PROPERTY(bool showsSteps READ showsSteps NOTIFY stateChanged)
-    Q_PROPERTY(QString badgeText READ badgeText NOTIFY stateChanged)
-    Q_PROPERTY(QString placeholderSymbol READ placeholderSymbol NOTIFY stateChanged)
-    Q_PROPERTY(QString placeholderKey READ placeholderKey NOTIFY stateChanged)
+    Q_PROPERTY(bool isLegacy READ isLegacy WRITE setIsLegacy NOTIFY isLegacyChanged)
+    Q_PROPERTY(qint64 expectedCount READ expectedCount WRITE setExpectedCount NOTIFY expectedCountChanged)
+    // The history page whose desktop actions open and reveal act through (named with its
+    // namespace: QML tooling matches a property's type by its full name).
+    Q_PROPERTY(lumerant::HistoryPage *page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(QImage image READ image NOTIFY imageChanged)
+    Q_PROPERTY(bool hasImage READ hasImage NOTIFY hasImageChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString previewPath READ previewPath NOTIFY previewPathChanged)
+    Q_PROPERTY(bool canAct READ canAct NOTIFY canActChanged)
+    Q_PROPERTY(int availableCount READ availableCount NOTIFY availableCountChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(bool showsSteps READ showsSteps NOTIFY showsStepsChanged)
+    Q_PROPERTY(QString badgeText READ badgeText NOTIFY badgeTextChanged)
+    Q_PROPERTY(QString placeholderSymbol READ placeholderSymbol NOTIFY placeholderSymbolChanged)
+    Q_PROPERTY(QString placeholderKey READ placeholderKey NOTIFY placeholderKeyChanged)
 
 public:
     static constexpr int thumbnailPixels = 420;
@@ -52,8 +56,8 @@ public:
     void setIsLegacy(bool legacy);
     qint64 expectedCount() const { return m_expectedCount; }
     void setExpectedCount(qint64 count);
-    QObject *pageObject() const;
-    void setPageObject(QObject *page);
+    HistoryPage *page() const;
+    void setPage(HistoryPage *page);
     // Lives as long as the application.
     void setDesktopActions(DesktopActions *desktop) { m_desktop = desktop; }
 
@@ -84,7 +88,20 @@ public:
 
 Q_SIGNALS:
     void pathsChanged();
-    void stateChanged();
+    void isLegacyChanged();
+    void expectedCountChanged();
+    void pageChanged();
+    void imageChanged();
+    void hasImageChanged();
+    void isLoadingChanged();
+    void previewPathChanged();
+    void canActChanged();
+    void availableCountChanged();
+    void selectedIndexChanged();
+    void showsStepsChanged();
+    void badgeTextChanged();
+    void placeholderSymbolChanged();
+    void placeholderKeyChanged();
 
 private:
     enum class Action { open, reveal };
@@ -108,6 +125,8 @@ private:
     // Raised with every change of the reload key (paths, index, token).
     quint64 m_generation = 0;
     bool m_reloadQueued = false;
+    // The read-outs of the loaded files and the position; the inputs QML sets announce themselves.
+    PropertyChangeNotifier m_notifier{*this, {"pathsChanged", "isLegacyChanged", "expectedCountChanged", "pageChanged"}};
 };
 
 } // namespace lumerant

@@ -9,10 +9,11 @@ import Lumerant.Views
 Item {
     id: root
 
-    required property var page
+    required property HistoryPage page
     property alias paths: thumbnail.paths
     property alias isLegacy: thumbnail.isLegacy
-    property alias expectedCount: thumbnail.expectedCount
+    // A 64-bit count, which QML holds as a number.
+    property var expectedCount
     readonly property alias thumbnail: thumbnail
 
     function t(key) {
@@ -25,6 +26,7 @@ Item {
     HistoryThumbnail {
         id: thumbnail
         page: root.page
+        expectedCount: root.expectedCount
     }
 
     component OverlayButton: AbstractButton {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // The history page: the filter panel beside the records column (search, sort, refresh and clear,
 // the server history, the cards) and the two confirmations. Every rule lives in `page`
@@ -10,14 +11,14 @@ import Lumerant.Design
 Item {
     id: root
 
-    required property var page
+    required property HistoryPage page
 
     function t(key) {
         return Localizer.t(key, Localizer.language);
     }
 
     objectName: "historyView"
-    Component.onCompleted: page.pageShown()
+    Component.onCompleted: root.page.pageShown()
 
     component SquareButton: AbstractButton {
         id: square
@@ -199,7 +200,7 @@ Item {
                     objectName: "historyEmpty"
                     anchors.centerIn: parent
                     width: Math.min(parent.width, 320)
-                    visible: root.page.listState === "empty"
+                    visible: root.page.listState === HistoryPage.Empty
                     spacing: 6
 
                     CompactEmpty {
@@ -221,7 +222,7 @@ Item {
                 // Made only while shown, at its full size: a wrapped message laid out at no width loops.
                 Loader {
                     anchors.fill: parent
-                    active: root.page.listState === "noResults" && parent.width > 0
+                    active: root.page.listState === HistoryPage.NoResults && parent.width > 0
                     sourceComponent: SearchEmptyState {
                         objectName: "historyNoResults"
                         message: root.t("historyNoResults")
@@ -239,7 +240,7 @@ Item {
                     objectName: "historyList"
                     anchors.fill: parent
                     anchors.rightMargin: 3
-                    visible: root.page.listState === "list"
+                    visible: root.page.listState === HistoryPage.List
                     clip: true
                     spacing: 12
                     topMargin: 1

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/Clock.h"
 
@@ -19,6 +20,8 @@ namespace lumerant {
 class ScrollGestureTracker final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the history page")
 
 public:
     // Longer than the gap between the steps of one wheel turn or trackpad swipe, shorter than a

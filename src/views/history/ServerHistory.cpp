@@ -43,13 +43,13 @@ QVariantList ServerHistory::recordsForView() const
     return records;
 }
 
-QString ServerHistory::display() const
+ServerHistory::Display ServerHistory::display() const
 {
     if (m_loading && m_records.isEmpty())
-        return QStringLiteral("loading");
+        return Display::Loading;
     if (m_error)
-        return QStringLiteral("error");
-    return m_records.isEmpty() ? QStringLiteral("empty") : QStringLiteral("records");
+        return Display::Error;
+    return m_records.isEmpty() ? Display::Empty : Display::Records;
 }
 
 QString ServerHistory::refreshSymbol() const

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimeZone>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -29,16 +30,21 @@ class RemoteHistoryService;
 class ServerHistory final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the history page")
     Q_PROPERTY(QVariantList records READ recordsForView NOTIFY recordsChanged)
     Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY hasRecordsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
-    // "loading", "error", "empty" or "records": what the block shows under its header.
-    Q_PROPERTY(QString display READ display NOTIFY displayChanged)
+    Q_PROPERTY(Display display READ display NOTIFY displayChanged)
     Q_PROPERTY(QString refreshSymbol READ refreshSymbol NOTIFY refreshSymbolChanged)
 
 public:
     using ZoneSource = std::function<QTimeZone()>;
+
+    // What the block shows under its header.
+    enum class Display { Loading, Error, Empty, Records };
+    Q_ENUM(Display)
 
     ServerHistory(std::shared_ptr<RemoteHistoryService> service, const Localizer &localizer, QObject *parent = nullptr);
 
@@ -50,7 +56,7 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
     QString errorText() const { return m_error.value_or(QString()); }
-    QString display() const;
+    Display display() const;
     QString refreshSymbol() const;
 
     // The backend's time stamp in the interface language's medium date and short time, or the text

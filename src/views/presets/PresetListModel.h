@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QtQml/qqmlregistration.h>
+
 #include "model/PromptPreset.h"
 #include "views/common/SnapshotListModel.h"
 
@@ -11,11 +13,14 @@ namespace lumerant {
 class PresetListModel final : public SnapshotListModel<PromptPreset>
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the presets page")
 
 public:
     enum Role { PresetIdRole = Qt::UserRole + 1, NameRole, PromptRole, IsBeingEditedRole };
 
-    using SnapshotListModel::SnapshotListModel;
+    // Made by its page only: a model QML could make would show nothing.
+    explicit PresetListModel(QObject *parent) : SnapshotListModel(parent) {}
 
     void setEditingID(std::optional<QUuid> id);
 

@@ -16,8 +16,10 @@ PresetsPage::PresetsPage(LibraryStore &library, Localizer &localizer, RootViewLi
         ++m_presetsRevision;
         updateList();
     });
-    connect(&localizer, &Localizer::languageChanged, this, &PresetsPage::listChanged);
+    // The counts are texts of the interface language.
+    connect(&localizer, &Localizer::languageChanged, this, [this] { m_notifier.notify(); });
     updateList();
+    m_notifier.remember();
 }
 
 PresetsPage::~PresetsPage() = default;
@@ -49,7 +51,8 @@ void PresetsPage::setPresetEditorFocused(bool focused)
     if (focused == m_presetEditorFocused)
         return;
     m_presetEditorFocused = focused;
-    Q_EMIT editorChanged();
+    Q_EMIT presetEditorFocusedChanged();
+    m_notifier.notify();
 }
 
 void PresetsPage::setQuery(const QString &query)
@@ -82,11 +85,17 @@ QList<PromptPreset> PresetsPage::filteredPresets() const
     return matching;
 }
 
-QString PresetsPage::body() const
+PresetsPage::Body PresetsPage::body() const
 {
     if (m_library.presets().isEmpty())
-        return QStringLiteral("noPresets");
-    return m_presets->rowCount() == 0 ? QStringLiteral("noResults") : QStringLiteral("list");
+        return Body::NoPresets;
+    return m_presets->rowCount() == 0 ? Body::NoResults : Body::List;
+}
+
+// The model shows the matching presets, so its rows count them without searching again.
+qsizetype PresetsPage::filteredCount() const
+{
+    return m_presets->rowCount();
 }
 
 qsizetype PresetsPage::totalCount() const
@@ -102,11 +111,6 @@ QString PresetsPage::totalCountText() const
 QString PresetsPage::filteredCountText() const
 {
     return m_localizer.t(QStringLiteral("totalItemCount")).replace(QLatin1String("%d"), QString::number(filteredCount()));
-}
-
-QObject *PresetsPage::presetsObject() const
-{
-    return m_presets;
 }
 
 void PresetsPage::savePreset()
@@ -172,17 +176,23 @@ void PresetsPage::setEditor(std::optional<QUuid> id, const QString &name, const 
 {
     if (id == m_editingID && name == m_name && text == m_text)
         return;
+    const bool nameMoved = name != m_name;
+    const bool textMoved = text != m_text;
     m_editingID = id;
     m_name = name;
     m_text = text;
     m_presets->setEditingID(id);
-    Q_EMIT editorChanged();
+    if (nameMoved)
+        Q_EMIT nameChanged();
+    if (textMoved)
+        Q_EMIT textChanged();
+    m_notifier.notify();
 }
 
 void PresetsPage::updateList()
 {
     m_presets->show(m_library.presets(), m_presetsRevision, filteredPositions());
-    Q_EMIT listChanged();
+    m_notifier.notify();
 }
 
 QCoro::Task<> PresetsPage::finishSave(QPointer<PresetsPage> self, QPointer<RootViewLink> root, QCoro::Task<bool> save,

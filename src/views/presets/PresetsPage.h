@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
+#include "base/PropertyChangeNotifier.h"
 #include "model/PromptPreset.h"
 
 namespace lumerant {
@@ -26,22 +28,30 @@ class RootViewLink;
 class PresetsPage final : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY editorChanged)
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY editorChanged)
-    Q_PROPERTY(QString editingID READ editingIDText NOTIFY editorChanged)
-    Q_PROPERTY(bool isEditing READ isEditing NOTIFY editorChanged)
-    Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY editorChanged)
-    Q_PROPERTY(bool presetEditorFocused READ presetEditorFocused WRITE setPresetEditorFocused NOTIFY editorChanged)
-    Q_PROPERTY(bool promptPlaceholderVisible READ promptPlaceholderVisible NOTIFY editorChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application with its page")
+    Q_MOC_INCLUDE("views/presets/PresetListModel.h")
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QString editingID READ editingIDText NOTIFY editingIDChanged)
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY isEditingChanged)
+    Q_PROPERTY(bool saveEnabled READ saveEnabled NOTIFY saveEnabledChanged)
+    Q_PROPERTY(bool presetEditorFocused READ presetEditorFocused WRITE setPresetEditorFocused NOTIFY presetEditorFocusedChanged)
+    Q_PROPERTY(bool promptPlaceholderVisible READ promptPlaceholderVisible NOTIFY promptPlaceholderVisibleChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-    Q_PROPERTY(QString body READ body NOTIFY listChanged)
-    Q_PROPERTY(qsizetype totalCount READ totalCount NOTIFY listChanged)
-    Q_PROPERTY(qsizetype filteredCount READ filteredCount NOTIFY listChanged)
-    Q_PROPERTY(QString totalCountText READ totalCountText NOTIFY listChanged)
-    Q_PROPERTY(QString filteredCountText READ filteredCountText NOTIFY listChanged)
-    Q_PROPERTY(QObject *presets READ presetsObject CONSTANT)
+    Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
+    Q_PROPERTY(qsizetype totalCount READ totalCount NOTIFY totalCountChanged)
+    Q_PROPERTY(qsizetype filteredCount READ filteredCount NOTIFY filteredCountChanged)
+    Q_PROPERTY(QString totalCountText READ totalCountText NOTIFY totalCountTextChanged)
+    Q_PROPERTY(QString filteredCountText READ filteredCountText NOTIFY filteredCountTextChanged)
+    // Object types with their namespace: QML tooling matches a property's type by its full name.
+    Q_PROPERTY(lumerant::PresetListModel *presets READ presetsObject CONSTANT)
 
 public:
+    // What the list card shows: no presets saved at all, none that matches, or the list.
+    enum class Body { NoPresets, NoResults, List };
+    Q_ENUM(Body)
+
     PresetsPage(LibraryStore &library, Localizer &localizer, RootViewLink *root, QObject *parent = nullptr);
     ~PresetsPage() override;
     PresetsPage(const PresetsPage &) = delete;
@@ -65,14 +75,13 @@ public:
     QList<PromptPreset> filteredPresets() const;
     // Their positions in the store's list.
     QList<qsizetype> filteredPositions() const;
-    // "noPresets" (none saved at all), "noResults" (none matches) or "list".
-    QString body() const;
+    Body body() const;
     qsizetype totalCount() const;
-    qsizetype filteredCount() const { return filteredPositions().size(); }
+    qsizetype filteredCount() const;
     QString totalCountText() const;
     QString filteredCountText() const;
     PresetListModel &presets() const { return *m_presets; }
-    QObject *presetsObject() const;
+    PresetListModel *presetsObject() const { return m_presets; }
 
     Q_INVOKABLE void savePreset();
     Q_INVOKABLE void cancelEdit();
@@ -82,9 +91,19 @@ public:
     Q_INVOKABLE void usePreset(const QString &presetId);
 
 Q_SIGNALS:
-    void editorChanged();
+    void nameChanged();
+    void textChanged();
+    void editingIDChanged();
+    void isEditingChanged();
+    void saveEnabledChanged();
+    void presetEditorFocusedChanged();
+    void promptPlaceholderVisibleChanged();
     void queryChanged();
-    void listChanged();
+    void bodyChanged();
+    void totalCountChanged();
+    void filteredCountChanged();
+    void totalCountTextChanged();
+    void filteredCountTextChanged();
     // A save or delete started from this page has its answer and has been applied.
     void operationFinished();
 
@@ -107,6 +126,9 @@ private:
     // Names the store's list the model shows; raised with every change of it.
     quint64 m_presetsRevision = 0;
     PresetListModel *m_presets;
+    // The read-outs derived from the editor, the store's list and the language; what QML sets
+    // announces itself.
+    PropertyChangeNotifier m_notifier{*this, {"nameChanged", "textChanged", "presetEditorFocusedChanged", "queryChanged"}};
 };
 
 } // namespace lumerant

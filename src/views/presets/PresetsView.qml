@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // The presets page: the library card with the search and the counts, the editor and the saved
 // presets. Every rule lives in `page` (PresetsPage); this file only lays it out.
 Item {
     id: root
 
-    required property var page
+    required property PresetsPage page
 
     function t(key) {
         return Localizer.t(key, Localizer.language);
@@ -85,21 +86,23 @@ Item {
                         ]
 
                         delegate: RowLayout {
+                            id: countRow
+
                             required property var modelData
                             Layout.fillWidth: true
                             spacing: 6
 
                             SymbolIcon {
                                 Layout.alignment: Qt.AlignTop
-                                name: modelData.icon
+                                name: countRow.modelData.icon
                                 color: Theme.colors.secondaryLabel
                                 pixelSize: Theme.fonts.callout.pixelSize
                             }
 
                             Text {
-                                objectName: modelData.name
+                                objectName: countRow.modelData.name
                                 Layout.fillWidth: true
-                                text: modelData.name === "presetTotalCount" ? root.page.totalCountText
+                                text: countRow.modelData.name === "presetTotalCount" ? root.page.totalCountText
                                                                             : DesignRules.unbrokenTail(root.t("presetLocalHelp"))
                                 font: Theme.fonts.callout
                                 color: Theme.colors.secondaryLabel
@@ -255,7 +258,7 @@ Item {
                         CompactEmpty {
                             objectName: "presetsEmpty"
                             anchors.centerIn: parent
-                            visible: root.page.body === "noPresets"
+                            visible: root.page.body === PresetsPage.NoPresets
                             title: root.t("noPresets")
                             icon: "text.badge.plus"
                         }
@@ -263,7 +266,7 @@ Item {
                         // Made only while shown, at its full size: a wrapped message laid out at no width loops.
                         Loader {
                             anchors.fill: parent
-                            active: root.page.body === "noResults" && parent.width > 0
+                            active: root.page.body === PresetsPage.NoResults && parent.width > 0
                             sourceComponent: SearchEmptyState {
                                 objectName: "presetsNoResults"
                                 message: root.t("presetNoResults")
@@ -274,7 +277,7 @@ Item {
                             id: list
                             objectName: "presetList"
                             anchors.fill: parent
-                            visible: root.page.body === "list"
+                            visible: root.page.body === PresetsPage.List
                             clip: true
                             spacing: 12
                             boundsBehavior: Flickable.StopAtBounds

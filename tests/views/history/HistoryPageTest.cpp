@@ -11,6 +11,7 @@
 #include "views/history/HistoryCalendar.h"
 #include "views/history/ScrollGestureTracker.h"
 #include "views/history/HistoryPageFixture.h"
+#include "views/common/PresetsAndHistoryViewSupport.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
@@ -90,7 +91,7 @@ TEST_F(HistoryPageTest, SearchesPromptFolderAndOutputPathsJoinedBySingleSpaces)
         EXPECT_EQ(shownPrompts(), row.shown) << row.query.left(20).toStdString();
         EXPECT_EQ(m_page->progressiveLoadingEnabled(), row.query.trimmed().isEmpty());
     }
-    EXPECT_EQ(m_page->listState(), QStringLiteral("noResults"));
+    EXPECT_EQ(m_page->listState(), HistoryPage::ListState::NoResults);
 }
 
 TEST_F(HistoryPageTest, ResultFilterMatchesByOutcome)
@@ -405,7 +406,7 @@ TEST_F(HistoryPageTest, DeletionWaitsForConfirmationAndShowsAtOnce)
     EXPECT_TRUE(m_page->showClearConfirmation());
     m_page->confirmClear();
     EXPECT_FALSE(m_page->showClearConfirmation());
-    EXPECT_EQ(m_page->listState(), QStringLiteral("empty"));
+    EXPECT_EQ(m_page->listState(), HistoryPage::ListState::Empty);
     EXPECT_FALSE(m_page->canClearHistory());
     EXPECT_EQ(m_page->totalRequested(), 0);
 }
@@ -500,6 +501,49 @@ TEST_F(HistoryPageTest, UsePromptAndCopy)
     m_page->usePrompt(record.id.toString());
     EXPECT_EQ(m_root.prompt, QStringLiteral("reuse me"));
     EXPECT_EQ(m_root.workspaceShown, 1);
+}
+
+// One step after another, each announcing the read-outs whose value it moves and nothing else.
+TEST_F(HistoryPageTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
+{
+    HistoryRecord failed = recordAt(local(4, 8, 10), QStringLiteral("failed"));
+    failed.requestedCount = 4;
+    failed.failures = 3;
+    HistoryRecord done = recordAt(local(4, 9, 9), QStringLiteral("done"));
+    done.requestedCount = 6;
+    open({failed, done});
+    // The calendar follows the history: the days it marks after each step.
+    const auto recordedDays = [this] {
+        return qsizetype(std::ranges::count_if(m_page->calendar().cells(), &HistoryCalendarDay::recorded));
+    };
+
+    const struct
+    {
+        const char *step;
+        std::function<void()> change;
+        QStringList announced;
+        qsizetype recordedDays = 2;
+    } steps[] = {
+        {"the same query", [this] { m_page->setQuery(QString()); }, {}},
+        {"a query that matches nothing", [this] { m_page->setQuery(QStringLiteral("zzz")); },
+         {"listStateChanged", "queryChanged"}},
+        {"the query emptied", [this] { m_page->setQuery(QString()); }, {"listStateChanged", "queryChanged"}},
+        {"oldest first", [this] { m_page->setSortOrder(HistorySortOrder::oldest); }, {"sortOrderChanged", "sortTitleChanged"}},
+        {"another language", [this] { m_localizer.setSelected(QStringLiteral("ja")); },
+         {"calendarLocaleChanged", "sortTitleChanged"}},
+        {"today, the moment already selected", [this] { m_page->chooseNow(); }, {"filterByDateChanged", "listStateChanged"}},
+        {"deletion asked", [this, &failed] { m_page->requestDeletion(failed.id.toString()); }, {"pendingDeletionChanged"}},
+        {"deletion confirmed", [this] { m_page->confirmDeletion(); },
+         {"pendingDeletionChanged", "totalFailuresChanged", "totalRequestedChanged", "totalSuccessesChanged"}, 1},
+        {"clear asked", [this] { m_page->requestClear(); }, {"showClearConfirmationChanged"}, 1},
+        {"clear confirmed", [this] { m_page->confirmClear(); },
+         {"canClearHistoryChanged", "listStateChanged", "showClearConfirmationChanged", "totalRequestedChanged",
+          "totalSuccessesChanged"}, 0},
+    };
+    for (const auto &step : steps) {
+        EXPECT_EQ(announcedChanges(*m_page, step.change), step.announced) << step.step;
+        EXPECT_EQ(recordedDays(), step.recordedDays) << step.step;
+    }
 }
 
 } // namespace

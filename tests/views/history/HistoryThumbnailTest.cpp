@@ -9,6 +9,7 @@
 #include "support/TestImages.h"
 #include "views/history/HistoryThumbnail.h"
 #include "views/common/FakeDesktopActions.h"
+#include "views/common/PresetsAndHistoryViewSupport.h"
 #include "views/common/ViewTestSupport.h"
 
 using namespace lumerant;
@@ -178,6 +179,41 @@ TEST_F(HistoryThumbnailTest, ASupersededDecodeIsDropped)
         const bool odd = paths.indexOf(m_thumbnail.previewPath()) % 2 == 1;
         EXPECT_EQ(m_thumbnail.selectedIndex(), paths.indexOf(m_thumbnail.previewPath()));
         EXPECT_EQ(shownColour(), QColor(odd ? Qt::blue : Qt::red)) << round;
+    }
+}
+
+// One step after another, each announcing the read-outs whose value it moves and nothing else.
+TEST_F(HistoryThumbnailTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
+{
+    show({}, 0);
+    const QString red = image("1.png", Qt::red), blue = image("2.png", Qt::blue);
+    const QStringList loaded{"canActChanged", "hasImageChanged", "imageChanged", "isLoadingChanged", "previewPathChanged"};
+    const struct
+    {
+        const char *step;
+        std::function<void()> change;
+        QStringList announced;
+    } steps[] = {
+        {"legacy", [this] { m_thumbnail.setIsLegacy(true); },
+         {"isLegacyChanged", "placeholderKeyChanged", "placeholderSymbolChanged"}},
+        {"legacy again", [this] { m_thumbnail.setIsLegacy(true); }, {}},
+        {"an expected count behind the legacy text", [this] { m_thumbnail.setExpectedCount(2); }, {"expectedCountChanged"}},
+        {"no longer legacy", [this] { m_thumbnail.setIsLegacy(false); },
+         {"isLegacyChanged", "placeholderKeyChanged", "placeholderSymbolChanged"}},
+        {"two files", [&] { m_thumbnail.setPaths({red, blue}); }, {"isLoadingChanged", "pathsChanged"}},
+        {"their reload", [this] { settle(); },
+         QStringList{"availableCountChanged", "badgeTextChanged", "showsStepsChanged"} + loaded},
+        {"a step", [this] { m_thumbnail.next(); },
+         {"badgeTextChanged", "canActChanged", "isLoadingChanged", "selectedIndexChanged"}},
+        // The previous picture goes once the files are checked, before the next one is decoded.
+        {"its reload", [this] { settle(); },
+         {"canActChanged", "hasImageChanged", "hasImageChanged", "imageChanged", "imageChanged", "isLoadingChanged",
+          "previewPathChanged"}},
+    };
+    for (const auto &step : steps) {
+        QStringList expected = step.announced;
+        expected.sort();
+        EXPECT_EQ(announcedChanges(m_thumbnail, step.change), expected) << step.step;
     }
 }
 

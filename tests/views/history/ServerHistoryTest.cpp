@@ -62,21 +62,21 @@ protected:
 TEST_F(ServerHistoryTest, PanelStatesThroughRefreshesAndFailures)
 {
     m_server.refresh();
-    EXPECT_EQ(m_server.display(), QStringLiteral("loading"));
+    EXPECT_EQ(m_server.display(), ServerHistory::Display::Loading);
     m_server.refresh();
     EXPECT_EQ(m_service->historyRequests, 1) << "one refresh at a time";
     m_service->answerHeld(QList<RemoteHistoryRecord>());
     ASSERT_TRUE(turnUntil([this] { return !m_server.loading(); }));
-    EXPECT_EQ(m_server.display(), QStringLiteral("empty"));
+    EXPECT_EQ(m_server.display(), ServerHistory::Display::Empty);
     EXPECT_FALSE(m_server.hasRecords());
 
     refreshWith(QList<RemoteHistoryRecord>{remoteRecord({remoteResult("a.png")})});
     m_server.refresh();
-    EXPECT_EQ(m_server.display(), QStringLiteral("records")) << "rows stay while a refresh runs";
+    EXPECT_EQ(m_server.display(), ServerHistory::Display::Records) << "rows stay while a refresh runs";
     EXPECT_EQ(m_server.refreshSymbol(), QStringLiteral("arrow.triangle.2.circlepath"));
     m_service->answerHeld(AppError::network(QStringLiteral("offline")));
     ASSERT_TRUE(turnUntil([this] { return !m_server.loading(); }));
-    EXPECT_EQ(m_server.display(), QStringLiteral("error"));
+    EXPECT_EQ(m_server.display(), ServerHistory::Display::Error);
     EXPECT_EQ(m_server.errorText(), AppError::network(QStringLiteral("offline")).localizedDescription(AppLanguage::en));
     EXPECT_TRUE(m_server.hasRecords()) << "held behind the error";
     m_localizer.setSelected(QStringLiteral("ja"));

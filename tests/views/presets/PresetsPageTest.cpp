@@ -63,13 +63,13 @@ TEST_F(PresetsPageTest, SearchMatchesNameOrPromptWhateverTheCase)
     {
         QString query;
         QStringList shown;
-        QString body;
+        PresetsPage::Body body;
     } rows[] = {
-        {QStringLiteral(" \n "), {"Sunset walk", "Studio", "Night"}, "list"},
-        {QStringLiteral("sun"), {"Sunset walk", "Studio"}, "list"},
-        {QStringLiteral("NEON"), {"Night"}, "list"},
-        {QStringLiteral("sünset"), {}, "noResults"},
-        {QStringLiteral("zebra"), {}, "noResults"},
+        {QStringLiteral(" \n "), {"Sunset walk", "Studio", "Night"}, PresetsPage::Body::List},
+        {QStringLiteral("sun"), {"Sunset walk", "Studio"}, PresetsPage::Body::List},
+        {QStringLiteral("NEON"), {"Night"}, PresetsPage::Body::List},
+        {QStringLiteral("sünset"), {}, PresetsPage::Body::NoResults},
+        {QStringLiteral("zebra"), {}, PresetsPage::Body::NoResults},
     };
     for (const auto &row : rows) {
         m_page->setQuery(row.query);
@@ -82,7 +82,7 @@ TEST_F(PresetsPageTest, SearchMatchesNameOrPromptWhateverTheCase)
 
     open({});
     m_page->setQuery(QStringLiteral("sun"));
-    EXPECT_EQ(m_page->body(), QStringLiteral("noPresets"));
+    EXPECT_EQ(m_page->body(), PresetsPage::Body::NoPresets);
 }
 
 TEST_F(PresetsPageTest, SaveNeedsAVisibleNameAndPrompt)
@@ -199,6 +199,35 @@ TEST_F(PresetsPageTest, UseAndCopy)
     m_page->usePreset(id);
     EXPECT_EQ(m_root.prompt, QStringLiteral("the prompt"));
     EXPECT_EQ(m_root.workspaceShown, 1);
+}
+
+// One step after another, each announcing the read-outs whose value it moves and nothing else.
+TEST_F(PresetsPageTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
+{
+    open({preset("Sunset", "golden light"), preset("Night", "neon")});
+    const QString night = m_library->store->presets().at(1).id.toString();
+    const struct
+    {
+        const char *step;
+        std::function<void()> change;
+        QStringList announced;
+    } steps[] = {
+        {"a name", [this] { m_page->setName(QStringLiteral("Walk")); }, {"nameChanged"}},
+        {"the same name", [this] { m_page->setName(QStringLiteral("Walk")); }, {}},
+        {"a prompt", [this] { m_page->setText(QStringLiteral("light")); },
+         {"promptPlaceholderVisibleChanged", "saveEnabledChanged", "textChanged"}},
+        {"the editor focused", [this] { m_page->setPresetEditorFocused(true); }, {"presetEditorFocusedChanged"}},
+        {"a search for one", [this] { m_page->setQuery(QStringLiteral("night")); },
+         {"filteredCountChanged", "filteredCountTextChanged", "queryChanged"}},
+        {"a search for none", [this] { m_page->setQuery(QStringLiteral("zebra")); },
+         {"bodyChanged", "filteredCountChanged", "filteredCountTextChanged", "queryChanged"}},
+        {"a preset edited", [this, &night] { m_page->editPreset(night); },
+         {"editingIDChanged", "isEditingChanged", "nameChanged", "textChanged"}},
+        {"another language", [this] { m_localizer.setSelected(QStringLiteral("ja")); },
+         {"filteredCountTextChanged", "totalCountTextChanged"}},
+    };
+    for (const auto &step : steps)
+        EXPECT_EQ(announcedChanges(*m_page, step.change), step.announced) << step.step;
 }
 
 } // namespace
