@@ -96,15 +96,9 @@ RootViewModel::RootViewModel(LibraryStore &library, Localizer &localizer, RootSe
         else if (key == providerKey || key == modelKey)
             refresh();
     });
-    connect(&m_services.account, &RootAccount::changed, this, [this] {
-        refresh();
-        Q_EMIT accountChanged();
-    });
+    connect(&m_services.account, &RootAccount::changed, this, &RootViewModel::refresh);
     connect(&m_library, &LibraryStore::persistenceErrorChanged, this, &RootViewModel::refresh);
-    connect(&m_l, &Localizer::languageChanged, this, [this] {
-        refresh();
-        Q_EMIT accountChanged();
-    });
+    connect(&m_l, &Localizer::languageChanged, this, &RootViewModel::refresh);
     m_notifier.remember();
 }
 

@@ -238,9 +238,6 @@ Q_SIGNALS:
     void showingAutomaticUpdateChanged();
     void automaticUpdateMessageChanged();
     void showingAutomaticUpdateDownloadErrorChanged();
-    // The account line's inputs or its language changed: the account read-outs may read
-    // differently. For C++ observers of the account line; QML binds to each read-out.
-    void accountChanged();
     // The window first showed the root, after sign-in was configured.
     void shown();
     // The application became active again: the shown page re-checks what may have changed on disk.
