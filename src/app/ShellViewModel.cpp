@@ -11,8 +11,11 @@ ShellViewModel::ShellViewModel(Localizer &localizer, RootViewModel *root, QObjec
     , m_root(root)
 {
     connect(&m_localizer, &Localizer::languageChanged, this, &ShellViewModel::refresh);
-    if (m_root)
-        connect(m_root, &RootViewModel::accountChanged, this, &ShellViewModel::refresh);
+    if (m_root) {
+        for (auto signal : {&RootViewModel::sidebarAccountSubtitleChanged, &RootViewModel::globalStatusToneChanged,
+                            &RootViewModel::verificationStatusChanged})
+            connect(m_root, signal, this, &ShellViewModel::refresh);
+    }
     m_notifier.remember();
 }
 

@@ -167,9 +167,12 @@ void BatchViewModel::setAlert(std::optional<QString> key, std::optional<QString>
 {
     if (key == m_alertLocalizationKey && text == m_alert)
         return;
+    const bool textMoved = text != m_alert;
     m_alertLocalizationKey = std::move(key);
     m_alert = std::move(text);
-    Q_EMIT alertChanged();
+    if (textMoved)
+        Q_EMIT alertChanged();
+    // The key's own signal goes out with the derived read-outs, when it moved.
     announceChange();
 }
 

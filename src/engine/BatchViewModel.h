@@ -114,10 +114,10 @@ class BatchViewModel final : public QObject
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(bool isPaused READ isPaused WRITE setIsPaused NOTIFY isPausedChanged)
     Q_PROPERTY(QString alert READ alertText NOTIFY alertChanged)
-    Q_PROPERTY(QString alertLocalizationKey READ alertKeyText NOTIFY alertChanged)
+    Q_PROPERTY(QString alertLocalizationKey READ alertKeyText NOTIFY alertLocalizationKeyChanged)
     Q_PROPERTY(bool requiresSignIn READ requiresSignIn WRITE setRequiresSignIn NOTIFY requiresSignInChanged)
     Q_PROPERTY(bool showAIDataDisclosure READ showAIDataDisclosure WRITE setShowAIDataDisclosure NOTIFY showAIDataDisclosureChanged)
-    Q_PROPERTY(bool hasFailureNotice READ hasFailureNotice NOTIFY failureNoticeChanged)
+    Q_PROPERTY(bool hasFailureNotice READ hasFailureNotice NOTIFY hasFailureNoticeChanged)
     Q_PROPERTY(QString currentPreviewBatchID READ currentPreviewBatchText NOTIFY currentPreviewBatchIDChanged)
     Q_PROPERTY(QString selectedSourcePath READ selectedSourceText NOTIFY selectedSourcePathChanged)
     Q_PROPERTY(QString selectedReferencePath READ selectedReferenceText NOTIFY selectedReferencePathChanged)
@@ -414,9 +414,12 @@ Q_SIGNALS:
     void isRunningChanged();
     void isPausedChanged();
     void alertChanged();
+    void alertLocalizationKeyChanged();
     void requiresSignInChanged();
     void showAIDataDisclosureChanged();
+    // The notice itself, which the window's failure sheet reads; hasFailureNotice has its own.
     void failureNoticeChanged();
+    void hasFailureNoticeChanged();
     void currentPreviewBatchIDChanged();
     void selectedSourcePathChanged();
     void selectedReferencePathChanged();

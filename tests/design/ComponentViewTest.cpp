@@ -362,17 +362,25 @@ TEST(PageFrames, TheColumnFollowsTheWidthRule)
     test::ViewHarness view(QSize(1000, 400));
     view.loadSource("import QtQuick\nimport Lumerant.Design\n"
                     "TwoColumnPage { width: 1000; height: 400; topInset: 10\n"
-                    "  header: Component { Rectangle { height: 40 } }\n"
-                    "  sidebar: Component { Rectangle {} }\n  detail: Component { PanelCard { padding: 8 } } }\n");
+                    "  header: Rectangle { objectName: 'head'; height: 40 }\n"
+                    "  sidebar: Rectangle { objectName: 'side' }\n"
+                    "  detail: PanelCard { objectName: 'card'; padding: 8 } }\n");
     EXPECT_EQ(view.size(QStringLiteral("pageColumn")).width(), 964);
     EXPECT_DOUBLE_EQ(view.size(QStringLiteral("pageSidebar")).width(), 289.2);
     EXPECT_DOUBLE_EQ(view.find(QStringLiteral("pageColumn"))->x(), 18);
     EXPECT_DOUBLE_EQ(view.size(QStringLiteral("pageDetail")).width(), 964 - 289.2 - 16);
+    // Each slot's item fills its column; the header keeps its own height.
+    EXPECT_EQ(view.size(QStringLiteral("head")), QSizeF(964, 40));
+    EXPECT_EQ(view.size(QStringLiteral("pageHeaderSlot")).height(), 40);
+    EXPECT_EQ(view.size(QStringLiteral("side")), view.size(QStringLiteral("pageSidebar")));
+    EXPECT_EQ(view.size(QStringLiteral("card")), view.size(QStringLiteral("pageDetail")));
+    EXPECT_EQ(view.size(QStringLiteral("pageDetail")).height(), 400 - 2 * 10 - 40 - 16);
     view.root()->setWidth(1400);
     view.settle();
     EXPECT_EQ(view.size(QStringLiteral("pageColumn")).width(), 1280);
     EXPECT_DOUBLE_EQ(view.find(QStringLiteral("pageColumn"))->x(), 60);
     EXPECT_EQ(view.size(QStringLiteral("pageSidebar")).width(), 300);
+    EXPECT_EQ(view.size(QStringLiteral("side")).width(), 300);
 }
 
 TEST(CreationWorkspace, PanelsGoSideBySideFromAWideEnoughWorkArea)

@@ -219,13 +219,18 @@ TEST_F(EngineStateTest, AlertPairAndChangeSignals)
 {
     const auto engine = makeEngine(LumerantWorkflow::promptOnly);
     QSignalSpy alerts(engine.get(), &BatchViewModel::alertChanged);
+    QSignalSpy keys(engine.get(), &BatchViewModel::alertLocalizationKeyChanged);
     engine->presentLocalizedAlert(QStringLiteral("noImages"));
     EXPECT_EQ(engine->alertLocalizationKey(), QStringLiteral("noImages"));
     EXPECT_EQ(engine->alert(), Localizer::textFor(m_preferences, QStringLiteral("noImages")));
+    BatchViewModelTestAccess::setAlert(*engine, std::nullopt, engine->alert());
+    EXPECT_EQ(alerts.count(), 1) << "the same text without its key moves only the key";
+    EXPECT_EQ(keys.count(), 2);
     engine->dismissAlert();
     EXPECT_FALSE(engine->alert());
     engine->dismissAlert();
     EXPECT_EQ(alerts.count(), 2) << "a dismissed alert dismissed again is no change";
+    EXPECT_EQ(keys.count(), 2);
 
     QSignalSpy prompts(engine.get(), &BatchViewModel::promptChanged);
     QSignalSpy changes(engine.get(), &BatchViewModel::changed);

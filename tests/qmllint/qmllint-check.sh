@@ -36,6 +36,19 @@ for args_file in "$@"; do
 done
 sort -u -o "$warnings" "$warnings"
 
+# "Unqualified access" names no identifier; add the one at its line and column, so that an
+# allowance can name exactly which access it excuses.
+named=$(mktemp)
+while IFS= read -r warning; do
+    if [[ $warning =~ ^([^:]+):([0-9]+):([0-9]+):\ Unqualified\ access$ ]]; then
+        source_line=$(sed -n "${BASH_REMATCH[2]}p" "$source_dir/${BASH_REMATCH[1]}")
+        identifier=$(printf '%s' "${source_line:$((BASH_REMATCH[3] - 1))}" | grep -oE '^[A-Za-z_][A-Za-z0-9_]*')
+        warning="$warning to $identifier"
+    fi
+    printf '%s\n' "$warning"
+done < "$warnings" > "$named"
+mv "$named" "$warnings"
+
 if [ -n "$patterns" ]; then
     unexplained=$(grep -vE -f <(printf '%s\n' "$patterns") "$warnings")
 else

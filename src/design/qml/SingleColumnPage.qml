@@ -1,24 +1,34 @@
 import QtQuick
 import Lumerant.Design
 
-// One content column of at most 1280 points, centred and hung from the top.
+// One content column of at most 1280 points, centred and hung from the top. The content is an
+// item made by the file that declares it, so it sees that file's ids; it takes the column's width
+// and keeps its own height.
 Item {
     id: root
 
     property real topInset: 20
-    property Component content
+    property Item content
 
     readonly property real pageWidth: DesignRules.pageWidth(width)
 
     objectName: "singleColumnPage"
-    implicitHeight: loader.height + 2 * topInset
+    implicitHeight: slot.height + 2 * topInset
 
-    Loader {
-        id: loader
+    Item {
+        id: slot
         objectName: "pageContent"
         x: (root.width - width) / 2
         y: root.topInset
         width: root.pageWidth
-        sourceComponent: root.content
+        height: root.content ? root.content.height : 0
+        children: root.content ? [root.content] : []
+    }
+
+    Binding {
+        when: root.content !== null
+        target: root.content
+        property: "width"
+        value: slot.width
     }
 }

@@ -2,16 +2,19 @@ import QtQuick
 import Lumerant.Design
 
 // A page with a header above a fixed-width sidebar column and a flexible detail column, in a
-// centred page column of at most 1280 points. The slots are components.
+// centred page column of at most 1280 points. The slots take items, which the page places: made
+// by the file that declares them, they see that file's ids and properties.
 Item {
     id: root
 
     property real verticalSpacing: 16
     property real columnSpacing: 16
     property real topInset: 20
-    property Component header
-    property Component sidebar
-    property Component detail
+    // Takes the header slot's width and keeps its own height.
+    property Item header
+    // Fill their columns.
+    property Item sidebar
+    property Item detail
 
     readonly property real pageWidth: DesignRules.pageWidth(width)
     readonly property real sidebarWidth: DesignRules.twoColumnSidebarWidth(pageWidth)
@@ -27,31 +30,65 @@ Item {
         height: root.height - 2 * root.topInset
         spacing: root.verticalSpacing
 
-        Loader {
-            id: headerLoader
+        Item {
+            id: headerSlot
             objectName: "pageHeaderSlot"
             width: parent.width
-            sourceComponent: root.header
+            height: root.header ? root.header.height : 0
+            children: root.header ? [root.header] : []
         }
 
         Row {
             width: parent.width
-            height: Math.max(0, column.height - headerLoader.height - column.spacing)
+            height: Math.max(0, column.height - headerSlot.height - column.spacing)
             spacing: root.columnSpacing
 
-            Loader {
+            Item {
+                id: sidebarSlot
                 objectName: "pageSidebar"
                 width: root.sidebarWidth
                 height: parent.height
-                sourceComponent: root.sidebar
+                children: root.sidebar ? [root.sidebar] : []
             }
 
-            Loader {
+            Item {
+                id: detailSlot
                 objectName: "pageDetail"
                 width: Math.max(0, parent.width - root.sidebarWidth - root.columnSpacing)
                 height: parent.height
-                sourceComponent: root.detail
+                children: root.detail ? [root.detail] : []
             }
         }
+    }
+
+    Binding {
+        when: root.header !== null
+        target: root.header
+        property: "width"
+        value: headerSlot.width
+    }
+    Binding {
+        when: root.sidebar !== null
+        target: root.sidebar
+        property: "width"
+        value: sidebarSlot.width
+    }
+    Binding {
+        when: root.sidebar !== null
+        target: root.sidebar
+        property: "height"
+        value: sidebarSlot.height
+    }
+    Binding {
+        when: root.detail !== null
+        target: root.detail
+        property: "width"
+        value: detailSlot.width
+    }
+    Binding {
+        when: root.detail !== null
+        target: root.detail
+        property: "height"
+        value: detailSlot.height
     }
 }

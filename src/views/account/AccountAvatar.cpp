@@ -19,13 +19,13 @@ AccountAvatar::Content AccountAvatar::content(bool hasCachedPhoto, const QUrl &u
                                               bool hasGoogleLogo)
 {
     if (hasCachedPhoto)
-        return Content::photo;
+        return Content::Photo;
     const auto provider = placeholderProviderID(url, providerIDs);
     if (provider == googleProviderID)
-        return hasGoogleLogo ? Content::google : Content::googleSymbol;
+        return hasGoogleLogo ? Content::Google : Content::GoogleSymbol;
     if (provider == appleProviderID)
-        return Content::apple;
-    return Content::person;
+        return Content::Apple;
+    return Content::Person;
 }
 
 } // namespace lumerant

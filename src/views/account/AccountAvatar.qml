@@ -1,14 +1,15 @@
 import QtQuick
 import Lumerant.Design
+import Lumerant.Views
 
 // The round account picture over an AccountAvatarModel: the cached photo, else the provider's
 // mark or a generic person.
 Item {
     id: root
 
-    required property QtObject avatar
+    required property AccountAvatarModel avatar
     readonly property real size: avatar.size
-    readonly property string content: avatar.content
+    readonly property int content: avatar.content
 
     objectName: "accountAvatar"
     implicitWidth: size
@@ -20,7 +21,7 @@ Item {
 
     RoundedImage {
         objectName: "accountAvatarPhoto"
-        visible: root.content === "photo"
+        visible: root.content === AccountAvatarModel.Photo
         anchors.fill: parent
         radius: root.size / 2
         fill: true
@@ -29,13 +30,13 @@ Item {
 
     Rectangle {
         objectName: "accountAvatarGoogle"
-        visible: root.content === "google" || root.content === "googleSymbol"
+        visible: root.content === AccountAvatarModel.Google || root.content === AccountAvatarModel.GoogleSymbol
         anchors.fill: parent
         radius: root.size / 2
         color: "white"
 
         RoundedImage {
-            visible: root.content === "google"
+            visible: root.content === AccountAvatarModel.Google
             anchors.fill: parent
             anchors.margins: root.avatar.logoInset
             fill: false
@@ -43,7 +44,7 @@ Item {
         }
 
         SymbolIcon {
-            visible: root.content === "googleSymbol"
+            visible: root.content === AccountAvatarModel.GoogleSymbol
             anchors.centerIn: parent
             name: "g.circle.fill"
             color: Theme.colors.coral
@@ -53,7 +54,7 @@ Item {
 
     Rectangle {
         objectName: "accountAvatarApple"
-        visible: root.content === "apple"
+        visible: root.content === AccountAvatarModel.Apple
         anchors.fill: parent
         radius: root.size / 2
         color: Theme.dark ? "white" : "black"
@@ -68,7 +69,7 @@ Item {
 
     Item {
         objectName: "accountAvatarPerson"
-        visible: root.content === "person"
+        visible: root.content === AccountAvatarModel.Person
         anchors.fill: parent
 
         // A diagonal gradient in a circle: Rectangle gradients run only along an axis.

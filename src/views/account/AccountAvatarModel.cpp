@@ -61,10 +61,10 @@ void AccountAvatarModel::showUser(const std::optional<AuthenticatedUser> &user, 
     setShown(shown && user.has_value());
 }
 
-QString AccountAvatarModel::content() const
+AccountAvatarModel::Content AccountAvatarModel::content() const
 {
     const QSet<QString> providers(m_providerIDs.begin(), m_providerIDs.end());
-    return rawValue(AccountAvatar::content(!photo().isNull(), m_url, providers, !m_googleLogo.isNull()));
+    return AccountAvatar::content(!photo().isNull(), m_url, providers, !m_googleLogo.isNull());
 }
 
 QImage AccountAvatarModel::photo() const

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include "auth/AuthenticatedUser.h"
 #include "base/PropertyChangeNotifier.h"
@@ -19,12 +20,13 @@ class AccountAvatarModel : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountAvatarModel)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the account sheet and the root for the signed-in user")
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(QStringList providerIDs READ providerIDs WRITE setProviderIDs NOTIFY providerIDsChanged)
     Q_PROPERTY(double size READ size WRITE setSize NOTIFY sizeChanged)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
-    // "photo", "google", "googleSymbol", "apple" or "person".
-    Q_PROPERTY(QString content READ content NOTIFY contentChanged)
+    Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(QImage photo READ photo NOTIFY photoChanged)
     Q_PROPERTY(QImage googleLogo READ googleLogo CONSTANT)
     Q_PROPERTY(double logoInset READ logoInset NOTIFY logoInsetChanged)
@@ -32,6 +34,11 @@ class AccountAvatarModel : public QObject
     Q_PROPERTY(double symbolMarkSize READ symbolMarkSize NOTIFY symbolMarkSizeChanged)
 
 public:
+    // What the picture shows: the cached profile photo, else a placeholder with the provider's
+    // mark (the Google logo, or its symbol when the logo is missing) or a generic person.
+    enum class Content { Photo, Google, GoogleSymbol, Apple, Person };
+    Q_ENUM(Content)
+
     explicit AccountAvatarModel(AccountAvatarImages &images, QImage googleLogo, QObject *parent = nullptr);
 
     QUrl url() const { return m_url; }
@@ -45,7 +52,7 @@ public:
     // The user's photo and providers; shown only with a user.
     void showUser(const std::optional<AuthenticatedUser> &user, bool shown = true);
 
-    QString content() const;
+    Content content() const;
     QImage photo() const;
     QImage googleLogo() const { return m_googleLogo; }
     double logoInset() const;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
 
@@ -19,6 +20,8 @@ class AccountSheetModel : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountSheetModel)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page host with the sign-in service")
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(bool showsSubtitle READ showsSubtitle NOTIFY showsSubtitleChanged)

@@ -1,13 +1,13 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // The signed-in part of the account sheet: identity card, status row, link section and actions.
 ColumnLayout {
     id: root
 
-    required property QtObject sheet
+    required property AccountSheetModel sheet
 
     objectName: "signedInContent"
     spacing: 14

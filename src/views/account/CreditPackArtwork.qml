@@ -18,24 +18,28 @@ Item {
     height: 78
     Accessible.ignored: true
 
+    // The shapes take the accent from the artwork: an inline component sees no id of this file.
     component ArtworkCard: Rectangle {
+        required property color accent
         radius: 17
         color: DesignRules.withAlpha(Theme.colors.controlBackground, 0.92)
         border.width: 1
-        border.color: DesignRules.withAlpha(root.accent, 0.24)
+        border.color: DesignRules.withAlpha(accent, 0.24)
     }
 
     component MosaicTile: Rectangle {
+        id: tile
+        required property color accent
         property alias symbol: tileSymbol.name
         width: 27
         height: 22
         radius: 11
-        color: DesignRules.withAlpha(root.accent, 0.12)
+        color: DesignRules.withAlpha(accent, 0.12)
 
         SymbolIcon {
             id: tileSymbol
             anchors.centerIn: parent
-            color: root.accent
+            color: tile.accent
             pixelSize: 10
         }
     }
@@ -64,6 +68,7 @@ Item {
         anchors.fill: parent
 
         ArtworkCard {
+            accent: root.accent
             width: 44
             height: 50
             anchors.centerIn: parent
@@ -73,6 +78,7 @@ Item {
         }
 
         ArtworkCard {
+            accent: root.accent
             width: 44
             height: 50
             anchors.centerIn: parent
@@ -111,14 +117,14 @@ Item {
 
             Row {
                 spacing: 4
-                MosaicTile { symbol: "person.crop.square.fill" }
-                MosaicTile { symbol: "tshirt.fill" }
+                MosaicTile { accent: root.accent; symbol: "person.crop.square.fill" }
+                MosaicTile { accent: root.accent; symbol: "tshirt.fill" }
             }
 
             Row {
                 spacing: 4
-                MosaicTile { symbol: "camera.fill" }
-                MosaicTile { symbol: "wand.and.stars" }
+                MosaicTile { accent: root.accent; symbol: "camera.fill" }
+                MosaicTile { accent: root.accent; symbol: "wand.and.stars" }
             }
         }
     }

@@ -96,6 +96,7 @@ CardSurface {
                 model: root.card.estimates
 
                 RowLayout {
+                    id: estimate
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 6
@@ -108,7 +109,7 @@ CardSurface {
 
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.title
+                        text: estimate.modelData.title
                         font.family: Theme.fonts.caption.family
                         font.pixelSize: Theme.fonts.caption.pixelSize
                         font.weight: Font.Medium
@@ -119,7 +120,7 @@ CardSurface {
                     Text {
                         objectName: "creditEstimateCount"
                         Layout.leftMargin: 4
-                        text: modelData.count
+                        text: estimate.modelData.count
                         font.family: Theme.fonts.caption.family
                         font.pixelSize: Theme.fonts.caption.pixelSize
                         font.weight: Font.Medium

@@ -51,14 +51,21 @@ bool RechargePage::showsOrganizationContact() const
     return m_account.isSignedIn() && m_account.accountVerificationStatus() == AccountVerificationStatus::organization;
 }
 
-QString RechargePage::trailingButton() const
+RechargePage::TrailingButton RechargePage::trailingButtonFor(const AuthenticationAccess &account)
 {
-    return rawValue(accountCardButton(m_account));
+    if (!account.isSignedIn())
+        return TrailingButton::SignIn;
+    return account.purchaseEligible() ? TrailingButton::SyncPurchases : TrailingButton::None;
+}
+
+RechargePage::TrailingButton RechargePage::trailingButton() const
+{
+    return trailingButtonFor(m_account);
 }
 
 bool RechargePage::trailingButtonEnabled() const
 {
-    return accountCardButton(m_account) != AccountCardButton::syncPurchases || !isBusy();
+    return trailingButton() != TrailingButton::SyncPurchases || !isBusy();
 }
 
 bool RechargePage::isBusy() const

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
 #include "views/account/RechargePageRules.h"
@@ -22,14 +23,15 @@ class RechargePage : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RechargePage)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page host with the sign-in service and the credits store")
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
     Q_PROPERTY(QString accountCardTitle READ accountCardTitle NOTIFY accountCardTitleChanged)
     Q_PROPERTY(QString accountCardSubtitle READ accountCardSubtitle NOTIFY accountCardSubtitleChanged)
     Q_PROPERTY(QString verificationSymbol READ verificationSymbol NOTIFY verificationSymbolChanged)
     Q_PROPERTY(QString verificationColor READ verificationColor NOTIFY verificationColorChanged)
     Q_PROPERTY(bool showsOrganizationContact READ showsOrganizationContact NOTIFY showsOrganizationContactChanged)
-    // "signIn", "syncPurchases" or "" for none.
-    Q_PROPERTY(QString trailingButton READ trailingButton NOTIFY trailingButtonChanged)
+    Q_PROPERTY(TrailingButton trailingButton READ trailingButton NOTIFY trailingButtonChanged)
     Q_PROPERTY(bool trailingButtonEnabled READ trailingButtonEnabled NOTIFY trailingButtonEnabledChanged)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(bool hasStatusLine READ hasStatusLine NOTIFY hasStatusLineChanged)
@@ -42,6 +44,12 @@ class RechargePage : public QObject
     Q_PROPERTY(QVariantList packs READ packs NOTIFY packsChanged)
 
 public:
+    // The account card's button: sign in while signed out, sync for an account that may buy.
+    enum class TrailingButton { None, SignIn, SyncPurchases };
+    Q_ENUM(TrailingButton)
+
+    static TrailingButton trailingButtonFor(const AuthenticationAccess &account);
+
     RechargePage(Localizer &localizer, AuthenticationAccess &account, PurchaseStore &store, QObject *parent = nullptr);
 
     bool isSignedIn() const;
@@ -50,7 +58,7 @@ public:
     QString verificationSymbol() const;
     QString verificationColor() const;
     bool showsOrganizationContact() const;
-    QString trailingButton() const;
+    TrailingButton trailingButton() const;
     bool trailingButtonEnabled() const;
     bool isBusy() const;
     bool hasStatusLine() const { return statusLine().message.has_value(); }

@@ -133,13 +133,6 @@ Tint verificationTint(AccountVerificationStatus status)
     return Tint::staffGold;
 }
 
-AccountCardButton accountCardButton(const AuthenticationAccess &account)
-{
-    if (!account.isSignedIn())
-        return AccountCardButton::signIn;
-    return account.purchaseEligible() ? AccountCardButton::syncPurchases : AccountCardButton::none;
-}
-
 bool canPurchase(const AuthenticationAccess &account)
 {
     return account.isSignedIn() && account.isAccountStatusResolved() && account.purchaseEligible();

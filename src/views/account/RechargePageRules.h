@@ -37,9 +37,6 @@ QString creditsAvailableText(qint64 credits, const Localizer &l);
 QString verificationSymbol(AccountVerificationStatus status);
 Tint verificationTint(AccountVerificationStatus status);
 
-enum class AccountCardButton { none, signIn, syncPurchases };
-AccountCardButton accountCardButton(const AuthenticationAccess &account);
-
 // Signed in, the status known and the backend letting this account buy.
 bool canPurchase(const AuthenticationAccess &account);
 
@@ -57,17 +54,6 @@ struct RawValues<Tint>
     static constexpr std::array cases{
         std::pair{Tint::secondary, "secondary"}, std::pair{Tint::blue, "blue"},   std::pair{Tint::coral, "coral"},
         std::pair{Tint::staffGold, "staffGold"}, std::pair{Tint::green, "green"}, std::pair{Tint::orange, "orange"},
-    };
-};
-
-// QML names the button; none is the empty name.
-template <>
-struct RawValues<AccountCardButton>
-{
-    static constexpr std::array cases{
-        std::pair{AccountCardButton::none, ""},
-        std::pair{AccountCardButton::signIn, "signIn"},
-        std::pair{AccountCardButton::syncPurchases, "syncPurchases"},
     };
 };
 

@@ -11,6 +11,8 @@ import Lumerant.Views
 Item {
     id: root
 
+    // The components other files load call Localizer themselves: the linter cannot follow `root`
+    // into a component instantiated elsewhere.
     function t(key) {
         return Localizer.t(key, Localizer.language);
     }
@@ -100,7 +102,7 @@ Item {
                     spacing: 2
 
                     SectionTitle {
-                        text: root.t("creationModes")
+                        text: Localizer.t("creationModes", Localizer.language)
                     }
                     PageRow { page: "promptOnly"; textKey: "workflow_promptOnly"; symbol: "text.badge.plus" }
                     PageRow { page: "faceSwap"; textKey: "workflow_faceSwap"; symbol: "face.smiling.inverse" }
@@ -185,7 +187,7 @@ Item {
                 id: label
                 objectName: "sidebarRowText_" + row.page
                 Layout.fillWidth: true
-                text: root.t(row.textKey)
+                text: Localizer.t(row.textKey, Localizer.language)
                 font: Theme.fonts.body
                 color: Theme.colors.label
                 elide: Text.ElideRight
@@ -455,7 +457,7 @@ Item {
             focusPolicy: Qt.NoFocus
             hoverEnabled: true
             onClicked: Root.isProviderMenuPresented = !Root.isProviderMenuPresented
-            Accessible.name: root.t("imageProvider")
+            Accessible.name: Localizer.t("imageProvider", Localizer.language)
             Accessible.description: Root.providerName
 
             background: Rectangle {
@@ -513,7 +515,7 @@ Item {
             }
 
             HoverTip {
-                text: root.t("imageProvider")
+                text: Localizer.t("imageProvider", Localizer.language)
             }
 
             Popup {
@@ -532,7 +534,7 @@ Item {
                 Connections {
                     target: Root
 
-                    function onProviderChanged() {
+                    function onIsProviderMenuPresentedChanged() {
                         if (Root.isProviderMenuPresented)
                             popover.open();
                         else
@@ -585,7 +587,7 @@ Item {
                                     objectName: "providerModelHeading"
                                     leftPadding: 14
                                     topPadding: 3
-                                    text: root.t("imageModelChoice")
+                                    text: Localizer.t("imageModelChoice", Localizer.language)
                                     font.family: Theme.fonts.caption.family
                                     font.pixelSize: Theme.fonts.caption.pixelSize
                                     font.weight: Font.DemiBold

@@ -91,26 +91,15 @@ RootViewModel::RootViewModel(LibraryStore &library, Localizer &localizer, RootSe
         watchEngine(*engine);
 
     connect(&m_services.preferences, &Preferences::changed, this, [this](const QString &key) {
-        if (key == pageKey) {
-            Q_EMIT pageChanged();
+        if (key == pageKey)
             updateFailureOpener();
-            Q_EMIT dialogsChanged();
-        } else if (key == providerKey || key == modelKey) {
-            Q_EMIT providerChanged();
-        }
+        else if (key == providerKey || key == modelKey)
+            refresh();
     });
-    connect(&m_services.account, &RootAccount::changed, this, [this] {
-        Q_EMIT accountChanged();
-        Q_EMIT dialogsChanged();
-    });
-    connect(&m_library, &LibraryStore::persistenceErrorChanged, this, &RootViewModel::dialogsChanged);
-    connect(&m_l, &Localizer::languageChanged, this, [this] {
-        Q_EMIT accountChanged();
-        Q_EMIT dialogsChanged();
-        Q_EMIT sheetsChanged();
-        Q_EMIT providerChanged();
-        Q_EMIT updateChanged();
-    });
+    connect(&m_services.account, &RootAccount::changed, this, &RootViewModel::refresh);
+    connect(&m_library, &LibraryStore::persistenceErrorChanged, this, &RootViewModel::refresh);
+    connect(&m_l, &Localizer::languageChanged, this, &RootViewModel::refresh);
+    m_notifier.remember();
 }
 
 RootViewModel::~RootViewModel() = default;
@@ -118,9 +107,15 @@ RootViewModel::~RootViewModel() = default;
 void RootViewModel::watchEngine(BatchViewModel &engine)
 {
     connect(&engine, &BatchViewModel::requiresSignInChanged, this, [this, &engine] { signInRequested(engine); });
-    connect(&engine, &BatchViewModel::alertChanged, this, &RootViewModel::dialogsChanged);
+    connect(&engine, &BatchViewModel::alertChanged, this, &RootViewModel::refresh);
+    connect(&engine, &BatchViewModel::alertLocalizationKeyChanged, this, &RootViewModel::refresh);
     connect(&engine, &BatchViewModel::failureNoticeChanged, this, &RootViewModel::updateFailureOpener);
-    connect(&engine, &BatchViewModel::isRunningChanged, this, &RootViewModel::sheetsChanged);
+    connect(&engine, &BatchViewModel::isRunningChanged, this, &RootViewModel::refresh);
+}
+
+void RootViewModel::refresh()
+{
+    m_notifier.notify();
 }
 
 BatchViewModel &RootViewModel::engine(LumerantWorkflow workflow) const
@@ -140,11 +135,6 @@ BatchViewModel &RootViewModel::activeViewModel() const
 {
     return engine(RootRules::activeWorkflow(page()));
 }
-
-QObject *RootViewModel::activeEngineObject() const { return &activeViewModel(); }
-QObject *RootViewModel::promptEngineObject() const { return m_promptVM.get(); }
-QObject *RootViewModel::faceSwapEngineObject() const { return m_faceSwapVM.get(); }
-QObject *RootViewModel::productModelEngineObject() const { return m_productModelVM.get(); }
 
 // --- Page ----------------------------------------------------------------------------------------
 
@@ -191,8 +181,6 @@ void RootViewModel::setShowingAccount(bool showing)
         return;
     m_showingAccount = showing;
     updateFailureOpener();
-    Q_EMIT sheetsChanged();
-    Q_EMIT dialogsChanged();
 }
 
 void RootViewModel::showRecharge()
@@ -246,7 +234,7 @@ void RootViewModel::updateFailureOpener()
         m_failureOpener = nullptr;
     if (!m_failureOpener && !m_showingAccount && activeViewModel().failureNotice())
         m_failureOpener = &activeViewModel();
-    Q_EMIT sheetsChanged();
+    refresh();
 }
 
 const GenerationFailureNotice *RootViewModel::liveNotice() const
@@ -354,7 +342,7 @@ void RootViewModel::setProviderMenuPresented(bool presented)
     if (m_providerMenuPresented == presented)
         return;
     m_providerMenuPresented = presented;
-    Q_EMIT providerChanged();
+    refresh();
 }
 
 void RootViewModel::chooseProvider(const QString &raw)
@@ -385,12 +373,11 @@ QString RootViewModel::automaticUpdateMessage() const
                                              m_automaticUpdateRelease);
 }
 
+// Always refreshes: the caller may have moved the release or another flag just before.
 void RootViewModel::setUpdateFlag(bool &flag, bool value)
 {
-    if (flag == value)
-        return;
     flag = value;
-    Q_EMIT updateChanged();
+    refresh();
 }
 
 void RootViewModel::checkAutomaticDirectUpdate()

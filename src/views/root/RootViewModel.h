@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "base/PropertyChangeNotifier.h"
 #include "library/Persistence.h"
 #include "service/DirectLatestRelease.h"
 #include "service/DirectReleaseArtifact.h"
@@ -70,46 +71,49 @@ struct RootServices
 // the automatic update and the application's events.
 //
 // QML reads it as the singleton `Root` of `import Lumerant.Views`.
-class RootViewModel final : public RootViewLink
+// The base is named in full: moc records it as written, and QML tooling finds it, and so sees a
+// QObject, only by that name.
+class RootViewModel final : public lumerant::RootViewLink
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("engine/BatchViewModel.h")
     Q_PROPERTY(QString page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(QString routedPage READ routedPage NOTIFY pageChanged)
-    Q_PROPERTY(QString sidebarSelection READ sidebarSelection NOTIFY pageChanged)
-    Q_PROPERTY(QObject *activeEngine READ activeEngineObject NOTIFY pageChanged)
-    Q_PROPERTY(QObject *promptEngine READ promptEngineObject CONSTANT)
-    Q_PROPERTY(QObject *faceSwapEngine READ faceSwapEngineObject CONSTANT)
-    Q_PROPERTY(QObject *productModelEngine READ productModelEngineObject CONSTANT)
+    Q_PROPERTY(QString routedPage READ routedPage NOTIFY routedPageChanged)
+    Q_PROPERTY(QString sidebarSelection READ sidebarSelection NOTIFY sidebarSelectionChanged)
+    Q_PROPERTY(lumerant::BatchViewModel *activeEngine READ activeEngine NOTIFY activeEngineChanged)
+    Q_PROPERTY(lumerant::BatchViewModel *promptEngine READ promptEngine CONSTANT)
+    Q_PROPERTY(lumerant::BatchViewModel *faceSwapEngine READ faceSwapEngine CONSTANT)
+    Q_PROPERTY(lumerant::BatchViewModel *productModelEngine READ productModelEngine CONSTANT)
 
-    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY accountChanged)
-    Q_PROPERTY(QString accountName READ accountName NOTIFY accountChanged)
-    Q_PROPERTY(QString sidebarAccountSubtitle READ sidebarAccountSubtitle NOTIFY accountChanged)
-    Q_PROPERTY(QString globalStatusTone READ globalStatusTone NOTIFY accountChanged)
-    Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY accountChanged)
-    Q_PROPERTY(bool showingAccount READ showingAccount WRITE setShowingAccount NOTIFY sheetsChanged)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(QString accountName READ accountName NOTIFY accountNameChanged)
+    Q_PROPERTY(QString sidebarAccountSubtitle READ sidebarAccountSubtitle NOTIFY sidebarAccountSubtitleChanged)
+    Q_PROPERTY(QString globalStatusTone READ globalStatusTone NOTIFY globalStatusToneChanged)
+    Q_PROPERTY(QString verificationStatus READ verificationStatus NOTIFY verificationStatusChanged)
+    Q_PROPERTY(bool showingAccount READ showingAccount WRITE setShowingAccount NOTIFY showingAccountChanged)
 
-    Q_PROPERTY(bool alertPresented READ alertPresented NOTIFY dialogsChanged)
-    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY dialogsChanged)
-    Q_PROPERTY(bool storageErrorPresented READ storageErrorPresented NOTIFY dialogsChanged)
-    Q_PROPERTY(QString storageErrorMessage READ storageErrorMessage NOTIFY dialogsChanged)
-    Q_PROPERTY(bool signInErrorPresented READ signInErrorPresented NOTIFY dialogsChanged)
-    Q_PROPERTY(QString signInErrorMessage READ signInErrorMessage NOTIFY dialogsChanged)
+    Q_PROPERTY(bool alertPresented READ alertPresented NOTIFY alertPresentedChanged)
+    Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
+    Q_PROPERTY(bool storageErrorPresented READ storageErrorPresented NOTIFY storageErrorPresentedChanged)
+    Q_PROPERTY(QString storageErrorMessage READ storageErrorMessage NOTIFY storageErrorMessageChanged)
+    Q_PROPERTY(bool signInErrorPresented READ signInErrorPresented NOTIFY signInErrorPresentedChanged)
+    Q_PROPERTY(QString signInErrorMessage READ signInErrorMessage NOTIFY signInErrorMessageChanged)
 
-    Q_PROPERTY(bool failurePresented READ failurePresented NOTIFY sheetsChanged)
-    Q_PROPERTY(QVariantList failureReasons READ failureReasons NOTIFY sheetsChanged)
-    Q_PROPERTY(QString failureSummary READ failureSummary NOTIFY sheetsChanged)
-    Q_PROPERTY(QString retryTitle READ retryTitle NOTIFY sheetsChanged)
-    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY sheetsChanged)
+    Q_PROPERTY(bool failurePresented READ failurePresented NOTIFY failurePresentedChanged)
+    Q_PROPERTY(QVariantList failureReasons READ failureReasons NOTIFY failureReasonsChanged)
+    Q_PROPERTY(QString failureSummary READ failureSummary NOTIFY failureSummaryChanged)
+    Q_PROPERTY(QString retryTitle READ retryTitle NOTIFY retryTitleChanged)
+    Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY retryEnabledChanged)
 
-    Q_PROPERTY(QString providerName READ providerName NOTIFY providerChanged)
-    Q_PROPERTY(QString modelName READ modelName NOTIFY providerChanged)
-    Q_PROPERTY(QString providerRawValue READ providerRawValue NOTIFY providerChanged)
-    Q_PROPERTY(QVariantList providerRows READ providerRows NOTIFY providerChanged)
-    Q_PROPERTY(bool isProviderMenuPresented READ isProviderMenuPresented WRITE setProviderMenuPresented NOTIFY providerChanged)
+    Q_PROPERTY(QString providerName READ providerName NOTIFY providerNameChanged)
+    Q_PROPERTY(QString modelName READ modelName NOTIFY modelNameChanged)
+    Q_PROPERTY(QString providerRawValue READ providerRawValue NOTIFY providerRawValueChanged)
+    Q_PROPERTY(QVariantList providerRows READ providerRows NOTIFY providerRowsChanged)
+    Q_PROPERTY(bool isProviderMenuPresented READ isProviderMenuPresented WRITE setProviderMenuPresented NOTIFY isProviderMenuPresentedChanged)
 
-    Q_PROPERTY(bool showingAutomaticUpdate READ showingAutomaticUpdate NOTIFY updateChanged)
-    Q_PROPERTY(QString automaticUpdateMessage READ automaticUpdateMessage NOTIFY updateChanged)
-    Q_PROPERTY(bool showingAutomaticUpdateDownloadError READ showingAutomaticUpdateDownloadError NOTIFY updateChanged)
+    Q_PROPERTY(bool showingAutomaticUpdate READ showingAutomaticUpdate NOTIFY showingAutomaticUpdateChanged)
+    Q_PROPERTY(QString automaticUpdateMessage READ automaticUpdateMessage NOTIFY automaticUpdateMessageChanged)
+    Q_PROPERTY(bool showingAutomaticUpdateDownloadError READ showingAutomaticUpdateDownloadError NOTIFY showingAutomaticUpdateDownloadErrorChanged)
 
 public:
     static inline const QString pageKey = QStringLiteral("lastLumerantPage");
@@ -122,6 +126,10 @@ public:
 
     BatchViewModel &engine(LumerantWorkflow workflow) const;
     BatchViewModel &activeViewModel() const;
+    BatchViewModel *activeEngine() const { return &activeViewModel(); }
+    BatchViewModel *promptEngine() const { return m_promptVM.get(); }
+    BatchViewModel *faceSwapEngine() const { return m_faceSwapVM.get(); }
+    BatchViewModel *productModelEngine() const { return m_productModelVM.get(); }
 
     QString page() const;
     void setPage(const QString &page);
@@ -202,21 +210,40 @@ public:
 
 Q_SIGNALS:
     void pageChanged();
-    void accountChanged();
-    void sheetsChanged();
-    void dialogsChanged();
-    void providerChanged();
-    void updateChanged();
+    void routedPageChanged();
+    void sidebarSelectionChanged();
+    void activeEngineChanged();
+    void isSignedInChanged();
+    void accountNameChanged();
+    void sidebarAccountSubtitleChanged();
+    void globalStatusToneChanged();
+    void verificationStatusChanged();
+    void showingAccountChanged();
+    void alertPresentedChanged();
+    void alertMessageChanged();
+    void storageErrorPresentedChanged();
+    void storageErrorMessageChanged();
+    void signInErrorPresentedChanged();
+    void signInErrorMessageChanged();
+    void failurePresentedChanged();
+    void failureReasonsChanged();
+    void failureSummaryChanged();
+    void retryTitleChanged();
+    void retryEnabledChanged();
+    void providerNameChanged();
+    void modelNameChanged();
+    void providerRawValueChanged();
+    void providerRowsChanged();
+    void isProviderMenuPresentedChanged();
+    void showingAutomaticUpdateChanged();
+    void automaticUpdateMessageChanged();
+    void showingAutomaticUpdateDownloadErrorChanged();
     // The window first showed the root, after sign-in was configured.
     void shown();
     // The application became active again: the shown page re-checks what may have changed on disk.
     void activated();
 
 private:
-    QObject *activeEngineObject() const;
-    QObject *promptEngineObject() const;
-    QObject *faceSwapEngineObject() const;
-    QObject *productModelEngineObject() const;
     void watchEngine(BatchViewModel &engine);
     void signInRequested(BatchViewModel &engine);
     void updateFailureOpener();
@@ -224,6 +251,9 @@ private:
     QCoro::Task<> runCheck();
     QCoro::Task<> runDownload(DirectLatestRelease release);
     void setUpdateFlag(bool &flag, bool value);
+    // Every read-out derives from the stores, the engines and the flags below: after any of them
+    // moves, this announces each read-out whose value did.
+    void refresh();
 
     LibraryStore &m_library;
     Localizer &m_l;
@@ -239,6 +269,7 @@ private:
     bool m_isDownloadingAutomaticUpdate = false;
     bool m_showingAutomaticUpdateDownloadError = false;
     std::optional<DirectLatestRelease> m_automaticUpdateRelease;
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

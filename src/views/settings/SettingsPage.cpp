@@ -86,20 +86,12 @@ SettingsPage::SettingsPage(SettingsPageDependencies dependencies, QObject *paren
     if (!m_deps.dataFolder)
         m_deps.dataFolder = &Persistence::defaultBaseDirectory;
     connect(m_deps.preferences, &Preferences::changed, this, &SettingsPage::preferenceChanged);
-    connect(m_deps.localizer, &Localizer::languageChanged, this, [this] {
-        Q_EMIT preferencesChanged();
-        Q_EMIT serviceCheckChanged();
-        Q_EMIT consentChanged();
-        Q_EMIT accountChanged();
-        Q_EMIT historyChanged();
-        Q_EMIT dialogsChanged();
-    });
-    connect(m_deps.localizer, &Localizer::selectedChanged, this, &SettingsPage::preferencesChanged);
-    connect(m_deps.library, &LibraryStore::historyChanged, this, &SettingsPage::historyChanged);
-    connect(m_deps.account, &SettingsAccount::stateChanged, this, [this] {
-        Q_EMIT accountChanged();
-        Q_EMIT dialogsChanged();
-    });
+    const auto notify = [this] { m_notifier.notify(); };
+    connect(m_deps.localizer, &Localizer::languageChanged, this, notify);
+    connect(m_deps.localizer, &Localizer::selectedChanged, this, notify);
+    connect(m_deps.library, &LibraryStore::historyChanged, this, notify);
+    connect(m_deps.account, &SettingsAccount::stateChanged, this, notify);
+    m_notifier.remember();
 }
 
 SettingsPage::~SettingsPage()
@@ -138,7 +130,7 @@ void SettingsPage::preferenceChanged(const QString &key)
 {
     static const QStringList keys{appearanceKey, qualityKey, formatKey, providerKey, openOutputKey, safeModeKey, notificationsKey};
     if (keys.contains(key) || key == m_keepSignedInKey)
-        Q_EMIT preferencesChanged();
+        m_notifier.notify();
 }
 
 // Preferences --------------------------------------------------------------------------------
@@ -247,10 +239,8 @@ QCoro::Task<> SettingsPage::runNotificationRequest(QPointer<SettingsPage> page, 
 
 void SettingsPage::setNotificationPermissionDenied(bool denied)
 {
-    if (m_notificationPermissionDenied == denied)
-        return;
     m_notificationPermissionDenied = denied;
-    Q_EMIT notificationPermissionDeniedChanged();
+    m_notifier.notify();
 }
 
 bool SettingsPage::keepSignedIn() const
@@ -392,18 +382,12 @@ bool SettingsPage::clearHistoryEnabled() const
     return m_deps.library->historyCount() > 0;
 }
 
-QString SettingsPage::selectedSectionName() const
+void SettingsPage::selectSection(Section section)
 {
-    return rawValue(m_selectedSection);
-}
-
-void SettingsPage::selectSection(const QString &section)
-{
-    const std::optional<SettingsSection> chosen = fromRawValue<SettingsSection>(section);
-    if (!chosen || *chosen == m_selectedSection)
+    if (section == m_selectedSection)
         return;
-    m_selectedSection = *chosen;
-    Q_EMIT selectedSectionChanged();
+    m_selectedSection = section;
+    m_notifier.notify();
     Q_EMIT scrollToSection(section);
 }
 
@@ -412,7 +396,7 @@ void SettingsPage::selectSection(const QString &section)
 void SettingsPage::appeared()
 {
     m_consentAcceptedVersion = m_deps.consent->acceptedVersion();
-    Q_EMIT consentChanged();
+    m_notifier.notify();
     const QString format = formatRawValue();
     if (format != QLatin1String("jpeg") && format != QLatin1String("png"))
         setFormatRawValue(QStringLiteral("jpeg"));
@@ -436,7 +420,7 @@ void SettingsPage::checkCloudService()
     if (m_checkingService)
         return;
     m_checkingService = true;
-    Q_EMIT serviceCheckChanged();
+    m_notifier.notify();
     detach(runServiceCheck(this, m_deps.serviceStatus));
 }
 
@@ -455,7 +439,7 @@ void SettingsPage::finishServiceCheck(const Result<bool, AppError> &status)
         m_serviceResult = status.value() ? ServiceCheckPresentation::available() : ServiceCheckPresentation::unavailable();
     m_checkingService = false;
     m_lastServiceCheck = m_deps.clock->wallNow();
-    Q_EMIT serviceCheckChanged();
+    m_notifier.notify();
 }
 
 QCoro::Task<> SettingsPage::runPeriodicChecks(QPointer<SettingsPage> page, Clock *clock, CancelToken token)
@@ -534,7 +518,7 @@ QString SettingsPage::accountDeletionWorking() const
 void SettingsPage::viewAIDataConsent()
 {
     m_showAIDataDisclosureDetails = true;
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 void SettingsPage::requestRevokeAIDataConsent()
@@ -542,7 +526,7 @@ void SettingsPage::requestRevokeAIDataConsent()
     if (!revokeConsentEnabled())
         return;
     m_showRevokeAIDataConsentConfirmation = true;
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 void SettingsPage::requestClearHistory()
@@ -550,7 +534,7 @@ void SettingsPage::requestClearHistory()
     if (!clearHistoryEnabled())
         return;
     m_showClearHistoryConfirmation = true;
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 void SettingsPage::requestDeleteAccount()
@@ -558,7 +542,7 @@ void SettingsPage::requestDeleteAccount()
     if (!isSignedIn() || !deleteAccountEnabled())
         return;
     m_showingDeleteConfirmation = true;
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 void SettingsPage::openAppData()
@@ -578,7 +562,7 @@ void SettingsPage::openAppData()
 void SettingsPage::setAppDataError(const QString &messageKey)
 {
     m_appDataErrorMessage = text(messageKey);
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 // About card ---------------------------------------------------------------------------------
@@ -637,8 +621,7 @@ void SettingsPage::checkForUpdates()
         return;
     m_isCheckingUpdate = true;
     m_updateDownloadURL.reset();
-    Q_EMIT updateStateChanged();
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
     detach(runUpdateCheck(this, m_deps.updates, marketingVersion(), buildVersion()));
 }
 
@@ -674,8 +657,7 @@ void SettingsPage::finishUpdateCheck(const Result<std::optional<DirectLatestRele
     }
     m_isCheckingUpdate = false;
     m_showUpdateAlert = true;
-    Q_EMIT updateStateChanged();
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 void SettingsPage::downloadDirectRelease(DirectLatestRelease release)
@@ -683,7 +665,7 @@ void SettingsPage::downloadDirectRelease(DirectLatestRelease release)
     if (m_isDownloadingUpdate)
         return;
     m_isDownloadingUpdate = true;
-    Q_EMIT updateStateChanged();
+    m_notifier.notify();
     detach(runDownload(this, m_deps.updates, m_deps.desktop, std::move(release)));
 }
 
@@ -710,8 +692,7 @@ void SettingsPage::finishDownload(const Result<QString, DirectReleaseDownloadErr
     }
     m_isDownloadingUpdate = false;
     m_showUpdateAlert = true;
-    Q_EMIT updateStateChanged();
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 // Dialogs ------------------------------------------------------------------------------------
@@ -797,7 +778,7 @@ void SettingsPage::revokeConsent()
 {
     m_deps.consent->revoke();
     m_consentAcceptedVersion = m_deps.consent->acceptedVersion();
-    Q_EMIT consentChanged();
+    m_notifier.notify();
 }
 
 void SettingsPage::closeDialog(int number)
@@ -821,7 +802,7 @@ void SettingsPage::closeDialog(int number)
     default: // 4 and 7 have no flag: their action cleared their text
         break;
     }
-    Q_EMIT dialogsChanged();
+    m_notifier.notify();
 }
 
 } // namespace lumerant

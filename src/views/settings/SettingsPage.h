@@ -10,13 +10,14 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/CancelToken.h"
 #include "base/Clock.h"
+#include "base/PropertyChangeNotifier.h"
 #include "views/root/ReleaseUpdates.h"
 #include "views/settings/ServiceCheckPresentation.h"
 #include "views/settings/SettingsDialogs.h"
-#include "views/settings/SettingsSection.h"
 #include "views/settings/SettingsServices.h"
 
 namespace lumerant {
@@ -60,63 +61,65 @@ class SettingsPage : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsPage)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page host with its stores")
 
     // Preferences; each follows changes made elsewhere.
-    Q_PROPERTY(QString appearanceMode READ appearanceMode WRITE setAppearanceMode NOTIFY preferencesChanged)
-    Q_PROPERTY(QString qualityRawValue READ qualityRawValue WRITE setQualityRawValue NOTIFY preferencesChanged)
-    Q_PROPERTY(QString formatRawValue READ formatRawValue WRITE setFormatRawValue NOTIFY preferencesChanged)
-    Q_PROPERTY(QString providerRawValue READ providerRawValue WRITE setProviderRawValue NOTIFY preferencesChanged)
-    Q_PROPERTY(bool openOutputOnFinish READ openOutputOnFinish WRITE setOpenOutputOnFinish NOTIFY preferencesChanged)
-    Q_PROPERTY(bool customerSafeMode READ customerSafeMode WRITE setCustomerSafeMode NOTIFY preferencesChanged)
+    Q_PROPERTY(QString appearanceMode READ appearanceMode WRITE setAppearanceMode NOTIFY appearanceModeChanged)
+    Q_PROPERTY(QString qualityRawValue READ qualityRawValue WRITE setQualityRawValue NOTIFY qualityRawValueChanged)
+    Q_PROPERTY(QString formatRawValue READ formatRawValue WRITE setFormatRawValue NOTIFY formatRawValueChanged)
+    Q_PROPERTY(QString providerRawValue READ providerRawValue WRITE setProviderRawValue NOTIFY providerRawValueChanged)
+    Q_PROPERTY(bool openOutputOnFinish READ openOutputOnFinish WRITE setOpenOutputOnFinish NOTIFY openOutputOnFinishChanged)
+    Q_PROPERTY(bool customerSafeMode READ customerSafeMode WRITE setCustomerSafeMode NOTIFY customerSafeModeChanged)
     Q_PROPERTY(bool generationNotificationsEnabled READ generationNotificationsEnabled WRITE setGenerationNotificationsEnabled
-                   NOTIFY preferencesChanged)
-    Q_PROPERTY(bool keepSignedIn READ keepSignedIn WRITE setKeepSignedIn NOTIFY preferencesChanged)
+                   NOTIFY generationNotificationsEnabledChanged)
+    Q_PROPERTY(bool keepSignedIn READ keepSignedIn WRITE setKeepSignedIn NOTIFY keepSignedInChanged)
     Q_PROPERTY(QString keepSignedInKey READ keepSignedInKey CONSTANT)
 
     // Menu entries (rows of the design system's choice menu, in order) and positions; -1 when the stored value matches
     // no entry, so that the menu shows nothing selected.
-    Q_PROPERTY(QVariantList languageChoices READ languageChoices NOTIFY preferencesChanged)
-    Q_PROPERTY(QVariantList appearanceChoices READ appearanceChoices NOTIFY preferencesChanged)
-    Q_PROPERTY(QVariantList qualityChoices READ qualityChoices NOTIFY preferencesChanged)
-    Q_PROPERTY(QVariantList formatChoices READ formatChoices NOTIFY preferencesChanged)
-    Q_PROPERTY(QVariantList providerChoices READ providerChoices NOTIFY preferencesChanged)
-    Q_PROPERTY(int languageIndex READ languageIndex NOTIFY preferencesChanged)
-    Q_PROPERTY(int appearanceIndex READ appearanceIndex NOTIFY preferencesChanged)
-    Q_PROPERTY(int qualityIndex READ qualityIndex NOTIFY preferencesChanged)
-    Q_PROPERTY(int formatIndex READ formatIndex NOTIFY preferencesChanged)
-    Q_PROPERTY(int providerIndex READ providerIndex NOTIFY preferencesChanged)
+    Q_PROPERTY(QVariantList languageChoices READ languageChoices NOTIFY languageChoicesChanged)
+    Q_PROPERTY(QVariantList appearanceChoices READ appearanceChoices NOTIFY appearanceChoicesChanged)
+    Q_PROPERTY(QVariantList qualityChoices READ qualityChoices NOTIFY qualityChoicesChanged)
+    Q_PROPERTY(QVariantList formatChoices READ formatChoices NOTIFY formatChoicesChanged)
+    Q_PROPERTY(QVariantList providerChoices READ providerChoices NOTIFY providerChoicesChanged)
+    Q_PROPERTY(int languageIndex READ languageIndex NOTIFY languageIndexChanged)
+    Q_PROPERTY(int appearanceIndex READ appearanceIndex NOTIFY appearanceIndexChanged)
+    Q_PROPERTY(int qualityIndex READ qualityIndex NOTIFY qualityIndexChanged)
+    Q_PROPERTY(int formatIndex READ formatIndex NOTIFY formatIndexChanged)
+    Q_PROPERTY(int providerIndex READ providerIndex NOTIFY providerIndexChanged)
 
     // Overview.
-    Q_PROPERTY(QString selectedImageProvider READ selectedImageProvider NOTIFY preferencesChanged)
-    Q_PROPERTY(QString providerTitle READ providerTitle NOTIFY preferencesChanged)
-    Q_PROPERTY(QString qualityTitle READ qualityTitle NOTIFY preferencesChanged)
-    Q_PROPERTY(QString formatTitle READ formatTitle NOTIFY preferencesChanged)
+    Q_PROPERTY(QString selectedImageProvider READ selectedImageProvider NOTIFY selectedImageProviderChanged)
+    Q_PROPERTY(QString providerTitle READ providerTitle NOTIFY providerTitleChanged)
+    Q_PROPERTY(QString qualityTitle READ qualityTitle NOTIFY qualityTitleChanged)
+    Q_PROPERTY(QString formatTitle READ formatTitle NOTIFY formatTitleChanged)
     Q_PROPERTY(QString marketingVersion READ marketingVersion CONSTANT)
     Q_PROPERTY(QString buildVersion READ buildVersion CONSTANT)
-    Q_PROPERTY(QString currentVersionText READ currentVersionText NOTIFY preferencesChanged)
-    Q_PROPERTY(QString localHistoryCountText READ localHistoryCountText NOTIFY historyChanged)
-    Q_PROPERTY(bool clearHistoryEnabled READ clearHistoryEnabled NOTIFY historyChanged)
-    Q_PROPERTY(QString selectedSection READ selectedSectionName WRITE selectSection NOTIFY selectedSectionChanged)
+    Q_PROPERTY(QString currentVersionText READ currentVersionText NOTIFY currentVersionTextChanged)
+    Q_PROPERTY(QString localHistoryCountText READ localHistoryCountText NOTIFY localHistoryCountTextChanged)
+    Q_PROPERTY(bool clearHistoryEnabled READ clearHistoryEnabled NOTIFY clearHistoryEnabledChanged)
+    Q_PROPERTY(Section selectedSection READ selectedSection WRITE selectSection NOTIFY selectedSectionChanged)
 
     // Service check.
-    Q_PROPERTY(bool checkingService READ checkingService NOTIFY serviceCheckChanged)
-    Q_PROPERTY(bool hasServiceResult READ hasServiceResult NOTIFY serviceCheckChanged)
-    Q_PROPERTY(QString serviceStatusText READ serviceStatusText NOTIFY serviceCheckChanged)
-    Q_PROPERTY(bool serviceStatusIsWarning READ serviceStatusIsWarning NOTIFY serviceCheckChanged)
-    Q_PROPERTY(QString lastServiceCheckText READ lastServiceCheckText NOTIFY serviceCheckChanged)
+    Q_PROPERTY(bool checkingService READ checkingService NOTIFY checkingServiceChanged)
+    Q_PROPERTY(bool hasServiceResult READ hasServiceResult NOTIFY hasServiceResultChanged)
+    Q_PROPERTY(QString serviceStatusText READ serviceStatusText NOTIFY serviceStatusTextChanged)
+    Q_PROPERTY(bool serviceStatusIsWarning READ serviceStatusIsWarning NOTIFY serviceStatusIsWarningChanged)
+    Q_PROPERTY(QString lastServiceCheckText READ lastServiceCheckText NOTIFY lastServiceCheckTextChanged)
 
     // Render card.
     Q_PROPERTY(bool notificationPermissionDenied READ notificationPermissionDenied NOTIFY notificationPermissionDeniedChanged)
 
     // Data card.
-    Q_PROPERTY(QString consentStatusText READ consentStatusText NOTIFY consentChanged)
-    Q_PROPERTY(bool revokeConsentEnabled READ revokeConsentEnabled NOTIFY consentChanged)
-    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY accountChanged)
-    Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY accountChanged)
-    Q_PROPERTY(bool deleteAccountEnabled READ deleteAccountEnabled NOTIFY accountChanged)
-    Q_PROPERTY(QString accountDeletionTitle READ accountDeletionTitle NOTIFY accountChanged)
-    Q_PROPERTY(QString accountDeletionSummary READ accountDeletionSummary NOTIFY accountChanged)
-    Q_PROPERTY(QString accountDeletionWorking READ accountDeletionWorking NOTIFY accountChanged)
+    Q_PROPERTY(QString consentStatusText READ consentStatusText NOTIFY consentStatusTextChanged)
+    Q_PROPERTY(bool revokeConsentEnabled READ revokeConsentEnabled NOTIFY revokeConsentEnabledChanged)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY isDeletingAccountChanged)
+    Q_PROPERTY(bool deleteAccountEnabled READ deleteAccountEnabled NOTIFY deleteAccountEnabledChanged)
+    Q_PROPERTY(QString accountDeletionTitle READ accountDeletionTitle NOTIFY accountDeletionTitleChanged)
+    Q_PROPERTY(QString accountDeletionSummary READ accountDeletionSummary NOTIFY accountDeletionSummaryChanged)
+    Q_PROPERTY(QString accountDeletionWorking READ accountDeletionWorking NOTIFY accountDeletionWorkingChanged)
 
     // About card.
     Q_PROPERTY(QString websiteText READ websiteText CONSTANT)
@@ -127,11 +130,15 @@ class SettingsPage : public QObject
     Q_PROPERTY(QUrl termsOfServiceURL READ termsOfServiceURL CONSTANT)
 
     // Update check and the dialogs.
-    Q_PROPERTY(bool isCheckingUpdate READ isCheckingUpdate NOTIFY updateStateChanged)
-    Q_PROPERTY(bool isDownloadingUpdate READ isDownloadingUpdate NOTIFY updateStateChanged)
+    Q_PROPERTY(bool isCheckingUpdate READ isCheckingUpdate NOTIFY isCheckingUpdateChanged)
+    Q_PROPERTY(bool isDownloadingUpdate READ isDownloadingUpdate NOTIFY isDownloadingUpdateChanged)
     Q_PROPERTY(QVariantList dialogs READ dialogsVariant NOTIFY dialogsChanged)
 
 public:
+    // The page's sections, in the order of their cards and sidebar buttons.
+    enum class Section { General, Api, Render, Data, About };
+    Q_ENUM(Section)
+
     static inline const QString appearanceKey = QStringLiteral("appearanceMode");
     static inline const QString qualityKey = QStringLiteral("aiImageQuality");
     static inline const QString formatKey = QStringLiteral("aiImageFormat");
@@ -188,9 +195,8 @@ public:
     QString currentVersionText() const;
     QString localHistoryCountText() const;
     bool clearHistoryEnabled() const;
-    SettingsSection selectedSection() const { return m_selectedSection; }
-    QString selectedSectionName() const;
-    void selectSection(const QString &section);
+    Section selectedSection() const { return m_selectedSection; }
+    void selectSection(Section section);
 
     bool checkingService() const { return m_checkingService; }
     const std::optional<ServiceCheckPresentation> &serviceResult() const { return m_serviceResult; }
@@ -259,16 +265,50 @@ public:
     Q_INVOKABLE void dialogSecondary(int number);
 
 Q_SIGNALS:
-    void preferencesChanged();
-    void historyChanged();
+    void appearanceModeChanged();
+    void qualityRawValueChanged();
+    void formatRawValueChanged();
+    void providerRawValueChanged();
+    void openOutputOnFinishChanged();
+    void customerSafeModeChanged();
+    void generationNotificationsEnabledChanged();
+    void keepSignedInChanged();
+    void languageChoicesChanged();
+    void appearanceChoicesChanged();
+    void qualityChoicesChanged();
+    void formatChoicesChanged();
+    void providerChoicesChanged();
+    void languageIndexChanged();
+    void appearanceIndexChanged();
+    void qualityIndexChanged();
+    void formatIndexChanged();
+    void providerIndexChanged();
+    void selectedImageProviderChanged();
+    void providerTitleChanged();
+    void qualityTitleChanged();
+    void formatTitleChanged();
+    void currentVersionTextChanged();
+    void localHistoryCountTextChanged();
+    void clearHistoryEnabledChanged();
     void selectedSectionChanged();
     // The detail list scrolls the section's card to the top.
-    void scrollToSection(const QString &section);
-    void serviceCheckChanged();
+    void scrollToSection(lumerant::SettingsPage::Section section);
+    void checkingServiceChanged();
+    void hasServiceResultChanged();
+    void serviceStatusTextChanged();
+    void serviceStatusIsWarningChanged();
+    void lastServiceCheckTextChanged();
     void notificationPermissionDeniedChanged();
-    void consentChanged();
-    void accountChanged();
-    void updateStateChanged();
+    void consentStatusTextChanged();
+    void revokeConsentEnabledChanged();
+    void isSignedInChanged();
+    void isDeletingAccountChanged();
+    void deleteAccountEnabledChanged();
+    void accountDeletionTitleChanged();
+    void accountDeletionSummaryChanged();
+    void accountDeletionWorkingChanged();
+    void isCheckingUpdateChanged();
+    void isDownloadingUpdateChanged();
     void dialogsChanged();
 
 private:
@@ -320,9 +360,12 @@ private:
     std::optional<qint64> m_consentAcceptedVersion;
     bool m_notificationPermissionDenied = false;
     std::optional<QString> m_appDataErrorMessage;
-    SettingsSection m_selectedSection = SettingsSection::general;
+    Section m_selectedSection = Section::General;
 
     std::shared_ptr<NotificationRequest> m_notificationRequest;
+    // Every read-out is derived from the page's state and its stores: after any change the
+    // notifier tells each read-out whose value moved.
+    PropertyChangeNotifier m_notifier{*this};
 };
 
 } // namespace lumerant

@@ -9,13 +9,13 @@ import Lumerant.Views
 Item {
     id: root
 
-    required property var workspace
+    required property WorkspaceViewModel workspace
     // Announces `activated()` when the application becomes active again; the files the queue and
     // the preview show may have changed meanwhile.
     property QtObject activation: null
-    readonly property var vm: workspace.engine
+    readonly property BatchViewModel vm: workspace.engine
     // The composer's page object; null until it is made, so the slots that show it wait for it.
-    readonly property var composer: composerSource.model
+    readonly property PromptComposerModel composer: composerSource.model
 
     function t(key) {
         return Localizer.t(key, Localizer.language)
@@ -40,13 +40,14 @@ Item {
         anchors.fill: parent
         contentWidth: Math.min(Math.max(root.width - 36, 1), 1280)
         header: toolbarComponent
-        preview: root.workspace.usesPromptOnlyWorkspace ? promptResultViewer : sourceComparisonViewer
+        preview: root.workspace.previewPanel === WorkspaceViewModel.PromptResultViewer ? promptResultViewer : sourceComparisonViewer
         editor: root.composer ? controls : null
         context: !root.composer ? null
-               : root.workspace.contextPanel === "promptModePanel" ? promptModePanel
-               : root.workspace.contextPanel === "productFreeContextPanel" ? productFreeContextPanel
+               : root.workspace.contextPanel === WorkspaceViewModel.PromptModePanel ? promptModePanel
+               : root.workspace.contextPanel === WorkspaceViewModel.ProductFreeContextPanel ? productFreeContextPanel
                : sourceReferencePanel
-        options: !root.composer ? null : root.workspace.usesPromptOnlyWorkspace ? promptOptionsPanel : sourceSettingsPanel
+        options: !root.composer ? null
+               : root.workspace.optionsPanel === WorkspaceViewModel.PromptOptionsPanel ? promptOptionsPanel : sourceSettingsPanel
         queue: queuePanel
     }
 
@@ -71,7 +72,7 @@ Item {
         id: controls
         PromptControls {
             composer: root.composer
-            viewState: root.workspace
+            viewState: root.workspace.viewState
         }
     }
     Component {
@@ -121,6 +122,7 @@ Item {
     }
 
     component NavigationButton: AbstractButton {
+        id: navigationButton
         property string symbol
         property string title
         implicitWidth: 30
@@ -128,11 +130,12 @@ Item {
         opacity: enabled ? 1 : 0.38
         Accessible.name: title
         background: Rectangle { radius: 7; color: DesignRules.withAlpha(Theme.colors.label, 0.055) }
-        contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: symbol } }
-        HoverTip { text: parent.title }
+        contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: navigationButton.symbol } }
+        HoverTip { text: navigationButton.title }
     }
 
     component PreviewActions: Row {
+        id: previewActions
         property bool allowed
         property string openTitle
         property string revealTitle
@@ -141,24 +144,24 @@ Item {
         signal revealRequested
         spacing: 5
         AbstractButton {
-            objectName: prefix + "Open"
-            enabled: parent.allowed
+            objectName: previewActions.prefix + "Open"
+            enabled: previewActions.allowed
             implicitWidth: 28; implicitHeight: 25
             opacity: enabled ? 1 : 0.38
-            Accessible.name: parent.openTitle
+            Accessible.name: previewActions.openTitle
             contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "arrow.up.forward.app" } }
-            onClicked: parent.openRequested()
-            HoverTip { text: parent.parent.openTitle }
+            onClicked: previewActions.openRequested()
+            HoverTip { text: previewActions.openTitle }
         }
         AbstractButton {
-            objectName: prefix + "Reveal"
-            enabled: parent.allowed
+            objectName: previewActions.prefix + "Reveal"
+            enabled: previewActions.allowed
             implicitWidth: 28; implicitHeight: 25
             opacity: enabled ? 1 : 0.38
-            Accessible.name: parent.revealTitle
+            Accessible.name: previewActions.revealTitle
             contentItem: Item { SymbolIcon { anchors.centerIn: parent; name: "folder" } }
-            onClicked: parent.revealRequested()
-            HoverTip { text: parent.parent.revealTitle }
+            onClicked: previewActions.revealRequested()
+            HoverTip { text: previewActions.revealTitle }
         }
     }
 

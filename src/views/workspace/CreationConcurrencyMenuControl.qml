@@ -1,12 +1,15 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Lumerant.Design
+import Lumerant.Views
 
 // The toolbar's concurrency menu. It shows the stored value only: a pick goes to the setting,
 // and whatever the setting keeps (a refused change leaves the old value) is shown again.
 CenteredMenuButton {
     id: root
 
-    required property var composer
+    required property PromptComposerModel composer
 
     objectName: "creationConcurrencyMenuControl"
     implicitWidth: 72

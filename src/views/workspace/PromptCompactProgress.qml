@@ -1,12 +1,15 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Lumerant.Design
+import Lumerant.Views
 
 // How far the preview batch has come: status line, progress bar and five figures.
 Rectangle {
     id: root
 
-    required property var composer
+    required property PromptComposerModel composer
 
     objectName: "promptCompactProgress"
     implicitWidth: 280

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
 #include "views/workspace/PromptComposerRules.h"
@@ -20,12 +21,14 @@ class WorkspaceViewState;
 
 // The prompt composer of one workspace page for QML: the generate button and run controls, the
 // compact progress card, the prompt-only panels, the concurrency menu, the prompt menus, the
-// prompt editor and the reference strip. Every text is in the current language; `changed` fires
-// whenever the engine, the library, the language, the concurrency setting or the editor's focus
-// changes. All collaborators must outlive the model. GUI thread only.
+// prompt editor and the reference strip. Every text is in the current language; when the engine,
+// the library, the language, the concurrency setting or the editor's focus changes, each read-out
+// whose value moved announces it. All collaborators must outlive the model. GUI thread only.
 class PromptComposerModel final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by WorkspaceComposer for its workspace")
     Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
     Q_PROPERTY(QString generateTitle READ generateTitle NOTIFY generateTitleChanged)
     Q_PROPERTY(QString generateSummary READ generateSummary NOTIFY generateSummaryChanged)

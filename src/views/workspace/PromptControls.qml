@@ -1,7 +1,10 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
+import Lumerant.Views
 
 // The editor column of the workspace: title and planned count, the recommendation and preset
 // menus, the prompt editor and the primary actions. Every text from a file or the engine is
@@ -9,8 +12,8 @@ import Lumerant.Design
 ColumnLayout {
     id: root
 
-    required property var composer
-    required property var viewState
+    required property PromptComposerModel composer
+    required property WorkspaceViewState viewState
     // Starts a batch from the keyboard unless something covers the composer.
     readonly property bool dialogShown: DialogStack.top !== null
 

@@ -1,12 +1,15 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Lumerant.Design
+import Lumerant.Views
 
 // The context column of a prompt-only workspace: the generation mode and where it is changed,
 // or, in the free mode of a source workflow, what that mode does. Content stays at the top.
 Column {
     id: root
 
-    required property var composer
+    required property PromptComposerModel composer
 
     objectName: "promptModePanel"
     spacing: 9

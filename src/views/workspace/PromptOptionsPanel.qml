@@ -1,12 +1,15 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Lumerant.Design
+import Lumerant.Views
 
 // The options column of a prompt-only workspace: the estimate of the batch at the top, its
 // progress at the bottom.
 Item {
     id: root
 
-    required property var composer
+    required property PromptComposerModel composer
 
     objectName: "promptOptionsPanel"
     implicitWidth: 280

@@ -1,13 +1,16 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Lumerant.Design
+import Lumerant.Views
 
 // The composer's primary row: the generate button with its title and second line, then pause,
 // resume, stop and retry. Everything shown or enabled comes from the composer model.
 Item {
     id: root
 
-    required property var composer
+    required property PromptComposerModel composer
 
     objectName: "promptPrimaryActions"
     implicitHeight: reason.visible ? 48 + 4 + reason.implicitHeight : 48

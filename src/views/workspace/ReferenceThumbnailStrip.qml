@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Lumerant.Design
+import Lumerant.Views
 
 // One row of reference thumbnails: a click chooses the reference the large preview shows, the
 // badge removes one (not during a run). A file that cannot be shown keeps its failure state and
@@ -8,7 +11,7 @@ import Lumerant.Design
 Rectangle {
     id: root
 
-    required property var composer
+    required property PromptComposerModel composer
 
     objectName: "referenceThumbnailStrip"
     implicitHeight: 54

@@ -15,47 +15,45 @@ WorkspaceComposer::WorkspaceComposer(QObject *parent)
 
 WorkspaceComposer::~WorkspaceComposer() = default;
 
-QObject *WorkspaceComposer::workspace() const
-{
-    return m_workspace;
-}
+WorkspaceViewModel *WorkspaceComposer::workspace() const { return m_workspace; }
+Localizer *WorkspaceComposer::localizer() const { return m_localizer; }
+LibraryStore *WorkspaceComposer::library() const { return m_library; }
+PromptComposerModel *WorkspaceComposer::model() const { return m_model.get(); }
 
-void WorkspaceComposer::setWorkspace(QObject *workspace)
+void WorkspaceComposer::setWorkspace(WorkspaceViewModel *workspace)
 {
+    if (m_workspace == workspace)
+        return;
     if (m_workspace)
         disconnect(m_workspace, nullptr, this, nullptr);
-    m_workspace = qobject_cast<WorkspaceViewModel *>(workspace);
+    m_workspace = workspace;
     // The model holds the workspace's engine and view state: it must not outlive them.
-    if (m_workspace)
-        connect(m_workspace, &QObject::destroyed, this, &WorkspaceComposer::rebuild);
+    if (m_workspace) {
+        connect(m_workspace, &QObject::destroyed, this, [this] {
+            Q_EMIT workspaceChanged();
+            rebuild();
+        });
+    }
+    Q_EMIT workspaceChanged();
     rebuild();
 }
 
-QObject *WorkspaceComposer::localizer() const
+void WorkspaceComposer::setLocalizer(Localizer *localizer)
 {
-    return m_localizer;
-}
-
-void WorkspaceComposer::setLocalizer(QObject *localizer)
-{
-    m_localizer = qobject_cast<Localizer *>(localizer);
+    if (m_localizer == localizer)
+        return;
+    m_localizer = localizer;
+    Q_EMIT localizerChanged();
     rebuild();
 }
 
-QObject *WorkspaceComposer::library() const
+void WorkspaceComposer::setLibrary(LibraryStore *library)
 {
-    return m_library;
-}
-
-void WorkspaceComposer::setLibrary(QObject *library)
-{
-    m_library = qobject_cast<LibraryStore *>(library);
+    if (m_library == library)
+        return;
+    m_library = library;
+    Q_EMIT libraryChanged();
     rebuild();
-}
-
-QObject *WorkspaceComposer::model() const
-{
-    return m_model.get();
 }
 
 void WorkspaceComposer::rebuild()

@@ -26,26 +26,32 @@ class WorkspaceComposer : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *workspace READ workspace WRITE setWorkspace NOTIFY modelChanged)
-    Q_PROPERTY(QObject *localizer READ localizer WRITE setLocalizer NOTIFY modelChanged)
-    Q_PROPERTY(QObject *library READ library WRITE setLibrary NOTIFY modelChanged)
-    Q_PROPERTY(QObject *model READ model NOTIFY modelChanged)
+    Q_MOC_INCLUDE("library/LibraryStore.h")
+    Q_MOC_INCLUDE("localisation/Localizer.h")
+    Q_MOC_INCLUDE("views/workspace/PromptComposerModel.h")
+    Q_MOC_INCLUDE("views/workspace/WorkspaceViewModel.h")
+    Q_PROPERTY(lumerant::WorkspaceViewModel *workspace READ workspace WRITE setWorkspace NOTIFY workspaceChanged)
+    Q_PROPERTY(lumerant::Localizer *localizer READ localizer WRITE setLocalizer NOTIFY localizerChanged)
+    Q_PROPERTY(lumerant::LibraryStore *library READ library WRITE setLibrary NOTIFY libraryChanged)
+    Q_PROPERTY(lumerant::PromptComposerModel *model READ model NOTIFY modelChanged)
 
 public:
     explicit WorkspaceComposer(QObject *parent = nullptr);
     ~WorkspaceComposer() override;
 
-    QObject *workspace() const;
-    void setWorkspace(QObject *workspace);
-    QObject *localizer() const;
-    void setLocalizer(QObject *localizer);
-    QObject *library() const;
-    void setLibrary(QObject *library);
+    WorkspaceViewModel *workspace() const;
+    void setWorkspace(WorkspaceViewModel *workspace);
+    Localizer *localizer() const;
+    void setLocalizer(Localizer *localizer);
+    LibraryStore *library() const;
+    void setLibrary(LibraryStore *library);
 
-    QObject *model() const;
-    PromptComposerModel *composer() const { return m_model.get(); }
+    PromptComposerModel *model() const;
 
 Q_SIGNALS:
+    void workspaceChanged();
+    void localizerChanged();
+    void libraryChanged();
     void modelChanged();
 
 private:

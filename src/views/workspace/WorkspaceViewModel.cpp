@@ -111,16 +111,6 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
 
 WorkspaceViewModel::~WorkspaceViewModel() = default;
 
-QObject *WorkspaceViewModel::engineObject() const
-{
-    return &m_engine;
-}
-
-QObject *WorkspaceViewModel::queueObject() const
-{
-    return m_queue.get();
-}
-
 void WorkspaceViewModel::activate()
 {
     refresh();
@@ -184,21 +174,21 @@ bool WorkspaceViewModel::usesPromptOnlyWorkspace() const
     return false;
 }
 
-QString WorkspaceViewModel::previewPanel() const
+WorkspaceViewModel::PreviewPanel WorkspaceViewModel::previewPanel() const
 {
-    return usesPromptOnlyWorkspace() ? QStringLiteral("promptResultViewer") : QStringLiteral("sourceComparisonViewer");
+    return usesPromptOnlyWorkspace() ? PreviewPanel::PromptResultViewer : PreviewPanel::SourceComparisonViewer;
 }
 
-QString WorkspaceViewModel::contextPanel() const
+WorkspaceViewModel::ContextPanel WorkspaceViewModel::contextPanel() const
 {
     if (usesPromptOnlyWorkspace())
-        return QStringLiteral("promptModePanel");
-    return settingsFreeForm() ? QStringLiteral("productFreeContextPanel") : QStringLiteral("sourceReferencePanel");
+        return ContextPanel::PromptModePanel;
+    return settingsFreeForm() ? ContextPanel::ProductFreeContextPanel : ContextPanel::SourceReferencePanel;
 }
 
-QString WorkspaceViewModel::optionsPanel() const
+WorkspaceViewModel::OptionsPanel WorkspaceViewModel::optionsPanel() const
 {
-    return usesPromptOnlyWorkspace() ? QStringLiteral("promptOptionsPanel") : QStringLiteral("sourceSettingsPanel");
+    return usesPromptOnlyWorkspace() ? OptionsPanel::PromptOptionsPanel : OptionsPanel::SourceSettingsPanel;
 }
 
 QString WorkspaceViewModel::workflowDescriptionKey() const

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include "base/PropertyChangeNotifier.h"
 #include "model/GenerationOptions.h"
@@ -65,15 +66,19 @@ struct WorkspaceMenuEntry
 class WorkspaceViewModel final : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the page factory over its workflow's engine")
+    Q_MOC_INCLUDE("engine/BatchViewModel.h")
+    Q_MOC_INCLUDE("views/queue/QueueViewModel.h")
     Q_PROPERTY(lumerant::LumerantWorkflow workflow READ workflow CONSTANT)
     // The engine's own published state (images, references, flags) for the panels to bind to.
-    Q_PROPERTY(QObject *engine READ engineObject CONSTANT)
-    // The task queue's view-model (QueueViewModel).
-    Q_PROPERTY(QObject *queue READ queueObject CONSTANT)
+    Q_PROPERTY(lumerant::BatchViewModel *engine READ enginePointer CONSTANT)
+    Q_PROPERTY(lumerant::QueueViewModel *queue READ queuePointer CONSTANT)
+    Q_PROPERTY(lumerant::WorkspaceViewState *viewState READ viewStatePointer CONSTANT)
     Q_PROPERTY(bool usesPromptOnlyWorkspace READ usesPromptOnlyWorkspace NOTIFY usesPromptOnlyWorkspaceChanged)
-    Q_PROPERTY(QString previewPanel READ previewPanel NOTIFY previewPanelChanged)
-    Q_PROPERTY(QString contextPanel READ contextPanel NOTIFY contextPanelChanged)
-    Q_PROPERTY(QString optionsPanel READ optionsPanel NOTIFY optionsPanelChanged)
+    Q_PROPERTY(PreviewPanel previewPanel READ previewPanel NOTIFY previewPanelChanged)
+    Q_PROPERTY(ContextPanel contextPanel READ contextPanel NOTIFY contextPanelChanged)
+    Q_PROPERTY(OptionsPanel optionsPanel READ optionsPanel NOTIFY optionsPanelChanged)
     Q_PROPERTY(QString workflowDescriptionKey READ workflowDescriptionKey NOTIFY workflowDescriptionKeyChanged)
     Q_PROPERTY(QString workflowModeHelpKey READ workflowModeHelpKey NOTIFY workflowModeHelpKeyChanged)
     Q_PROPERTY(QString promptComposerTitleKey READ promptComposerTitleKey NOTIFY promptComposerTitleKeyChanged)
@@ -127,15 +132,23 @@ class WorkspaceViewModel final : public QObject
     Q_PROPERTY(QString ratioText READ ratioText NOTIFY ratioTextChanged)
 
 public:
+    // Which panel the page shows in each of its slots.
+    enum class PreviewPanel { PromptResultViewer, SourceComparisonViewer };
+    Q_ENUM(PreviewPanel)
+    enum class ContextPanel { PromptModePanel, ProductFreeContextPanel, SourceReferencePanel };
+    Q_ENUM(ContextPanel)
+    enum class OptionsPanel { PromptOptionsPanel, SourceSettingsPanel };
+    Q_ENUM(OptionsPanel)
+
     WorkspaceViewModel(BatchViewModel &engine, GenerationConcurrencySettings &concurrency, DesktopActions &desktop,
                        WorkspaceServices services, QObject *parent = nullptr);
     ~WorkspaceViewModel() override;
 
     BatchViewModel &engine() const { return m_engine; }
     GenerationConcurrencySettings &concurrency() const { return m_concurrency; }
-    QObject *engineObject() const;
+    BatchViewModel *enginePointer() const { return &m_engine; }
     QueueViewModel &queue() const { return *m_queue; }
-    QObject *queueObject() const;
+    QueueViewModel *queuePointer() const { return m_queue.get(); }
     LumerantWorkflow workflow() const;
 
     // --- View state ------------------------------------------------------------------------------
@@ -147,6 +160,7 @@ public:
     void setPromptEditorFocused(bool focused);
     // The page's one view state, shared with the composer and the queue.
     WorkspaceViewState &viewState() { return m_state; }
+    WorkspaceViewState *viewStatePointer() { return &m_state; }
     QString queueSearch() const { return m_state.queueSearch(); }
     void setQueueSearch(const QString &text);
 
@@ -155,12 +169,9 @@ public:
 
     // --- Panels and composer keys ------------------------------------------------------------------
     bool usesPromptOnlyWorkspace() const;
-    // "promptResultViewer" or "sourceComparisonViewer".
-    QString previewPanel() const;
-    // "promptModePanel", "productFreeContextPanel" or "sourceReferencePanel".
-    QString contextPanel() const;
-    // "promptOptionsPanel" or "sourceSettingsPanel".
-    QString optionsPanel() const;
+    PreviewPanel previewPanel() const;
+    ContextPanel contextPanel() const;
+    OptionsPanel optionsPanel() const;
     QString workflowDescriptionKey() const;
     QString workflowModeHelpKey() const;
     QString promptComposerTitleKey() const;

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 #include "views/queue/QueueProjection.h"
 
@@ -20,10 +21,12 @@ namespace lumerant {
 //     state.setSelectionMode(false);           // the selection is emptied as well
 //     state.clearBatch([&] { engine.clearBatch(); });
 //
-// GUI thread only.
-class WorkspaceViewState final : public QObject
+// GUI thread only. Not final: QML's type registration derives from every type it could make.
+class WorkspaceViewState : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by its page's workspace")
     Q_PROPERTY(int selectedResultIndex READ selectedResultIndex WRITE setSelectedResultIndex NOTIFY selectedResultIndexChanged)
     Q_PROPERTY(bool queueToolsCollapsed READ queueToolsCollapsed WRITE setQueueToolsCollapsed NOTIFY queueToolsCollapsedChanged)
     Q_PROPERTY(QStringList collapsedRoots READ collapsedRootList NOTIFY collapsedRootsChanged)

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
-#include <memory>
 
 #include <QCoreApplication>
-#include <QMetaMethod>
-#include <QSignalSpy>
 
 #include "auth/AccountAvatarImageStore.h"
 #include "support/service/InMemoryHttpTransport.h"
@@ -17,6 +13,7 @@
 #include "views/account/AccountTypes.h"
 #include "views/account/FakeAccountAvatarImages.h"
 #include "views/account/GoogleLogo.h"
+#include "views/common/AnnouncedChanges.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
@@ -28,21 +25,21 @@ TEST(AccountAvatarModel, PhotoReplacesThePlaceholderOnceTheStoreHoldsIt)
     FakeAvatarImages images;
     AccountAvatarModel avatar(images, GoogleLogo::image());
     avatar.setProviderIDs({googleProviderID});
-    EXPECT_EQ(avatar.content(), QStringLiteral("google"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Google);
 
     const QUrl photo(QStringLiteral("https://images.example.com/me.png"));
     avatar.setUrl(photo);
     EXPECT_TRUE(images.loads.isEmpty()) << "nothing loads before the avatar is on screen";
     avatar.setShown(true);
     EXPECT_EQ(images.loads, QList<QUrl>{photo});
-    EXPECT_EQ(avatar.content(), QStringLiteral("person")) << "no provider mark while the photo loads";
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person) << "no provider mark while the photo loads";
 
     images.store(photo);
-    EXPECT_EQ(avatar.content(), QStringLiteral("photo"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Photo);
     EXPECT_FALSE(avatar.photo().isNull());
 
     images.clear();
-    EXPECT_EQ(avatar.content(), QStringLiteral("person"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person);
     EXPECT_EQ(images.loads.size(), 1) << "a lost picture loads again only on a new address or showing";
 
     const QUrl other(QStringLiteral("https://images.example.com/other.png"));
@@ -73,22 +70,9 @@ TEST(AccountAvatarModel, AChangeAnnouncesOnlyTheReadOutsItMoves)
     for (const Row &row : rows) {
         FakeAvatarImages images;
         AccountAvatarModel avatar(images, GoogleLogo::image());
-        std::map<QString, std::unique_ptr<QSignalSpy>> spies;
-        const QMetaObject *meta = avatar.metaObject();
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-            const QMetaMethod signal = meta->property(i).notifySignal();
-            if (signal.isValid())
-                spies[QString::fromLatin1(signal.name())] = std::make_unique<QSignalSpy>(
-                    &avatar, QByteArray("2" + signal.methodSignature()).constData());
-        }
+        AnnouncedChanges announced(avatar);
         row.change(avatar);
-        QStringList announced;
-        for (const auto &[name, spy] : spies) {
-            EXPECT_LE(spy->count(), 1) << row.name << ": " << name.toStdString();
-            if (spy->count() > 0)
-                announced.append(name);
-        }
-        EXPECT_EQ(announced, row.announced) << row.name;
+        EXPECT_EQ(announced.take(), row.announced) << row.name;
     }
 }
 
@@ -98,7 +82,7 @@ TEST(AccountAvatarModel, MissingLogoFallsBackToTheSymbol)
     AccountAvatarModel avatar(images, QImage());
     avatar.setProviderIDs({appleProviderID, googleProviderID});
     avatar.setSize(30);
-    EXPECT_EQ(avatar.content(), QStringLiteral("googleSymbol"));
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::GoogleSymbol);
     EXPECT_DOUBLE_EQ(avatar.symbolMarkSize(), 16.2);
 }
 
@@ -120,7 +104,7 @@ TEST(AccountAvatarModel, AddressesTheStoreRefusesShowThePersonAndFetchNothing)
                                 "file:///etc/passwd", "https://user:secret@images.example.com/a.png"}) {
         avatar.setUrl(QUrl(QString::fromLatin1(address)));
         QCoreApplication::processEvents();
-        EXPECT_EQ(avatar.content(), QStringLiteral("person")) << address;
+        EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person) << address;
     }
     EXPECT_TRUE(transport->requests().isEmpty());
 }

@@ -29,14 +29,14 @@ TEST(AccountAvatar, ContentFollowsPhotoProviderAndLogo)
     const QUrl photo(QStringLiteral("https://images.example.com/a.png"));
     const QSet<QString> both{googleProviderID, appleProviderID};
     const QList<AvatarRow> rows{
-        {"cached photo", true, photo, both, true, C::photo},
-        {"photo still loading", false, photo, both, true, C::person},
-        {"refused photo address", false, QUrl(QStringLiteral("file:///etc/passwd")), both, true, C::person},
-        {"both providers", false, {}, both, true, C::google},
-        {"both, logo missing", false, {}, both, false, C::googleSymbol},
-        {"Apple only", false, {}, {appleProviderID}, true, C::apple},
-        {"none", false, {}, {}, true, C::person},
-        {"unknown ids only", false, {}, {QStringLiteral("password"), QStringLiteral("phone")}, true, C::person},
+        {"cached photo", true, photo, both, true, C::Photo},
+        {"photo still loading", false, photo, both, true, C::Person},
+        {"refused photo address", false, QUrl(QStringLiteral("file:///etc/passwd")), both, true, C::Person},
+        {"both providers", false, {}, both, true, C::Google},
+        {"both, logo missing", false, {}, both, false, C::GoogleSymbol},
+        {"Apple only", false, {}, {appleProviderID}, true, C::Apple},
+        {"none", false, {}, {}, true, C::Person},
+        {"unknown ids only", false, {}, {QStringLiteral("password"), QStringLiteral("phone")}, true, C::Person},
     };
     for (const AvatarRow &row : rows) {
         SCOPED_TRACE(row.name);

@@ -130,7 +130,7 @@ TEST(AccountSheet, IdentityTextsAreOneLineAndABlankOrganisationIsNone)
     EXPECT_EQ(f.sheet.displayName(), QStringLiteral("<b>Ann</b> Lee"));
     EXPECT_EQ(f.sheet.email(), QStringLiteral("a@b.example evil"));
     EXPECT_EQ(f.sheet.providerCapsuleText(), QStringLiteral("Linked Google · Apple"));
-    EXPECT_EQ(f.sheet.avatar()->content(), QStringLiteral("google"));
+    EXPECT_EQ(f.sheet.avatar()->content(), AccountAvatarModel::Content::Google);
 
     f.account.state.organizationDisplayName = QStringLiteral("   ");
     EXPECT_FALSE(f.sheet.showsOrganization());

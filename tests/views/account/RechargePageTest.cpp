@@ -71,7 +71,7 @@ TEST(RechargePage, OnlyThePackBeingBoughtSpinsAndABusyStoreDisablesEveryBuyAndTh
         EXPECT_EQ(card[QStringLiteral("showsSpinner")].toBool(), card[QStringLiteral("productID")] == bought);
         EXPECT_FALSE(card[QStringLiteral("buyEnabled")].toBool());
     }
-    EXPECT_EQ(f.page.trailingButton(), QStringLiteral("syncPurchases"));
+    EXPECT_EQ(f.page.trailingButton(), RechargePage::TrailingButton::SyncPurchases);
     EXPECT_FALSE(f.page.trailingButtonEnabled());
     EXPECT_TRUE(f.page.isBusy());
 }
@@ -107,7 +107,7 @@ TEST(RechargePage, SignedOutCardOffersOnlyTheAccountSheet)
 {
     PageFixture f;
     QSignalSpy showAccount(&f.page, &RechargePage::showAccountRequested);
-    EXPECT_EQ(f.page.trailingButton(), QStringLiteral("signIn"));
+    EXPECT_EQ(f.page.trailingButton(), RechargePage::TrailingButton::SignIn);
     EXPECT_TRUE(f.page.trailingButtonEnabled());
     EXPECT_FALSE(f.page.showsOrganizationContact());
     f.page.showAccount();
@@ -117,7 +117,7 @@ TEST(RechargePage, SignedOutCardOffersOnlyTheAccountSheet)
     f.account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
     f.account.state.verification = AccountVerificationStatus::organization;
     EXPECT_TRUE(f.page.showsOrganizationContact());
-    EXPECT_EQ(f.page.trailingButton(), QString());
+    EXPECT_EQ(f.page.trailingButton(), RechargePage::TrailingButton::None);
 }
 
 TEST(PurchaseStoreForwarding, StartsOnceThenForwardsEachSignInChange)

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "views/account/FakeAuthenticationAccess.h"
+#include "views/account/RechargePage.h"
 #include "views/common/ViewsTestSupport.h"
 
 using namespace lumerant;
@@ -142,11 +143,12 @@ TEST(RechargeRules, LeadingMarkAndTrailingButtonFollowStatusAndEligibility)
     EXPECT_EQ(verificationTint(V::employee), Tint::staffGold);
 
     FakeAuthenticationAccess account;
-    EXPECT_EQ(accountCardButton(account), AccountCardButton::signIn);
+    using Button = RechargePage::TrailingButton;
+    EXPECT_EQ(RechargePage::trailingButtonFor(account), Button::SignIn);
     account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
-    EXPECT_EQ(accountCardButton(account), AccountCardButton::none);
+    EXPECT_EQ(RechargePage::trailingButtonFor(account), Button::None);
     account.state.purchaseEligible = true;
-    EXPECT_EQ(accountCardButton(account), AccountCardButton::syncPurchases);
+    EXPECT_EQ(RechargePage::trailingButtonFor(account), Button::SyncPurchases);
 }
 
 struct PackRow

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
+#include "support/NotifySignals.h"
 #include "views/root/RootTestSupport.h"
 
 namespace lumerant {
@@ -64,7 +67,7 @@ TEST_F(RootViewModelTest, TwoSignInRequestsOpenOneSheetAndClearBothFlags)
 {
     int opened = 0;
     bool wasShowing = false;
-    QObject::connect(&root(), &RootViewModel::sheetsChanged, [&] {
+    QObject::connect(&root(), &RootViewModel::showingAccountChanged, [&] {
         opened += root().showingAccount() && !wasShowing ? 1 : 0;
         wasShowing = root().showingAccount();
     });
@@ -171,6 +174,39 @@ TEST_F(RootViewModelTest, ProviderRowsWriteThePreferencesAndCloseTheMenu)
     EXPECT_EQ(stored(RootViewModel::providerKey), "Grok");
     EXPECT_EQ(root().providerRows().size(), 3);
     EXPECT_EQ(root().providerRows()[0].toMap()["models"].toList().size(), 2);
+}
+
+// Each step, on the root the previous one left, announces exactly the read-outs it moves, each
+// once; a step that moves nothing announces nothing.
+TEST_F(RootViewModelTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
+{
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        QStringList announced;
+    };
+    const QList<Step> steps{
+        {"the page shown again", [&] { root().setPage("promptOnly"); }, {}},
+        {"another workflow", [&] { root().setPage("faceSwap"); },
+         {"activeEngineChanged", "pageChanged", "routedPageChanged", "sidebarSelectionChanged"}},
+        {"an unknown page stored", [&] { m_preferences.setString(RootViewModel::pageKey, "nonsense"); },
+         {"activeEngineChanged", "pageChanged", "routedPageChanged", "sidebarSelectionChanged"}},
+        {"menu opened", [&] { root().setProviderMenuPresented(true); }, {"isProviderMenuPresentedChanged"}},
+        {"another model", [&] { root().chooseModel("gpt-image-2"); },
+         {"isProviderMenuPresentedChanged", "modelNameChanged", "providerRowsChanged"}},
+        {"an unknown model", [&] { root().chooseModel("none"); }, {}},
+        {"engine alert on a page not shown", [&] { Access::setAlert(engine(LumerantWorkflow::faceSwap), std::nullopt, QStringLiteral("x")); }, {}},
+        {"engine alert on the page shown", [&] { Access::setAlert(engine(LumerantWorkflow::promptOnly), std::nullopt, QStringLiteral("x")); },
+         {"alertMessageChanged", "alertPresentedChanged"}},
+        {"sign-in error", [&] { m_account.error = "denied"; Q_EMIT m_account.changed(); },
+         {"signInErrorMessageChanged", "signInErrorPresentedChanged"}},
+        {"account sheet", [&] { root().setShowingAccount(true); }, {"showingAccountChanged", "signInErrorPresentedChanged"}},
+        {"no update shown to close", [&] { root().closeAutomaticUpdate(); }, {}},
+        {"no download error to confirm", [&] { root().confirmDownloadError(); }, {}},
+    };
+    for (const Step &step : steps)
+        EXPECT_EQ(emittedNotifySignals(root(), step.change), step.announced) << step.name;
 }
 
 TEST_F(RootViewModelTest, UpdateIsAnnouncedOncePerNewerRelease)

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include <QFile>
-#include <QSignalSpy>
 
 #include "model/HistoryRecord.h"
+#include "views/common/AnnouncedChanges.h"
 #include "views/settings/SettingsPageFixture.h"
 
 namespace lumerant::test {
@@ -184,19 +184,45 @@ TEST_F(SettingsDialogsTest, TheConsentRowAndTheDeleteRowFollowTheirState)
     page->dialogPrimary(5);
     EXPECT_TRUE(page->dialogs().isEmpty()) << "a hidden dialog's button does nothing";
 
-    QSignalSpy account(page.get(), &SettingsPage::accountChanged);
+    AnnouncedChanges announced(*page);
     EXPECT_FALSE(page->isSignedIn());
     page->requestDeleteAccount();
     EXPECT_TRUE(page->dialogs().isEmpty()) << "signed out: no delete row";
     m_account.set(m_account.signedIn, true);
+    EXPECT_EQ(announced.take(), QStringList{"isSignedInChanged"});
     m_account.set(m_account.working, true);
-    EXPECT_EQ(account.count(), 2);
+    EXPECT_EQ(announced.take(), QStringList{"deleteAccountEnabledChanged"});
     EXPECT_FALSE(page->deleteAccountEnabled()) << "another sign-in operation runs";
     m_account.set(m_account.deleting, true);
     EXPECT_TRUE(page->isDeletingAccount());
     EXPECT_EQ(page->accountDeletionWorking(), deletion(SettingsAccount::DeletionText::working));
     m_localizer.setSelected(QStringLiteral("ko"));
     EXPECT_EQ(page->accountDeletionTitle(), QStringLiteral("deletion-0-ko"));
+}
+
+// Each operation announces the read-outs it moves, each once, and nothing when it moves none.
+TEST_F(SettingsDialogsTest, AnOperationAnnouncesOnlyTheReadOutsItMoves)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(SettingsPage &)> operation;
+        QStringList announced;
+    };
+    const QList<Row> rows{
+        {"a dialog", [](SettingsPage &p) { p.viewAIDataConsent(); }, {"dialogsChanged"}},
+        {"the same dialog twice", [](SettingsPage &p) { p.viewAIDataConsent(); p.viewAIDataConsent(); }, {"dialogsChanged"}},
+        {"a hidden dialog's button", [](SettingsPage &p) { p.dialogPrimary(4); }, {}},
+        {"clearing without history", [](SettingsPage &p) { p.requestClearHistory(); }, {}},
+        {"a service check", [](SettingsPage &p) { p.checkCloudService(); }, {"checkingServiceChanged"}},
+        {"an update check", [](SettingsPage &p) { p.checkForUpdates(); }, {"isCheckingUpdateChanged"}},
+    };
+    for (const Row &row : rows) {
+        const auto page = makePage();
+        AnnouncedChanges announced(*page);
+        row.operation(*page);
+        EXPECT_EQ(announced.take(), row.announced) << row.name;
+    }
 }
 
 TEST_F(SettingsDialogsTest, TheDataFolderIsTheDocumentsFolderCreatedWhenMissing)

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "auth/KeychainAuthenticationSessionStore.h"
+#include "views/common/AnnouncedChanges.h"
 #include "views/settings/SettingsPageFixture.h"
 
 namespace lumerant::test {
@@ -54,18 +55,21 @@ TEST_F(SettingsPageTest, TheOverviewFollowsPreferencesAndLanguageChangedElsewher
     EXPECT_EQ(page->formatTitle(), m_localizer.t(QStringLiteral("formatJpeg")));
     EXPECT_EQ(page->providerTitle(), Localizer::tableText(QStringLiteral("imageProviderOpenAI"), AppLanguage::en));
 
-    QSignalSpy changed(page.get(), &SettingsPage::preferencesChanged);
+    AnnouncedChanges announced(*page);
     m_preferences.setString(SettingsPage::providerKey, QStringLiteral("grok")); // the root view's provider menu
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(announced.take(), (QStringList{"providerChoicesChanged", "providerIndexChanged", "providerRawValueChanged",
+                                             "providerTitleChanged", "selectedImageProviderChanged"}));
     EXPECT_EQ(page->selectedImageProvider(), QStringLiteral("grok"));
     m_preferences.setString(SettingsPage::qualityKey, QStringLiteral("high"));
     EXPECT_EQ(page->qualityTitle(), m_localizer.t(QStringLiteral("qualityHigh")));
 
+    announced.take();
     m_localizer.setSelected(QStringLiteral("ja"));
-    EXPECT_GE(changed.count(), 3);
+    EXPECT_TRUE(announced.take().contains(QStringLiteral("qualityTitleChanged")));
     EXPECT_EQ(page->qualityTitle(), Localizer::tableText(QStringLiteral("qualityHigh"), AppLanguage::ja));
     m_preferences.setString(QStringLiteral("unrelated"), QStringLiteral("x"));
-    EXPECT_GE(changed.count(), 3);
+    m_preferences.setString(SettingsPage::qualityKey, QStringLiteral("high"));
+    EXPECT_EQ(announced.take(), QStringList()) << "an unrelated key and a value stored again move nothing";
 
     // The language menu: the automatic entry in the interface language, the others by their own names.
     EXPECT_EQ(page->languageIndex(), 4);
@@ -165,15 +169,16 @@ TEST_F(SettingsPageTest, ChoosingAnotherSectionScrollsToItOnce)
 {
     const auto page = makePage();
     QSignalSpy scrolls(page.get(), &SettingsPage::scrollToSection);
-    EXPECT_EQ(page->selectedSectionName(), QStringLiteral("general"));
-    page->selectSection(QStringLiteral("general"));
-    page->selectSection(QStringLiteral("settings"));
+    AnnouncedChanges announced(*page);
+    EXPECT_EQ(page->selectedSection(), SettingsPage::Section::General);
+    page->selectSection(SettingsPage::Section::General);
     EXPECT_EQ(scrolls.count(), 0);
-    page->selectSection(QStringLiteral("data"));
-    page->selectSection(QStringLiteral("data"));
+    page->selectSection(SettingsPage::Section::Data);
+    page->selectSection(SettingsPage::Section::Data);
     ASSERT_EQ(scrolls.count(), 1);
-    EXPECT_EQ(scrolls.first().first().toString(), QStringLiteral("data"));
-    EXPECT_EQ(makePage()->selectedSection(), SettingsSection::general) << "a new page starts at the top";
+    EXPECT_EQ(scrolls.first().first().value<SettingsPage::Section>(), SettingsPage::Section::Data);
+    EXPECT_EQ(announced.take(), QStringList{"selectedSectionChanged"});
+    EXPECT_EQ(makePage()->selectedSection(), SettingsPage::Section::General) << "a new page starts at the top";
 }
 
 TEST_F(SettingsPageTest, TheHistoryLineCountsRecordsAndTheClearButtonNeedsSome)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 
 #include <QQmlExtensionPlugin>
@@ -78,7 +79,7 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     ASSERT_NE(load(), nullptr);
     EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
     m_view.click(QStringLiteral("sectionButton_data"));
-    EXPECT_EQ(m_page->selectedSectionName(), QStringLiteral("data"));
+    EXPECT_EQ(m_page->selectedSection(), SettingsPage::Section::Data);
     EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_data"), "isSelected").toBool());
     EXPECT_FALSE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
 
@@ -91,6 +92,15 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     m_view.find(QStringLiteral("keepSignedInSwitch"))->forceActiveFocus();
     m_view.pressKey(Qt::Key_Space);
     EXPECT_FALSE(m_page->keepSignedIn()) << "Space toggles";
+
+    // The detail list brings the chosen section's card to the top, as far as the list scrolls.
+    m_view.click(QStringLiteral("sectionButton_api"));
+    const QQuickItem *detail = m_view.find(QStringLiteral("settingsDetail"));
+    const qreal apiTop = std::min(m_view.find(QStringLiteral("card_api"))->y(),
+                                  std::max(0.0, detail->property("contentHeight").toReal() - detail->height()));
+    EXPECT_GT(apiTop, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(detail->property("contentY").toReal(), apiTop); }, 2000))
+        << detail->property("contentY").toReal() << " instead of " << apiTop;
 }
 
 // In the dark appearance a switched-off switch shows a light knob on its dark track.
@@ -136,12 +146,14 @@ TEST_F(SettingsViewTest, Screenshots)
             m_view.stores().setAppearance(appearance);
             ASSERT_NE(load(), nullptr);
             const QString stem = QStringLiteral("settings-%1-%2").arg(language, appearance);
-            for (const QString &section : {QStringLiteral("general"), QStringLiteral("api"), QStringLiteral("render"), QStringLiteral("data"),
-                                          QStringLiteral("about")}) {
+            using Section = SettingsPage::Section;
+            for (const auto &[section, name] : {std::pair{Section::General, "general"}, std::pair{Section::Api, "api"},
+                                                std::pair{Section::Render, "render"}, std::pair{Section::Data, "data"},
+                                                std::pair{Section::About, "about"}}) {
                 m_page->selectSection(section);
                 QTest::qWait(300); // the scroll animation
                 m_view.settle();
-                m_view.savePng(stem + u'-' + section);
+                m_view.savePng(stem + u'-' + QLatin1String(name));
             }
             m_page->requestClearHistory();
             m_view.settle();

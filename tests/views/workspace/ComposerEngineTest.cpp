@@ -21,10 +21,10 @@ protected:
         m_composer.setWorkspace(m_workspace.get());
         m_composer.setLocalizer(&*m_texts);
         m_composer.setLibrary(&m_library);
-        ASSERT_NE(m_composer.composer(), nullptr);
+        ASSERT_NE(m_composer.model(), nullptr);
     }
 
-    PromptComposerModel &model() { return *m_composer.composer(); }
+    PromptComposerModel &model() { return *m_composer.model(); }
     QString text(const char *key) { return m_texts->t(QString::fromLatin1(key)); }
 
     // Ready to run a prompt-only batch of `count` images; the debounced draft save is done.
@@ -156,8 +156,12 @@ TEST_F(ComposerEngineTest, ThePageHasAComposerOnlyWhileItsWorkspaceLives)
     m_composer.setLocalizer(&*m_texts);
     EXPECT_EQ(m_composer.model(), nullptr);
     m_composer.setLibrary(&m_library);
-    ASSERT_NE(m_composer.composer(), nullptr);
-    EXPECT_EQ(m_composer.composer()->workflow(), LumerantWorkflow::faceSwap);
+    ASSERT_NE(m_composer.model(), nullptr);
+    EXPECT_EQ(m_composer.model()->workflow(), LumerantWorkflow::faceSwap);
+    PromptComposerModel *made = m_composer.model();
+    m_composer.setWorkspace(m_workspace.get());
+    m_composer.setLibrary(&m_library);
+    EXPECT_EQ(m_composer.model(), made) << "the same stores again keep the composer";
 
     m_workspace.reset();
     EXPECT_EQ(m_composer.model(), nullptr);

@@ -14,24 +14,30 @@ TEST_F(WorkspacePanelsTest, PanelsAndComposerKeysFollowWorkflowModeAndImages)
         LumerantWorkflow workflow;
         bool free;
         bool images;
-        const char *preview, *context, *options, *title, *hint, *modeHelp, *description;
+        WorkspaceViewModel::PreviewPanel preview;
+        WorkspaceViewModel::ContextPanel context;
+        WorkspaceViewModel::OptionsPanel options;
+        const char *title, *hint, *modeHelp, *description;
         bool inputSlot;
     };
     using W = LumerantWorkflow;
+    using P = WorkspaceViewModel::PreviewPanel;
+    using C = WorkspaceViewModel::ContextPanel;
+    using O = WorkspaceViewModel::OptionsPanel;
     const Case cases[] = {
-        {W::promptOnly, false, false, "promptResultViewer", "promptModePanel", "promptOptionsPanel", "promptIdeaTitle",
+        {W::promptOnly, false, false, P::PromptResultViewer, C::PromptModePanel, O::PromptOptionsPanel, "promptIdeaTitle",
          "promptAutoHint", "workflowModeHelp", "workflow_promptOnlyDescription", false},
-        {W::faceSwap, false, true, "sourceComparisonViewer", "sourceReferencePanel", "sourceSettingsPanel",
+        {W::faceSwap, false, true, P::SourceComparisonViewer, C::SourceReferencePanel, O::SourceSettingsPanel,
          "promptIdeaTitle", "promptAutoHint", "workflowModeHelp", "workflow_faceSwapDescription", true},
-        {W::faceSwap, true, true, "promptResultViewer", "promptModePanel", "promptOptionsPanel",
+        {W::faceSwap, true, true, P::PromptResultViewer, C::PromptModePanel, O::PromptOptionsPanel,
          "freeWorkflowPromptTitle", "freeWorkflowPromptHint", "workflowModeHelp", "workflow_faceSwapFreeDescription",
          false},
-        {W::productModel, false, true, "sourceComparisonViewer", "sourceReferencePanel", "sourceSettingsPanel",
+        {W::productModel, false, true, P::SourceComparisonViewer, C::SourceReferencePanel, O::SourceSettingsPanel,
          "promptIdeaTitle", "promptAutoHint", "workflowModeHelp", "workflow_productModelDescription", true},
-        {W::productModel, true, false, "sourceComparisonViewer", "productFreeContextPanel", "sourceSettingsPanel",
+        {W::productModel, true, false, P::SourceComparisonViewer, C::ProductFreeContextPanel, O::SourceSettingsPanel,
          "freeWorkflowPromptTitle", "freeWorkflowPromptHint", "freeProductWorkflowModeHelp",
          "workflow_productModelFreeDescription", true},
-        {W::productModel, true, true, "sourceComparisonViewer", "productFreeContextPanel", "sourceSettingsPanel",
+        {W::productModel, true, true, P::SourceComparisonViewer, C::ProductFreeContextPanel, O::SourceSettingsPanel,
          "freeWorkflowPromptTitle", "freeProductPromptHint", "freeProductWorkflowModeHelp",
          "workflow_productModelFreeDescription", true},
     };

@@ -51,7 +51,7 @@ TEST_F(WorkspacePreviewTest, PromptOnlyResultsShowWithoutASelectedSource)
     setJobs({result(prompt, 0, p0), result(QStringLiteral("/gone/x.png"), 0, output(QStringLiteral("x.png")))});
     ASSERT_FALSE(m_engine->selectedSourcePath());
     EXPECT_EQ(m_workspace->selectedResults(), QStringList{p0});
-    EXPECT_EQ(m_workspace->previewPanel(), "sourceComparisonViewer");
+    EXPECT_EQ(m_workspace->previewPanel(), WorkspaceViewModel::PreviewPanel::SourceComparisonViewer);
 }
 
 TEST_F(WorkspacePreviewTest, ResultIndexIsClampedAndStepsStopAtTheEnds)

@@ -7,8 +7,8 @@ import Lumerant.Views
 Rectangle {
     id: host
 
-    required property var composer
-    required property var viewState
+    required property PromptComposerModel composer
+    required property WorkspaceViewState viewState
     property bool dialogPresented: false
 
     color: Theme.colors.windowBackground
