@@ -6,8 +6,7 @@
 # usage: qmllint-check.sh <qmllint> <source dir> <import dir> <allow-list> <module args file>...
 # A module's args file lists its generated resource files, a line "--", then its QML files.
 #
-# Exit status: 0 when every warning is allowed; otherwise 1 with LUMERANT_QMLLINT_STRICT=1, and 77
-# (reported as skipped) without it, while the views still reach C++ untyped.
+# Exit status: 0 when every warning is allowed, else 1.
 set -u
 qmllint=$1 source_dir=$2 import_dir=$3 allow_list=$4
 shift 4
@@ -64,9 +63,4 @@ echo "qmllint: $count of $total warnings are not allowed; by kind:"
 printf '%s\n' "$unexplained" | sed -E 's/^[^ ]+ //; s/"[^"]*"/"…"/g; s/'"'"'[^'"'"']*'"'"'/'"'"'…'"'"'/g' | sort | uniq -c | sort -rn
 echo
 printf '%s\n' "$unexplained"
-if [ "${LUMERANT_QMLLINT_STRICT:-0}" = 1 ]; then
-    exit 1
-fi
-echo
-echo "reported only: the views still reach C++ untyped (set LUMERANT_QMLLINT_STRICT=1 to fail)"
-exit 77
+exit 1
