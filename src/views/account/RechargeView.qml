@@ -21,6 +21,7 @@ Item {
         SingleColumnPage {
             width: root.width
             topInset: 14
+            // A file of its own: the page layout loads it from a component, which sees no id here.
             content: RechargeContent {
                 page: root.page
             }
