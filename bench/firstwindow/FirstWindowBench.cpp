@@ -105,17 +105,20 @@ private:
     xcb_connection_t *m_connection = nullptr;
 };
 
-// A program with a fresh home and data folders, no session bus (so no keyring) and the display.
-std::unique_ptr<QProcess> program(const QString &path, const QString &display, const QTemporaryDir &home)
+// A program with a fresh home and data folders, the given cache folder, no session bus (so no
+// keyring) and the display.
+std::unique_ptr<QProcess> program(const QString &path, const QString &display, const QTemporaryDir &home,
+                                  const QTemporaryDir &cache)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
         const QString folder = home.filePath(QLatin1String(name));
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         environment.insert(QLatin1String(name), folder);
     }
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
     environment.insert(QStringLiteral("DISPLAY"), display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-bus")));
@@ -165,7 +168,8 @@ double spread(const std::vector<double> &values)
 // Starts the bare window and the app by turns, each with a fresh home, and reports the median time
 // to each first window, their ratio and the spread of the starts; for the app also the time until
 // its first page has been drawn (the window maps before its pages are built). The first start of
-// each warms the disk cache and is not counted.
+// each warms the disk cache and the program's own cache folder (which keeps, among others, the
+// graphics driver's compiled shaders, as a user's does from the second start on) and is not counted.
 void firstWindow(benchmark::State &state)
 {
     constexpr int rounds = 5;
@@ -175,11 +179,13 @@ void firstWindow(benchmark::State &state)
         return;
     }
     std::vector<double> bare, app, appPage;
+    const QTemporaryDir bareCache, appCache;
     for (auto _ : state) {
         for (int round = 0; round <= rounds; ++round) {
             for (const bool isApp : {false, true}) {
                 const QTemporaryDir home;
-                const auto process = program(QString::fromUtf8(isApp ? APP_PROGRAM : BARE_WINDOW_PROGRAM), display.name(), home);
+                const auto process = program(QString::fromUtf8(isApp ? APP_PROGRAM : BARE_WINDOW_PROGRAM), display.name(), home,
+                                             isApp ? appCache : bareCache);
                 QElapsedTimer sinceStart;
                 const double ms = display.untilFirstWindow(*process, sinceStart);
                 const double pageMs = isApp && ms >= 0 ? untilFirstPage(*process, sinceStart) : 0;
