@@ -275,14 +275,17 @@ Item {
                 // Tighter than the other headers: with the status word and both navigations the
                 // title would otherwise be squeezed below one word's width in the smallest window.
                 spacing: 6
-                ColumnLayout {
+                // A positioner, not a layout: it follows the title's line count at once when the
+                // header widens, where a layout kept the two-line height and drew the file name
+                // over the comparison titles below.
+                Column {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 84
                     spacing: 2
-                    IconLabel { symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
+                    IconLabel { width: parent.width; symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
                     PlainLabel {
                         objectName: "selectedSourceName"
-                        Layout.fillWidth: true
+                        width: parent.width
                         text: root.workspace.selectedSourceName.length > 0 ? root.workspace.selectedSourceName
                                                                            : root.t("selectComparison")
                         // The hint may take a second line beside the navigation; a file name stays

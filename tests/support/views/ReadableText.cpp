@@ -192,7 +192,14 @@ bool leavesOrphan(const QQuickItem *item, const QString &text)
     return tail.size() == 1 && tail.at(0).isLetter();
 }
 
-void readText(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings)
+// A text that was read, and where its glyphs are drawn.
+struct ReadText
+{
+    const QQuickItem *item;
+    QRectF drawn;
+};
+
+void readText(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings, QList<ReadText> &read)
 {
     const QString text = item->property("text").toString();
     if (text.trimmed().isEmpty())
@@ -209,6 +216,7 @@ void readText(QQuickItem *item, const QImage &frame, bool dark, QList<Unreadable
     if (box.visible.width() < 2 || box.visible.height() < 2)
         return;
     const auto report = [&](const QString &problem) { findings.append({text, path(item), problem}); };
+    read.append({item, painted & box.visible});
 
     const QColor background = dominantColour(frame, box.visible.toAlignedRect());
     const QColor colour = item->property("color").value<QColor>();
@@ -238,14 +246,47 @@ void readText(QQuickItem *item, const QImage &frame, bool dark, QList<Unreadable
         report(QStringLiteral("one character alone on its last line"));
 }
 
-void walk(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings)
+void walk(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings, QList<ReadText> &read)
 {
     if (!item->isVisible() || !item->isEnabled())
         return;
     if (isText(item))
-        readText(item, frame, dark, findings);
+        readText(item, frame, dark, findings, read);
     for (QQuickItem *child : item->childItems())
-        walk(child, frame, dark, findings);
+        walk(child, frame, dark, findings, read);
+}
+
+const QQuickItem *commonAncestor(const QQuickItem *first, const QQuickItem *second)
+{
+    for (const QQuickItem *a = first; a; a = a->parentItem()) {
+        for (const QQuickItem *b = second; b; b = b->parentItem()) {
+            if (a == b)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+// Two texts that one layout or positioner places are never meant to cover each other; a sheet or
+// a menu drawn over a page is not laid out with it, so it never counts. Line boxes of tall scripts
+// reach a few pixels into the next line's, so a text counts as drawn over another when it covers
+// at least half of that one's height.
+void findOverlaps(const QList<ReadText> &read, QList<UnreadableText> &findings)
+{
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        for (qsizetype j = i + 1; j < read.size(); ++j) {
+            const QRectF shared = read[i].drawn & read[j].drawn;
+            const qreal lower = std::min(read[i].drawn.height(), read[j].drawn.height());
+            if (shared.width() < 4 || shared.height() < lower / 2)
+                continue;
+            const QQuickItem *ancestor = commonAncestor(read[i].item, read[j].item);
+            if (!ancestor || !(ancestor->inherits("QQuickLayout") || ancestor->inherits("QQuickBasePositioner")))
+                continue;
+            const QString other = read[j].item->property("text").toString().left(40);
+            findings.append({read[i].item->property("text").toString(), path(read[i].item),
+                             QStringLiteral("drawn over \"%1\" at %2").arg(other, path(read[j].item))});
+        }
+    }
 }
 
 } // namespace
@@ -281,8 +322,10 @@ QColor dominantColour(const QImage &frame, const QRect &area)
 QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame, bool dark)
 {
     QList<UnreadableText> findings;
+    QList<ReadText> read;
     if (root && root->window())
-        walk(root, frame, dark, findings);
+        walk(root, frame, dark, findings, read);
+    findOverlaps(read, findings);
     return findings;
 }
 

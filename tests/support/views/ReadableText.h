@@ -31,7 +31,8 @@ QColor dominantColour(const QImage &frame, const QRect &area);
 // window, or wider than its box, unless it declares why in a `elisionReason` property (file names,
 // prompts and paths may be longer than any box). A wrapped text must not leave one character
 // alone on its last line. In the dark appearance no text may sit on a light face (a stock control
-// drawn in its light defaults).
+// drawn in its light defaults). Two texts placed by one layout or positioner must not be drawn
+// over each other.
 QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame, bool dark);
 
 QString describe(const QList<UnreadableText> &findings);
