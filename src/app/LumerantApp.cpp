@@ -163,19 +163,18 @@ bool LumerantApp::loadWindow()
 
 void LumerantApp::showContent()
 {
-    disconnect(m_window, &QQuickWindow::frameSwapped, this, &LumerantApp::showContent);
+    // Swaps of earlier frames may still be queued.
     if (m_contentBuilt)
         return;
-    m_window->setProperty("showsContent", true);
     m_contentBuilt = true;
-    // Both run on the render thread: the first frame synchronised after the pages were built is
-    // the first to show them.
-    connect(m_window, &QQuickWindow::afterSynchronizing, this, [this] { m_contentSynced = m_contentBuilt.load(); },
-            Qt::DirectConnection);
-    connect(m_window, &QQuickWindow::frameSwapped, this, [this] {
-        if (m_contentSynced && !m_contentShown.exchange(true))
-            QMetaObject::invokeMethod(this, &LumerantApp::reportShown, Qt::QueuedConnection);
-    }, Qt::DirectConnection);
+    disconnect(m_window, &QQuickWindow::frameSwapped, this, &LumerantApp::showContent);
+    m_window->setProperty("showsContent", true);
+    // On the render thread, once: the first frame synchronised after the pages were built is the
+    // first to show them, and its swap reports them shown.
+    const auto once = [](Qt::ConnectionType type) { return Qt::ConnectionType(type | Qt::SingleShotConnection); };
+    connect(m_window, &QQuickWindow::afterSynchronizing, this, [this, once] {
+        connect(m_window, &QQuickWindow::frameSwapped, this, &LumerantApp::reportShown, once(Qt::QueuedConnection));
+    }, once(Qt::DirectConnection));
 }
 
 void LumerantApp::reportShown()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -82,10 +81,7 @@ private:
     std::unique_ptr<ShellViewModel> m_shell;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
-    // Shared with the render thread.
-    std::atomic<bool> m_contentBuilt = false;
-    std::atomic<bool> m_contentSynced = false;
-    std::atomic<bool> m_contentShown = false;
+    bool m_contentBuilt = false;
     OpenUrlHandler m_openUrl = [](const QUrl &) { return false; };
 };
 

@@ -5,7 +5,6 @@
 #include "base/AppInfo.h"
 #include "base/Preferences.h"
 #include "localisation/LocalizationTable.h"
-#include "model/SystemLanguages.h"
 
 namespace lumerant {
 namespace {
@@ -26,6 +25,13 @@ QString applicationTitle(const QString &text)
     if (channel == QLatin1String("developer-id") || channel == QLatin1String("ad-hoc"))
         return text + QStringLiteral(" Dev");
     return text;
+}
+
+// The key's text with the fallbacks of tableText() and the application title rule.
+QString titledText(const LocalizationTable &table, const QString &key, AppLanguage language)
+{
+    const QString text = Localizer::tableText(table, key, language);
+    return key == appKey ? applicationTitle(text) : text;
 }
 
 QString plural(int count, const QString &singular, const QString &pluralForm)
@@ -61,7 +67,7 @@ void Localizer::setSelected(const QString &selected)
 
 AppLanguage Localizer::language() const
 {
-    return AppLanguages::resolve(selected(), SystemLanguages::preferred());
+    return languageFor(m_preferences);
 }
 
 QString Localizer::t(const QString &key) const
@@ -142,8 +148,7 @@ AppLanguage Localizer::languageFor(const Preferences &preferences)
 
 QString Localizer::textFor(const Preferences &preferences, const QString &key)
 {
-    const QString text = tableText(key, languageFor(preferences));
-    return key == appKey ? applicationTitle(text) : text;
+    return titledText(LocalizationTable::builtIn(), key, languageFor(preferences));
 }
 
 QString Localizer::tableText(const QString &key, AppLanguage language)
@@ -178,8 +183,7 @@ void Localizer::preferenceChanged(const QString &key)
 
 QString Localizer::lookup(const QString &key, AppLanguage language) const
 {
-    const QString text = tableText(m_table, key, language);
-    return key == appKey ? applicationTitle(text) : text;
+    return titledText(m_table, key, language);
 }
 
 } // namespace lumerant

@@ -1,31 +1,40 @@
 #include "NotifySignals.h"
 
-#include <map>
-#include <memory>
-
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QSignalSpy>
 
 namespace lumerant::test {
 
-QStringList emittedNotifySignals(QObject &object, const std::function<void()> &change)
+AnnouncedChanges::AnnouncedChanges(QObject &object)
 {
-    std::map<QString, std::unique_ptr<QSignalSpy>> spies;
     const QMetaObject *meta = object.metaObject();
     for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
         const QMetaMethod signal = meta->property(i).notifySignal();
         const QString name = QString::fromLatin1(signal.name());
-        if (signal.isValid() && !spies.contains(name))
-            spies[name] = std::make_unique<QSignalSpy>(&object, signal);
+        if (signal.isValid() && !m_spies.contains(name))
+            m_spies[name] = std::make_unique<QSignalSpy>(&object, signal);
     }
+}
+
+AnnouncedChanges::~AnnouncedChanges() = default;
+
+QStringList AnnouncedChanges::take()
+{
+    QStringList names;
+    for (const auto &[name, spy] : m_spies) {
+        for (qsizetype sent = 0; sent < spy->count(); ++sent)
+            names.append(name);
+        spy->clear();
+    }
+    return names;
+}
+
+QStringList emittedNotifySignals(QObject &object, const std::function<void()> &change)
+{
+    AnnouncedChanges announced(object);
     change();
-    QStringList emitted;
-    for (const auto &[name, spy] : spies) {
-        for (qsizetype i = 0; i < spy->count(); ++i)
-            emitted.append(name);
-    }
-    return emitted;
+    return announced.take();
 }
 
 } // namespace lumerant::test

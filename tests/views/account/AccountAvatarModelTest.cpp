@@ -13,7 +13,7 @@
 #include "views/account/AccountTypes.h"
 #include "views/account/FakeAccountAvatarImages.h"
 #include "views/account/GoogleLogo.h"
-#include "views/common/AnnouncedChanges.h"
+#include "support/NotifySignals.h"
 
 using namespace lumerant;
 using namespace lumerant::test;

@@ -1,19 +1,13 @@
 #pragma once
 
-#include <functional>
-#include <map>
-#include <memory>
-
 #include <QByteArray>
-#include <QMetaMethod>
-#include <QMetaProperty>
-#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 
 #include "model/PromptPreset.h"
 #include "model/RemoteHistoryRecord.h"
-// Readable names in the messages of announcedChanges()' comparisons.
+#include "support/NotifySignals.h"
+// Readable names in the messages of emittedNotifySignals()' comparisons.
 #include "views/common/ViewsTestSupport.h"
 
 namespace lumerant::test {
@@ -53,27 +47,6 @@ inline QByteArray pageOnWindowBackground(const QByteArray &viewType)
     return "import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
            "Rectangle { color: Theme.colors.windowBackground; required property QtObject page\n  "
            + viewType + " { anchors.fill: parent; page: parent.page } }";
-}
-
-// The notify signals of the object's own properties that `change` sends, by name in sorted order;
-// a signal sent twice is listed twice.
-inline QStringList announcedChanges(QObject &object, const std::function<void()> &change)
-{
-    std::map<QString, std::unique_ptr<QSignalSpy>> spies;
-    const QMetaObject *meta = object.metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaMethod signal = meta->property(i).notifySignal();
-        const QString name = QString::fromLatin1(signal.name());
-        if (signal.isValid() && !spies.contains(name))
-            spies[name] = std::make_unique<QSignalSpy>(&object, QByteArray("2" + signal.methodSignature()).constData());
-    }
-    change();
-    QStringList announced;
-    for (const auto &[name, spy] : spies) {
-        for (qsizetype sent = 0; sent < spy->count(); ++sent)
-            announced.append(name);
-    }
-    return announced;
 }
 
 } // namespace lumerant::test

@@ -541,7 +541,7 @@ TEST_F(HistoryPageTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
           "totalSuccessesChanged"}, 0},
     };
     for (const auto &step : steps) {
-        EXPECT_EQ(announcedChanges(*m_page, step.change), step.announced) << step.step;
+        EXPECT_EQ(emittedNotifySignals(*m_page, step.change), step.announced) << step.step;
         EXPECT_EQ(recordedDays(), step.recordedDays) << step.step;
     }
 }

@@ -213,7 +213,7 @@ TEST_F(HistoryThumbnailTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
     for (const auto &step : steps) {
         QStringList expected = step.announced;
         expected.sort();
-        EXPECT_EQ(announcedChanges(m_thumbnail, step.change), expected) << step.step;
+        EXPECT_EQ(emittedNotifySignals(m_thumbnail, step.change), expected) << step.step;
     }
 }
 

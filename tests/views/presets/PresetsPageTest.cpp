@@ -227,7 +227,7 @@ TEST_F(PresetsPageTest, EachStepAnnouncesOnlyTheReadOutsItMoves)
          {"filteredCountTextChanged", "totalCountTextChanged"}},
     };
     for (const auto &step : steps)
-        EXPECT_EQ(announcedChanges(*m_page, step.change), step.announced) << step.step;
+        EXPECT_EQ(emittedNotifySignals(*m_page, step.change), step.announced) << step.step;
 }
 
 } // namespace

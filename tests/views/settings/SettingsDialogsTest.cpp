@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "model/HistoryRecord.h"
-#include "views/common/AnnouncedChanges.h"
+#include "support/NotifySignals.h"
 #include "views/settings/SettingsPageFixture.h"
 
 namespace lumerant::test {

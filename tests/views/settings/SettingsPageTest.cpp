@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 
 #include "auth/KeychainAuthenticationSessionStore.h"
-#include "views/common/AnnouncedChanges.h"
+#include "support/NotifySignals.h"
 #include "views/settings/SettingsPageFixture.h"
 
 namespace lumerant::test {
