@@ -3,7 +3,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
 #include <QRadialGradient>
+
+#include <cmath>
 
 #include "design/LumerantPalette.h"
 
@@ -22,7 +25,31 @@ BackdropItem::BackdropItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
-    connect(this, &BackdropItem::cornerRadiusChanged, this, [this] { update(); });
+    connect(this, &BackdropItem::cornerRadiusChanged, this, [this] {
+        resizeTexture();
+        update();
+    });
+}
+
+void BackdropItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    resizeTexture();
+}
+
+void BackdropItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemSceneChange)
+        resizeTexture();
+}
+
+void BackdropItem::resizeTexture()
+{
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSizeF full = size() * ratio;
+    const int reduction = m_cornerRadius > 0 ? 1 : textureReduction;
+    setTextureSize(QSize(int(std::ceil(full.width() / reduction)), int(std::ceil(full.height() / reduction))));
 }
 
 void BackdropItem::setDark(bool dark)

@@ -36,12 +36,23 @@ public:
 
     void paint(QPainter *painter) override;
 
+    // An open backdrop is painted at this fraction of its size in each direction and stretched:
+    // it holds nothing sharper than its 16-pixel soft edge, and a window-sized painting cost a
+    // visible part of the first frame. Rounded backdrops keep every pixel for their corners.
+    static constexpr int textureReduction = 4;
+
 Q_SIGNALS:
     void darkChanged();
     void windowColorChanged();
     void cornerRadiusChanged();
 
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+
 private:
+    void resizeTexture();
+
     bool m_dark = false;
     QColor m_windowColor = Qt::white;
     qreal m_cornerRadius = 0;

@@ -301,6 +301,30 @@ TEST(Thumbnails, ARealFileDecodesThroughTheThumbnailLoader)
     EXPECT_EQ(view.property(QStringLiteral("asyncThumbImage"), "image").value<QImage>().width(), 320);
 }
 
+TEST(SymbolIcon, OnlyABadgedSymbolCarriesItsBadgeAndItFollowsTheName)
+{
+    test::ViewHarness view(QSize(100, 100));
+    QQuickItem *icon = view.load(QStringLiteral("Lumerant.Design"), QStringLiteral("SymbolIcon"),
+                                 {{QStringLiteral("name"), QStringLiteral("bell.badge")}});
+    ASSERT_NE(icon, nullptr);
+    const auto badge = [&]() -> QQuickItem * {
+        const QList<QQuickItem *> children = icon->childItems();
+        const auto found = std::find_if(children.begin(), children.end(), [](const QQuickItem *child) {
+            return child->objectName() == QStringLiteral("symbolBadge");
+        });
+        return found == children.end() ? nullptr : *found;
+    };
+    EXPECT_EQ(badge(), nullptr);
+    icon->setProperty("name", QStringLiteral("clock.badge.checkmark"));
+    view.settle();
+    ASSERT_NE(badge(), nullptr);
+    EXPECT_EQ(badge()->property("text").toString(), QStringLiteral("check_circle"));
+    EXPECT_TRUE(badge()->isVisible());
+    icon->setProperty("name", QStringLiteral("bell.badge"));
+    view.settle();
+    EXPECT_EQ(badge(), nullptr);
+}
+
 TEST(SearchField, TheClearButtonShowsWhileThereIsTextAndEmptiesIt)
 {
     test::ViewHarness view(QSize(300, 60));

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Lumerant.Design
 
@@ -23,16 +25,25 @@ Item {
         renderType: Text.QtRendering
     }
 
-    Text {
-        objectName: "symbolBadge"
-        visible: text.length > 0
-        text: Symbols.badge(root.name)
-        color: root.color
-        font.family: Symbols.fontFamily
-        font.pixelSize: Math.round(glyph.font.pixelSize * 0.55)
-        anchors.right: glyph.right
-        anchors.bottom: glyph.bottom
-        anchors.rightMargin: -Math.round(font.pixelSize * 0.25)
-        anchors.bottomMargin: -Math.round(font.pixelSize * 0.15)
+    // Most symbols have no badge: the badge is made only for those that do.
+    Repeater {
+        model: {
+            const badge = Symbols.badge(root.name);
+            return badge.length > 0 ? [badge] : [];
+        }
+
+        delegate: Text {
+            required property string modelData
+
+            objectName: "symbolBadge"
+            text: modelData
+            color: root.color
+            font.family: Symbols.fontFamily
+            font.pixelSize: Math.round(glyph.font.pixelSize * 0.55)
+            anchors.right: glyph.right
+            anchors.bottom: glyph.bottom
+            anchors.rightMargin: -Math.round(font.pixelSize * 0.25)
+            anchors.bottomMargin: -Math.round(font.pixelSize * 0.15)
+        }
     }
 }
