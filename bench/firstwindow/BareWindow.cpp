@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
 
 // The baseline of the first-window benchmark: the smallest Qt Quick Controls window, a label in
 // an application window of the app's size, started the way the app starts
@@ -19,7 +22,13 @@ ApplicationWindow {
     Label { anchors.centerIn: parent; text: "Bare window" }
 }
 )");
-    if (engine.rootObjects().isEmpty())
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
         return 1;
+    // Told as the app tells its first page drawn, so the two compare.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        std::fputs("first frame drawn\n", stderr);
+        std::fflush(stderr);
+    }, Qt::SingleShotConnection);
     return QApplication::exec();
 }

@@ -132,14 +132,16 @@ std::unique_ptr<QProcess> program(const QString &path, const QString &display, c
     return process;
 }
 
-// Milliseconds from the start until the app logs its first page drawn, or a negative number.
-double untilFirstPage(QProcess &app, const QElapsedTimer &sinceStart)
+// Milliseconds from the start until the program logs that it has drawn what it shows first (the
+// app its first page, the bare window its first frame), or a negative number.
+double untilDrawn(QProcess &program, bool isApp, const QElapsedTimer &sinceStart)
 {
+    const QByteArray marker = isApp ? "main window shown on page" : "first frame drawn";
     QByteArray log;
-    while (sinceStart.elapsed() < startTimeoutMs && app.state() != QProcess::NotRunning) {
-        app.waitForReadyRead(5);
-        log += app.readAllStandardError();
-        if (log.contains("main window shown on page"))
+    while (sinceStart.elapsed() < startTimeoutMs && program.state() != QProcess::NotRunning) {
+        program.waitForReadyRead(5);
+        log += program.readAllStandardError();
+        if (log.contains(marker))
             return double(sinceStart.nsecsElapsed()) / 1e6;
     }
     return -1;
@@ -166,8 +168,9 @@ double spread(const std::vector<double> &values)
 }
 
 // Starts the bare window and the app by turns, each with a fresh home, and reports the median time
-// to each first window, their ratio and the spread of the starts; for the app also the time until
-// its first page has been drawn (the window maps before its pages are built). The first start of
+// to each first window, their ratio and the spread of the starts; also the time until each has
+// drawn what it shows (the bare window its label, the app its first page: its window maps before
+// its pages are built) and the ratio of those. The first start of
 // each warms the disk cache and the program's own cache folder (which keeps, among others, the
 // graphics driver's compiled shaders, as a user's does from the second start on) and is not counted.
 void firstWindow(benchmark::State &state)
@@ -178,7 +181,7 @@ void firstWindow(benchmark::State &state)
         state.SkipWithError("no virtual display (Xvfb)");
         return;
     }
-    std::vector<double> bare, app, appPage;
+    std::vector<double> bare, app, bareDrawn, appPage;
     const QTemporaryDir bareCache, appCache;
     for (auto _ : state) {
         for (int round = 0; round <= rounds; ++round) {
@@ -188,17 +191,16 @@ void firstWindow(benchmark::State &state)
                                              isApp ? appCache : bareCache);
                 QElapsedTimer sinceStart;
                 const double ms = display.untilFirstWindow(*process, sinceStart);
-                const double pageMs = isApp && ms >= 0 ? untilFirstPage(*process, sinceStart) : 0;
+                const double drawnMs = ms >= 0 ? untilDrawn(*process, isApp, sinceStart) : -1;
                 stop(*process);
-                if (ms < 0 || pageMs < 0) {
+                if (ms < 0 || drawnMs < 0) {
                     state.SkipWithError(isApp ? "the app showed no window or no page" : "the bare window did not show");
                     return;
                 }
                 if (round == 0)
                     continue;
                 (isApp ? app : bare).push_back(ms);
-                if (isApp)
-                    appPage.push_back(pageMs);
+                (isApp ? appPage : bareDrawn).push_back(drawnMs);
             }
         }
     }
@@ -207,8 +209,9 @@ void firstWindow(benchmark::State &state)
     state.counters["app_window_ms"] = median(app);
     state.counters["app_spread_ms"] = spread(app);
     state.counters["ratio_to_bare"] = median(app) / median(bare);
+    state.counters["bare_first_frame_ms"] = median(bareDrawn);
     state.counters["app_first_page_ms"] = median(appPage);
-    state.counters["first_page_ratio_to_bare"] = median(appPage) / median(bare);
+    state.counters["first_page_ratio_to_bare_frame"] = median(appPage) / median(bareDrawn);
 }
 BENCHMARK(firstWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -136,6 +136,21 @@ TEST_F(InWindowDialogTest, OnlyTheTopmostDialogTakesAKey)
     EXPECT_EQ(view.root()->property("lowerPrimaries").toInt(), 1) << "the dialog below takes the keys again";
 }
 
+TEST_F(InWindowDialogTest, ADialogShownAgainAfterItFadedOutShowsItsTextAndTakesItsKeys)
+{
+    load("InWindowDialog { objectName: 'dialog'; presented: true; title: 'First'; primaryTitle: 'OK'; onPrimary: primaries++ }\n");
+    QQuickItem *dialog = view.find(QStringLiteral("dialog"));
+    dialog->setProperty("presented", false);
+    // The card is dropped once the fade-out has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000));
+    dialog->setProperty("title", QStringLiteral("Second"));
+    dialog->setProperty("presented", true);
+    view.settle();
+    EXPECT_EQ(view.text(QStringLiteral("inWindowDialogTitle")), QStringLiteral("Second"));
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 1);
+}
+
 TEST_F(InWindowDialogTest, StylesSetTheCardWidthAndDestructiveTurnsRed)
 {
     load("InWindowDialog { objectName: 'dialog'; presented: true; dialogStyle: 'wideCompact'; title: 'T'\n"

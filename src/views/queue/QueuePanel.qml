@@ -273,24 +273,55 @@ Item {
         }
     }
 
-    QueueGallerySheet {
-        id: gallerySheet
-        queue: root.queue
-        Component.onCompleted: if (root.queue.galleryPresented) open()
-        Connections {
-            target: root.queue
-            function onGalleryPresentedChanged() {
-                if (root.queue.galleryPresented)
-                    gallerySheet.open()
-                else
-                    gallerySheet.close()
-            }
+    // The sheets are made the first time they are asked for and kept from then on: most sessions
+    // never open them, and the window's first frame need not wait for them.
+    function showGallery() {
+        gallerySheetLoader.active = root.queue.galleryPresented || gallerySheetLoader.active;
+        const sheet = gallerySheetLoader.item as QueueGallerySheet;
+        if (sheet === null)
+            return;
+        if (root.queue.galleryPresented)
+            sheet.open();
+        else
+            sheet.close();
+    }
+
+    function showPreviewSheet() {
+        previewSheetLoader.active = root.queue.previewSheet !== null || previewSheetLoader.active;
+    }
+
+    Component.onCompleted: {
+        showGallery();
+        showPreviewSheet();
+    }
+
+    Connections {
+        target: root.queue
+
+        function onGalleryPresentedChanged() {
+            root.showGallery();
+        }
+
+        function onPreviewSheetChanged() {
+            root.showPreviewSheet();
         }
     }
 
-    QueueImagePreviewSheet {
-        objectName: "workspacePreviewSheet"
-        preview: root.queue.previewSheet
-        onDismissed: root.queue.closePreview()
+    Loader {
+        id: gallerySheetLoader
+        active: false
+        Component.onCompleted: setSource("QueueGallerySheet.qml", { queue: root.queue })
+    }
+
+    Loader {
+        id: previewSheetLoader
+        active: false
+        source: "QueueImagePreviewSheet.qml"
+        onLoaded: {
+            const sheet = item as QueueImagePreviewSheet;
+            sheet.objectName = "workspacePreviewSheet";
+            sheet.dismissed.connect(root.queue.closePreview);
+            sheet.preview = Qt.binding(() => root.queue.previewSheet);
+        }
     }
 }
