@@ -61,7 +61,7 @@ QCoro::Task<> preloadLocaleDates()
 // The sidebar's 30-point picture of the signed-in user.
 AccountAvatarModel *sidebarAvatar(AuthenticationAccess &account, AccountAvatarImages &images, QObject *owner)
 {
-    auto *avatar = new AccountAvatarModel(images, GoogleLogo::image(), owner);
+    auto *avatar = new AccountAvatarModel(images, [] { return GoogleLogo::image(); }, owner);
     avatar->setSize(30);
     const auto follow = [avatar, &account] { avatar->showUser(account.user()); };
     follow();

@@ -1,16 +1,19 @@
 #include "views/account/AccountAvatarModel.h"
 
+#include <utility>
+
 #include <QCoroTask>
 
 #include "views/account/AccountAvatar.h"
 #include "views/account/AccountAvatarImages.h"
+#include "views/account/AccountTypes.h"
 
 namespace lumerant {
 
-AccountAvatarModel::AccountAvatarModel(AccountAvatarImages &images, QImage googleLogo, QObject *parent)
+AccountAvatarModel::AccountAvatarModel(AccountAvatarImages &images, ImageSource googleLogo, QObject *parent)
     : QObject(parent)
     , m_images(&images)
-    , m_googleLogo(std::move(googleLogo))
+    , m_googleLogoSource(std::move(googleLogo))
 {
     connect(&images, &AccountAvatarImages::revisionChanged, this, [this] { m_notifier.notify(); });
     m_notifier.remember();
@@ -64,7 +67,15 @@ void AccountAvatarModel::showUser(const std::optional<AuthenticatedUser> &user, 
 AccountAvatarModel::Content AccountAvatarModel::content() const
 {
     const QSet<QString> providers(m_providerIDs.begin(), m_providerIDs.end());
-    return AccountAvatar::content(!photo().isNull(), m_url, providers, !m_googleLogo.isNull());
+    const bool hasGoogleLogo = providers.contains(googleProviderID) && !googleLogo().isNull();
+    return AccountAvatar::content(!photo().isNull(), m_url, providers, hasGoogleLogo);
+}
+
+QImage AccountAvatarModel::googleLogo() const
+{
+    if (m_googleLogoSource)
+        m_googleLogo = std::exchange(m_googleLogoSource, nullptr)();
+    return m_googleLogo;
 }
 
 QImage AccountAvatarModel::photo() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -39,7 +41,11 @@ public:
     enum class Content { Photo, Google, GoogleSymbol, Apple, Person };
     Q_ENUM(Content)
 
-    explicit AccountAvatarModel(AccountAvatarImages &images, QImage googleLogo, QObject *parent = nullptr);
+    // Gives the Google logo; asked once, when a Google account first needs it, so a window whose
+    // account is not a Google one never decodes it.
+    using ImageSource = std::function<QImage()>;
+
+    explicit AccountAvatarModel(AccountAvatarImages &images, ImageSource googleLogo, QObject *parent = nullptr);
 
     QUrl url() const { return m_url; }
     void setUrl(const QUrl &url);
@@ -54,7 +60,7 @@ public:
 
     Content content() const;
     QImage photo() const;
-    QImage googleLogo() const { return m_googleLogo; }
+    QImage googleLogo() const;
     double logoInset() const;
     double appleMarkSize() const;
     double symbolMarkSize() const;
@@ -74,7 +80,8 @@ private:
     void startLoad();
 
     QPointer<AccountAvatarImages> m_images;
-    QImage m_googleLogo;
+    mutable ImageSource m_googleLogoSource;
+    mutable QImage m_googleLogo;
     QUrl m_url;
     QStringList m_providerIDs;
     double m_size = 56;

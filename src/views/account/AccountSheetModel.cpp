@@ -34,7 +34,7 @@ AccountSheetModel::AccountSheetModel(Localizer &localizer, AuthenticationAccess 
     : QObject(parent)
     , m_localizer(localizer)
     , m_account(account)
-    , m_avatar(new AccountAvatarModel(avatarImages, GoogleLogo::image(), this))
+    , m_avatar(new AccountAvatarModel(avatarImages, [] { return GoogleLogo::image(); }, this))
 {
     m_avatar->setSize(56);
     updateAvatar();

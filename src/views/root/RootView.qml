@@ -21,12 +21,16 @@ Item {
     Component.onCompleted: Root.appeared()
 
     // A page object made for this host and the view that draws it; the view loads only once the
-    // object exists.
+    // object exists. The view is a component, or the file of a view whose one input is the page
+    // (named `viewInput`): a file loads when its page is first shown, so the window's first page
+    // does not wait for every other page's files.
     component PageHost: Item {
         id: pageHost
 
         required property string name
-        required property Component view
+        property Component view
+        property string viewFile
+        property string viewInput: "page"
         readonly property QtObject page: Pages.make(name, pageHost)
 
         implicitWidth: viewLoader.implicitWidth
@@ -37,6 +41,10 @@ Item {
             anchors.fill: parent
             active: pageHost.page !== null
             sourceComponent: pageHost.view
+            Component.onCompleted: {
+                if (pageHost.viewFile.length > 0)
+                    setSource(pageHost.viewFile, { [pageHost.viewInput]: pageHost.page });
+            }
         }
     }
 
@@ -378,14 +386,9 @@ Item {
         id: presetsPage
 
         PageHost {
-            id: host
             objectName: "presetsPage"
             name: "presets"
-            view: Component {
-                PresetsView {
-                    page: host.page
-                }
-            }
+            viewFile: "PresetsView.qml"
         }
     }
 
@@ -393,14 +396,9 @@ Item {
         id: historyPage
 
         PageHost {
-            id: host
             objectName: "historyPage"
             name: "history"
-            view: Component {
-                HistoryView {
-                    page: host.page
-                }
-            }
+            viewFile: "HistoryView.qml"
         }
     }
 
@@ -411,11 +409,7 @@ Item {
             id: host
             objectName: "rechargePage"
             name: "recharge"
-            view: Component {
-                RechargeView {
-                    page: host.page
-                }
-            }
+            viewFile: "RechargeView.qml"
 
             Connections {
                 target: host.page
@@ -432,14 +426,9 @@ Item {
         id: settingsPage
 
         PageHost {
-            id: host
             objectName: "settingsPage"
             name: "settings"
-            view: Component {
-                SettingsView {
-                    page: host.page
-                }
-            }
+            viewFile: "SettingsView.qml"
         }
     }
 
@@ -762,11 +751,8 @@ Item {
             sourceComponent: PageHost {
                 id: sheetHost
                 name: "accountSheet"
-                view: Component {
-                    AccountSheet {
-                        sheet: sheetHost.page
-                    }
-                }
+                viewFile: "AccountSheet.qml"
+                viewInput: "sheet"
 
                 Connections {
                     target: sheetHost.page
@@ -787,7 +773,7 @@ Item {
         contentItem: Loader {
             active: Root.failurePresented
 
-            sourceComponent: GenerationFailureWindow {}
+            source: "GenerationFailureWindow.qml"
         }
     }
 }

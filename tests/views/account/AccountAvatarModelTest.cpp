@@ -20,10 +20,28 @@ using namespace lumerant::test;
 
 namespace {
 
+TEST(AccountAvatarModel, TheGoogleLogoIsDecodedOnlyOnceAGoogleAccountNeedsIt)
+{
+    FakeAvatarImages images;
+    int decodes = 0;
+    AccountAvatarModel avatar(images, [&] {
+        ++decodes;
+        return GoogleLogo::image();
+    });
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person);
+    avatar.setProviderIDs({appleProviderID});
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Apple);
+    EXPECT_EQ(decodes, 0);
+    avatar.setProviderIDs({googleProviderID});
+    EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Google);
+    EXPECT_FALSE(avatar.googleLogo().isNull());
+    EXPECT_EQ(decodes, 1);
+}
+
 TEST(AccountAvatarModel, PhotoReplacesThePlaceholderOnceTheStoreHoldsIt)
 {
     FakeAvatarImages images;
-    AccountAvatarModel avatar(images, GoogleLogo::image());
+    AccountAvatarModel avatar(images, [] { return GoogleLogo::image(); });
     avatar.setProviderIDs({googleProviderID});
     EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Google);
 
@@ -69,7 +87,7 @@ TEST(AccountAvatarModel, AChangeAnnouncesOnlyTheReadOutsItMoves)
     };
     for (const Row &row : rows) {
         FakeAvatarImages images;
-        AccountAvatarModel avatar(images, GoogleLogo::image());
+        AccountAvatarModel avatar(images, [] { return GoogleLogo::image(); });
         AnnouncedChanges announced(avatar);
         row.change(avatar);
         EXPECT_EQ(announced.take(), row.announced) << row.name;
@@ -79,7 +97,7 @@ TEST(AccountAvatarModel, AChangeAnnouncesOnlyTheReadOutsItMoves)
 TEST(AccountAvatarModel, MissingLogoFallsBackToTheSymbol)
 {
     FakeAvatarImages images;
-    AccountAvatarModel avatar(images, QImage());
+    AccountAvatarModel avatar(images, [] { return QImage(); });
     avatar.setProviderIDs({appleProviderID, googleProviderID});
     avatar.setSize(30);
     EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::GoogleSymbol);
@@ -97,7 +115,7 @@ TEST(AccountAvatarModel, AddressesTheStoreRefusesShowThePersonAndFetchNothing)
     transport = owned.get();
     AccountAvatarImageStore store(owned);
     AccountAvatarStoreImages images(store);
-    AccountAvatarModel avatar(images, GoogleLogo::image());
+    AccountAvatarModel avatar(images, [] { return GoogleLogo::image(); });
     avatar.setProviderIDs({googleProviderID});
     avatar.setShown(true);
     for (const char *address : {"http://images.example.com/a.png", "data:image/png;base64,iVBORw0KGgo=",
