@@ -67,12 +67,13 @@ void AccountAvatarModel::showUser(const std::optional<AuthenticatedUser> &user, 
 AccountAvatarModel::Content AccountAvatarModel::content() const
 {
     const QSet<QString> providers(m_providerIDs.begin(), m_providerIDs.end());
-    const bool hasGoogleLogo = providers.contains(googleProviderID) && !googleLogo().isNull();
-    return AccountAvatar::content(!photo().isNull(), m_url, providers, hasGoogleLogo);
+    return AccountAvatar::content(!photo().isNull(), m_url, providers, !googleLogo().isNull());
 }
 
 QImage AccountAvatarModel::googleLogo() const
 {
+    if (!m_providerIDs.contains(googleProviderID))
+        return {};
     if (m_googleLogoSource)
         m_googleLogo = std::exchange(m_googleLogoSource, nullptr)();
     return m_googleLogo;

@@ -30,7 +30,7 @@ class AccountAvatarModel : public QObject
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(QImage photo READ photo NOTIFY photoChanged)
-    Q_PROPERTY(QImage googleLogo READ googleLogo CONSTANT)
+    Q_PROPERTY(QImage googleLogo READ googleLogo NOTIFY googleLogoChanged)
     Q_PROPERTY(double logoInset READ logoInset NOTIFY logoInsetChanged)
     Q_PROPERTY(double appleMarkSize READ appleMarkSize NOTIFY appleMarkSizeChanged)
     Q_PROPERTY(double symbolMarkSize READ symbolMarkSize NOTIFY symbolMarkSizeChanged)
@@ -42,7 +42,7 @@ public:
     Q_ENUM(Content)
 
     // Gives the Google logo; asked once, when a Google account first needs it, so a window whose
-    // account is not a Google one never decodes it.
+    // account is not a Google one never decodes it (the logo reads as null for other accounts).
     using ImageSource = std::function<QImage()>;
 
     explicit AccountAvatarModel(AccountAvatarImages &images, ImageSource googleLogo, QObject *parent = nullptr);
@@ -71,6 +71,7 @@ Q_SIGNALS:
     void sizeChanged();
     void shownChanged();
     void contentChanged();
+    void googleLogoChanged();
     void photoChanged();
     void logoInsetChanged();
     void appleMarkSizeChanged();

@@ -450,7 +450,9 @@ void RootViewModel::appeared()
     normalizeRestoredPage();
     m_services.account.configureIfNeeded();
     Q_EMIT shown();
-    checkAutomaticDirectUpdate();
+    // Queued behind the window's pending frame: starting the check sets up the network stack,
+    // and the first page should not wait for that.
+    QMetaObject::invokeMethod(this, &RootViewModel::checkAutomaticDirectUpdate, Qt::QueuedConnection);
 }
 
 QCoro::Task<> RootViewModel::startUp(QCoro::Task<> maintenance, std::function<bool()> cancelled)

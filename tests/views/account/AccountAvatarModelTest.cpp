@@ -31,6 +31,7 @@ TEST(AccountAvatarModel, TheGoogleLogoIsDecodedOnlyOnceAGoogleAccountNeedsIt)
     EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Person);
     avatar.setProviderIDs({appleProviderID});
     EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Apple);
+    EXPECT_TRUE(avatar.googleLogo().isNull());
     EXPECT_EQ(decodes, 0);
     avatar.setProviderIDs({googleProviderID});
     EXPECT_EQ(avatar.content(), AccountAvatarModel::Content::Google);
@@ -81,7 +82,7 @@ TEST(AccountAvatarModel, AChangeAnnouncesOnlyTheReadOutsItMoves)
         {"new size", [](AccountAvatarModel &a) { a.setSize(80); },
          {"appleMarkSizeChanged", "logoInsetChanged", "sizeChanged", "symbolMarkSizeChanged"}},
         {"provider", [](AccountAvatarModel &a) { a.setProviderIDs({googleProviderID}); },
-         {"contentChanged", "providerIDsChanged"}},
+         {"contentChanged", "googleLogoChanged", "providerIDsChanged"}},
         {"hidden again", [](AccountAvatarModel &a) { a.setShown(false); }, {}},
         {"no user", [](AccountAvatarModel &a) { a.showUser(std::nullopt); }, {}},
     };
