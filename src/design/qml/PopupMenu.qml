@@ -7,6 +7,10 @@ import Lumerant.Design
 Menu {
     id: menu
 
+    // True from the first time the menu opens: entries made by an Instantiator can wait for it,
+    // so a page does not build menus nobody opened.
+    property bool hasOpened
+
     padding: 5
     // As wide as its widest entry, so that no entry is cut.
     width: {
@@ -20,6 +24,7 @@ Menu {
     }
     // A submenu made by addMenu() takes its row from here.
     delegate: PopupMenuItem {}
+    onAboutToShow: hasOpened = true
 
     background: Rectangle {
         objectName: "popupMenuPanel"

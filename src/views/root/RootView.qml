@@ -510,6 +510,9 @@ Item {
             Popup {
                 id: popover
 
+                // Its rows are made the first time it opens, not with every page.
+                property bool hasOpened
+
                 objectName: "providerPopover"
                 y: providerButton.height + 6
                 x: Math.min(0, providerButton.width - width)
@@ -517,6 +520,7 @@ Item {
                 padding: 8
                 focus: true
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                onAboutToShow: hasOpened = true
                 onClosed: Root.isProviderMenuPresented = false
 
                 // The popup's own closing breaks a binding on `visible`; follow the flag instead.
@@ -542,7 +546,7 @@ Item {
                     spacing: 4
 
                     Repeater {
-                        model: Root.providerRows
+                        model: popover.hasOpened ? Root.providerRows : []
 
                         delegate: Column {
                             id: providerEntry

@@ -123,6 +123,7 @@ ColumnLayout {
                 }
 
                 Instantiator {
+                    active: recommendationMenu.hasOpened
                     model: root.composer.suggestionTitles
                     delegate: PopupMenuItem {
                         required property string modelData
@@ -136,6 +137,7 @@ ColumnLayout {
                 }
 
                 Instantiator {
+                    active: recommendationMenu.hasOpened
                     model: root.composer.recentPromptTitles.length > 0 ? 1 : 0
                     delegate: PopupMenu {
                         id: recentPromptSubmenu
