@@ -191,7 +191,7 @@ protected:
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
             const auto node = AccessibilityDriver::find(nodes, notifications);
             return node && node->description == QLatin1String("On");
-        })) << "the desktop's notification service answers, so the switch turns on";
+        })) << "the desktop's notification service answers, so the switch turns on\n" << window->dump().toStdString();
     }
 
     // Waits for the run to end: the primary button is the generate button again and nothing is in flight.
