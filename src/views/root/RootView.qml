@@ -20,17 +20,17 @@ Item {
     objectName: "rootView"
     Component.onCompleted: Root.appeared()
 
-    // A page object made for this host and the view that draws it; the view loads only once the
-    // object exists. The view is a component, or the file of a view whose one input is the page
-    // (named `viewInput`): a file loads when its page is first shown, so the window's first page
-    // does not wait for every other page's files.
+    // A page object made for this host and the view that draws it. The view is named by its file
+    // and loads once the object exists, when its page is first shown: the window's first page does
+    // not wait for every other page's files. The page goes to the view's `viewInput` property,
+    // `viewInputs` to the others.
     component PageHost: Item {
         id: pageHost
 
         required property string name
-        property Component view
-        property string viewFile
+        required property string viewFile
         property string viewInput: "page"
+        property var viewInputs: ({})
         readonly property QtObject page: Pages.make(name, pageHost)
 
         implicitWidth: viewLoader.implicitWidth
@@ -40,11 +40,8 @@ Item {
             id: viewLoader
             anchors.fill: parent
             active: pageHost.page !== null
-            sourceComponent: pageHost.view
-            Component.onCompleted: {
-                if (pageHost.viewFile.length > 0)
-                    setSource(pageHost.viewFile, { [pageHost.viewInput]: pageHost.page });
-            }
+            Component.onCompleted: setSource(pageHost.viewFile,
+                                             Object.assign({ [pageHost.viewInput]: pageHost.page }, pageHost.viewInputs))
         }
     }
 
@@ -241,11 +238,8 @@ Item {
                     anchors.fill: parent
                     visible: Root.isSignedIn
                     name: "sidebarAvatar"
-                    view: Component {
-                        AccountAvatar {
-                            avatar: avatarHost.page
-                        }
-                    }
+                    viewFile: "AccountAvatar.qml"
+                    viewInput: "avatar"
                 }
             }
 
@@ -338,15 +332,11 @@ Item {
         id: promptOnlyPage
 
         PageHost {
-            id: host
             objectName: "promptOnlyPage"
             name: "promptOnly"
-            view: Component {
-                BatchView {
-                    workspace: host.page
-                    activation: Root
-                }
-            }
+            viewFile: "BatchView.qml"
+            viewInput: "workspace"
+            viewInputs: ({ activation: Root })
         }
     }
 
@@ -354,15 +344,11 @@ Item {
         id: faceSwapPage
 
         PageHost {
-            id: host
             objectName: "faceSwapPage"
             name: "faceSwap"
-            view: Component {
-                BatchView {
-                    workspace: host.page
-                    activation: Root
-                }
-            }
+            viewFile: "BatchView.qml"
+            viewInput: "workspace"
+            viewInputs: ({ activation: Root })
         }
     }
 
@@ -370,15 +356,11 @@ Item {
         id: productModelPage
 
         PageHost {
-            id: host
             objectName: "productModelPage"
             name: "productModel"
-            view: Component {
-                BatchView {
-                    workspace: host.page
-                    activation: Root
-                }
-            }
+            viewFile: "BatchView.qml"
+            viewInput: "workspace"
+            viewInputs: ({ activation: Root })
         }
     }
 
