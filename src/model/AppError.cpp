@@ -36,7 +36,13 @@ QString withReason(const QString &base, const QString &reason, AppLanguage langu
     if (reason.isEmpty())
         return base;
     static constexpr Texts separator{" ", "：", " · ", "："};
-    return base + text(separator, language) + reason;
+    const QString joint = text(separator, language);
+    // A full-width colon introduces the reason; the sentence it follows gives up its own stop
+    // ("…してください：…。", never "…してください。：…").
+    QString lead = base;
+    if (joint == QStringLiteral("：") && lead.endsWith(QChar(0x3002)))
+        lead.chop(1);
+    return lead + joint + reason;
 }
 
 // The delay in whole seconds, rounded up. The backend client guarantees at least one second; a

@@ -242,7 +242,7 @@ TEST(AppError, NetworkTextNamesTheFirstMatchingReason)
     struct Row { const char *message; AppLanguage language; const char *expected; };
     const Row rows[] = {
         {"The request timed out.", AppLanguage::ja,
-         "ネットワーク接続に失敗しました。接続を確認して再試行してください。：接続がタイムアウトしました。"},
+         "ネットワーク接続に失敗しました。接続を確認して再試行してください：接続がタイムアウトしました。"},
         {"", AppLanguage::en,
          "Network connection failed. Check your connection and try again. No valid network response was received."},
         {"The Internet connection appears to be OFFLINE.", AppLanguage::zhHans,
