@@ -2,7 +2,7 @@
 
 #include "auth/AccountDeletionCopy.h"
 #include "auth/AccountDeletionEndpoint.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/LumerantServiceSession.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/AwaitResult.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/AppVersionComparator.h"
 #include "service/DirectLatestRelease.h"
 #include "service/DirectReleaseArtifact.h"
