@@ -24,6 +24,7 @@ HistoryCalendar::HistoryCalendar(HistoryPage &page, Localizer &localizer, QObjec
 {
     m_displayedMonth = firstOfMonth(page.selectedDate().toTimeZone(page.timeZone()).date());
     connect(&page, &HistoryPage::selectedDateChanged, this, &HistoryCalendar::refresh);
+    connect(&page, &HistoryPage::filterByDateChanged, this, &HistoryCalendar::refresh);
     connect(&page, &HistoryPage::recordedDaysChanged, this, &HistoryCalendar::refresh);
     connect(&localizer, &Localizer::languageChanged, this, &HistoryCalendar::refresh);
     m_notifier.remember();
@@ -59,7 +60,8 @@ QList<QDate> HistoryCalendar::visibleDates() const
 
 QList<HistoryCalendarDay> HistoryCalendar::cells() const
 {
-    const qint64 selected = m_page.dayKey(m_page.selectedDate());
+    const std::optional<qint64> selected = m_page.filterByDate() ? std::optional(m_page.dayKey(m_page.selectedDate()))
+                                                                 : std::nullopt;
     const qint64 today = m_page.dayKey(m_page.now());
     QList<HistoryCalendarDay> cells;
     for (const QDate &date : visibleDates()) {

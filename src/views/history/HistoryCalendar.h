@@ -29,8 +29,9 @@ struct HistoryCalendarDay
 
 // The month calendar of the history page's filter panel: six weeks of calendar dates around the
 // displayed month, starting on the locale's first weekday, with today, the selected day and the
-// days that hold records marked. Days are dates of the calendar, never steps of 24 hours, so days
-// of 23 or 25 hours and days that start after midnight are one cell each.
+// days that hold records marked. The selected day is marked only while the list is filtered by it,
+// so that after "All dates" no day claims to be in force. Days are dates of the calendar, never
+// steps of 24 hours, so days of 23 or 25 hours and days that start after midnight are one cell each.
 class HistoryCalendar final : public QObject
 {
     Q_OBJECT

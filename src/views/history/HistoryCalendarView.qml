@@ -142,6 +142,8 @@ Rectangle {
                     width: grid.cellWidth
                     height: 36
                     Accessible.name: String(modelData.day)
+                    // Not checkable by a click: the page decides; this tells assistive technology.
+                    checked: modelData.selected
                     background: null
                     onClicked: root.calendar.chooseCell(index)
 

@@ -49,6 +49,7 @@ ColumnLayout {
         Layout.fillWidth: true
         padding: 10
         Accessible.name: root.t("historyAllDates")
+        checked: !root.page.filterByDate
         onClicked: root.page.showAllDates()
 
         background: Rectangle {

@@ -51,18 +51,8 @@ void HistoryPage::setZoneSource(ZoneSource source)
 
 void HistoryPage::setSelectedDate(const QDateTime &date)
 {
-    if (date == m_criteria.selectedDate)
-        return;
-    m_criteria.selectedDate = date;
-    Q_EMIT selectedDateChanged();
-    setFilterByDate(true);
-    updateListing();
-}
-
-void HistoryPage::chooseNow()
-{
-    if (const QDateTime moment = now(); moment != m_criteria.selectedDate) {
-        m_criteria.selectedDate = moment;
+    if (date != m_criteria.selectedDate) {
+        m_criteria.selectedDate = date;
         Q_EMIT selectedDateChanged();
     }
     setFilterByDate(true);

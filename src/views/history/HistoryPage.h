@@ -85,10 +85,11 @@ public:
     QDateTime now() const { return m_clock.wallNow(); }
 
     QDateTime selectedDate() const { return m_criteria.selectedDate; }
-    // A new day turns the day filter on; the same moment again changes nothing.
+    // Choosing a moment turns the day filter on, also when it is the one already selected: after
+    // "All dates" no day is drawn selected, so choosing that day again must filter by it.
     void setSelectedDate(const QDateTime &date);
-    // The calendar's today button: always a new choice, so the day filter turns on.
-    void chooseNow();
+    // The calendar's today button.
+    void chooseNow() { setSelectedDate(now()); }
     bool filterByDate() const { return m_criteria.filterByDate; }
     HistoryResultFilter resultFilter() const { return m_criteria.resultFilter; }
     void setResultFilter(HistoryResultFilter filter);

@@ -338,18 +338,38 @@ TEST_F(HistoryDaysTest, WhenTheWindowStartsAgain)
     EXPECT_EQ(m_page->records().rowCount(), 10);
 }
 
-TEST_F(HistoryDaysTest, OnlyANewDayTurnsTheDayFilterOn)
+// The calendar marks the day the list is filtered by, and none while the list shows all dates;
+// choosing that day again then filters by it again, as choosing any unmarked day does.
+TEST_F(HistoryDaysTest, TheCalendarMarksADayOnlyWhileTheListIsFilteredByIt)
 {
     openFiveDays();
+    const auto markedDays = [this] {
+        QList<QDate> days;
+        for (const HistoryCalendarDay &cell : m_page->calendar().cells()) {
+            if (cell.selected)
+                days.append(cell.date);
+        }
+        return days;
+    };
+    const QList<QDate> sixth{QDate(2026, 4, 6)};
+    EXPECT_EQ(markedDays(), QList<QDate>()) << "all dates at first";
     m_page->calendar().chooseDay(QDate(2026, 4, 6));
+    EXPECT_EQ(markedDays(), sixth);
+
+    QSignalSpy cellsChanged(&m_page->calendar(), &HistoryCalendar::cellsChanged);
     m_page->showAllDates();
+    EXPECT_EQ(markedDays(), QList<QDate>());
+    EXPECT_EQ(cellsChanged.size(), 1);
     m_page->calendar().chooseDay(QDate(2026, 4, 6));
-    EXPECT_FALSE(m_page->filterByDate()) << "the same day again is no change";
-    m_page->calendar().chooseDay(QDate(2026, 4, 7));
-    EXPECT_TRUE(m_page->filterByDate());
+    EXPECT_TRUE(m_page->filterByDate()) << "the same day again";
+    EXPECT_EQ(markedDays(), sixth);
+    EXPECT_EQ(shownPrompts().size(), 10);
+    EXPECT_TRUE(shownPrompts().first().startsWith(QLatin1String("d6-")));
+
     m_page->showAllDates();
     m_page->calendar().showToday();
-    EXPECT_TRUE(m_page->filterByDate()) << "today is always a new choice";
+    EXPECT_TRUE(m_page->filterByDate());
+    EXPECT_EQ(markedDays(), QList<QDate>{QDate(2026, 4, 10)});
     EXPECT_EQ(m_page->calendar().displayedMonth(), QDate(2026, 4, 1));
 }
 
@@ -364,7 +384,6 @@ TEST_F(HistoryDaysTest, CalendarMarksAndTotalsCoverTheWholeHistory)
     for (const HistoryCalendarDay &cell : m_page->calendar().cells()) {
         recorded += cell.recorded;
         EXPECT_EQ(cell.today, cell.date == QDate(2026, 4, 10));
-        EXPECT_EQ(cell.selected, cell.date == QDate(2026, 4, 10));
     }
     EXPECT_EQ(recorded, 5);
 }

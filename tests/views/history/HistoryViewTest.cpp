@@ -186,14 +186,30 @@ TEST_F(HistoryViewTest, ACalendarDayFiltersTheListUntilAllDatesIsPressed)
         ASSERT_NE(fourth, cells.end());
         EXPECT_EQ(m_view.property(QStringLiteral("calendarDot%1").arg(fourth - cells.begin()), "opacity").toDouble(), 1.0);
 
-        m_view.click(QStringLiteral("calendarCell%1").arg(fourth - cells.begin()));
+        const QString cell = QStringLiteral("calendarCell%1").arg(fourth - cells.begin());
+        const QString face = QStringLiteral("calendarDayFace%1").arg(fourth - cells.begin());
+        // Drawn and told to assistive technology alike: the day in force, or all dates.
+        const auto dayMarked = [&] {
+            const bool filled = m_view.property(face, "color").value<QColor>().alpha() > 0;
+            EXPECT_EQ(m_view.property(cell, "checked").toBool(), filled);
+            EXPECT_NE(m_view.property(QStringLiteral("historyAllDates"), "checked").toBool(), filled);
+            return filled;
+        };
+        EXPECT_FALSE(dayMarked());
+        m_view.click(cell);
         EXPECT_TRUE(m_page->filterByDate()) << zone.toStdString();
         EXPECT_EQ(shownCards(), 2) << zone.toStdString();
         EXPECT_EQ(m_view.property(QStringLiteral("historyAllDatesSymbol"), "symbol").toString(), QStringLiteral("circle"));
+        EXPECT_TRUE(dayMarked());
 
         m_view.click(QStringLiteral("historyAllDates"));
         EXPECT_FALSE(m_page->filterByDate());
         EXPECT_EQ(shownCards(), 3);
+        EXPECT_FALSE(dayMarked()) << "no day is in force after All dates";
+        m_view.click(cell);
+        EXPECT_TRUE(dayMarked()) << "the same day again";
+        EXPECT_EQ(shownCards(), 2);
+        m_view.click(QStringLiteral("historyAllDates"));
         m_view.click(QStringLiteral("calendarNext"));
         EXPECT_EQ(m_view.text(QStringLiteral("calendarTitle")), QStringLiteral("May 2026"));
         m_view.click(QStringLiteral("calendarToday"));
