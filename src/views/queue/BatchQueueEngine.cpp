@@ -27,7 +27,6 @@ QStringList BatchQueueEngine::images() const
 }
 
 QList<ImageJob> BatchQueueEngine::jobs() const { return m_engine.jobs(); }
-QList<ImageJob> BatchQueueEngine::previewJobs() const { return m_engine.previewJobs(); }
 
 // The engine's images(in:) for every root: each image is assigned to its root once, instead of
 // filtering all images once per root.

@@ -17,7 +17,6 @@ public:
 
     QStringList images() const override;
     QList<ImageJob> jobs() const override;
-    QList<ImageJob> previewJobs() const override;
     QList<QueueRootInput> queueRoots() const override;
     std::optional<QString> selectedSourcePath() const override;
     int perImage() const override;

@@ -25,8 +25,6 @@ public:
 
     virtual QStringList images() const = 0;
     virtual QList<ImageJob> jobs() const = 0;
-    // The jobs of the previewed batch, else all jobs.
-    virtual QList<ImageJob> previewJobs() const = 0;
     // The input roots, sorted by path, each with its images in image order.
     virtual QList<QueueRootInput> queueRoots() const = 0;
     virtual std::optional<QString> selectedSourcePath() const = 0;

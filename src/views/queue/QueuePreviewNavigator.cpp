@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <QSet>
-
 #include "views/queue/QueueTaskPresentation.h"
 
 namespace lumerant {
@@ -16,17 +14,19 @@ QueuePreviewNavigator::QueuePreviewNavigator(const QString &sourcePath, QueueFil
 {
 }
 
-void QueuePreviewNavigator::setInputs(const QStringList &images, const QList<ImageJob> &previewJobs)
+void QueuePreviewNavigator::setInputs(const QStringList &listedTasks, const QList<ImageJob> &jobs)
 {
-    m_images = images;
-    m_previewJobs = previewJobs;
+    m_taskPaths.clear();
+    for (const QString &task : listedTasks)
+        m_taskPaths.append(standardizedQueuePath(task));
+    m_jobs = jobs;
     refresh();
 }
 
 QList<ImageJob> QueuePreviewNavigator::currentJobs() const
 {
     QList<ImageJob> jobs;
-    for (const ImageJob &job : m_previewJobs) {
+    for (const ImageJob &job : m_jobs) {
         if (standardizedQueuePath(job.sourcePath) == m_currentSourcePath)
             jobs.append(job);
     }
@@ -35,23 +35,6 @@ QList<ImageJob> QueuePreviewNavigator::currentJobs() const
 
 void QueuePreviewNavigator::refresh()
 {
-    m_taskPaths.clear();
-    QSet<QString> seen;
-    for (const QString &image : std::as_const(m_images)) {
-        // Two spellings of one image are one task, as in the queue.
-        const QString path = standardizedQueuePath(image);
-        if (!seen.contains(path)) {
-            seen.insert(path);
-            m_taskPaths.append(path);
-        }
-    }
-    const bool hasPromptJobs = std::any_of(m_previewJobs.begin(), m_previewJobs.end(),
-                                           [](const ImageJob &job) { return job.isPromptOnly(); });
-    if (hasPromptJobs)
-        m_taskPaths.append(ImageJob::promptOnlySourcePath);
-    if (!m_taskPaths.contains(m_currentSourcePath))
-        m_taskPaths.append(m_currentSourcePath);
-
     const bool promptOnly = m_currentSourcePath == ImageJob::promptOnlySourcePath;
     m_sourcePath = !promptOnly && m_exists(m_currentSourcePath) ? std::optional(m_currentSourcePath) : std::nullopt;
     const QList<ImageJob> jobs = currentJobs();
@@ -64,11 +47,6 @@ void QueuePreviewNavigator::refresh()
     m_lastOutputCount = count;
 }
 
-qsizetype QueuePreviewNavigator::taskIndex() const
-{
-    return std::max<qsizetype>(m_taskPaths.indexOf(m_currentSourcePath), 0);
-}
-
 std::optional<QString> QueuePreviewNavigator::currentOutputPath() const
 {
     if (m_outputPaths.isEmpty())
@@ -79,10 +57,10 @@ std::optional<QString> QueuePreviewNavigator::currentOutputPath() const
 void QueuePreviewNavigator::moveTask(int step)
 {
     refresh();
-    if (m_taskPaths.isEmpty())
+    const std::optional<qsizetype> target = taskPlace().target(step);
+    if (!target)
         return;
-    const qsizetype target = std::clamp<qsizetype>(taskIndex() + step, 0, m_taskPaths.size() - 1);
-    m_currentSourcePath = m_taskPaths.at(target);
+    m_currentSourcePath = m_taskPaths.at(*target);
     m_resultIndex = 0;
     // The new task's results are a different list: its count is no change to clamp against.
     m_lastOutputCount.reset();
@@ -103,9 +81,7 @@ void QueuePreviewNavigator::moveResult(int step)
 
 bool QueuePreviewNavigator::canMoveTask(int step) const
 {
-    if (m_taskPaths.isEmpty())
-        return false;
-    return step < 0 ? taskIndex() > 0 : taskIndex() < m_taskPaths.size() - 1;
+    return taskPlace().canStep(step);
 }
 
 bool QueuePreviewNavigator::canMoveResult(int step) const
@@ -117,7 +93,7 @@ bool QueuePreviewNavigator::canMoveResult(int step) const
 
 QString QueuePreviewNavigator::taskCounter() const
 {
-    return QueueTaskPresentation::counter(taskIndex(), m_taskPaths.size());
+    return taskPlace().counter();
 }
 
 QString QueuePreviewNavigator::resultCounter() const

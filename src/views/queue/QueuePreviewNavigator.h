@@ -9,13 +9,16 @@
 
 #include "model/ImageJob.h"
 #include "views/queue/QueueProjection.h"
+#include "views/queue/QueueTaskPlace.h"
 
 namespace lumerant {
 
 // The state and stepping of the image preview sheet: which task is shown (its source on one side)
-// and which of its results (on the other), stepping through the tasks of the batch and through
-// the task's results. Files are checked in refresh(), which the owner calls when the engine
-// publishes, the window activates and the sheet opens; every step refreshes as well.
+// and which of its results (on the other), stepping through the tasks the queue lists and through
+// the task's results. A task's results and status come from all of its jobs, as its queue row
+// counts them, whichever batch the workspace previews. Files are checked in refresh(), which the
+// owner calls when the engine publishes, the queue is projected again, the window activates and
+// the sheet opens; every step refreshes as well.
 class QueuePreviewNavigator
 {
 public:
@@ -23,8 +26,9 @@ public:
 
     QueuePreviewNavigator(const QString &sourcePath, QueueFileCheck exists, SelectSource selectSource);
 
-    // The engine's images and preview jobs; refreshes.
-    void setInputs(const QStringList &images, const QList<ImageJob> &previewJobs);
+    // The source paths of the tasks the queue lists, in its order, and all of the engine's jobs;
+    // refreshes.
+    void setInputs(const QStringList &listedTasks, const QList<ImageJob> &jobs);
     // Re-reads the file system. When the number of results changed since the last refresh, the
     // shown result is clamped into the new range.
     void refresh();
@@ -32,10 +36,10 @@ public:
     void moveTask(int step);
     void moveResult(int step);
 
-    // The images (standardised) in order, then the prompt-only task when the preview jobs have
-    // one, then the shown task if it is none of these.
+    // The tasks the queue lists, standardised, in the queue's order.
     const QStringList &taskPaths() const { return m_taskPaths; }
-    qsizetype taskIndex() const;
+    // The shown task's place among them; none while the queue does not list it.
+    QueueTaskPlace taskPlace() const { return QueueTaskPlace::of(m_taskPaths, m_currentSourcePath); }
     const QString &currentSourcePath() const { return m_currentSourcePath; }
     // The source file when it exists; never for the prompt-only task.
     const std::optional<QString> &sourcePath() const { return m_sourcePath; }
@@ -57,8 +61,7 @@ private:
 
     QueueFileCheck m_exists;
     SelectSource m_selectSource;
-    QStringList m_images;
-    QList<ImageJob> m_previewJobs;
+    QList<ImageJob> m_jobs;
     QString m_currentSourcePath;
     qsizetype m_resultIndex = 0;
     bool m_focused = false;

@@ -5,22 +5,32 @@
 #include "views/common/ArrowStep.h"
 #include "views/queue/QueueDesktopActions.h"
 #include "views/queue/QueueEngine.h"
+#include "views/queue/QueueFeed.h"
 #include "views/queue/QueueTaskPresentation.h"
 
 namespace lumerant {
 
-QueuePreviewSheetModel::QueuePreviewSheetModel(QueueEngine &engine, const QueueDesktopActions &desktop,
-                                               const QString &sourcePath, QueueFileCheck exists,
-                                               const QString &promptTitle, QObject *parent)
+QueuePreviewSheetModel::QueuePreviewSheetModel(QueueEngine &engine, const QueueFeed &feed,
+                                               const QueueDesktopActions &desktop, const QString &sourcePath,
+                                               QueueFileCheck exists, const QString &promptTitle, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
+    , m_feed(feed)
     , m_desktop(desktop)
     , m_promptTitle(promptTitle)
     , m_navigator(sourcePath, std::move(exists),
                   [&engine](const QString &path) { engine.selectSource(QUrl::fromLocalFile(path)); })
 {
-    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    readInputs();
     m_notifier.remember();
+}
+
+void QueuePreviewSheetModel::readInputs()
+{
+    QStringList listed;
+    for (const SourceTaskGroup &group : m_feed.sourceGroups())
+        listed.append(group.sourcePath);
+    m_navigator.setInputs(listed, m_engine.jobs());
 }
 
 QString QueuePreviewSheetModel::title() const
@@ -56,20 +66,20 @@ void QueuePreviewSheetModel::setFocused(bool focused)
 
 void QueuePreviewSheetModel::refresh()
 {
-    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    readInputs();
     m_notifier.notify();
 }
 
 void QueuePreviewSheetModel::moveTask(int step)
 {
-    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    readInputs();
     m_navigator.moveTask(step);
     m_notifier.notify();
 }
 
 void QueuePreviewSheetModel::moveResult(int step)
 {
-    m_navigator.setInputs(m_engine.images(), m_engine.previewJobs());
+    readInputs();
     m_navigator.moveResult(step);
     m_notifier.notify();
 }

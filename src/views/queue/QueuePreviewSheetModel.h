@@ -12,10 +12,12 @@ namespace lumerant {
 
 class QueueDesktopActions;
 class QueueEngine;
+class QueueFeed;
 
-// The image preview sheet's view-model: the navigator over the engine's images and preview jobs,
-// with the open and reveal actions of the shown result. Each read-out is announced when it changes;
-// the owner calls refresh() when the engine publishes inputs or jobs and when the window activates.
+// The image preview sheet's view-model: the navigator over the tasks the queue lists and the
+// engine's jobs, with the open and reveal actions of the shown result. Each read-out is announced
+// when it changes; the owner calls refresh() when the engine publishes, when the queue is projected
+// again and when the window activates.
 class QueuePreviewSheetModel : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,10 @@ class QueuePreviewSheetModel : public QObject
 
 public:
     // `promptTitle` names the prompt-only task and a task whose source file is gone.
-    QueuePreviewSheetModel(QueueEngine &engine, const QueueDesktopActions &desktop, const QString &sourcePath,
-                           QueueFileCheck exists, const QString &promptTitle, QObject *parent = nullptr);
+    // `feed` lists the tasks in the queue's order, with its search applied.
+    QueuePreviewSheetModel(QueueEngine &engine, const QueueFeed &feed, const QueueDesktopActions &desktop,
+                           const QString &sourcePath, QueueFileCheck exists, const QString &promptTitle,
+                           QObject *parent = nullptr);
 
     QString title() const;
     QString statusKey() const;
@@ -78,7 +82,10 @@ Q_SIGNALS:
     void focusedChanged();
 
 private:
+    void readInputs();
+
     QueueEngine &m_engine;
+    const QueueFeed &m_feed;
     const QueueDesktopActions &m_desktop;
     QString m_promptTitle;
     QueuePreviewNavigator m_navigator;

@@ -48,7 +48,10 @@ QueueViewModel::QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, D
     connect(&m_engine, &QueueEngine::inputsChanged, this, &QueueViewModel::inputsChanged);
     connect(&m_engine, &QueueEngine::jobsChanged, this, [this] { m_feed.applyJobs(m_engine.jobs()); });
     connect(&m_engine, &QueueEngine::changed, this, &QueueViewModel::engineChanged);
-    connect(&m_feed, &QueueFeed::projected, this, [this] { m_notifier.notify(); });
+    connect(&m_feed, &QueueFeed::projected, this, [this] {
+        refreshPreviews();
+        m_notifier.notify();
+    });
     connect(&m_state, &WorkspaceViewState::queueSearchChanged, this, [this] { m_feed.setSearch(m_state.queueSearch()); });
     connect(&m_state, &WorkspaceViewState::collapsedRootsChanged, this,
             [this] { m_feed.setCollapsedRoots(m_state.collapsedRoots()); });
@@ -84,11 +87,16 @@ void QueueViewModel::engineChanged()
 {
     m_feed.setPerImage(m_engine.perImage());
     m_feed.setSelectedSource(m_engine.selectedSourcePath());
+    refreshPreviews();
+    m_notifier.notify();
+}
+
+void QueueViewModel::refreshPreviews()
+{
     for (QueuePreviewSheetModel *sheet : {m_previewSheet.get(), m_galleryPreviewSheet.get()}) {
         if (sheet)
             sheet->refresh();
     }
-    m_notifier.notify();
 }
 
 void QueueViewModel::selectionChanged()
@@ -308,7 +316,7 @@ std::unique_ptr<QueuePreviewSheetModel> QueueViewModel::makePreview(const std::o
 {
     if (!sourcePath)
         return nullptr;
-    return std::make_unique<QueuePreviewSheetModel>(m_engine, m_actions, *sourcePath, m_exists,
+    return std::make_unique<QueuePreviewSheetModel>(m_engine, m_feed, m_actions, *sourcePath, m_exists,
                                                     Localizer::tableText(QStringLiteral("generatedSource"), m_language));
 }
 

@@ -193,6 +193,7 @@ private:
     std::optional<SourceTaskGroup> visibleGroup(const QString &sourcePath) const;
     void inputsChanged();
     void engineChanged();
+    void refreshPreviews();
     void selectionChanged();
     void previewSelectionChanged();
     std::unique_ptr<QueuePreviewSheetModel> makePreview(const std::optional<QString> &sourcePath);

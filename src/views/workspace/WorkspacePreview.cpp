@@ -51,11 +51,13 @@ std::optional<QString> WorkspaceViewModel::resultTarget() const
     return std::nullopt;
 }
 
+// The shown task's results come from all of its jobs, as its queue row counts them: a batch
+// previewed for another task (a regeneration) must not empty this one.
 void WorkspaceViewModel::computeResults()
 {
     QList<ImageJob> shown;
     if (const std::optional<QString> target = resultTarget()) {
-        for (const ImageJob &job : m_engine.previewJobs()) {
+        for (const ImageJob &job : m_engine.jobs()) {
             if (standardizedQueuePath(job.sourcePath) == *target)
                 shown.append(job);
         }
@@ -86,24 +88,18 @@ QList<SourceTaskGroup> WorkspaceViewModel::navigableSourceGroups() const
 
 std::optional<SourceTaskGroup> WorkspaceViewModel::selectedSourceGroup() const
 {
-    if (!m_engine.selectedSourcePath())
-        return std::nullopt;
     const QList<SourceTaskGroup> groups = navigableSourceGroups();
-    const QString path = selectedSourcePath();
-    const auto found = std::find_if(groups.begin(), groups.end(),
-                                    [&path](const SourceTaskGroup &group) { return group.sourcePath == path; });
-    return found == groups.end() ? std::nullopt : std::optional(*found);
+    const std::optional<qsizetype> index = sourcePlace().index;
+    return index ? std::optional(groups.at(*index)) : std::nullopt;
 }
 
-int WorkspaceViewModel::currentSourcePosition() const
+QueueTaskPlace WorkspaceViewModel::sourcePlace() const
 {
-    if (!m_engine.selectedSourcePath())
-        return 0;
-    const QList<SourceTaskGroup> groups = navigableSourceGroups();
-    const QString path = selectedSourcePath();
-    const auto found = std::find_if(groups.begin(), groups.end(),
-                                    [&path](const SourceTaskGroup &group) { return group.sourcePath == path; });
-    return found == groups.end() ? 0 : static_cast<int>(found - groups.begin());
+    QStringList listed;
+    for (const SourceTaskGroup &group : navigableSourceGroups())
+        listed.append(group.sourcePath);
+    // Without a selected source the path is empty, which no listed path equals.
+    return QueueTaskPlace::of(listed, selectedSourcePath());
 }
 
 void WorkspaceViewModel::moveResult(int step)
@@ -118,11 +114,10 @@ void WorkspaceViewModel::moveResult(int step)
 void WorkspaceViewModel::moveSource(int step)
 {
     refresh();
-    const QList<SourceTaskGroup> groups = navigableSourceGroups();
-    if (groups.isEmpty())
+    const std::optional<qsizetype> target = sourcePlace().target(step);
+    if (!target)
         return;
-    const int target = std::clamp(currentSourcePosition() + step, 0, static_cast<int>(groups.size()) - 1);
-    m_engine.selectSource(QUrl::fromLocalFile(groups.at(target).sourcePath));
+    m_engine.selectSource(QUrl::fromLocalFile(navigableSourceGroups().at(*target).sourcePath));
     setSelectedResultIndex(0);
     setSourceWorkspaceFocused(true);
 }
@@ -143,7 +138,7 @@ QString WorkspaceViewModel::resultCounter() const
 
 QString WorkspaceViewModel::sourceCounter() const
 {
-    return QueueTaskPresentation::counter(currentSourcePosition(), navigableSourceGroups().size());
+    return sourcePlace().counter();
 }
 
 QString WorkspaceViewModel::statusWordKey() const
@@ -164,13 +159,12 @@ bool WorkspaceViewModel::canStepResultForward() const
 
 bool WorkspaceViewModel::canStepSourceBack() const
 {
-    return !navigableSourceGroups().isEmpty() && currentSourcePosition() > 0;
+    return sourcePlace().canStep(-1);
 }
 
 bool WorkspaceViewModel::canStepSourceForward() const
 {
-    const qsizetype count = navigableSourceGroups().size();
-    return count > 0 && currentSourcePosition() < count - 1;
+    return sourcePlace().canStep(1);
 }
 
 bool WorkspaceViewModel::openResult()

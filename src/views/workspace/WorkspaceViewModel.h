@@ -16,6 +16,7 @@
 #include "model/GenerationOptions.h"
 #include "views/queue/QueueDesktopActions.h"
 #include "views/queue/QueueProjection.h"
+#include "views/queue/QueueTaskPlace.h"
 #include "views/workspace/WorkspaceViewState.h"
 
 namespace lumerant {
@@ -198,8 +199,11 @@ public:
     // Empty when there is no result.
     QString currentResultPath() const;
     QList<SourceTaskGroup> navigableSourceGroups() const;
+    // The selected source's group while the queue lists it.
     std::optional<SourceTaskGroup> selectedSourceGroup() const;
-    int currentSourcePosition() const;
+    // The selected source's place among the navigable groups; none without a selected source or
+    // while the search hides it.
+    QueueTaskPlace sourcePlace() const;
     Q_INVOKABLE void moveResult(int step);
     Q_INVOKABLE void moveSource(int step);
     // An arrow key; acts only while a viewer has keyboard focus. Whether the key was taken.

@@ -15,7 +15,6 @@ class FakeQueueEngine : public QueueEngine
 public:
     QStringList images() const override { return m_images; }
     QList<ImageJob> jobs() const override { return m_jobs; }
-    QList<ImageJob> previewJobs() const override { return m_jobs; }
     QList<QueueRootInput> queueRoots() const override { return m_roots; }
     std::optional<QString> selectedSourcePath() const override { return m_selectedSourcePath; }
     int perImage() const override { return 4; }

@@ -12,7 +12,8 @@ const QString prompt = ImageJob::promptOnlySourcePath;
 
 } // namespace
 
-// Three images, the prompt-only task, and a task whose results a test may delete.
+// The tasks as the queue lists them (the prompt-only task first), and a task whose results a test
+// may delete.
 class QueuePreviewNavigatorTest : public ::testing::Test
 {
 protected:
@@ -21,11 +22,11 @@ protected:
         QueuePreviewNavigator navigator(
             source, [this](const QString &path) { return m_files.contains(path); },
             [this](const QString &path) { m_selected.append(path); });
-        navigator.setInputs(m_images, m_jobs);
+        navigator.setInputs(m_listed, m_jobs);
         return navigator;
     }
 
-    QStringList m_images{"/in/a.png", "/in/./b.png", "/in/b.png", "/in/c.png"};
+    QStringList m_listed{prompt, "/in/a.png", "/in/b.png", "/in/c.png"};
     QList<ImageJob> m_jobs{
         queueJob("/in/b.png", 2, JobStatus::completed, "/out/b2"),
         queueJob("/in/b.png", 0, JobStatus::completed, "/out/b0"),
@@ -38,26 +39,31 @@ protected:
     QStringList m_selected;
 };
 
-TEST_F(QueuePreviewNavigatorTest, TasksAreTheImagesThenThePromptOnlyTask)
+// Up and down move through the queue's rows as they stand, so the counter is the row's place.
+TEST_F(QueuePreviewNavigatorTest, TasksAreTheQueuesRowsInItsOrder)
 {
-    QueuePreviewNavigator navigator = make("/in/a.png");
-    EXPECT_EQ(navigator.taskPaths(), QStringList({"/in/a.png", "/in/b.png", "/in/c.png", prompt}));
+    QueuePreviewNavigator navigator = make("/in/./a.png");
+    EXPECT_EQ(navigator.taskPaths(), m_listed);
+    EXPECT_EQ(navigator.taskCounter(), "2 / 4");
+
+    navigator.moveTask(-1);
+    EXPECT_EQ(navigator.currentSourcePath(), prompt);
     EXPECT_EQ(navigator.taskCounter(), "1 / 4");
     EXPECT_FALSE(navigator.canMoveTask(-1));
+    EXPECT_FALSE(navigator.sourcePath());
+    EXPECT_EQ(navigator.status(), JobStatus::generating);
+    EXPECT_TRUE(navigator.isFocused());
+    // The prompt-only task is never the engine's selected source.
+    EXPECT_EQ(m_selected, QStringList());
 
+    navigator.moveTask(1);
     navigator.moveTask(1);
     EXPECT_EQ(navigator.currentSourcePath(), "/in/b.png");
     EXPECT_EQ(navigator.outputPaths(), QStringList({"/out/b0", "/out/b1", "/out/b2", "/out/b3", "/out/b4"}));
     navigator.moveTask(1);
-    navigator.moveTask(1);
-    EXPECT_EQ(navigator.currentSourcePath(), prompt);
     EXPECT_EQ(navigator.taskCounter(), "4 / 4");
     EXPECT_FALSE(navigator.canMoveTask(1));
-    EXPECT_FALSE(navigator.sourcePath());
-    EXPECT_EQ(navigator.status(), JobStatus::generating);
-    // The prompt-only task is never the engine's selected source.
-    EXPECT_EQ(m_selected, QStringList({"/in/b.png", "/in/c.png"}));
-    EXPECT_TRUE(navigator.isFocused());
+    EXPECT_EQ(m_selected, QStringList({"/in/a.png", "/in/b.png", "/in/c.png"}));
 }
 
 TEST_F(QueuePreviewNavigatorTest, StepPastAnEndKeepsTheTaskButReturnsToTheFirstResult)
@@ -70,9 +76,9 @@ TEST_F(QueuePreviewNavigatorTest, StepPastAnEndKeepsTheTaskButReturnsToTheFirstR
     EXPECT_EQ(navigator.resultIndex(), 4);
     EXPECT_FALSE(navigator.canMoveResult(1));
 
-    m_images = {"/in/b.png"};
+    m_listed = {"/in/b.png"};
     m_jobs.removeLast();
-    navigator.setInputs(m_images, m_jobs);
+    navigator.setInputs(m_listed, m_jobs);
     navigator.moveTask(-1);
     EXPECT_EQ(navigator.currentSourcePath(), "/in/b.png");
     EXPECT_EQ(navigator.resultIndex(), 0);
@@ -92,7 +98,7 @@ TEST_F(QueuePreviewNavigatorTest, DeletedResultsDropOutAndTheShownResultIsClampe
 
     // A result completed later with a smaller index goes before the shown one.
     m_jobs[1].outputIndex = 9;
-    navigator.setInputs(m_images, m_jobs);
+    navigator.setInputs(m_listed, m_jobs);
     EXPECT_EQ(navigator.outputPaths(), QStringList({"/out/b1", "/out/b2", "/out/b3", "/out/b0"}));
 }
 
@@ -108,22 +114,20 @@ TEST_F(QueuePreviewNavigatorTest, ATaskWithoutResultsOrSourceShowsNothingToStep)
     EXPECT_FALSE(navigator.isFocused());
 }
 
-TEST_F(QueuePreviewNavigatorTest, ARemovedSourceKeepsTheLastPlace)
+// Removed from the queue, or hidden by its search: the task stays shown with its results, but the
+// counter claims no row for it, and a step lands on the first listed task.
+TEST_F(QueuePreviewNavigatorTest, ATaskTheQueueDoesNotListHasNoPlace)
 {
-    QueuePreviewNavigator navigator = make("/in/./a.png");
-    m_images = {"/in/b.png", "/in/c.png"};
-    navigator.setInputs(m_images, m_jobs);
-    EXPECT_EQ(navigator.taskPaths(), QStringList({"/in/b.png", "/in/c.png", prompt, "/in/a.png"}));
-    EXPECT_EQ(navigator.taskIndex(), 3);
-    navigator.moveTask(-1);
-    EXPECT_EQ(navigator.currentSourcePath(), prompt);
-    // Left behind, the removed source is no task any more.
-    EXPECT_EQ(navigator.taskPaths().size(), 3);
-}
-
-TEST_F(QueuePreviewNavigatorTest, WithoutPromptJobsThePromptOnlyTaskIsOfferedOnlyWhileShown)
-{
-    m_jobs.removeLast();
-    EXPECT_FALSE(make("/in/a.png").taskPaths().contains(prompt));
-    EXPECT_EQ(make(prompt).taskPaths().last(), prompt);
+    QueuePreviewNavigator navigator = make("/in/b.png");
+    m_listed = {"/in/a.png", "/in/c.png"};
+    navigator.setInputs(m_listed, m_jobs);
+    EXPECT_EQ(navigator.taskPaths(), m_listed);
+    EXPECT_FALSE(navigator.taskPlace().index);
+    EXPECT_EQ(navigator.taskCounter(), "– / 2");
+    EXPECT_FALSE(navigator.canMoveTask(-1));
+    EXPECT_TRUE(navigator.canMoveTask(1));
+    EXPECT_EQ(navigator.resultCounter(), "1 / 5");
+    navigator.moveTask(1);
+    EXPECT_EQ(navigator.currentSourcePath(), "/in/a.png");
+    EXPECT_EQ(navigator.taskCounter(), "1 / 2");
 }

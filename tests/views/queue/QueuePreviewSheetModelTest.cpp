@@ -4,6 +4,7 @@
 
 #include "views/common/FakeDesktopActions.h"
 #include "views/queue/FakeQueueEngine.h"
+#include "views/queue/QueueFeed.h"
 #include "views/queue/QueuePreviewSheetModel.h"
 #include "views/queue/QueueTestSupport.h"
 
@@ -18,16 +19,19 @@ protected:
         m_engine.m_images = {"/in/a.png", "/in/b.png"};
         m_engine.m_jobs = {queueJob("/in/a.png", 0, JobStatus::completed, "/out/a0.png"),
                            queueJob("/in/a.png", 1, JobStatus::completed, "/out/a1.sh")};
+        m_feed.setImages(m_engine.m_images);
+        m_feed.setJobs(m_engine.m_jobs);
         // The owner refreshes as the sheet opens.
         m_sheet.refresh();
     }
 
     test::FakeQueueEngine m_engine;
+    QueueFeed m_feed{[](const QString &) { return true; }};
     QSet<QString> m_files{"/in/a.png", "/out/a0.png", "/out/a1.sh"};
     test::FakeDesktopActions m_desktop;
     // Only the .png result passes the guard.
     QueueDesktopActions m_actions{m_desktop, [](const QString &path) { return path.endsWith(".png"); }};
-    QueuePreviewSheetModel m_sheet{m_engine, m_actions, "/in/a.png",
+    QueuePreviewSheetModel m_sheet{m_engine, m_feed, m_actions, "/in/a.png",
                                    [this](const QString &path) { return m_files.contains(path); }, "AI-generated"};
 };
 

@@ -5,6 +5,7 @@
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "base/Preferences.h"
+#include "views/queue/QueueTaskPlace.h"
 #include "views/queue/QueueTaskPresentation.h"
 #include "views/queue/QueueTestSupport.h"
 
@@ -124,6 +125,39 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
 
     EXPECT_EQ(QueueTaskPresentation::counter(0, 0), "0 / 0");
     EXPECT_EQ(QueueTaskPresentation::counter(2, 5), "3 / 5");
+}
+
+// A task the queue does not list has no place: no position is borrowed, and a step lands on the
+// first listed task.
+TEST(QueueTaskPlace, PositionCounterAndStepsAmongTheListedTasks)
+{
+    const QStringList listed{"/a", "/b", "/c"};
+    const struct
+    {
+        const char *name;
+        QStringList listed;
+        QString shown;
+        QString counter;
+        bool back;
+        bool forward;
+        std::optional<qsizetype> up;
+        std::optional<qsizetype> down;
+    } cases[] = {
+        {"first", listed, "/a", "1 / 3", false, true, 0, 1},
+        {"middle", listed, "/b", "2 / 3", true, true, 0, 2},
+        {"last: a step past the end stays", listed, "/c", "3 / 3", true, false, 1, 2},
+        {"not listed", listed, "/hidden", "– / 3", false, true, 0, 0},
+        {"nothing shown", listed, QString(), "– / 3", false, true, 0, 0},
+        {"nothing listed", {}, "/a", "0 / 0", false, false, std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const QueueTaskPlace place = QueueTaskPlace::of(c.listed, c.shown);
+        EXPECT_EQ(place.counter(), c.counter) << c.name;
+        EXPECT_EQ(place.canStep(-1), c.back) << c.name;
+        EXPECT_EQ(place.canStep(1), c.forward) << c.name;
+        EXPECT_EQ(place.target(-1), c.up) << c.name;
+        EXPECT_EQ(place.target(1), c.down) << c.name;
+    }
 }
 
 TEST(QueueTaskPresentation, RevealTextsNameTheFileManager)

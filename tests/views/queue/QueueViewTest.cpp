@@ -293,12 +293,13 @@ TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
     view().click("cardImage:" + m_a2);
     ASSERT_TRUE(view().property("workspacePreviewSheet", "opened").toBool());
     EXPECT_EQ(m_engine.m_calls, QStringList{"select " + m_a2});
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "2 / 5");
+    // The third card, after the prompt-only card and the first image.
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "3 / 5");
     EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "1 / 1");
     EXPECT_TRUE(view().isVisible("workspacePreviewSheet.openResult"));
 
     view().pressKey(Qt::Key_Down);
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "3 / 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 / 5");
     EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "0 / 0");
     EXPECT_FALSE(view().isVisible("workspacePreviewSheet.openResult"));
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1);
@@ -350,8 +351,10 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_FALSE(m_state.queuePreviewSelection());
     EXPECT_EQ(workspacePreview.size(), 0);
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "1 / 2");
     view().pressKey(Qt::Key_Down);
-    EXPECT_EQ(m_engine.m_calls.last(), "select " + m_a2);
+    EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1) << "the next card, not the next image the search hides";
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "2 / 2");
     view().pressKey(Qt::Key_Escape);
     EXPECT_FALSE(m_model->galleryPreviewSheet());
     EXPECT_TRUE(m_state.isQueueGalleryPresented());

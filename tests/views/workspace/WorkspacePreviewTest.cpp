@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include "views/queue/QueueViewModel.h"
 #include "views/workspace/WorkspaceTestSupport.h"
 
 namespace lumerant::test {
@@ -115,10 +116,87 @@ TEST_F(WorkspacePreviewTest, SourceNavigationOverTheVisibleSources)
     EXPECT_EQ(m_workspace->statusWordKey(), "done");
 
     m_workspace->setQueueSearch(QStringLiteral("  a.png "));
-    EXPECT_EQ(m_workspace->sourceCounter(), "1 / 1") << "a source hidden by the search reads as the first";
+    EXPECT_EQ(m_workspace->sourceCounter(), "– / 1") << "a source hidden by the search has no place";
     EXPECT_EQ(m_workspace->statusWordKey(), QString());
     m_workspace->moveSource(1);
     EXPECT_EQ(m_engine->selectedSourcePath(), images.at(0).toLocalFile());
+}
+
+// The case: ten sources img-010 to img-019 match "img-01"; img-002, selected, does not.
+TEST_F(WorkspacePreviewTest, ASourceTheSearchHidesClaimsNoPlaceAmongTheListedOnes)
+{
+    open(LumerantWorkflow::faceSwap);
+    QStringList names{QStringLiteral("img-002.png")};
+    for (int i = 10; i < 20; ++i)
+        names.append(QStringLiteral("img-0%1.png").arg(i));
+    const QList<QUrl> images = loadImages(names);
+    m_engine->selectSource(images.at(0));
+    m_workspace->setQueueSearch(QStringLiteral("img-01"));
+
+    EXPECT_EQ(m_workspace->selectedSourceName(), "img-002.png");
+    EXPECT_EQ(m_workspace->sourceCounter(), "– / 10");
+    EXPECT_FALSE(m_workspace->selectedSourceGroup());
+    EXPECT_FALSE(m_workspace->canStepSourceBack());
+    EXPECT_TRUE(m_workspace->canStepSourceForward());
+    m_workspace->setSourceWorkspaceFocused(true);
+    m_workspace->moveCommand(Qt::Key_Down);
+    EXPECT_EQ(m_engine->selectedSourcePath(), images.at(1).toLocalFile()) << "down lands on the first listed source";
+    EXPECT_EQ(m_workspace->sourceCounter(), "1 / 10");
+}
+
+// The case: three portraits done with two results each, then portrait-1 regenerated,
+// which previews a new batch of portrait-1 alone. Portrait-2's row still reads "Completed 2/2":
+// the inline preview and both preview sheets show it so, with its two results.
+TEST_F(WorkspacePreviewTest, EveryPreviewShowsATasksResultsWhicheverBatchIsPreviewed)
+{
+    open(LumerantWorkflow::faceSwap);
+    const QList<QUrl> images = loadImages({QStringLiteral("portrait-1.png"), QStringLiteral("portrait-2.png"),
+                                           QStringLiteral("portrait-3.png")});
+    const QUuid first = QUuid::createUuid();
+    const QUuid regeneration = QUuid::createUuid();
+    QList<ImageJob> jobs;
+    for (int source = 0; source < 3; ++source) {
+        for (int index = 0; index < 2; ++index) {
+            ImageJob job = result(images.at(source).toLocalFile(), source * 2 + index,
+                                  output(QStringLiteral("p%1-%2.png").arg(source + 1).arg(index)));
+            job.batchID = first;
+            jobs.append(job);
+        }
+    }
+    for (int index = 0; index < 2; ++index) {
+        ImageJob again = makeJob(images.at(0).toLocalFile());
+        again.outputIndex = 6 + index;
+        again.batchID = regeneration;
+        jobs.append(again);
+    }
+    setJobs(jobs);
+    BatchViewModelTestAccess::setPreview(*m_engine, regeneration);
+    m_engine->selectSource(images.at(1));
+
+    const std::optional<SourceTaskGroup> row = m_workspace->selectedSourceGroup();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(QueueGroupMetrics::of(*row, 2), (QueueGroupMetrics{JobStatus::completed, 2, 2, 0}));
+    EXPECT_EQ(m_workspace->statusWordKey(), "done");
+    EXPECT_EQ(m_workspace->resultCounter(), "1 / 2");
+    EXPECT_EQ(m_workspace->currentResultPath(), outputPath() + QStringLiteral("/p2-0.png"));
+
+    QueueViewModel &queue = m_workspace->queue();
+    queue.openCard(images.at(1).toLocalFile());
+    ASSERT_NE(queue.previewSheet(), nullptr);
+    queue.openGallery();
+    queue.openGalleryCard(images.at(1).toLocalFile());
+    ASSERT_NE(queue.galleryPreviewSheet(), nullptr);
+    for (const QueuePreviewSheetModel *sheet : {queue.previewSheet(), queue.galleryPreviewSheet()}) {
+        EXPECT_EQ(sheet->title(), "portrait-2.png");
+        EXPECT_EQ(sheet->statusKey(), "done");
+        EXPECT_EQ(sheet->resultCounter(), "1 / 2");
+        EXPECT_EQ(sheet->taskCounter(), "2 / 3");
+    }
+
+    // Portrait-1 shows its two earlier results while its regeneration waits, as its row counts it.
+    m_engine->selectSource(images.at(0));
+    EXPECT_EQ(m_workspace->statusWordKey(), "waiting");
+    EXPECT_EQ(m_workspace->resultCounter(), "1 / 2");
 }
 
 TEST_F(WorkspacePreviewTest, SourceNameIsOneLineOfPlainText)
