@@ -125,4 +125,19 @@ void BM_ThumbnailAtThePixelLimit(benchmark::State &state)
 }
 BENCHMARK(BM_ThumbnailAtThePixelLimit)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// A progressive JPEG of a few hundred bytes whose header declares 12,247 × 12,247 pixels: its
+// coefficient buffer, held for any thumbnail, takes 430 MiB with the chroma halved (decoded) and
+// 858 MiB at full chroma (over the budget, never decoded).
+void BM_ThumbnailOfProgressiveJpegHeader(benchmark::State &state)
+{
+    const QByteArray halved = test::jpegDeclaring(12'247, 12'247, true);
+    const QByteArray jpeg = state.range(0) != 0 ? test::withFullChroma(halved) : halved;
+    const PeakMemory peak;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageResourceValidator::thumbnail(ImageSource::data(jpeg), 320));
+    peak.report(state);
+    state.counters["decoded"] = !ImageResourceValidator::thumbnail(ImageSource::data(jpeg), 320).isNull();
+}
+BENCHMARK(BM_ThumbnailOfProgressiveJpegHeader)->ArgName("full_chroma")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace

@@ -139,15 +139,87 @@ bool isFrameMarker(uchar marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+constexpr uchar startOfScan = 0xDA;
+
+// A marker segment: `position` is that of its length field, which counts itself.
+struct JpegSegment
+{
+    uchar marker;
+    qint64 position;
+    int length;
+};
+
+// The next segment from `position` (just past it afterwards), skipping the markers that stand
+// alone; nothing at an end or start of image, a broken length or the end of the readable prefix.
+std::optional<JpegSegment> nextSegment(Prefix &in, qint64 &position)
+{
+    uchar bytes[2];
+    for (;;) {
+        if (!in.read(position, bytes, 1) || bytes[0] != 0xFF)
+            return std::nullopt;
+        do {
+            if (!in.read(++position, bytes, 1))
+                return std::nullopt;
+        } while (bytes[0] == 0xFF);
+        const uchar marker = bytes[0];
+        ++position;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a length
+        if (marker == 0x00 || marker == 0xD8 || marker == 0xD9 || !in.read(position, bytes, 2))
+            return std::nullopt;
+        const int length = qFromBigEndian<quint16>(bytes);
+        if (length < 2 || position + length > in.sourceSize())
+            return std::nullopt;
+        const JpegSegment segment{marker, position, length};
+        position += length;
+        return segment;
+    }
+}
+
+std::optional<JpegSegment> nextFrameOrScan(Prefix &in, qint64 &position)
+{
+    std::optional<JpegSegment> segment = nextSegment(in, position);
+    while (segment && segment->marker != startOfScan && !isFrameMarker(segment->marker))
+        segment = nextSegment(in, position);
+    return segment;
+}
+
+struct JpegFrame
+{
+    ImageHeader header;
+    int components = 0;
+};
+
+// The whole-image buffer of 16-bit coefficients that libjpeg fills from every scan before it
+// outputs a row, whatever the output size: per component, its share of the image in blocks of 8 × 8,
+// padded to whole sampling units.
+qint64 coefficientBytes(qint64 width, qint64 height, const uchar *sampling, int components)
+{
+    int maximumH = 1, maximumV = 1;
+    for (int i = 0; i < components; ++i) {
+        maximumH = std::max(maximumH, sampling[3 * i] >> 4);
+        maximumV = std::max(maximumV, sampling[3 * i] & 0x0F);
+    }
+    const auto blocks = [](qint64 length, int factor, int maximum) {
+        const qint64 inBlocks = (length * factor + 8 * maximum - 1) / (8 * maximum);
+        return (inBlocks + factor - 1) / factor * factor;
+    };
+    qint64 total = 0;
+    for (int i = 0; i < components; ++i)
+        total += blocks(width, sampling[3 * i] >> 4, maximumH) * blocks(height, sampling[3 * i] & 0x0F, maximumV);
+    return total * 64 * 2;
+}
+
 // Qt's JPEG reader decodes 8-bit baseline, extended and progressive frames with Huffman or
 // arithmetic coding, in grey, colour or CMYK; lossless, hierarchical and 12-bit frames it cannot.
-std::optional<ImageHeader> readJpegFrame(Prefix &in, qint64 position, uchar marker, int length)
+std::optional<JpegFrame> readJpegFrame(Prefix &in, const JpegSegment &segment)
 {
     constexpr uchar decodable[] = {0xC0, 0xC1, 0xC2, 0xC9, 0xCA};
-    if (std::find(std::begin(decodable), std::end(decodable), marker) == std::end(decodable))
+    if (std::find(std::begin(decodable), std::end(decodable), segment.marker) == std::end(decodable))
         return std::nullopt;
     uchar frame[20];
-    if (length > int(sizeof frame) || length < 8 || !in.read(position, frame, length))
+    const int length = segment.length;
+    if (length > int(sizeof frame) || length < 8 || !in.read(segment.position, frame, length))
         return std::nullopt;
     const int precision = frame[2];
     const int height = qFromBigEndian<quint16>(frame + 3);
@@ -174,7 +246,9 @@ std::optional<ImageHeader> readJpegFrame(Prefix &in, qint64 position, uchar mark
     }
     if (components > 1 && blocks > 10)
         return std::nullopt;
-    return header("jpeg", width, height);
+    JpegFrame result{header("jpeg", width, height), components};
+    result.header.coefficientBufferBytes = coefficientBytes(width, height, frame + 9, components);
+    return result;
 }
 
 std::optional<ImageHeader> readJpeg(Prefix &in)
@@ -182,29 +256,24 @@ std::optional<ImageHeader> readJpeg(Prefix &in)
     uchar bytes[2];
     if (!in.read(0, bytes, 2) || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return std::nullopt;
-    for (qint64 position = 2;;) {
-        if (!in.read(position, bytes, 1) || bytes[0] != 0xFF)
-            return std::nullopt;
-        do {
-            if (!in.read(++position, bytes, 1))
-                return std::nullopt;
-        } while (bytes[0] == 0xFF);
-        const uchar marker = bytes[0];
-        ++position;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue; // markers without a length
-        // A scan, an end or a second start before any frame: there is no image to decode.
-        if (marker == 0x00 || marker == 0xD8 || marker == 0xD9 || marker == 0xDA)
-            return std::nullopt;
-        if (!in.read(position, bytes, 2))
-            return std::nullopt;
-        const int length = qFromBigEndian<quint16>(bytes);
-        if (length < 2 || position + length > in.sourceSize())
-            return std::nullopt;
-        if (isFrameMarker(marker))
-            return readJpegFrame(in, position, marker, length);
-        position += length;
-    }
+    qint64 position = 2;
+    // A scan, an end or a second start before any frame: there is no image to decode.
+    const std::optional<JpegSegment> frameSegment = nextFrameOrScan(in, position);
+    if (!frameSegment || frameSegment->marker == startOfScan)
+        return std::nullopt;
+    std::optional<JpegFrame> frame = readJpegFrame(in, *frameSegment);
+    if (!frame)
+        return std::nullopt;
+    const bool progressive = frameSegment->marker == 0xC2 || frameSegment->marker == 0xCA;
+    if (progressive)
+        return frame->header;
+    // A sequential file decodes in one pass, without the buffer, when its first scan holds every
+    // component; a first scan that is out of reach or broken keeps the buffer counted.
+    const std::optional<JpegSegment> scan = nextFrameOrScan(in, position);
+    if (scan && scan->marker == startOfScan && scan->length >= 3 && in.read(scan->position + 2, bytes, 1)
+        && bytes[0] == frame->components)
+        frame->header.coefficientBufferBytes = 0;
+    return frame->header;
 }
 
 quint32 littleEndian24(const uchar *bytes)
@@ -273,6 +342,11 @@ std::optional<ImageHeader> ImageHeader::read(QIODevice &device)
 }
 
 qint64 ImageHeader::decodeBytes(QSize scaledSize) const
+{
+    return coefficientBufferBytes + imageBytes(scaledSize);
+}
+
+qint64 ImageHeader::imageBytes(QSize scaledSize) const
 {
     const qint64 width = size.width();
     const qint64 height = size.height();

@@ -25,17 +25,23 @@ struct ImageHeader
     int decodedBytesPerPixel = 4;
     // The PNG reader can scale 8-bit colour rows while decoding; every other PNG decodes in full.
     bool pngScalesWhileDecoding = false;
+    // What libjpeg holds besides the pixels while it decodes a progressive JPEG, or a sequential one
+    // whose first scan leaves components out, at any output size: 0 for every other image.
+    qint64 coefficientBufferBytes = 0;
 
     // Reads from the device's start; the position afterwards is unspecified.
     static std::optional<ImageHeader> read(QIODevice &device);
 
-    // The bytes a decode at `scaledSize` (invalid: full size) holds at its peak: the reader's
-    // buffer, and where the reader cannot scale while decoding, the full-size image, its
-    // premultiplied copy that smooth scaling makes, and the result.
+    // The bytes a decode at `scaledSize` (invalid: full size) holds at its peak: the coefficient
+    // buffer, the reader's buffer, and where the reader cannot scale while decoding, the full-size
+    // image, its premultiplied copy that smooth scaling makes, and the result.
     qint64 decodeBytes(QSize scaledSize) const;
 
     // CRC-32 as PNG chunks use it.
     static quint32 crc32(QByteArrayView bytes, quint32 crc = 0);
+
+private:
+    qint64 imageBytes(QSize scaledSize) const;
 };
 
 } // namespace lumerant

@@ -118,6 +118,8 @@ LimitState &limitState()
 
 // The limit in MiB this decode needs, or 0 when the usual limit already allows it. Compared with
 // the usual limit, not a raised one: a decode that fits only in another's raised limit is large.
+// The whole peak counts, a JPEG's coefficient buffer too, so that decodes holding much memory run
+// one at a time even where their pixels alone would fit.
 int raisedLimitFor(qint64 decodeBytes)
 {
     QReadLocker lock(&allocationLimitLock());

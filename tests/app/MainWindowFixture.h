@@ -8,7 +8,7 @@
 #include "app/QuitController.h"
 #include "app/ShellViewModel.h"
 #include "base/PendingWrites.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "support/views/ViewHarness.h"
 #include "views/root/RootTestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "design/Theme.h"
 #include "localisation/AspectRatioTitles.h"
 #include "localisation/Localizer.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "support/TestEnvironment.h"
 #include "DesignTestQml.h"
 #include "support/views/ViewHarness.h"

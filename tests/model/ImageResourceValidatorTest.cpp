@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
@@ -11,6 +12,7 @@
 #include <QThreadPool>
 #include <QtEndian>
 
+#include "model/ImageHeader.h"
 #include "model/ImageResourceValidator.h"
 #include "support/TestImages.h"
 
@@ -133,10 +135,15 @@ QByteArray replaced(QByteArray bytes, qsizetype at, char value)
     return bytes;
 }
 
+// A byte of the start-of-frame segment, counted from its marker, of a sequential or progressive file.
+QByteArray withFrameByte(const QByteArray &jpeg, qsizetype offset, char value)
+{
+    return replaced(jpeg, test::startOfFrame(jpeg) + offset, value);
+}
+
 QByteArray jpegFrameByte(qsizetype offset, char value)
 {
-    const QByteArray jpeg = test::encodedImage(QSize(16, 16), "jpeg");
-    return replaced(jpeg, jpeg.indexOf(QByteArray("\xFF\xC0", 2)) + offset, value);
+    return withFrameByte(test::encodedImage(QSize(16, 16), "jpeg"), offset, value);
 }
 
 // Metadata segments of the largest size before the frame, as camera files have a few of.
@@ -145,6 +152,21 @@ QByteArray jpegWithMetadata(int segments)
     const QByteArray jpeg = test::encodedImage(QSize(40, 30), "jpeg");
     const QByteArray segment = QByteArray("\xFF\xE1\xFF\xFF", 4) + QByteArray(65'533, 'm');
     return jpeg.left(2) + segment.repeated(segments) + jpeg.mid(2);
+}
+
+// The first scan rewritten to hold the first component alone, so that a sequential file is decoded
+// in several scans.
+QByteArray scannedByComponent(const QByteArray &jpeg)
+{
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const qsizetype length = qFromBigEndian<quint16>(jpeg.constData() + scan + 2);
+    const QByteArray oneComponent = QByteArray("\xFF\xDA\x00\x08\x01", 5) + jpeg.mid(scan + 5, 2) + QByteArray("\x00\x3F\x00", 3);
+    return jpeg.left(scan) + oneComponent + jpeg.mid(scan + 2 + length);
+}
+
+QByteArray progressiveJpegAtThePixelLimit()
+{
+    return test::jpegDeclaring(12'247, 12'247, true);
 }
 
 // A 100 × 100 PNG header followed by a text chunk that declares 1 GiB and holds three bytes.
@@ -253,10 +275,72 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"JpegWiderThanItsDecoderReads", [] { return test::jpegDeclaring(65'501, 10); },
                     Outcome::refusedByCheck},
         FixtureCase{"JpegAtThePixelLimit", [] { return test::jpegDeclaring(12'247, 12'247); }, Outcome::thumbnailed},
+        FixtureCase{"ProgressiveJpeg", [] { return test::progressiveJpeg(QSize(300, 200)); }, Outcome::thumbnailed},
+        // libjpeg holds every coefficient of a multi-scan file, 900 MB here, even for a thumbnail.
+        FixtureCase{"ProgressiveJpegWithFullChromaAtThePixelLimit",
+                    [] { return test::withFullChroma(progressiveJpegAtThePixelLimit()); }, Outcome::overBudget},
+        FixtureCase{"JpegScannedByComponentAtThePixelLimit",
+                    [] { return scannedByComponent(test::withFullChroma(test::jpegDeclaring(12'247, 12'247))); },
+                    Outcome::overBudget},
         FixtureCase{"JpegWithLargeMetadata", [] { return jpegWithMetadata(3); }, Outcome::thumbnailed},
         FixtureCase{"JpegFrameBeyondTheReadPrefix", [] { return jpegWithMetadata(257); }, Outcome::refusedByCheck},
         FixtureCase{"OtherFormat", [] { return test::encodedImage(QSize(16, 16), "bmp"); }, Outcome::refusedByCheck}),
     [](const auto &row) { return std::string(row.param.name); });
+
+struct CoefficientCase
+{
+    const char *name;
+    QByteArray (*make)();
+    qint64 bytes;
+};
+
+class JpegCoefficientTest : public ::testing::TestWithParam<CoefficientCase>
+{
+};
+
+// Per component: its share of the image in 8 × 8 blocks of 2-byte coefficients, padded to whole
+// sampling units. At 12,247 pixels a side, the luma takes 1,532 blocks each way (1,531 padded to
+// an even count) and each halved chroma component 766.
+constexpr qint64 halvedChromaAtThePixelLimit = (1'532 * 1'532 + 2 * 766 * 766) * 128;
+
+TEST_P(JpegCoefficientTest, MultiScanFilesCountTheirCoefficientBuffer)
+{
+    const CoefficientCase row = GetParam();
+    QBuffer buffer;
+    buffer.setData(row.make());
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const std::optional<ImageHeader> header = ImageHeader::read(buffer);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->coefficientBufferBytes, row.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jpeg, JpegCoefficientTest,
+    ::testing::Values(
+        CoefficientCase{"Sequential", [] { return test::jpegDeclaring(12'247, 12'247); }, 0},
+        CoefficientCase{"SequentialGrey", [] { return test::encode(QImage(16, 16, QImage::Format_Grayscale8), "jpeg"); }, 0},
+        CoefficientCase{"Progressive", progressiveJpegAtThePixelLimit, halvedChromaAtThePixelLimit},
+        CoefficientCase{"ProgressiveArithmetic",
+                        [] { return withFrameByte(progressiveJpegAtThePixelLimit(), 1, char(0xCA)); },
+                        halvedChromaAtThePixelLimit},
+        CoefficientCase{"ProgressiveWithFullChroma", [] { return test::withFullChroma(progressiveJpegAtThePixelLimit()); },
+                        qint64(3) * 1'531 * 1'531 * 128},
+        // 17 × 9 pixels: luma 3 × 2 blocks padded to 4 × 2, chroma 2 × 1 each.
+        CoefficientCase{"ProgressivePaddedToSamplingUnits", [] { return test::jpegDeclaring(17, 9, true); }, (8 + 2 * 2) * 128},
+        CoefficientCase{"SequentialScannedByComponent", [] { return scannedByComponent(test::jpegDeclaring(12'247, 12'247)); },
+                        halvedChromaAtThePixelLimit},
+        CoefficientCase{"SequentialWithoutAScan", [] { return test::jpegDeclaring(12'247, 12'247).left(200); },
+                        halvedChromaAtThePixelLimit}),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// Its pixels alone (324 MB) fit the budget; with the coefficient buffer (243 MB) they do not. A
+// thumbnail needs the buffer and a few MB.
+TEST(ImageResourceValidatorDecode, ProgressiveJpegCountsItsCoefficientsAtEverySize)
+{
+    const ImageSource progressive = ImageSource::data(test::jpegDeclaring(9'000, 9'000, true));
+    EXPECT_TRUE(ImageResourceValidator::fullImage(progressive).isNull());
+    EXPECT_EQ(ImageResourceValidator::thumbnail(progressive, 256).size(), QSize(256, 256));
+}
 
 // Qt refuses by default to allocate what this image needs in full (36,000,000 pixels).
 QByteArray largeImage()

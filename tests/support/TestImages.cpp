@@ -1,5 +1,6 @@
 #include "support/TestImages.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QBuffer>
@@ -124,6 +125,28 @@ qint64 pngDataBytes(QSize size, int bitsPerPixel, bool interlaced)
     return total;
 }
 
+QImage gradient(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), 128));
+    }
+    return image;
+}
+
+QByteArray encodeImage(const QImage &image, const char *format, int quality, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
 } // namespace
 
 QByteArray pngChunk(const char *type, const QByteArray &data)
@@ -158,23 +181,17 @@ QByteArray blackPalettePng(QSize size)
 
 QByteArray encode(const QImage &image, const char *format, int quality)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    writer.write(image);
-    return bytes;
+    return encodeImage(image, format, quality, false);
 }
 
 QByteArray encodedImage(QSize size, const char *format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 255 / size.width(), y * 255 / size.height(), 128));
-    }
-    return encode(image, format);
+    return encodeImage(gradient(size), format, 90, false);
+}
+
+QByteArray progressiveJpeg(QSize size)
+{
+    return encodeImage(gradient(size), "jpeg", 90, true);
 }
 
 QByteArray pngDeclaring(quint32 width, quint32 height)
@@ -188,15 +205,32 @@ QByteArray pngDeclaring(quint32 width, quint32 height)
     return png;
 }
 
-QByteArray jpegDeclaring(quint16 width, quint16 height)
+QByteArray jpegDeclaring(quint16 width, quint16 height, bool progressive)
 {
-    QByteArray jpeg = encodedImage(QSize(16, 16), "jpeg");
-    // Baseline start-of-frame: marker, length (2), precision (1), height (2), width (2).
-    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    QByteArray jpeg = progressive ? progressiveJpeg(QSize(16, 16)) : encodedImage(QSize(16, 16), "jpeg");
+    // Start-of-frame: marker, length (2), precision (1), height (2), width (2).
+    const qsizetype frame = startOfFrame(jpeg);
     if (frame < 0)
         return {};
     qToBigEndian(height, jpeg.data() + frame + 5);
     qToBigEndian(width, jpeg.data() + frame + 7);
+    return jpeg;
+}
+
+qsizetype startOfFrame(const QByteArray &jpeg)
+{
+    return std::max(jpeg.indexOf(QByteArray("\xFF\xC0", 2)), jpeg.indexOf(QByteArray("\xFF\xC2", 2)));
+}
+
+QByteArray withFullChroma(QByteArray jpeg)
+{
+    // After the size come the component count and, per component, its id, sampling factors and
+    // table. Qt samples the first component at twice the others' resolution both ways: at 1 × 1
+    // all three are sampled alike.
+    const qsizetype frame = startOfFrame(jpeg);
+    if (frame < 0)
+        return {};
+    jpeg[frame + 11] = 0x11;
     return jpeg;
 }
 

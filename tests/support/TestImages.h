@@ -13,12 +13,20 @@ namespace lumerant::test {
 // A gradient image of the given size encoded in the format ("png", "jpeg", "webp").
 QByteArray encodedImage(QSize size, const char *format = "png");
 QByteArray encode(const QImage &image, const char *format, int quality = 90);
+// The same gradient as a progressive JPEG.
+QByteArray progressiveJpeg(QSize size);
 
 // A small real PNG or JPEG whose header was rewritten to declare the given size; its pixel data
 // still belong to a 16 × 16 image, so anything that tried to decode it at the declared size
-// would fail. Dimensions of 0 give headers the decoders must refuse.
+// would fail. Dimensions of 0 give headers the decoders must refuse. The JPEG's chroma is halved
+// both ways, as Qt writes it.
 QByteArray pngDeclaring(quint32 width, quint32 height);
-QByteArray jpegDeclaring(quint16 width, quint16 height);
+QByteArray jpegDeclaring(quint16 width, quint16 height, bool progressive = false);
+// Where a sequential or progressive JPEG's start-of-frame marker lies; -1 without one.
+qsizetype startOfFrame(const QByteArray &jpeg);
+// The JPEG's header rewritten to sample every component at full resolution, as cameras' finest
+// setting does; the pixel data are left as they are.
+QByteArray withFullChroma(QByteArray jpeg);
 
 // A PNG chunk: length, type, data and CRC.
 QByteArray pngChunk(const char *type, const QByteArray &data);
