@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
@@ -9,8 +11,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -74,7 +78,19 @@ void stopListening()
 
 int folderCounter = 0;
 
+// Generous: a loaded machine draws a frame of the software rasteriser late, and a wait on a
+// condition ends as soon as it holds.
+constexpr int patience = 60000;
+
 } // namespace
+
+// Written on the render thread, read on the test's.
+struct ViewHarness::FrameLog
+{
+    std::atomic<bool> synced = false;
+    std::atomic<bool> drawn = false;
+    std::atomic<bool> onRenderThread = false;
+};
 
 FakeStores::FakeStores()
     : m_folder(isolatedRoot() + QStringLiteral("/views/") + QString::number(++folderCounter))
@@ -182,11 +198,19 @@ QQuickItem *ViewHarness::place(QObject *created)
         ADD_FAILURE() << "the component is neither an item nor a window";
         return nullptr;
     }
+    m_frames = std::make_shared<FrameLog>();
+    const std::shared_ptr<FrameLog> frames = m_frames;
+    QObject::connect(m_window, &QQuickWindow::afterSynchronizing, m_window, [frames] { frames->synced = true; },
+                     Qt::DirectConnection);
+    QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [frames] {
+        frames->drawn = frames->synced.load();
+        frames->onRenderThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+    }, Qt::DirectConnection);
     m_window->show();
     m_window->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window, patience));
     // Keys and shortcuts go to the focus window.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window, patience));
     settle();
     return m_root;
 }
@@ -314,9 +338,29 @@ void ViewHarness::settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_window && QQuickTest::qIsPolishScheduled(m_window)) {
-            EXPECT_TRUE(QQuickTest::qWaitForPolish(m_window));
+            EXPECT_TRUE(QQuickTest::qWaitForPolish(m_window, patience));
         }
     }
+    // The software scene graph offscreen draws only when grabbed.
+    if (m_window && m_window->isExposed()
+        && QSGRendererInterface::isApiRhiBased(m_window->rendererInterface()->graphicsApi()))
+        waitForFrame();
+}
+
+void ViewHarness::waitForFrame()
+{
+    // A frame counts when its synchronisation came after this point: the items hand their state
+    // over only then, while this thread waits for the render thread.
+    m_frames->synced = false;
+    m_frames->drawn = false;
+    m_window->update();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_frames->drawn.load(); }, patience))
+        << "no frame drawn within " << patience << " ms";
+}
+
+bool ViewHarness::drawsOnRenderThread() const
+{
+    return m_frames && m_frames->onRenderThread;
 }
 
 QImage ViewHarness::grab()
