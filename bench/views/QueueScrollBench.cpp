@@ -40,7 +40,6 @@ class BatchEngine final : public QueueEngine
 public:
     QStringList images() const override { return bench::batch().images; }
     QList<ImageJob> jobs() const override { return bench::batch().jobs; }
-    QList<ImageJob> previewJobs() const override { return bench::batch().jobs; }
     QList<QueueRootInput> queueRoots() const override { return bench::batch().roots; }
     std::optional<QString> selectedSourcePath() const override { return std::nullopt; }
     int perImage() const override { return 4; }
