@@ -176,7 +176,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         *heldBack = !self || !self->generationRunIsActive(runID) || self->m_isPaused || !self->ownsClaim(jobID, ticket);
         if (*heldBack)
             return false;
-        self->m_claims[jobID].sent = true;
+        self->markSent(jobID);
         self->setJobStatus(jobID, JobStatus::generating, std::nullopt, std::nullopt);
         return true;
     };

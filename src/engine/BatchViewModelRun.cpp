@@ -8,6 +8,7 @@
 
 #include <QCoroFuture>
 
+#include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/AccountStatusRefresher.h"
@@ -598,10 +599,20 @@ bool BatchViewModel::ownsClaim(const QUuid &jobID, quint64 ticket) const
     return claim != m_claims.cend() && claim->ticket == ticket;
 }
 
+void BatchViewModel::markSent(const QUuid &jobID)
+{
+    Claim &claim = m_claims[jobID];
+    claim.sent = true;
+    claim.onTheWire = m_services.answersInFlight.hold();
+}
+
 void BatchViewModel::markUnsent(const QUuid &jobID, quint64 ticket)
 {
-    if (ownsClaim(jobID, ticket))
-        m_claims[jobID].sent = false;
+    if (!ownsClaim(jobID, ticket))
+        return;
+    Claim &claim = m_claims[jobID];
+    claim.sent = false;
+    claim.onTheWire.reset();
 }
 
 bool BatchViewModel::isSent(const QUuid &jobID) const
@@ -747,7 +758,14 @@ void BatchViewModel::stop()
     haltRun(m_activeRunID);
 }
 
-void BatchViewModel::haltRun(const std::optional<QUuid> &runID)
+std::optional<PersistenceWrite> BatchViewModel::stopForQuit()
+{
+    if (!m_isRunning)
+        return std::nullopt;
+    return haltRun(m_activeRunID);
+}
+
+std::optional<PersistenceWrite> BatchViewModel::haltRun(const std::optional<QUuid> &runID)
 {
     m_stopping = true;
     m_preparationCancel.cancel();
@@ -763,7 +781,7 @@ void BatchViewModel::haltRun(const std::optional<QUuid> &runID)
     }
     setJobs(std::move(jobs));
     endGenerationSession(runID);
-    saveCurrent();
+    return saveCurrent();
 }
 
 void BatchViewModel::retryFailed()
