@@ -559,10 +559,12 @@ private:
         CancelToken unsent;
         // The request has left and its answer is coming or being committed.
         bool sent = false;
+        // The run whose worker took the job.
+        QUuid runID{};
         // Reports the sent request as work in flight.
         std::shared_ptr<void> onTheWire{};
     };
-    quint64 claimJob(const QUuid &jobID, CancelToken unsent);
+    quint64 claimJob(const QUuid &jobID, const QUuid &runID, CancelToken unsent);
     bool ownsClaim(const QUuid &jobID, quint64 ticket) const;
     void markSent(const QUuid &jobID);
     void markUnsent(const QUuid &jobID, quint64 ticket);
@@ -674,6 +676,8 @@ private:
     QString m_lastStartedPrompt;
     QSet<QUuid> m_presentedFailureJobIDs;
     QHash<QUuid, Claim> m_claims;
+    // Stopped runs whose answers on the wire are still to be committed.
+    QSet<QUuid> m_stoppedRunsAwaitingAnswers;
     quint64 m_lastTicket = 0;
     CancelToken m_draftSaveCancel;
     quint64 m_persistenceRevision = 0;

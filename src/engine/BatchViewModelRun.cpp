@@ -546,7 +546,7 @@ std::optional<ImageJob> BatchViewModel::nextJob(const QUuid &runID)
         return std::nullopt;
     for (const ImageJob &job : m_jobs) {
         if (job.status == JobStatus::waiting && !m_claims.contains(job.id)) {
-            claimJob(job.id, CancelToken::create());
+            claimJob(job.id, runID, CancelToken::create());
             return job;
         }
     }
@@ -586,10 +586,10 @@ int BatchViewModel::activeWorkers() const
 
 // --- Claims ----------------------------------------------------------------------------------------
 
-quint64 BatchViewModel::claimJob(const QUuid &jobID, CancelToken unsent)
+quint64 BatchViewModel::claimJob(const QUuid &jobID, const QUuid &runID, CancelToken unsent)
 {
     const quint64 ticket = ++m_lastTicket;
-    m_claims.insert(jobID, Claim{ticket, std::move(unsent), false});
+    m_claims.insert(jobID, Claim{ticket, std::move(unsent), false, runID});
     return ticket;
 }
 
@@ -624,7 +624,11 @@ void BatchViewModel::endClaim(const QUuid &jobID, quint64 ticket)
 {
     if (!ownsClaim(jobID, ticket))
         return;
-    m_claims.remove(jobID);
+    const QUuid runID = m_claims.take(jobID).runID;
+    const bool runLeftWork = std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) { return claim.runID == runID; });
+    // The answers that came after a stop were charged: the credits shown follow once the last is in.
+    if (!runLeftWork && m_stoppedRunsAwaitingAnswers.remove(runID))
+        QCoro::connect(m_accountStatus.refreshAccountStatus(), this, [] {});
     resumeRun();
 }
 
@@ -774,6 +778,10 @@ std::optional<PersistenceWrite> BatchViewModel::haltRun(const std::optional<QUui
     // What has not left stays home; what is on the wire keeps its claim and its status until its
     // answer is committed (or, as a failure, sends the job back to waiting).
     withdrawUnsent();
+    if (runID && std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) {
+            return claim.sent && claim.runID == *runID;
+        }))
+        m_stoppedRunsAwaitingAnswers.insert(*runID);
     QList<ImageJob> jobs = m_jobs;
     for (ImageJob &job : jobs) {
         if (job.status == JobStatus::generating && !isSent(job.id))

@@ -375,6 +375,35 @@ TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
     EXPECT_TRUE(m_library.history().isEmpty());
 }
 
+// What a stopped run had on the wire is still paid work: it counts as work in flight until its
+// answer is committed and the snapshot that records it is on disk, and once the last answer is in,
+// the credits are read again.
+TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredits)
+{
+    m_concurrency.update(2);
+    m_backend.hold = true;
+    const PendingWrites &inFlight = m_fakes.answersInFlight;
+    const auto engine = promptEngine(QStringLiteral("rain"), 3);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    EXPECT_EQ(inFlight.count(), 2);
+    engine->stop();
+    EXPECT_EQ(inFlight.count(), 2) << "a stop ends no request on the wire";
+
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([&] { return inFlight.count() == 1; }));
+    EXPECT_EQ(engine->jobs()[0].status, JobStatus::completed);
+    EXPECT_EQ(QDir(stagingPath()).entryList(QDir::Files).size(), 0) << "the snapshot recording it was written first";
+    EXPECT_EQ(m_accountStatus.calls, 0) << "an answer is still coming";
+
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return inFlight.count() == 0; }));
+    EXPECT_TRUE(waitFor([this] { return m_accountStatus.calls == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(m_accountStatus.calls, 1) << "once";
+    EXPECT_TRUE(m_library.history().isEmpty());
+}
+
 // The anchor request is on the wire when the user stops and starts again at once. Its late answer
 // is its job's result and nothing more: the new run anchors on its own first result, which brings
 // the run's other two workers.
