@@ -7,7 +7,7 @@
 
 #include "base/CancelToken.h"
 #include "base/Random.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
 
 using namespace lumerant;

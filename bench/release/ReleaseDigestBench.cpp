@@ -24,7 +24,7 @@ void releaseDigest(benchmark::State &state)
 {
     const qint64 size = state.range(0) * 1024 * 1024;
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("release.dmg"));
+    const QString path = folder.filePath(QStringLiteral("release.AppImage"));
     {
         QFile file(path);
         file.open(QIODevice::WriteOnly);

@@ -34,9 +34,9 @@ class BenchDesktop final : public EngineDesktop
 {
 public:
     explicit BenchDesktop(QString folder) : m_folder(std::move(folder)) {}
-    std::optional<QList<QUrl>> chooseSourceItems() override { return std::nullopt; }
-    std::optional<QList<QUrl>> chooseReferenceImages() override { return std::nullopt; }
-    std::optional<QUrl> chooseOutputFolder(const QUrl &, const QString &) override { return QUrl::fromLocalFile(m_folder); }
+    QCoro::Task<std::optional<QList<QUrl>>> chooseSourceItems() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QList<QUrl>>> chooseReferenceImages() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QUrl>> chooseOutputFolder(QUrl, QString) override { co_return QUrl::fromLocalFile(m_folder); }
     QCoro::Task<bool> openFolder(const QUrl &) override { co_return true; }
 
 private:

@@ -25,7 +25,7 @@ struct MonotonicClock
 };
 
 // The injectable source of time and the only way to wait. Services take a `Clock &` (default
-// Clock::system()); tests pass a VirtualClock, in which a 60 s back-off takes no real time.
+// Clock::system()); tests pass a VirtualClock (tests/support), in which a 60 s back-off takes no real time.
 //
 //     const bool elapsed = co_await clock.sleep(std::chrono::milliseconds(350), token);
 //     if (!elapsed)

@@ -294,8 +294,14 @@ public:
     Q_INVOKABLE void addReferences(const QList<QUrl> &urls);
     // Does nothing during a run; otherwise no references, no selection and keep-identity off.
     Q_INVOKABLE void clearReferences();
-    Q_INVOKABLE bool requestOutputLocation();
-    bool ensureOutputLocationForThisWindow();
+    // Opens the output-folder panel; the folder is kept when the user picks a usable one.
+    Q_INVOKABLE void requestOutputLocation();
+    // The same, for callers that wait for the answer: true when a folder was picked and kept. False
+    // at once while another output panel of this engine is open.
+    QCoro::Task<bool> chooseOutputLocation();
+    // A folder confirmed in this window that is still usable, or else the panel's answer.
+    QCoro::Task<bool> ensureOutputLocationForThisWindow();
+    bool hasConfirmedOutputLocation() const;
     Q_INVOKABLE void rebuildSources(bool showEmptyAlert);
     Q_INVOKABLE void selectSource(const QUrl &url);
     Q_INVOKABLE void selectReference(const QUrl &url);
@@ -533,6 +539,16 @@ private:
     void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft, const DraftInputs &inputs);
     void restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder);
 
+    // Adds what the user picks in `panel` (sources or references) once the panel answers.
+    static QCoro::Task<> addChosen(QPointer<BatchViewModel> self, QCoro::Task<std::optional<QList<QUrl>>> panel,
+                                   void (BatchViewModel::*add)(const QList<QUrl> &));
+    static QCoro::Task<bool> pickOutputLocation(QPointer<BatchViewModel> self);
+    static QCoro::Task<bool> confirmOutputLocation(QPointer<BatchViewModel> self);
+    // Runs `then` once the window has a confirmed output folder; nothing when the user cancels.
+    // `then` starts over from its own checks, since anything may have changed while the panel was open.
+    static QCoro::Task<> afterOutputConfirmed(QPointer<BatchViewModel> self, std::function<void(BatchViewModel &)> then);
+    bool keepOutputLocation(const QUrl &chosen);
+
     void startRun(bool makeJobs);
     qint64 newOutputCount() const;
     QList<ImageJob> jobsSentAlong() const;
@@ -672,6 +688,7 @@ private:
     // Names claimed by this engine since it was made (never from a document).
     QSet<QString> m_ownClaims;
     bool m_didConfirmOutputLocation = false;
+    bool m_outputPanelOpen = false;
     QUrl m_suggestedOutputLocation;
     QString m_lastStartedPrompt;
     QSet<QUuid> m_presentedFailureJobIDs;

@@ -174,9 +174,11 @@ void BatchViewModel::startRun(bool makeNewJobs)
         setShowAIDataDisclosure(true);
         return;
     }
-    const bool promptOnlyState = promptOnly();
-    if (!ensureOutputLocationForThisWindow())
+    if (!hasConfirmedOutputLocation()) {
+        afterOutputConfirmed(this, [makeNewJobs](BatchViewModel &engine) { engine.startRun(makeNewJobs); });
         return;
+    }
+    const bool promptOnlyState = promptOnly();
     if (promptOnlyState && m_folder.isEmpty())
         setFolder(m_outputLocation);
     if (m_folder.isEmpty())
@@ -298,8 +300,10 @@ void BatchViewModel::regenerateSources(const QSet<QString> &paths, std::optional
         return;
     }
     m_pendingRegeneration.reset();
-    if (!ensureOutputLocationForThisWindow())
+    if (!hasConfirmedOutputLocation()) {
+        afterOutputConfirmed(this, [paths, countOverride](BatchViewModel &engine) { engine.regenerateSources(paths, countOverride); });
         return;
+    }
     if (!m_services.session.isSignedIn()) {
         setRequiresSignIn(true);
         return;

@@ -61,11 +61,17 @@ bool BatchViewModel::isAcceptedImage(const QUrl &url) const
 
 void BatchViewModel::chooseItems()
 {
-    const std::optional<QList<QUrl>> chosen = m_services.desktop.chooseSourceItems();
-    if (!chosen)
-        return;
-    m_scopedAccess.retain(*chosen);
-    loadItems(*chosen);
+    addChosen(this, m_services.desktop.chooseSourceItems(), &BatchViewModel::loadItems);
+}
+
+QCoro::Task<> BatchViewModel::addChosen(QPointer<BatchViewModel> self, QCoro::Task<std::optional<QList<QUrl>>> panel,
+                                        void (BatchViewModel::*add)(const QList<QUrl> &))
+{
+    const std::optional<QList<QUrl>> chosen = co_await std::move(panel);
+    if (!chosen || !self)
+        co_return;
+    self->m_scopedAccess.retain(*chosen);
+    (self->*add)(*chosen);
 }
 
 void BatchViewModel::loadItems(const QList<QUrl> &urls)
@@ -178,13 +184,8 @@ void BatchViewModel::reconcileSelectedSource()
 
 void BatchViewModel::chooseReferences()
 {
-    if (m_isRunning)
-        return;
-    const std::optional<QList<QUrl>> chosen = m_services.desktop.chooseReferenceImages();
-    if (!chosen)
-        return;
-    m_scopedAccess.retain(*chosen);
-    addReferences(*chosen);
+    if (!m_isRunning)
+        addChosen(this, m_services.desktop.chooseReferenceImages(), &BatchViewModel::addReferences);
 }
 
 void BatchViewModel::addReferences(const QList<QUrl> &urls)
@@ -373,44 +374,84 @@ void BatchViewModel::clearBatch()
     flushWorkflowDraft();
 }
 
-bool BatchViewModel::requestOutputLocation()
+void BatchViewModel::requestOutputLocation()
 {
-    const QUrl start = m_outputLocation.isEmpty() ? m_suggestedOutputLocation : m_outputLocation;
-    const std::optional<QUrl> chosen = m_services.desktop.chooseOutputFolder(start, Localizer::textFor(m_services.preferences, QStringLiteral("chooseOutput")));
-    if (!chosen || chosen->isEmpty())
+    chooseOutputLocation();
+}
+
+QCoro::Task<bool> BatchViewModel::chooseOutputLocation()
+{
+    return pickOutputLocation(this);
+}
+
+QCoro::Task<bool> BatchViewModel::pickOutputLocation(QPointer<BatchViewModel> self)
+{
+    if (self->m_outputPanelOpen)
+        co_return false;
+    self->m_outputPanelOpen = true;
+    const QUrl start = self->m_outputLocation.isEmpty() ? self->m_suggestedOutputLocation : self->m_outputLocation;
+    const QString button = Localizer::textFor(self->m_services.preferences, QStringLiteral("chooseOutput"));
+    const std::optional<QUrl> chosen = co_await self->m_services.desktop.chooseOutputFolder(start, button);
+    if (!self)
+        co_return false;
+    self->m_outputPanelOpen = false;
+    co_return chosen && self->keepOutputLocation(*chosen);
+}
+
+bool BatchViewModel::keepOutputLocation(const QUrl &chosen)
+{
+    if (chosen.isEmpty())
         return false;
-    if (!OutputLocationSafety::isSafeDirectory(*chosen, false)) {
+    if (!OutputLocationSafety::isSafeDirectory(chosen, false)) {
         presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
         return false;
     }
-    m_scopedAccess.retain({*chosen});
-    if (!OutputLocationSafety::isSafeDirectory(*chosen, true)) {
+    m_scopedAccess.retain({chosen});
+    if (!OutputLocationSafety::isSafeDirectory(chosen, true)) {
         presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
         return false;
     }
-    const QList<QByteArray> bookmarks = SecurityScopedAccess::bookmarks({*chosen});
+    const QList<QByteArray> bookmarks = SecurityScopedAccess::bookmarks({chosen});
     if (bookmarks.isEmpty()) {
         presentLocalizedAlert(QStringLiteral("outputLocationSaveFailed"));
         return false;
     }
-    enqueuePersistence(SavedOutputLocation{standardizedPath(*chosen), bookmarks.first()}, Persistence::outputLocationName());
-    m_suggestedOutputLocation = *chosen;
+    enqueuePersistence(SavedOutputLocation{standardizedPath(chosen), bookmarks.first()}, Persistence::outputLocationName());
+    m_suggestedOutputLocation = chosen;
     m_didConfirmOutputLocation = true;
-    setOutputLocation(*chosen);
+    setOutputLocation(chosen);
     return true;
 }
 
-bool BatchViewModel::ensureOutputLocationForThisWindow()
+bool BatchViewModel::hasConfirmedOutputLocation() const
 {
-    if (m_didConfirmOutputLocation && !m_outputLocation.isEmpty() && OutputLocationSafety::isSafeDirectory(m_outputLocation, true))
-        return true;
-    if (m_outputLocation.isEmpty())
-        return requestOutputLocation();
-    m_suggestedOutputLocation.clear();
-    m_didConfirmOutputLocation = false;
-    setOutputLocation(QUrl());
-    presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
-    return requestOutputLocation();
+    return m_didConfirmOutputLocation && !m_outputLocation.isEmpty() && OutputLocationSafety::isSafeDirectory(m_outputLocation, true);
+}
+
+QCoro::Task<bool> BatchViewModel::ensureOutputLocationForThisWindow()
+{
+    return confirmOutputLocation(this);
+}
+
+QCoro::Task<bool> BatchViewModel::confirmOutputLocation(QPointer<BatchViewModel> self)
+{
+    if (self->hasConfirmedOutputLocation())
+        co_return true;
+    if (!self->m_outputLocation.isEmpty()) {
+        self->m_suggestedOutputLocation.clear();
+        self->m_didConfirmOutputLocation = false;
+        self->setOutputLocation(QUrl());
+        self->presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
+    }
+    const bool picked = co_await pickOutputLocation(self);
+    co_return picked;
+}
+
+QCoro::Task<> BatchViewModel::afterOutputConfirmed(QPointer<BatchViewModel> self, std::function<void(BatchViewModel &)> then)
+{
+    const bool confirmed = co_await confirmOutputLocation(self);
+    if (confirmed && self)
+        then(*self);
 }
 
 void BatchViewModel::revealOutput()

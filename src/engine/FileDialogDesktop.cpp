@@ -3,6 +3,10 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <QCoroSignal>
 
 #include "localisation/Localizer.h"
 #include "platform/FileManager.h"
@@ -21,50 +25,69 @@ FileDialogDesktop::FileDialogDesktop(const Preferences &preferences)
 {
 }
 
-// Titled with what is picked and opened where that panel was last left (else at home), never in
-// the process's working folder; the folder the user ends in is remembered for the next time.
-std::optional<QList<QUrl>> FileDialogDesktop::run(QFileDialog &dialog, FilePicker picker, const QUrl &preferredStart)
+void FileDialogDesktop::DeleteLater::operator()(QFileDialog *dialog) const
 {
-    dialog.setWindowTitle(Localizer::textFor(m_preferences, FilePickerPlaces::titleKey(picker)));
-    dialog.setDirectoryUrl(m_places.startFolder(picker, preferredStart));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedUrls().isEmpty())
-        return std::nullopt;
-    m_places.remember(picker, dialog.directoryUrl());
-    return dialog.selectedUrls();
+    dialog->deleteLater();
 }
 
-std::optional<QList<QUrl>> FileDialogDesktop::chooseSourceItems()
+FileDialogDesktop::Dialog FileDialogDesktop::makeDialog()
+{
+    Dialog dialog(new QFileDialog);
+    // Window-modal over the window the user pressed in, and stacked above it by the window manager.
+    if (QWindow *over = QGuiApplication::focusWindow()) {
+        dialog->winId();
+        dialog->windowHandle()->setTransientParent(over);
+    }
+    return dialog;
+}
+
+// Titled with what is picked and opened where that panel was last left (else at home), never in
+// the process's working folder; the folder the user ends in is remembered for the next time. The
+// dialog goes with deleteLater: the answer arrives from its own signal.
+QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::run(Dialog dialog, FilePicker picker, QUrl preferredStart)
+{
+    dialog->setWindowTitle(Localizer::textFor(m_preferences, FilePickerPlaces::titleKey(picker)));
+    dialog->setDirectoryUrl(m_places.startFolder(picker, preferredStart));
+    dialog->open();
+    const int result = co_await qCoro(dialog.get(), &QDialog::finished);
+    if (result != QDialog::Accepted || dialog->selectedUrls().isEmpty())
+        co_return std::nullopt;
+    m_places.remember(picker, dialog->directoryUrl());
+    co_return dialog->selectedUrls();
+}
+
+QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseSourceItems()
 {
     // Directory mode with files shown, and multi-selection switched on in the dialog's views: the
     // usual way to let Qt's dialog return files and folders together.
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    dialog.setNameFilter(imageFilter);
-    for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>())
+    Dialog dialog = makeDialog();
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, false);
+    dialog->setNameFilter(imageFilter);
+    for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    return run(dialog, FilePicker::sources);
+    return run(std::move(dialog), FilePicker::sources);
 }
 
-std::optional<QList<QUrl>> FileDialogDesktop::chooseReferenceImages()
+QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseReferenceImages()
 {
-    QFileDialog dialog;
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilter(imageFilter);
-    return run(dialog, FilePicker::references);
+    Dialog dialog = makeDialog();
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(imageFilter);
+    return run(std::move(dialog), FilePicker::references);
 }
 
-std::optional<QUrl> FileDialogDesktop::chooseOutputFolder(const QUrl &startFolder, const QString &buttonText)
+QCoro::Task<std::optional<QUrl>> FileDialogDesktop::chooseOutputFolder(QUrl startFolder, QString buttonText)
 {
-    QFileDialog dialog;
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, buttonText);
-    const std::optional<QList<QUrl>> urls = run(dialog, FilePicker::outputFolder, startFolder);
+    Dialog dialog = makeDialog();
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setLabelText(QFileDialog::Accept, buttonText);
+    const std::optional<QList<QUrl>> urls = co_await run(std::move(dialog), FilePicker::outputFolder, startFolder);
     if (!urls)
-        return std::nullopt;
-    return urls->first();
+        co_return std::nullopt;
+    co_return urls->first();
 }
 
 QCoro::Task<bool> FileDialogDesktop::openFolder(const QUrl &folder)

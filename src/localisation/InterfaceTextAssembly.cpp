@@ -8,6 +8,7 @@ const QString disclosureKey = QStringLiteral("aiDataDisclosureMessage");
 const QString privacyKeys[] = {QStringLiteral("privacyPolicyMessage"), QStringLiteral("privacyPolicyMessageStore")};
 const QString storeTermsKey = QStringLiteral("termsOfServiceMessageStore");
 const QString serverHistoryKey = QStringLiteral("@serverHistoryParagraph");
+const QString recoveryCacheKey = QStringLiteral("@recoveryCacheParagraph");
 
 // Appends to the document only when the table has it, so that appending never adds a key.
 void appendTo(QHash<QString, LanguageTexts> &entries, const QString &key, const LanguageTexts &paragraph)
@@ -18,21 +19,22 @@ void appendTo(QHash<QString, LanguageTexts> &entries, const QString &key, const 
 }
 
 // The documents share two paragraphs, kept once as fragments so every document states them in
-// the same words. The recovery cache closes each document; the privacy policies mark with the
-// fragment's key where the server history belongs, so that every language states it at the same
-// place.
+// the same words. The disclosure ends with both; the privacy policies mark with each fragment's
+// key where it belongs (the recovery cache before the closing contact paragraph), so that every
+// language states it at the same place.
 void placeSharedParagraphs(QHash<QString, LanguageTexts> &entries)
 {
-    const LanguageTexts recoveryCache = entries.value(QStringLiteral("@recoveryCacheParagraph"));
+    const LanguageTexts recoveryCache = entries.value(recoveryCacheKey);
     const LanguageTexts serverHistory = entries.value(serverHistoryKey);
 
     appendTo(entries, disclosureKey, recoveryCache);
     appendTo(entries, disclosureKey, serverHistory);
     for (const QString &key : privacyKeys) {
         const auto policy = entries.find(key);
-        if (policy != entries.end())
-            replaceMarkedParagraph(*policy, serverHistoryKey, serverHistory);
-        appendTo(entries, key, recoveryCache);
+        if (policy == entries.end())
+            continue;
+        replaceMarkedParagraph(*policy, serverHistoryKey, serverHistory);
+        replaceMarkedParagraph(*policy, recoveryCacheKey, recoveryCache);
     }
 }
 

@@ -126,11 +126,11 @@ QString Localizer::queueAdmissionSummary(int requested, int running, int limit) 
     const QString w = QString::number(waiting);
     switch (language()) {
     case AppLanguage::zhHans:
-        return QStringLiteral("并发上限 %1 · 当前运行 %2 · 本次立即 %3，待机 %4").arg(l, r, n, w);
+        return QStringLiteral("并发上限 %1 · 运行中 %2 · 本次立即开始 %3 张，等待 %4 张").arg(l, r, n, w);
     case AppLanguage::ko:
-        return QStringLiteral("동시 처리 한도 %1 · 실행 중 %2 · 이번 즉시 %3, 대기 %4").arg(l, r, n, w);
+        return QStringLiteral("동시 처리 한도 %1 · 실행 중 %2 · 바로 시작 %3장, 대기 %4장").arg(l, r, n, w);
     case AppLanguage::ja:
-        return QStringLiteral("同時実行上限 %1 · 実行中 %2 · 今回は即時 %3、待機 %4").arg(l, r, n, w);
+        return QStringLiteral("同時実行上限%1・実行中%2・すぐに開始%3枚、待機%4枚").arg(l, r, n, w);
     case AppLanguage::en:
     case AppLanguage::system:
         break;

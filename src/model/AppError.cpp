@@ -36,7 +36,13 @@ QString withReason(const QString &base, const QString &reason, AppLanguage langu
     if (reason.isEmpty())
         return base;
     static constexpr Texts separator{" ", "：", " · ", "："};
-    return base + text(separator, language) + reason;
+    const QString joint = text(separator, language);
+    // A full-width colon introduces the reason; the sentence it follows gives up its own stop
+    // ("…してください：…。", never "…してください。：…").
+    QString lead = base;
+    if (joint == QStringLiteral("：") && lead.endsWith(QChar(0x3002)))
+        lead.chop(1);
+    return lead + joint + reason;
 }
 
 // The delay in whole seconds, rounded up. The backend client guarantees at least one second; a
@@ -178,124 +184,124 @@ Texts apiReasonTexts(ApiReason reason)
     case ApiReason::none:
         return {"", "", "", ""};
     case ApiReason::clientUpdateRequired:
-        return {"Update to the latest version for the best service", "请升级最新版，获取更好服务",
-                "최신 버전으로 업데이트하면 더 나은 서비스를 이용할 수 있습니다",
+        return {"Update to the latest version for the best service", "请更新到最新版本，以获得更好的服务",
+                "최신 버전으로 업데이트하면 더 나은 서비스를 이용할 수 있습니다.",
                 "より良いサービスを利用するには最新版へアップデートしてください"};
     case ApiReason::directVersionOnly:
         return {"This content is available only in the Direct version distributed from the official website",
                 "该内容仅在官网下载的 Direct 版本中提供",
-                "이 콘텐츠는 공식 웹사이트에서 배포하는 Direct 버전에서만 사용할 수 있습니다",
+                "이 콘텐츠는 공식 웹사이트에서 배포하는 Direct 버전에서만 사용할 수 있습니다.",
                 "このコンテンツは公式サイト配布のDirect版でのみ利用できます"};
     case ApiReason::dailyBudgetReached:
         return {"The server's daily request safety guard was reached; this is not your personal credit balance. "
-                "Try again later",
-                "服务端的每日安全请求保护已触发（不是你的个人额度），请稍后再试",
-                "서비스의 일일 안전 요청 보호가 작동했습니다(개인 크레딧 문제가 아님). 잠시 후 다시 시도하세요",
-                "サーバーの1日リクエスト安全保護が作動しました。個人の利用枠ではありません。しばらくしてから再試行してください"};
+                "Try again later.",
+                "服务器的每日安全请求保护已触发（不是你的个人额度），请稍后再试",
+                "서비스의 일일 안전 요청 보호가 작동했습니다(개인 크레딧 문제가 아님). 잠시 후 다시 시도하세요.",
+                "サーバーの1日リクエスト安全保護が作動しました。お客様のクレジット残高とは関係ありません。しばらくしてから再試行してください。"};
     case ApiReason::costBreakerOpen:
         return {"The server's cost safety guard is temporarily active; this is not your personal credit balance. "
-                "Try again later",
-                "服务端的成本保护暂时开启（不是你的个人额度），请稍后再试",
-                "서비스의 비용 보호가 일시적으로 작동했습니다(개인 크레딧 문제가 아님). 잠시 후 다시 시도하세요",
-                "サーバーのコスト安全保護が一時的に作動しています。個人の利用枠ではありません。しばらくしてから再試行してください"};
+                "Try again later.",
+                "服务器的成本保护暂时开启（不是你的个人额度），请稍后再试",
+                "서비스의 비용 보호가 일시적으로 작동했습니다(개인 크레딧 문제가 아님). 잠시 후 다시 시도하세요.",
+                "サーバーのコスト安全保護が一時的に作動しています。お客様のクレジット残高とは関係ありません。しばらくしてから再試行してください。"};
     case ApiReason::serviceBusy:
         return {"The service is busy; wait for capacity and try again shortly", "服务当前繁忙，正在等待可用容量，请稍后再试",
-                "서비스가 현재 혼잡합니다. 사용 가능한 용량을 기다린 후 다시 시도하세요",
-                "サービスが混雑しています。利用可能な容量を待ってから再試行してください"};
+                "서비스가 현재 혼잡합니다. 사용 가능한 용량을 기다린 후 다시 시도하세요.",
+                "サービスが混雑しています。利用可能な容量を待ってから再試行してください。"};
     case ApiReason::modelUnavailable:
         return {"The selected image model is unavailable or does not support this operation; try again later",
                 "当前生成模型不可用或不支持这项操作，请稍后重试",
-                "현재 생성 모델을 사용할 수 없거나 이 작업을 지원하지 않습니다. 잠시 후 다시 시도하세요",
-                "選択した生成モデルを利用できないか、この操作に対応していません。後でもう一度お試しください"};
+                "현재 생성 모델을 사용할 수 없거나 이 작업을 지원하지 않습니다. 잠시 후 다시 시도하세요.",
+                "選択した生成モデルを利用できないか、この操作に対応していません。しばらくしてから再試行してください。"};
     case ApiReason::providerInvalidImage:
         return {"The provider rejected the input image or its format; replace the image and try again",
                 "供应商拒绝了输入图片或图片格式，请更换图片后重试",
-                "공급자가 입력 이미지 또는 이미지 형식을 거부했습니다. 이미지를 바꾼 후 다시 시도하세요",
-                "プロバイダーが入力画像または画像形式を拒否しました。画像を替えて再試行してください"};
+                "공급자가 입력 이미지 또는 이미지 형식을 거부했습니다. 이미지를 바꾼 후 다시 시도하세요.",
+                "プロバイダーが入力画像または画像形式を拒否しました。画像を替えて再試行してください。"};
     case ApiReason::providerInputTooLarge:
         return {"The input image or request exceeds the provider limit; reduce it and try again",
                 "输入图片或请求内容超过供应商限制，请缩小后重试",
-                "입력 이미지 또는 요청 내용이 공급자 제한을 초과했습니다. 크기를 줄인 후 다시 시도하세요",
-                "入力画像またはリクエストがプロバイダーの上限を超えています。小さくして再試行してください"};
+                "입력 이미지 또는 요청 내용이 공급자 제한을 초과했습니다. 크기를 줄인 후 다시 시도하세요.",
+                "入力画像またはリクエストがプロバイダーの上限を超えています。小さくして再試行してください。"};
     case ApiReason::providerInvalidRequest:
         return {"A generation parameter or format does not match the provider API requirements; check the settings "
                 "and try again",
                 "生成参数或格式不符合当前供应商接口要求，请检查设置后重试",
-                "생성 매개변수 또는 형식이 현재 공급자 API 요구 사항에 맞지 않습니다. 설정을 확인한 후 다시 시도하세요",
-                "生成パラメーターまたは形式が現在のプロバイダーAPI要件に合いません。設定を確認して再試行してください"};
+                "생성 매개변수 또는 형식이 현재 공급자 API 요구 사항에 맞지 않습니다. 설정을 확인한 후 다시 시도하세요.",
+                "生成パラメーターまたは形式が現在のプロバイダーAPI要件に合いません。設定を確認して再試行してください。"};
     case ApiReason::operationNotSupported:
         return {"The selected image service does not support face swaps or reference-image edits",
                 "当前图像服务不支持换脸或参考图编辑",
-                "현재 이미지 서비스는 얼굴 교체 또는 참고 이미지 편집을 지원하지 않습니다",
-                "選択した画像サービスは顔交換や参照画像の編集に対応していません"};
+                "현재 이미지 서비스는 얼굴 교체 또는 참조 이미지 편집을 지원하지 않습니다.",
+                "選択した画像サービスは顔の入れ替えや参考画像の編集に対応していません"};
     case ApiReason::providerBilling:
         return {"The selected image provider has insufficient balance; check the provider account and try again",
-                "当前图像服务余额不足，请检查服务商账户后重试",
-                "현재 이미지 서비스의 잔액이 부족합니다. 공급자 계정을 확인한 후 다시 시도하세요",
-                "選択した画像サービスの残高が不足しています。プロバイダーのアカウントを確認して再試行してください"};
+                "当前图像服务余额不足，请检查供应商账户后重试",
+                "현재 이미지 서비스의 잔액이 부족합니다. 공급자 계정을 확인한 후 다시 시도하세요.",
+                "選択した画像サービスの残高が不足しています。プロバイダーのアカウントを確認して再試行してください。"};
     case ApiReason::providerTimeout:
         return {"The provider timed out before confirming this generation; try again later",
                 "供应商响应超时，服务未确认本次生成结果，请稍后重试",
-                "공급자 응답 시간이 초과되었습니다. 서비스가 이번 생성 결과를 확인하지 못했습니다. 잠시 후 다시 시도하세요",
-                "プロバイダーの応答がタイムアウトし、今回の生成結果を確認できませんでした。後でもう一度お試しください"};
+                "공급자 응답 시간이 초과되었습니다. 서비스가 이번 생성 결과를 확인하지 못했습니다. 잠시 후 다시 시도하세요.",
+                "プロバイダーの応答がタイムアウトし、今回の生成結果を確認できませんでした。しばらくしてから再試行してください。"};
     case ApiReason::providerAuthenticationFailed:
         return {"The server could not authenticate with the AI provider; try again later or contact support",
-                "服务端的 AI 供应商认证暂时失败，请稍后重试或联系支持",
-                "서버의 AI 공급자 인증에 일시적으로 실패했습니다. 잠시 후 다시 시도하거나 지원팀에 문의하세요",
-                "サーバーのAIプロバイダー認証に失敗しました。後でもう一度試すか、サポートへお問い合わせください"};
+                "服务器的 AI 供应商认证暂时失败，请稍后重试或联系客服",
+                "서버의 AI 공급자 인증에 일시적으로 실패했습니다. 잠시 후 다시 시도하거나 지원팀에 문의하세요.",
+                "サーバーのAIプロバイダー認証に失敗しました。しばらくしてから再試行するか、サポートへお問い合わせください。"};
     case ApiReason::providerRateLimited:
         return {"The AI provider is temporarily rate-limiting requests; try again shortly", "AI 供应商暂时限流，请稍后重试",
-                "AI 공급자가 일시적으로 요청을 제한했습니다. 잠시 후 다시 시도하세요",
-                "AIプロバイダーが一時的にリクエストを制限しています。しばらくしてから再試行してください"};
+                "AI 공급자가 일시적으로 요청을 제한했습니다. 잠시 후 다시 시도하세요.",
+                "AIプロバイダーが一時的にリクエストを制限しています。しばらくしてから再試行してください。"};
     case ApiReason::providerError:
         return {"The AI provider returned an uncategorized error; try again later and contact support if it persists",
-                "AI 供应商返回了未分类的错误，请稍后重试；若持续发生，请联系支持",
-                "AI 공급자가 분류되지 않은 오류를 반환했습니다. 잠시 후 다시 시도하고 계속되면 지원팀에 문의하세요",
-                "AIプロバイダーが未分類のエラーを返しました。後でもう一度試し、続く場合はサポートへお問い合わせください"};
+                "AI 供应商返回了未分类的错误，请稍后重试；若持续发生，请联系客服",
+                "AI 공급자가 분류되지 않은 오류를 반환했습니다. 잠시 후 다시 시도하고 계속되면 지원팀에 문의하세요.",
+                "AIプロバイダーが未分類のエラーを返しました。しばらくしてから再試行し、続く場合はサポートへお問い合わせください。"};
     case ApiReason::recoveryExpired:
         return {"The previously completed image is past its 24-hour recovery window; generate it again as a new task",
                 "上次已完成的图片已超过 24 小时恢复期，请作为新任务重新生成",
-                "이전에 완료된 이미지는 24시간 복구 기간이 지났습니다. 새 작업으로 다시 생성하세요",
-                "以前に完了した画像は24時間の復元期間を過ぎています。新しいタスクとして再生成してください"};
+                "이전에 완료된 이미지는 24시간 복구 기간이 지났습니다. 새 작업으로 다시 생성하세요.",
+                "以前に完了した画像は24時間の復元期間を過ぎています。新しいタスクとして再生成してください。"};
     case ApiReason::safetyOrRecoveryUnavailable:
-        return {"The safety or result-recovery service is temporarily unavailable. No credit was used; try again later",
+        return {"The safety or result-recovery service is temporarily unavailable. No credit was used; try again later.",
                 "安全检查或结果恢复服务暂时不可用，本次未扣除额度，请稍后重试",
                 "안전 확인 또는 결과 복구 서비스를 일시적으로 사용할 수 없습니다. 크레딧은 차감되지 않았으니 잠시 후 다시 "
-                "시도하세요",
-                "安全確認または結果復元サービスを一時的に利用できません。クレジットは消費されていないため、後でもう一度お試しください"};
+                "시도하세요.",
+                "安全確認または結果復元サービスを一時的に利用できません。クレジットは消費されていないため、しばらくしてから再試行してください。"};
     case ApiReason::appAttestation:
         return {"This app installation could not be verified; update the app and try again",
-                "无法验证此应用安装，请更新应用后重试", "이 앱 설치를 확인할 수 없습니다. 앱을 업데이트한 후 다시 시도하세요",
-                "このアプリのインストールを確認できません。アプリを更新して再試行してください"};
+                "无法验证此应用安装，请更新应用后重试", "이 앱 설치를 확인할 수 없습니다. 앱을 업데이트한 후 다시 시도하세요.",
+                "このアプリのインストールを確認できません。アプリを更新して再試行してください。"};
     case ApiReason::signInExpired:
         return {"Your sign-in session expired; sign in again", "登录状态已失效，请重新登录",
-                "로그인 세션이 만료되었습니다. 다시 로그인하세요", "ログインの有効期限が切れました。再度ログインしてください"};
+                "로그인 세션이 만료되었습니다. 다시 로그인하세요.", "ログインの有効期限が切れました。再度ログインしてください。"};
     case ApiReason::creditsUsedUp:
-        return {"Your credits are used up; try again later or contact support", "额度已用完，请稍后重试或联系支持",
-                "크레딧을 모두 사용했습니다. 나중에 다시 시도하거나 지원팀에 문의하세요",
-                "利用枠を使い切りました。後でもう一度試すか、サポートへお問い合わせください"};
+        return {"Your credits are used up; try again later or contact support", "额度已用完，请稍后重试或联系客服",
+                "크레딧을 모두 사용했습니다. 나중에 다시 시도하거나 지원팀에 문의하세요.",
+                "クレジットを使い切りました。しばらくしてから再試行するか、サポートへお問い合わせください。"};
     case ApiReason::contentSafety:
         return {"The prompt or image triggered a content-safety rule; revise it and try again",
                 "提示词或图片触发内容安全规则，请调整内容后重试",
-                "프롬프트 또는 이미지가 콘텐츠 안전 규칙에 걸렸습니다. 내용을 수정한 후 다시 시도하세요",
-                "プロンプトまたは画像がコンテンツ安全規則に該当しました。内容を調整して再試行してください"};
+                "프롬프트 또는 이미지가 콘텐츠 안전 규칙에 걸렸습니다. 내용을 수정한 후 다시 시도하세요.",
+                "プロンプトまたは画像がコンテンツ安全規則に該当しました。内容を調整して再試行してください。"};
     case ApiReason::notPermitted:
         return {"The current account, project, or region is not permitted to use this feature",
-                "当前账户、项目或地区没有使用此功能的权限", "현재 계정, 프로젝트 또는 지역에는 이 기능을 사용할 권한이 없습니다",
+                "当前账户、项目或地区没有使用此功能的权限", "현재 계정, 프로젝트 또는 지역에는 이 기능을 사용할 권한이 없습니다.",
                 "現在のアカウント、プロジェクト、または地域ではこの機能を利用できません"};
     case ApiReason::tooLarge:
         return {"The uploaded image or request exceeds the size limit", "上传图片或请求内容超过大小限制",
-                "업로드 이미지 또는 요청 내용이 크기 제한을 초과했습니다",
+                "업로드 이미지 또는 요청 내용이 크기 제한을 초과했습니다.",
                 "アップロード画像またはリクエストがサイズ上限を超えています"};
     case ApiReason::badRequest:
         return {"A generation setting, image format, or prompt could not be processed",
                 "生成设置、图片格式或提示词不符合处理要求",
-                "생성 설정, 이미지 형식 또는 프롬프트가 처리 요구 사항에 맞지 않습니다",
+                "생성 설정, 이미지 형식 또는 프롬프트가 처리 요구 사항에 맞지 않습니다.",
                 "生成設定、画像形式、またはプロンプトが処理要件を満たしていません"};
     case ApiReason::serviceUnavailable:
         return {"The AI service is temporarily unavailable; try again later", "AI 服务暂时异常，请稍后重试",
-                "AI 서비스에 일시적인 문제가 있습니다. 잠시 후 다시 시도하세요",
-                "AIサービスに一時的な問題があります。しばらくしてから再試行してください"};
+                "AI 서비스에 일시적인 문제가 있습니다. 잠시 후 다시 시도하세요.",
+                "AIサービスに一時的な問題があります。しばらくしてから再試行してください。"};
     }
     return {"", "", "", ""};
 }
@@ -309,22 +315,22 @@ QString readableNetworkReason(const QString &message, AppLanguage language)
     constexpr const char *lostWords[] = {"connection was lost", "network connection lost"};
     constexpr const char *hostWords[] = {"host", "dns"};
     if (containsAny(lower, timeoutWords))
-        return text({"The connection timed out", "连接超时", "연결 시간이 초과되었습니다", "接続がタイムアウトしました"},
+        return text({"The connection timed out.", "连接超时", "연결 시간이 초과되었습니다.", "接続がタイムアウトしました。"},
                     language);
     if (containsAny(lower, offlineWords))
-        return text({"The device appears to be offline", "设备当前似乎没有联网", "기기가 현재 오프라인 상태입니다",
-                     "デバイスがオフラインのようです"},
+        return text({"The device appears to be offline.", "设备当前似乎没有联网", "기기가 현재 오프라인 상태입니다.",
+                     "デバイスがオフラインのようです。"},
                     language);
     if (containsAny(lower, lostWords))
-        return text({"The network connection was interrupted during transfer", "传输过程中网络连接中断",
-                     "전송 중 네트워크 연결이 끊어졌습니다", "転送中にネットワーク接続が切断されました"},
+        return text({"The network connection was interrupted during transfer.", "传输过程中网络连接中断",
+                     "전송 중 네트워크 연결이 끊어졌습니다.", "転送中にネットワーク接続が切断されました。"},
                     language);
     if (containsAny(lower, hostWords))
-        return text({"The image generation service could not be reached", "无法连接到图片生成服务",
-                     "이미지 생성 서비스에 연결할 수 없습니다", "画像生成サービスに接続できません"},
+        return text({"The image generation service could not be reached.", "无法连接到图片生成服务",
+                     "이미지 생성 서비스에 연결할 수 없습니다.", "画像生成サービスに接続できません。"},
                     language);
-    return text({"No valid network response was received", "未收到有效的网络响应", "올바른 네트워크 응답을 받지 못했습니다",
-                 "有効なネットワーク応答を受信できませんでした"},
+    return text({"No valid network response was received.", "未收到有效的网络响应", "올바른 네트워크 응답을 받지 못했습니다.",
+                 "有効なネットワーク応答を受信できませんでした。"},
                 language);
 }
 
@@ -344,11 +350,12 @@ Texts fixedTexts(AppError::Kind kind)
                 "the app if it continues.",
                 "暂时无法验证此应用安装，请检查网络并重试；若问题持续，请更新应用",
                 "앱 설치를 일시적으로 확인할 수 없습니다. 네트워크를 확인하고 다시 시도하세요. 문제가 계속되면 앱을 "
-                "업데이트하세요",
-                "このアプリのインストールを一時的に確認できません。ネットワークを確認して再試行し、続く場合はアプリを更新してください"};
+                "업데이트하세요.",
+                "このアプリのインストールを一時的に確認できません。ネットワークを確認して再試行し、続く場合はアプリを更新してください。"};
     case Kind::invalidImage:
         return {"The image is invalid, damaged, missing, or unreadable", "图片无效、损坏、不存在或无法读取",
-                "이미지가 잘못되었거나 손상되었거나 읽을 수 없습니다", "画像が無効、破損、不在、または読み取れません"};
+                "이미지가 잘못되었거나 손상되었거나 찾을 수 없거나 읽을 수 없습니다",
+                "画像が無効、破損、見つからない、または読み取れません"};
     case Kind::imageTooLarge:
         // The limits the edit upload enforces: 25,000,000 bytes per image, 30,000,000 together.
         return {"Image input is too large (25 MB per image, 30 MB combined)",
@@ -366,10 +373,10 @@ Texts fixedTexts(AppError::Kind kind)
                 "출력 폴더를 사용할 수 없거나 접근 권한이 만료되었습니다",
                 "出力フォルダを利用できないか、アクセス権が失効しました"};
     case Kind::unsafeOutputLocation:
-        return {"The output location is in the Trash or is not safe to write to. Choose a normal folder again",
+        return {"The output location is in the Trash or is not safe to write to. Choose a normal folder again.",
                 "输出位置位于回收站或不可安全写入的位置，请重新选择正常文件夹",
-                "출력 위치가 휴지통에 있거나 안전하게 쓸 수 없습니다. 일반 폴더를 다시 선택하세요",
-                "出力先がゴミ箱内、または安全に書き込めない場所です。通常のフォルダを選び直してください"};
+                "출력 위치가 휴지통에 있거나 안전하게 쓸 수 없습니다. 일반 폴더를 다시 선택하세요.",
+                "出力先がゴミ箱内、または安全に書き込めない場所です。通常のフォルダを選び直してください。"};
     case Kind::api:
     case Kind::rateLimited:
     case Kind::network:
@@ -382,7 +389,7 @@ QString apiText(int httpStatus, const QString &serviceCode, const QString &messa
 {
     const QString n = QString::number(httpStatus);
     const QString base = text({"AI service request failed (code %1)", "AI 服务请求失败（错误码 %1）",
-                               "AI 서비스 요청에 실패했습니다 (코드 %1)", "AIサービスへのリクエストに失敗しました（コード %1）"},
+                               "AI 서비스 요청에 실패했습니다(코드 %1).", "AIサービスへのリクエストに失敗しました（コード %1）"},
                               language)
                              .replace(QLatin1String("%1"), n);
     return withReason(base, readableAPIReason(httpStatus, serviceCode, message, language), language);
@@ -391,7 +398,7 @@ QString apiText(int httpStatus, const QString &serviceCode, const QString &messa
 QString rateLimitedText(double delaySeconds, AppLanguage language)
 {
     return text({"The service is busy; retrying automatically in %1s", "请求较多，将在 %1 秒后自动重试",
-                 "요청이 많아 %1초 후 자동으로 다시 시도합니다", "サービスが混雑しています。%1秒後に自動で再試行します"},
+                 "요청이 많아 %1초 후 자동으로 다시 시도합니다", "サービスが混雑しています。%1秒後に自動で再試行します。"},
                 language)
         .replace(QLatin1String("%1"), wholeSeconds(delaySeconds));
 }
@@ -399,8 +406,8 @@ QString rateLimitedText(double delaySeconds, AppLanguage language)
 QString networkText(const QString &systemErrorText, AppLanguage language)
 {
     const QString base = text({"Network connection failed. Check your connection and try again.", "网络连接失败，请检查网络后重试",
-                               "네트워크 연결에 실패했습니다. 연결을 확인한 후 다시 시도하세요",
-                               "ネットワーク接続に失敗しました。接続を確認して再試行してください"},
+                               "네트워크 연결에 실패했습니다. 연결을 확인한 후 다시 시도하세요.",
+                               "ネットワーク接続に失敗しました。接続を確認して再試行してください。"},
                               language);
     return withReason(base, readableNetworkReason(systemErrorText, language), language);
 }

@@ -80,7 +80,7 @@ protected:
         AIDataConsentStore(m_preferences).accept(clock.wallNow());
         QDir().mkpath(outputPath());
         m_desktop.outputAnswers.append(QUrl::fromLocalFile(outputPath()));
-        ASSERT_TRUE(engine.requestOutputLocation());
+        ASSERT_TRUE(test::awaitResult(engine.chooseOutputLocation()));
     }
 
     static bool waitLong(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 60'000); }

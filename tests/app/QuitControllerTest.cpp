@@ -8,7 +8,7 @@
 #include "app/QuitController.h"
 #include "base/Background.h"
 #include "base/PendingWrites.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "library/LibraryStore.h"
 #include "library/Persistence.h"
 #include "support/TestEnvironment.h"

@@ -2,13 +2,14 @@
 
 #include "auth/AccountDeletionCopy.h"
 #include "auth/AccountDeletionEndpoint.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/LumerantServiceSession.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/AwaitResult.h"
 #include "support/FakeHttpsServer.h"
 #include "support/OtherPlatformTerms.h"
 #include "support/TestTls.h"
+#include "support/texts/TextConventions.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
@@ -135,4 +136,16 @@ TEST(AccountDeletionCopy, EveryKeyInEveryLanguage)
     EXPECT_EQ(AccountDeletionCopy::text(Key::working, AppLanguage::en), QStringLiteral("Securely deleting account\u2026"));
     EXPECT_EQ(AccountDeletionCopy::text(Key::title, AppLanguage::system), QStringLiteral("Delete Account"));
     EXPECT_EQ(AccountDeletionCopy::text(Key::title, AppLanguage::ja), QStringLiteral("アカウントを削除"));
+}
+
+// The deletion's texts keep the conventions of the text table's: its terms and its stops.
+TEST(AccountDeletionCopy, EveryTextKeepsTheTextConventions)
+{
+    using Key = AccountDeletionCopyKey;
+    for (int key = 0; key <= int(Key::appleReauthorizationError); ++key) {
+        const QStringList breaches = conventionBreaches(shownInEveryLanguage(
+            AccountDeletionCopy::text(Key(key), AppLanguage::en),
+            [key](AppLanguage language) { return AccountDeletionCopy::text(Key(key), language); }));
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
+    }
 }

@@ -14,7 +14,7 @@
 #include "auth/InMemorySecretItemBackend.h"
 #include "auth/KeychainAuthenticationSessionStore.h"
 #include "base/Preferences.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/LumerantServiceSession.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/FakeHttpsServer.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "auth/AccountAvatarImageStore.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/FakeHttpsServer.h"
 #include "support/TestImages.h"

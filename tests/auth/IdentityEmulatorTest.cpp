@@ -13,7 +13,7 @@
 #include "service/LumerantServiceSession.h"
 #include "support/FakeHttpsServer.h"
 #include "support/TestEnvironment.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/IdentityEmulator.h"
 #include "support/TestTls.h"

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "auth/IdentityServiceClient.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/FakeHttpsServer.h"
 #include "support/TestTls.h"

@@ -9,7 +9,7 @@
 #include <QTimeZone>
 #include <QTimer>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 
 using namespace lumerant;
 using namespace std::chrono_literals;

@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 
 #include "base/SingleFlight.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 
 using namespace lumerant;
 using namespace std::chrono_literals;

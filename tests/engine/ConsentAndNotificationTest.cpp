@@ -12,7 +12,7 @@
 #include <QCoroTask>
 
 #include "base/Preferences.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/GenerationNotificationManager.h"
 #include "localisation/Localizer.h"

@@ -209,7 +209,7 @@ TEST_F(EngineDocumentsTest, TheSavedOutputFolderComesBackOrWarnsOnce)
     auto engine = makeEngine(LumerantWorkflow::promptOnly);
     reload(*engine);
     EXPECT_EQ(engine->outputLocation(), QUrl::fromLocalFile(outputPath()));
-    EXPECT_TRUE(engine->ensureOutputLocationForThisWindow());
+    EXPECT_TRUE(awaitResult(engine->ensureOutputLocationForThisWindow()));
     EXPECT_TRUE(m_desktop.outputPanelStarts.size() == 1) << "no panel for a restored folder";
 
     QDir().mkpath(m_root.path() + QStringLiteral("/.Trash"));

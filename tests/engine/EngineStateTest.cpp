@@ -156,7 +156,7 @@ TEST_F(EngineStateTest, OutputFolderRefusesTheTrashAndFollowsThePreviewBatch)
     QFile::link(trash, m_root.path() + QStringLiteral("/innocent"));
     const auto other = makeEngine(LumerantWorkflow::faceSwap);
     m_desktop.outputAnswers.append(QUrl::fromLocalFile(m_root.path() + QStringLiteral("/innocent")));
-    EXPECT_FALSE(other->requestOutputLocation());
+    EXPECT_FALSE(awaitResult(other->chooseOutputLocation()));
     EXPECT_EQ(other->alertLocalizationKey(), QStringLiteral("outputLocationInvalid"));
 }
 

@@ -23,7 +23,6 @@
 #include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "base/Random.h"
-#include "base/VirtualClock.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/GenerationBackend.h"
 #include "engine/GenerationNotificationManager.h"
@@ -39,25 +38,38 @@
 #include "service/GenerationRequestCoordinator.h"
 #include "service/HttpTransport.h"
 #include "service/LumerantServiceSession.h"
+#include "support/AwaitResult.h"
 #include "support/TestImages.h"
+#include "support/VirtualClock.h"
 
 namespace lumerant {
 
 namespace test {
 
-// The user's panels, scripted: each call takes the next prepared answer (none = cancelled).
+// The user's panels, scripted: each call takes the next prepared answer (none = cancelled). Like a
+// real panel, it answers on a later event-loop turn, after its caller has returned; while
+// `holdPanels` is set, only when the test calls `answerPanels()`.
 class ScriptedDesktop final : public EngineDesktop
 {
 public:
-    std::optional<QList<QUrl>> chooseSourceItems() override { return take(sourceAnswers); }
-    std::optional<QList<QUrl>> chooseReferenceImages() override { return take(referenceAnswers); }
-    std::optional<QUrl> chooseOutputFolder(const QUrl &startFolder, const QString &buttonText) override
+    QCoro::Task<std::optional<QList<QUrl>>> chooseSourceItems() override
+    {
+        co_await userAnswers();
+        co_return take(sourceAnswers);
+    }
+    QCoro::Task<std::optional<QList<QUrl>>> chooseReferenceImages() override
+    {
+        co_await userAnswers();
+        co_return take(referenceAnswers);
+    }
+    QCoro::Task<std::optional<QUrl>> chooseOutputFolder(QUrl startFolder, QString buttonText) override
     {
         outputPanelStarts.append(startFolder);
         outputPanelButtons.append(buttonText);
+        co_await userAnswers();
         if (outputAnswers.isEmpty())
-            return std::nullopt;
-        return outputAnswers.takeFirst();
+            co_return std::nullopt;
+        co_return outputAnswers.takeFirst();
     }
     QCoro::Task<bool> openFolder(const QUrl &folder) override
     {
@@ -65,6 +77,14 @@ public:
         const bool shows = folderShows;
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         co_return shows;
+    }
+
+    // Panels open now and not yet answered.
+    int openPanels() const { return m_openPanels; }
+    void answerPanels()
+    {
+        for (const auto &answer : std::exchange(m_heldAnswers, {}))
+            answer->finish();
     }
 
     QList<std::optional<QList<QUrl>>> sourceAnswers;
@@ -75,12 +95,30 @@ public:
     QList<QUrl> openedFolders;
     // Whether the desktop has anything that shows a folder.
     bool folderShows = true;
+    bool holdPanels = false;
 
 private:
+    QCoro::Task<> userAnswers()
+    {
+        ++m_openPanels;
+        if (holdPanels) {
+            const auto answer = std::make_shared<QPromise<void>>();
+            answer->start();
+            m_heldAnswers.append(answer);
+            co_await answer->future();
+        } else {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
+        --m_openPanels;
+    }
+
     static std::optional<QList<QUrl>> take(QList<std::optional<QList<QUrl>>> &answers)
     {
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
+
+    QList<std::shared_ptr<QPromise<void>>> m_heldAnswers;
+    int m_openPanels = 0;
 };
 
 // The backend, scripted: every call is recorded, reports its start, and is answered on a later
@@ -351,7 +389,7 @@ protected:
     void chooseOutput(BatchViewModel &engine, const QString &path)
     {
         m_desktop.outputAnswers.append(QUrl::fromLocalFile(path));
-        ASSERT_TRUE(engine.requestOutputLocation());
+        ASSERT_TRUE(awaitResult(engine.chooseOutputLocation()));
     }
 
     // A generous real-time bound: end-to-end runs encode images and talk TLS, and a six-image suite

@@ -150,15 +150,46 @@ TEST_F(RunTest, StartChecksInputThenSignInThenConsentAndFolder)
     EXPECT_TRUE(engine->showAIDataDisclosure());
     EXPECT_FALSE(engine->requiresSignIn());
 
+    // No folder yet: the press opens the panel and returns before the user answers it (the caller
+    // may be a sheet's button that is gone by then); a second press meanwhile opens no second panel.
     AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
+    m_desktop.holdPanels = true;
     engine->start();
+    engine->start();
+    EXPECT_EQ(m_desktop.openPanels(), 1);
     EXPECT_EQ(m_desktop.outputPanelStarts.size(), 1) << "the folder panel was asked for";
     EXPECT_TRUE(engine->jobs().isEmpty());
+    m_desktop.answerPanels();
+    ASSERT_TRUE(waitFor([&] { return m_desktop.openPanels() == 0; }));
+    EXPECT_TRUE(engine->jobs().isEmpty()) << "a cancelled panel starts nothing";
 
-    chooseOutput(*engine, outputPath());
+    // Picked: the run starts from the press that opened the panel.
     engine->start();
+    m_desktop.outputAnswers.append(QUrl::fromLocalFile(outputPath()));
+    m_desktop.answerPanels();
+    ASSERT_TRUE(waitFor([&] { return engine->isRunning(); }));
     EXPECT_FALSE(engine->jobs().isEmpty());
+    EXPECT_EQ(engine->outputLocation(), QUrl::fromLocalFile(outputPath()));
     engine->stop();
+}
+
+TEST_F(RunTest, APanelAnsweredAfterItsEngineIsGoneChangesNothing)
+{
+    auto engine = makeEngine(LumerantWorkflow::promptOnly);
+    m_session.update(QStringLiteral("id-token"));
+    AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
+    engine->setPrompt(QStringLiteral("moon"));
+    m_desktop.holdPanels = true;
+    engine->start();
+    engine->chooseItems();
+    engine->chooseReferences();
+    ASSERT_EQ(m_desktop.openPanels(), 3);
+    engine.reset();
+    m_desktop.outputAnswers.append(QUrl::fromLocalFile(outputPath()));
+    m_desktop.sourceAnswers.append(QList<QUrl>{image(QStringLiteral("late.png"))});
+    m_desktop.answerPanels();
+    EXPECT_TRUE(waitFor([&] { return m_desktop.openPanels() == 0; }));
+    EXPECT_TRUE(m_backend.calls.isEmpty());
 }
 
 TEST_F(RunTest, OutputIndexesContinueAcrossBatches)

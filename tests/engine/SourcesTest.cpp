@@ -177,20 +177,20 @@ TEST_F(SourcesTest, ClearBatchKeepsSettingsAndOutputAndDeletesTheSnapshot)
 
 TEST_F(SourcesTest, TheOutputFolderIsCheckedRememberedAndAskedForAgain)
 {
-    EXPECT_FALSE(m_engine->requestOutputLocation()) << "a cancelled panel chooses nothing";
+    EXPECT_FALSE(awaitResult(m_engine->chooseOutputLocation())) << "a cancelled panel chooses nothing";
     chooseOutput(*m_engine, outputPath());
     EXPECT_EQ(m_desktop.outputPanelButtons.last(), Localizer::textFor(m_preferences, QStringLiteral("chooseOutput")));
     ASSERT_TRUE(waitFor([this] { return documentExists(Persistence::outputLocationName()); }));
     const auto saved = Persistence(dataPath()).loadThrowing<SavedOutputLocation>(Persistence::outputLocationName());
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved.value().path, outputPath());
-    EXPECT_TRUE(m_engine->ensureOutputLocationForThisWindow());
+    EXPECT_TRUE(awaitResult(m_engine->ensureOutputLocationForThisWindow()));
 
     // The folder went to the trash: the alert, then the panel at its default place.
     const QString trash = m_root.path() + QStringLiteral("/.Trash");
     QDir().mkpath(trash);
     QDir().rename(outputPath(), trash + QStringLiteral("/output"));
-    EXPECT_FALSE(m_engine->ensureOutputLocationForThisWindow());
+    EXPECT_FALSE(awaitResult(m_engine->ensureOutputLocationForThisWindow()));
     EXPECT_EQ(m_engine->alertLocalizationKey(), QStringLiteral("outputLocationInvalid"));
     EXPECT_TRUE(m_desktop.outputPanelStarts.last().isEmpty());
     EXPECT_TRUE(m_engine->outputLocation().isEmpty());
@@ -221,8 +221,8 @@ TEST_F(SourcesTest, PanelsFeedTheSameOperations)
     const QUrl a = image(QStringLiteral("a.png"));
     m_desktop.sourceAnswers = {QList<QUrl>{a}};
     m_engine->chooseItems();
+    ASSERT_TRUE(waitFor([&] { return m_engine->images() == QList<QUrl>{a}; }));
     ASSERT_TRUE(waitForScan(*m_engine));
-    EXPECT_EQ(m_engine->images(), QList<QUrl>{a});
     m_desktop.referenceAnswers = {std::nullopt};
     m_engine->chooseReferences();
     EXPECT_TRUE(m_engine->referenceImages().isEmpty());

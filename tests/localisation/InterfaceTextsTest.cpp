@@ -50,18 +50,25 @@ QStringList paragraphs(const QString &document)
     return document.split(QStringLiteral("\n\n"));
 }
 
-// How each language words the server history's 30-day retention.
-QString thirtyDays(AppLanguage language)
+// How each language words what the policies are checked for: the server history's 30-day
+// retention and the heading of the contact paragraph that closes each policy.
+struct PolicyWords
+{
+    QString thirtyDays;
+    QString contactHeading;
+};
+
+PolicyWords policyWords(AppLanguage language)
 {
     switch (language) {
     case AppLanguage::zhHans:
-        return QStringLiteral("30 天");
+        return {QStringLiteral("30 天"), QStringLiteral("联系我们：")};
     case AppLanguage::ko:
-        return QStringLiteral("30일");
+        return {QStringLiteral("30일"), QStringLiteral("문의:")};
     case AppLanguage::ja:
-        return QStringLiteral("30日");
+        return {QStringLiteral("30日"), QStringLiteral("お問い合わせ：")};
     default:
-        return QStringLiteral("30 days");
+        return {QStringLiteral("30 days"), QStringLiteral("Contact:")};
     }
 }
 
@@ -93,12 +100,13 @@ TEST_P(Documents, DisclosureEndsWithRecoveryCacheThenServerHistory)
     EXPECT_TRUE(disclosure.endsWith(ending)) << qPrintable(disclosure.right(200));
     EXPECT_GT(disclosure.size(), ending.size());
     EXPECT_EQ(disclosure.count(recoveryCache(language)), 1);
-    EXPECT_EQ(disclosure.count(thirtyDays(language)), 1);
+    EXPECT_EQ(disclosure.count(policyWords(language).thirtyDays), 1);
 }
 
-// Every language states the server history at the same place of its policies, after what is sent
-// for generation and before what stays on this computer, and ends with the recovery cache.
-TEST_P(Documents, PrivacyPoliciesStateTheServerHistoryWhereEnglishDoes)
+// Every language states the shared paragraphs at the same places of its policies: the server
+// history after what is sent for generation and before what stays on this computer, the
+// interrupted deliveries last before the contact paragraph that closes the policy.
+TEST_P(Documents, PrivacyPoliciesStateTheSharedParagraphsWhereEnglishDoes)
 {
     const AppLanguage language = GetParam();
     for (const QString &key : {QStringLiteral("privacyPolicyMessage"), QStringLiteral("privacyPolicyMessageStore")}) {
@@ -109,12 +117,16 @@ TEST_P(Documents, PrivacyPoliciesStateTheServerHistoryWhereEnglishDoes)
         ASSERT_LT(place + 1, english.size());
         EXPECT_TRUE(english.at(place - 1).startsWith(QLatin1String("Generation:")));
         EXPECT_TRUE(english.at(place + 1).startsWith(QLatin1String("On this computer:")));
+        const qsizetype deliveries = english.indexOf(recoveryCache(AppLanguage::en));
+        EXPECT_EQ(deliveries, english.size() - 2);
 
         const QString policy = text(key, language);
-        EXPECT_EQ(paragraphs(policy).size(), english.size());
-        EXPECT_EQ(paragraphs(policy).indexOf(serverHistory(language)), place);
-        EXPECT_EQ(paragraphs(policy).constLast(), recoveryCache(language));
-        EXPECT_EQ(policy.count(thirtyDays(language)), 1);
+        const QStringList translated = paragraphs(policy);
+        EXPECT_EQ(translated.size(), english.size());
+        EXPECT_EQ(translated.indexOf(serverHistory(language)), place);
+        EXPECT_EQ(translated.indexOf(recoveryCache(language)), deliveries);
+        EXPECT_TRUE(translated.constLast().startsWith(policyWords(language).contactHeading)) << qPrintable(translated.constLast());
+        EXPECT_EQ(policy.count(policyWords(language).thirtyDays), 1);
         EXPECT_EQ(policy.count(recoveryCache(language)), 1);
     }
 }

@@ -16,6 +16,7 @@
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "model/SystemLanguages.h"
+#include "support/texts/TextConventions.h"
 
 using namespace lumerant;
 
@@ -248,10 +249,10 @@ TEST_F(LocalizerTest, QueueAdmissionSummaryInEveryLanguage)
         {"en", 2, 0, -4, "Limit 1 · running 0 · this request 1 now, 1 waiting (2 images)"},
         {"en", 2, 0, 3, "Limit 3 · running 0 · this request 2 now, 0 waiting (2 images)"},
         {"en", -3, -1, 2, "Limit 2 · running 0 · this request 0 now, 0 waiting (0 images)"},
-        {"zhHans", 5, 2, 3, "并发上限 3 · 当前运行 2 · 本次立即 1，待机 4"},
-        {"ko", 5, 2, 3, "동시 처리 한도 3 · 실행 중 2 · 이번 즉시 1, 대기 4"},
-        {"ja", 5, 2, 3, "同時実行上限 3 · 実行中 2 · 今回は即時 1、待機 4"},
-        {"ja", 1, 0, 0, "同時実行上限 1 · 実行中 0 · 今回は即時 1、待機 0"},
+        {"zhHans", 5, 2, 3, "并发上限 3 · 运行中 2 · 本次立即开始 1 张，等待 4 张"},
+        {"ko", 5, 2, 3, "동시 처리 한도 3 · 실행 중 2 · 바로 시작 1장, 대기 4장"},
+        {"ja", 5, 2, 3, "同時実行上限3・実行中2・すぐに開始1枚、待機4枚"},
+        {"ja", 1, 0, 0, "同時実行上限1・実行中0・すぐに開始1枚、待機0枚"},
     };
     for (const AdmissionRow &row : rows) {
         SCOPED_TRACE(row.expected);
@@ -259,6 +260,17 @@ TEST_F(LocalizerTest, QueueAdmissionSummaryInEveryLanguage)
         EXPECT_EQ(m_localizer.queueAdmissionSummary(row.requested, row.running, row.limit),
                   QString::fromUtf8(row.expected));
     }
+}
+
+// Written here, not in the table, the summary keeps the table's conventions all the same.
+TEST_F(LocalizerTest, QueueAdmissionSummaryKeepsTheTextConventions)
+{
+    const QStringList breaches = test::conventionBreaches(
+        test::shownInEveryLanguage(QStringLiteral("queueAdmissionSummary"), [this](AppLanguage language) {
+            m_localizer.setSelected(rawValue(language));
+            return m_localizer.queueAdmissionSummary(5, 2, 3);
+        }));
+    EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
 }
 
 TEST_F(LocalizerTest, ChangingTheChoiceNotifiesAfterItIsStored)

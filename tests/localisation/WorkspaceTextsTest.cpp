@@ -252,7 +252,7 @@ TEST_F(WorkspaceSummaries, TableTextsFillTheEstimateAndCostSummaries)
     m_localizer.setSelected(QStringLiteral("ko"));
     EXPECT_EQ(m_localizer.generationEstimateSummary(3, 6), QStringLiteral("3장 · 예상 6크레딧"));
     m_localizer.setSelected(QStringLiteral("ja"));
-    EXPECT_EQ(m_localizer.generationCreditCost(2), QStringLiteral("使用予定2クレジット・成功した画像のみ差し引き"));
+    EXPECT_EQ(m_localizer.generationCreditCost(2), QStringLiteral("予想使用量：2クレジット（成功した画像の分のみ消費）"));
     m_localizer.setSelected(QStringLiteral("zhHans"));
     EXPECT_EQ(m_localizer.generationEstimateSummary(1, 2), QStringLiteral("1 张图片 · 预计使用 2 点额度"));
 }

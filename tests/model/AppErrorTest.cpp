@@ -9,6 +9,7 @@
 #include "model/AppError.h"
 #include "model/SystemLanguages.h"
 #include "support/OtherPlatformTerms.h"
+#include "support/texts/TextConventions.h"
 
 using namespace lumerant;
 
@@ -36,7 +37,8 @@ TEST(AppError, FixedTextsInEveryLanguage)
         {AppError::signInRequired, AppLanguage::en, "Sign in to your KOVRA account before generating images"},
         {AppError::signInRequired, AppLanguage::system, "Sign in to your KOVRA account before generating images"},
         {AppError::signInRequired, AppLanguage::zhHans, "请先登录 KOVRA 账户后再生成图片"},
-        {AppError::invalidImage, AppLanguage::ko, "이미지가 잘못되었거나 손상되었거나 읽을 수 없습니다"},
+        {AppError::invalidImage, AppLanguage::ko, "이미지가 잘못되었거나 손상되었거나 찾을 수 없거나 읽을 수 없습니다"},
+        {AppError::invalidImage, AppLanguage::ja, "画像が無効、破損、見つからない、または読み取れません"},
         {AppError::imageTooLarge, AppLanguage::en, "Image input is too large (25 MB per image, 30 MB combined)"},
         {AppError::imageTooLarge, AppLanguage::zhHans, "输入图片过大（单张最多 25 MB，合计最多 30 MB）"},
         {AppError::imageTooLarge, AppLanguage::ko, "입력 이미지가 너무 큽니다(장당 최대 25MB, 합계 최대 30MB)"},
@@ -64,7 +66,43 @@ QList<AppError> oneErrorOfEveryCase()
     };
 }
 
+// One error for each text an error can show: a backend error with each reason and with none, a
+// transport failure with each reason, and every other case.
+QList<AppError> oneErrorOfEveryText()
+{
+    QList<AppError> errors = oneErrorOfEveryCase();
+    const char *const codes[] = {
+        "client_update_required",    "content_not_available_in_app_store", "service_daily_budget_reached",
+        "cost_breaker_open",         "service_busy",                       "provider_model_unavailable",
+        "provider_invalid_image",    "provider_input_too_large",           "provider_invalid_request",
+        "provider_operation_not_supported", "provider_billing",            "provider_timeout",
+        "provider_authentication_failed",   "provider_rate_limited",       "provider_error",
+        "result_recovery_expired",   "result_recovery_unavailable",        "app_attestation_required",
+        "authentication_required",   "content_rejected",
+    };
+    for (const char *code : codes)
+        errors.append(AppError::api(200, QString::fromLatin1(code), {}));
+    errors.append(AppError::api(200, {}, QStringLiteral("quota")));
+    for (const int status : {400, 403, 413, 500})
+        errors.append(AppError::api(status, {}, {}));
+    for (const char *message : {"timed out", "offline", "connection was lost", "host"})
+        errors.append(AppError::network(QString::fromLatin1(message)));
+    return errors;
+}
+
 } // namespace
+
+// The texts kept here keep the conventions of the text table's, as the user reads them: with the
+// reason appended.
+TEST(AppError, EveryTextKeepsTheTextConventions)
+{
+    for (const AppError &error : oneErrorOfEveryText()) {
+        const QStringList breaches = test::conventionBreaches(test::shownInEveryLanguage(
+            error.localizedDescription(AppLanguage::en),
+            [&error](AppLanguage language) { return error.localizedDescription(language); }));
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
+    }
+}
 
 TEST(AppError, EveryCaseHasADistinctTextPerLanguage)
 {
@@ -80,7 +118,7 @@ TEST(AppError, EveryCaseHasADistinctTextPerLanguage)
 
 TEST(AppError, NoTextNamesAnotherPlatform)
 {
-    for (const AppError &error : oneErrorOfEveryCase()) {
+    for (const AppError &error : oneErrorOfEveryText()) {
         for (const AppLanguage language : AppLanguages::supported()) {
             const auto term = test::otherPlatformTerm(error.localizedDescription(language));
             EXPECT_FALSE(term) << static_cast<int>(error.kind()) << " " << qPrintable(rawValue(language)) << " names "
@@ -96,19 +134,21 @@ TEST(AppError, ApiTextAppendsTheReasonWithTheLanguagesSeparator)
               "AI service request failed (code 400) The provider timed out before confirming this generation; try "
               "again later");
     EXPECT_EQ(timeout.localizedDescription(AppLanguage::ko),
-              QString::fromUtf8("AI 서비스 요청에 실패했습니다 (코드 400) · 공급자 응답 시간이 초과되었습니다. 서비스가 이번 "
-                                "생성 결과를 확인하지 못했습니다. 잠시 후 다시 시도하세요"));
+              QString::fromUtf8("AI 서비스 요청에 실패했습니다(코드 400). · 공급자 응답 시간이 초과되었습니다. 서비스가 이번 "
+                                "생성 결과를 확인하지 못했습니다. 잠시 후 다시 시도하세요."));
     EXPECT_EQ(timeout.localizedDescription(AppLanguage::zhHans),
               QString::fromUtf8("AI 服务请求失败（错误码 400）：供应商响应超时，服务未确认本次生成结果，请稍后重试"));
     EXPECT_EQ(timeout.localizedDescription(AppLanguage::ja),
               QString::fromUtf8("AIサービスへのリクエストに失敗しました（コード 400）：プロバイダーの応答がタイムアウトし、"
-                                "今回の生成結果を確認できませんでした。後でもう一度お試しください"));
+                                "今回の生成結果を確認できませんでした。しばらくしてから再試行してください。"));
 
     // No reason: the base text ends with the status.
     EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::en),
               "AI service request failed (code 404)");
     EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::zhHans),
               QString::fromUtf8("AI 服务请求失败（错误码 404）"));
+    EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::ko),
+              QString::fromUtf8("AI 서비스 요청에 실패했습니다(코드 404)."));
 }
 
 TEST(AppError, ApiReasonTestsRunInOrder)
@@ -120,7 +160,7 @@ TEST(AppError, ApiReasonTestsRunInOrder)
         {200, "provider_rejected_request", "",
          "The AI provider returned an uncategorized error; try again later and contact support if it persists"},
         {200, "result_recovery_unavailable", "",
-         "The safety or result-recovery service is temporarily unavailable. No credit was used; try again later"},
+         "The safety or result-recovery service is temporarily unavailable. No credit was used; try again later."},
         {401, "invalid_app_attestation", "",
          "This app installation could not be verified; update the app and try again"},
         // Codes are exact: capitals or spaces match nothing.
@@ -162,10 +202,10 @@ TEST(AppError, ApiReasonsInOtherLanguages)
 {
     EXPECT_EQ(readableAPIReason(500, {}, {}, AppLanguage::zhHans), QString::fromUtf8("AI 服务暂时异常，请稍后重试"));
     EXPECT_EQ(readableAPIReason(403, {}, {}, AppLanguage::ko),
-              QString::fromUtf8("현재 계정, 프로젝트 또는 지역에는 이 기능을 사용할 권한이 없습니다"));
+              QString::fromUtf8("현재 계정, 프로젝트 또는 지역에는 이 기능을 사용할 권한이 없습니다."));
     EXPECT_EQ(readableAPIReason(400, QStringLiteral("cost_breaker_open"), {}, AppLanguage::ja),
-              QString::fromUtf8("サーバーのコスト安全保護が一時的に作動しています。個人の利用枠ではありません。"
-                                "しばらくしてから再試行してください"));
+              QString::fromUtf8("サーバーのコスト安全保護が一時的に作動しています。お客様のクレジット残高とは関係ありません。"
+                                "しばらくしてから再試行してください。"));
     EXPECT_EQ(readableAPIReason(400, {}, {}, AppLanguage::system), row24);
 }
 
@@ -194,7 +234,7 @@ TEST(AppError, RateLimitedTextRoundsTheDelayUp)
     EXPECT_EQ(error.localizedDescription(AppLanguage::zhHans), QString::fromUtf8("请求较多，将在 3 秒后自动重试"));
     EXPECT_EQ(error.localizedDescription(AppLanguage::ko), QString::fromUtf8("요청이 많아 3초 후 자동으로 다시 시도합니다"));
     EXPECT_EQ(error.localizedDescription(AppLanguage::ja),
-              QString::fromUtf8("サービスが混雑しています。3秒後に自動で再試行します"));
+              QString::fromUtf8("サービスが混雑しています。3秒後に自動で再試行します。"));
 }
 
 TEST(AppError, NetworkTextNamesTheFirstMatchingReason)
@@ -202,19 +242,19 @@ TEST(AppError, NetworkTextNamesTheFirstMatchingReason)
     struct Row { const char *message; AppLanguage language; const char *expected; };
     const Row rows[] = {
         {"The request timed out.", AppLanguage::ja,
-         "ネットワーク接続に失敗しました。接続を確認して再試行してください：接続がタイムアウトしました"},
+         "ネットワーク接続に失敗しました。接続を確認して再試行してください：接続がタイムアウトしました。"},
         {"", AppLanguage::en,
-         "Network connection failed. Check your connection and try again. No valid network response was received"},
+         "Network connection failed. Check your connection and try again. No valid network response was received."},
         {"The Internet connection appears to be OFFLINE.", AppLanguage::zhHans,
          "网络连接失败，请检查网络后重试：设备当前似乎没有联网"},
         {"The network connection was lost.", AppLanguage::ko,
-         "네트워크 연결에 실패했습니다. 연결을 확인한 후 다시 시도하세요 · 전송 중 네트워크 연결이 끊어졌습니다"},
+         "네트워크 연결에 실패했습니다. 연결을 확인한 후 다시 시도하세요. · 전송 중 네트워크 연결이 끊어졌습니다."},
         {"A server with the specified hostname could not be found.", AppLanguage::en,
          "Network connection failed. Check your connection and try again. The image generation service could not be "
-         "reached"},
+         "reached."},
         // Earlier rows win: a timeout while resolving the host is a timeout.
         {"DNS lookup timeout", AppLanguage::en,
-         "Network connection failed. Check your connection and try again. The connection timed out"},
+         "Network connection failed. Check your connection and try again. The connection timed out."},
     };
     for (const Row &row : rows) {
         EXPECT_EQ(AppError::network(QString::fromUtf8(row.message)).localizedDescription(row.language),

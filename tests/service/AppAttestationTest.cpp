@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "base/PropertyList.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/AppAttestationService.h"
 #include "service/AppCheckDebugProvider.h"
 #include "service/NetworkHttpTransport.h"

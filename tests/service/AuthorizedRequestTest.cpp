@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "support/service/InMemoryHttpTransport.h"
 #include "service/LumerantServiceClient.h"

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/AppVersionComparator.h"
 #include "service/DirectLatestRelease.h"
 #include "service/DirectReleaseArtifact.h"
@@ -324,7 +324,7 @@ TEST_F(DirectReleaseTest, FailedDownloadsLeaveNothingBehind)
 {
     using Kind = DirectReleaseDownloadError::Kind;
     const QString elsewhere = backend.url(artifactPath.mid(1)).toString();
-    storageServer.on("GET", QStringLiteral("/moved.dmg"), FakeResponse::bytes(file, "application/octet-stream"));
+    storageServer.on("GET", QStringLiteral("/moved.AppImage"), FakeResponse::bytes(file, "application/octet-stream"));
     backend.onPrefix("GET", QStringLiteral("/releases/"), FakeResponse::bytes(file, "application/octet-stream"));
     struct Row
     {
@@ -337,7 +337,7 @@ TEST_F(DirectReleaseTest, FailedDownloadsLeaveNothingBehind)
         {"oversized", FakeResponse::filler(DirectReleaseArtifact::maximumBytes + 1, "application/octet-stream"), Kind::responseTooLarge},
         {"truncated", FakeResponse::bytes(file, "application/octet-stream").truncatedAfter(100), Kind::transport},
         {"not found", FakeResponse::bytes("gone", "text/plain", 404), Kind::invalidResponse},
-        {"redirect on the host", FakeResponse::redirect(QUrl(QStringLiteral("https://localhost:%1/moved.dmg").arg(storageServer.port()))),
+        {"redirect on the host", FakeResponse::redirect(QUrl(QStringLiteral("https://localhost:%1/moved.AppImage").arg(storageServer.port()))),
          Kind::invalidResponse},
         {"redirect to another host", FakeResponse::redirect(QUrl(elsewhere)), Kind::invalidResponse},
     };

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "support/service/InMemoryHttpTransport.h"
 #include "service/LumerantServiceClient.h"

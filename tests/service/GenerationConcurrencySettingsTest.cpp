@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "base/Preferences.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
 

@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 
 #include "base/Random.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
 
 using namespace lumerant;

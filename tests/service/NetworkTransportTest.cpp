@@ -10,7 +10,7 @@
 #include <QCoroTask>
 #include <QTest>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/FakeHttpsServer.h"
 #include "support/TestTls.h"

@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "service/NetworkHttpTransport.h"
 #include "service/PromptSubjectResolver.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "service/LumerantServiceClient.h"
 #include "service/NetworkHttpTransport.h"

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "base/Preferences.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "localisation/LocalizationTable.h"
 #include "views/history/HistoryListModel.h"
 #include "views/history/HistoryPage.h"

@@ -170,7 +170,7 @@ TEST_F(SettingsOverDBus, RevealingShowsTheFileInTheFileManagerElseItsFolder)
         opened.append(url);
         return true;
     });
-    const QString file = m_folder.filePath(QStringLiteral("Lumerant release #2.dmg"));
+    const QString file = m_folder.filePath(QStringLiteral("Lumerant release #2.AppImage"));
     desktop.reveal(file);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }));
     EXPECT_EQ(QUrl(manager.shown.first()).toLocalFile(), file);

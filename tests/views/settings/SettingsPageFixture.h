@@ -12,7 +12,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Preferences.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "library/LibraryStore.h"
 #include "library/Persistence.h"
 #include "localisation/LocalizationTable.h"

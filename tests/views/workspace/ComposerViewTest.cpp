@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "base/Preferences.h"
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "design/Theme.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"

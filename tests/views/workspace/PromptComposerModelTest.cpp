@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 #include "library/LibraryStore.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"

@@ -51,7 +51,7 @@ TEST_F(WorkspaceReferencesTest, ClicksAndClear)
     open(LumerantWorkflow::faceSwap);
     m_desktop.referenceAnswers.append(QList<QUrl>{image(QStringLiteral("r/a.png")), image(QStringLiteral("r/b.png"))});
     m_workspace->referenceAreaClicked();
-    ASSERT_EQ(m_engine->referenceImages().size(), 2);
+    ASSERT_TRUE(waitFor([&] { return m_engine->referenceImages().size() == 2; }));
     m_desktop.referenceAnswers.append(QList<QUrl>{image(QStringLiteral("r/c.png"))});
     m_workspace->referenceAreaClicked();
     EXPECT_EQ(m_desktop.referenceAnswers.size(), 1) << "with references a click on the area opens no panel";

@@ -137,8 +137,7 @@ TEST_F(WorkspaceToolbarTest, InputAndOutputButtons)
     EXPECT_EQ(m_workspace->inputTitleKey(), "selectImages");
     m_desktop.sourceAnswers.append(QList<QUrl>{image(QStringLiteral("a.png"))});
     m_workspace->chooseInput();
-    ASSERT_TRUE(waitForScan(*m_engine));
-    EXPECT_EQ(m_workspace->inputTitleKey(), "addMore");
+    ASSERT_TRUE(waitFor([&] { return m_workspace->inputTitleKey() == "addMore"; }));
 
     EXPECT_EQ(m_workspace->subfoldersSymbol(), "folder");
     m_workspace->toggleSubfolders();
@@ -153,7 +152,7 @@ TEST_F(WorkspaceToolbarTest, InputAndOutputButtons)
     EXPECT_FALSE(m_workspace->setupEnabled());
     setRunning(false);
     m_workspace->chooseOutput();
-    EXPECT_EQ(m_engine->outputLocation(), QUrl::fromLocalFile(outputPath()));
+    ASSERT_TRUE(waitFor([&] { return m_engine->outputLocation() == QUrl::fromLocalFile(outputPath()); }));
     EXPECT_TRUE(m_workspace->openOutputEnabled());
     m_workspace->openOutput();
     EXPECT_EQ(m_desktop.openedFolders.size(), 1);

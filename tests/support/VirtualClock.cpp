@@ -1,4 +1,4 @@
-#include "base/VirtualClock.h"
+#include "support/VirtualClock.h"
 
 #include <algorithm>
 #include <utility>
