@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 
+#include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "base/Random.h"
 #include "engine/AIDataConsentStore.h"
@@ -117,6 +118,7 @@ struct Bench
     GenerationNotificationManager notifications{preferences, QDBusConnection(QStringLiteral("no-bus"))};
     LatencyBackend backend{gate, 200ms};
     NoSignIn signIn;
+    PendingWrites answersInFlight;
 
     std::unique_ptr<BatchViewModel> engine(LumerantWorkflow workflow)
     {
@@ -126,7 +128,8 @@ struct Bench
         AIDataConsentStore(preferences).accept(QDateTime::currentDateTimeUtc());
         BatchEngineServices services{.clock = Clock::system(), .preferences = preferences, .session = session,
                                      .concurrency = concurrency, .gate = gate, .desktop = desktop,
-                                     .notifications = notifications, .random = Random::system()};
+                                     .notifications = notifications, .random = Random::system(),
+                                     .answersInFlight = answersInFlight};
         services.backend = &backend;
         services.stagingBase = root.path() + QStringLiteral("/data");
         auto made = std::make_unique<BatchViewModel>(library, workflow, Persistence(root.path() + QStringLiteral("/data")), signIn,

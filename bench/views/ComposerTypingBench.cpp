@@ -55,7 +55,7 @@ void composerTypingWithLongRecentPrompts(benchmark::State &state)
     localizer.setSelected(QStringLiteral("en"));
     WorkspaceViewState viewState;
     BatchComposerEngine composerEngine(*engine);
-    PromptComposerModel composer(composerEngine, viewState, localizer, bench.library, bench.concurrency);
+    PromptComposerModel composer(composerEngine, viewState, localizer, bench.library, bench.concurrency, Clock::system());
     if (composer.recentPromptTitles().size() != PromptSuggestions::recentPromptLimit) {
         state.SkipWithError("the recent prompts did not reach the composer");
         return;

@@ -95,6 +95,7 @@ struct ProcessServices
     AccountAvatarImageStore avatarStore{std::make_shared<NetworkHttpTransport>()};
     PurchaseStore purchases{PurchaseServiceClient{}};
     PendingWrites pendingWrites;
+    PendingWrites answersInFlight;
 };
 
 ProcessServices &processServices()
@@ -115,7 +116,8 @@ AppRootServices AppRoot::applicationServices()
                                 .gate = process.gate,
                                 .desktop = process.desktop,
                                 .notifications = process.notifications,
-                                .random = Random::system()};
+                                .random = Random::system(),
+                                .answersInFlight = process.answersInFlight};
     return AppRootServices{.preferences = process.preferences,
                            .persistence = Persistence(),
                            .engines = std::move(engines),
@@ -127,6 +129,11 @@ AppRootServices AppRoot::applicationServices()
 PendingWrites &AppRoot::applicationPendingWrites()
 {
     return processServices().pendingWrites;
+}
+
+PendingWrites &AppRoot::applicationAnswersInFlight()
+{
+    return processServices().answersInFlight;
 }
 
 AuthenticationService &AppRoot::applicationAuthentication()

@@ -68,6 +68,8 @@ public:
     static AppRootServices applicationServices();
     // What the application's quit path awaits: the writes of applicationServices().
     static PendingWrites &applicationPendingWrites();
+    // The image requests of applicationServices()' engines on the wire, which the quit path awaits too.
+    static PendingWrites &applicationAnswersInFlight();
     // The application's sign-in service, over the desktop keyring, the standard preferences and
     // the backend session of applicationServices().
     static AuthenticationService &applicationAuthentication();

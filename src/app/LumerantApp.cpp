@@ -99,7 +99,8 @@ void LumerantApp::startUp()
 
     m_events = std::make_unique<ApplicationEvents>();
     m_commands = std::make_unique<CommandMenu>(*m_events);
-    m_quit = std::make_unique<QuitController>(*m_events, AppRoot::applicationPendingWrites(), Clock::system());
+    m_quit = std::make_unique<QuitController>(*m_events, AppRoot::applicationPendingWrites(), AppRoot::applicationAnswersInFlight(),
+                                              localizer(), Clock::system());
     m_signals = std::make_unique<UnixSignalWatcher>();
 
     setOpenUrlHandler([](const QUrl &url) { return AppRoot::applicationAuthentication().handleOpenURL(url); });

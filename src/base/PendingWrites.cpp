@@ -1,14 +1,25 @@
 #include "base/PendingWrites.h"
 
-#include "base/CancelToken.h"
+#include <QPointer>
 
 namespace lumerant {
 
-QCoro::Task<bool> PendingWrites::waitUntilIdle(Clock &clock, Clock::Duration limit)
+PendingWrites::Hold PendingWrites::hold()
+{
+    ++m_count;
+    Q_EMIT countChanged();
+    QPointer<PendingWrites> self(this);
+    return Hold(nullptr, [self](void *) {
+        if (self)
+            self->finished();
+    });
+}
+
+QCoro::Task<bool> PendingWrites::waitUntilIdle(Clock &clock, Clock::Duration limit, CancelToken stop)
 {
     if (m_count == 0)
         co_return true;
-    const CancelToken token = CancelToken::create();
+    const CancelToken token = stop.canBeCancelled() ? stop.child() : CancelToken::create();
     const QMetaObject::Connection connection = connect(this, &PendingWrites::idle, this, [token] { token.cancel(); });
     co_await clock.sleep(limit, token);
     disconnect(connection);
@@ -17,7 +28,9 @@ QCoro::Task<bool> PendingWrites::waitUntilIdle(Clock &clock, Clock::Duration lim
 
 void PendingWrites::finished()
 {
-    if (--m_count == 0)
+    --m_count;
+    Q_EMIT countChanged();
+    if (m_count == 0)
         Q_EMIT idle();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -7,16 +8,22 @@
 
 #include <QCoroTask>
 
+#include "base/CancelToken.h"
 #include "base/Clock.h"
 
 namespace lumerant {
 
-// Writes that must land before the process ends. Whoever starts a write that a quit must not drop
+// Work that must land before the process ends. Whoever starts a write that a quit must not drop
 // (a workflow draft written at quit, a batch snapshot, a library change) hands its task here; the
 // quit path awaits them all, with a time limit, before the event loop ends. Queued writes need the
 // event loop to run, so once it has ended they would be lost.
 //
 //     pendingWrites.track(writeDraftNow());
+//
+// Work that is no single task (an image request on the wire, until its answer is committed) is
+// pending while a hold lives:
+//
+//     claim.onTheWire = answersInFlight.hold();
 //
 // GUI thread only.
 class PendingWrites final : public QObject
@@ -31,18 +38,25 @@ public:
     void track(QCoro::Task<T> task)
     {
         ++m_count;
+        Q_EMIT countChanged();
         if constexpr (std::is_void_v<T>)
             QCoro::connect(std::move(task), this, [this] { finished(); });
         else
             QCoro::connect(std::move(task), this, [this](auto &&) { finished(); });
     }
 
+    // Pending until the last copy of the returned handle is gone (or this object is).
+    using Hold = std::shared_ptr<void>;
+    [[nodiscard]] Hold hold();
+
     qsizetype count() const { return m_count; }
 
-    // True once nothing is pending (at once when nothing is); false when `limit` passed first.
-    QCoro::Task<bool> waitUntilIdle(Clock &clock, Clock::Duration limit);
+    // True once nothing is pending (at once when nothing is); false when `limit` passed or `stop`
+    // was cancelled first.
+    QCoro::Task<bool> waitUntilIdle(Clock &clock, Clock::Duration limit, CancelToken stop = {});
 
 Q_SIGNALS:
+    void countChanged();
     void idle();
 
 private:

@@ -52,6 +52,7 @@ class HttpTransport;
 class LibraryStore;
 class LocalSignOut;
 class LumerantServiceSession;
+class PendingWrites;
 class Preferences;
 
 // The collaborators of an engine, given by whoever makes it (the composition root, or a test's
@@ -67,6 +68,9 @@ struct BatchEngineServices
     GenerationNotificationManager &notifications;
     // The random part of retry waits.
     Random &random;
+    // Holds each image request from the moment it leaves until its answer is committed (or it
+    // fails): the quit path waits for these.
+    PendingWrites &answersInFlight;
     // The backend of the jobs; none: a LumerantServiceClient of the engine's own over `session`
     // and `gate`, which sends to `baseURL` (empty: the configured one) through `transport` (none:
     // one of its own).
@@ -353,6 +357,9 @@ public:
     Q_INVOKABLE void runVariationAcceptance();
     qint64 allocateProductModelVariantBase(qint64 count);
     Q_INVOKABLE void stop();
+    // The application is quitting: a run going stops as stop() does, so that nothing new is sent
+    // while the answers already on the wire still land; returns its snapshot write.
+    std::optional<PersistenceWrite> stopForQuit();
     Q_INVOKABLE void retryFailed();
     void retry(const QSet<QUuid> &jobIDs);
     const std::optional<PendingRegeneration> &pendingRegeneration() const { return m_pendingRegeneration; }
@@ -568,16 +575,22 @@ private:
         CancelToken unsent;
         // The request has left and its answer is coming or being committed.
         bool sent = false;
+        // The run whose worker took the job.
+        QUuid runID{};
+        // Reports the sent request as work in flight.
+        std::shared_ptr<void> onTheWire{};
     };
-    quint64 claimJob(const QUuid &jobID, CancelToken unsent);
+    quint64 claimJob(const QUuid &jobID, const QUuid &runID, CancelToken unsent);
     bool ownsClaim(const QUuid &jobID, quint64 ticket) const;
+    void markSent(const QUuid &jobID);
     void markUnsent(const QUuid &jobID, quint64 ticket);
     void endClaim(const QUuid &jobID, quint64 ticket);
     bool isSent(const QUuid &jobID) const;
     void withdrawUnsent();
     void returnToWaiting(const QUuid &jobID);
-    // Stops a run without touching the requests on the wire, whose answers are still committed.
-    void haltRun(const std::optional<QUuid> &runID);
+    // Stops a run without touching the requests on the wire, whose answers are still committed;
+    // returns the snapshot write.
+    std::optional<PersistenceWrite> haltRun(const std::optional<QUuid> &runID);
     void resumeRun();
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
@@ -680,6 +693,8 @@ private:
     QString m_lastStartedPrompt;
     QSet<QUuid> m_presentedFailureJobIDs;
     QHash<QUuid, Claim> m_claims;
+    // Stopped runs whose answers on the wire are still to be committed.
+    QSet<QUuid> m_stoppedRunsAwaitingAnswers;
     quint64 m_lastTicket = 0;
     CancelToken m_draftSaveCancel;
     quint64 m_persistenceRevision = 0;

@@ -176,7 +176,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         *heldBack = !self || !self->generationRunIsActive(runID) || self->m_isPaused || !self->ownsClaim(jobID, ticket);
         if (*heldBack)
             return false;
-        self->m_claims[jobID].sent = true;
+        self->markSent(jobID);
         self->setJobStatus(jobID, JobStatus::generating, std::nullopt, std::nullopt);
         return true;
     };
@@ -282,10 +282,12 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
         stored.attempts = attempts;
         stored.error.reset();
     });
-    if (mayAnchor && !self->m_batchAnchorPath) {
+    // Only a run still going takes its first result as its anchor and widens its pool. The late
+    // answer of a stopped run is its job's result and nothing more: the next run anchors on its own.
+    if (mayAnchor && !self->m_batchAnchorPath && self->generationRunIsActive(runID)) {
         self->m_batchAnchorPath = path;
         const int value = self->m_services.concurrency.value();
-        if (value >= 2 && self->generationRunIsActive(runID))
+        if (value >= 2)
             self->addWorkers(runID, std::min(value, 3) - 1);
     }
     // The staged copy goes once the snapshot that records the committed file is on disk.

@@ -8,6 +8,7 @@
 
 #include <QCoroFuture>
 
+#include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/AccountStatusRefresher.h"
@@ -549,7 +550,7 @@ std::optional<ImageJob> BatchViewModel::nextJob(const QUuid &runID)
         return std::nullopt;
     for (const ImageJob &job : m_jobs) {
         if (job.status == JobStatus::waiting && !m_claims.contains(job.id)) {
-            claimJob(job.id, CancelToken::create());
+            claimJob(job.id, runID, CancelToken::create());
             return job;
         }
     }
@@ -589,10 +590,10 @@ int BatchViewModel::activeWorkers() const
 
 // --- Claims ----------------------------------------------------------------------------------------
 
-quint64 BatchViewModel::claimJob(const QUuid &jobID, CancelToken unsent)
+quint64 BatchViewModel::claimJob(const QUuid &jobID, const QUuid &runID, CancelToken unsent)
 {
     const quint64 ticket = ++m_lastTicket;
-    m_claims.insert(jobID, Claim{ticket, std::move(unsent), false});
+    m_claims.insert(jobID, Claim{ticket, std::move(unsent), false, runID});
     return ticket;
 }
 
@@ -602,10 +603,20 @@ bool BatchViewModel::ownsClaim(const QUuid &jobID, quint64 ticket) const
     return claim != m_claims.cend() && claim->ticket == ticket;
 }
 
+void BatchViewModel::markSent(const QUuid &jobID)
+{
+    Claim &claim = m_claims[jobID];
+    claim.sent = true;
+    claim.onTheWire = m_services.answersInFlight.hold();
+}
+
 void BatchViewModel::markUnsent(const QUuid &jobID, quint64 ticket)
 {
-    if (ownsClaim(jobID, ticket))
-        m_claims[jobID].sent = false;
+    if (!ownsClaim(jobID, ticket))
+        return;
+    Claim &claim = m_claims[jobID];
+    claim.sent = false;
+    claim.onTheWire.reset();
 }
 
 bool BatchViewModel::isSent(const QUuid &jobID) const
@@ -617,7 +628,11 @@ void BatchViewModel::endClaim(const QUuid &jobID, quint64 ticket)
 {
     if (!ownsClaim(jobID, ticket))
         return;
-    m_claims.remove(jobID);
+    const QUuid runID = m_claims.take(jobID).runID;
+    const bool runLeftWork = std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) { return claim.runID == runID; });
+    // The answers that came after a stop were charged: the credits shown follow once the last is in.
+    if (!runLeftWork && m_stoppedRunsAwaitingAnswers.remove(runID))
+        QCoro::connect(m_accountStatus.refreshAccountStatus(), this, [] {});
     resumeRun();
 }
 
@@ -751,7 +766,14 @@ void BatchViewModel::stop()
     haltRun(m_activeRunID);
 }
 
-void BatchViewModel::haltRun(const std::optional<QUuid> &runID)
+std::optional<PersistenceWrite> BatchViewModel::stopForQuit()
+{
+    if (!m_isRunning)
+        return std::nullopt;
+    return haltRun(m_activeRunID);
+}
+
+std::optional<PersistenceWrite> BatchViewModel::haltRun(const std::optional<QUuid> &runID)
 {
     m_stopping = true;
     m_preparationCancel.cancel();
@@ -760,6 +782,10 @@ void BatchViewModel::haltRun(const std::optional<QUuid> &runID)
     // What has not left stays home; what is on the wire keeps its claim and its status until its
     // answer is committed (or, as a failure, sends the job back to waiting).
     withdrawUnsent();
+    if (runID && std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) {
+            return claim.sent && claim.runID == *runID;
+        }))
+        m_stoppedRunsAwaitingAnswers.insert(*runID);
     QList<ImageJob> jobs = m_jobs;
     for (ImageJob &job : jobs) {
         if (job.status == JobStatus::generating && !isSent(job.id))
@@ -767,7 +793,7 @@ void BatchViewModel::haltRun(const std::optional<QUuid> &runID)
     }
     setJobs(std::move(jobs));
     endGenerationSession(runID);
-    saveCurrent();
+    return saveCurrent();
 }
 
 void BatchViewModel::retryFailed()

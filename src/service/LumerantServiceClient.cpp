@@ -23,7 +23,6 @@ namespace {
 
 constexpr int aiDataConsentVersion = 5;
 constexpr auto requestTimeout = std::chrono::seconds(180);
-constexpr auto resourceTimeout = std::chrono::seconds(240);
 
 QString uuidText(const QUuid &uuid)
 {
@@ -342,7 +341,7 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
     request.idleTimeout = requestTimeout;
     // The answer's headers come when the image is made.
     request.headersTimeout = requestTimeout;
-    request.totalTimeout = resourceTimeout;
+    request.totalTimeout = imageRequestTimeout;
     request.maximumBodyBytes = ImageAnswer::maximumBodyBytes;
     LumerantImageRequestIdentity::make(options.imageJobID).apply(request);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,8 @@ public:
     static constexpr int maximumReferences = 4;
     // The longest rate-limit delay taken from an answer, so that no reply can park the gate.
     static constexpr double maximumRateLimitDelaySeconds = GenerationRequestCoordinator::maximumRateLimitWaitSeconds;
+    // The longest an image request lasts, from its send to the last byte of its answer.
+    static constexpr std::chrono::seconds imageRequestTimeout{240};
 
     LumerantServiceClient(QUrl baseURL, std::shared_ptr<HttpTransport> transport, LumerantServiceSession *session,
                           GenerationRequestCoordinator *coordinator, ConsentCheck consent);

@@ -43,6 +43,7 @@ TEST_F(AppRootTest, EveryEngineAndPageIsGivenTheRootsServices)
         EXPECT_EQ(&given.desktop, &m_engineServices.desktop);
         EXPECT_EQ(&given.notifications, &m_engineServices.notifications);
         EXPECT_EQ(&given.random, &m_engineServices.random);
+        EXPECT_EQ(&given.answersInFlight, &m_engineServices.answersInFlight);
         EXPECT_EQ(given.baseURL, server.baseUrl());
         EXPECT_EQ(given.transport, transport);
         EXPECT_EQ(given.stagingBase, dataPath());

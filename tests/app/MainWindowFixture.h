@@ -38,7 +38,8 @@ protected:
     CommandMenu commands{events};
     PendingWrites writes;
     VirtualClock clock;
-    QuitController quit{events, writes, clock};
+    PendingWrites answers;
+    QuitController quit{events, writes, answers, m_l, clock};
     ShellViewModel shell{m_l, &root()};
     QSignalSpy pages{&events, &ApplicationEvents::selectPage};
     QSignalSpy actions{&events, &ApplicationEvents::quickAction};

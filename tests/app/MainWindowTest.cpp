@@ -104,6 +104,34 @@ TEST_F(MainWindowTest, QuittingAsksAndReturnKeepsTheAppRunning)
     EXPECT_TRUE(quit.mayClose());
 }
 
+// With images on the wire the confirmation says how many and what quitting costs; a confirmed quit
+// then shows that it waits for them, and "Quit Now" ends the wait.
+TEST_F(MainWindowTest, AQuitWithImagesOnTheWireSaysSoAndShowsItsWait)
+{
+    load();
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(view.isVisible(QStringLiteral("quitImagesMessage")));
+    view.pressKey(Qt::Key_Escape);
+
+    QList<PendingWrites::Hold> onTheWire{answers.hold(), answers.hold()};
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(view.isVisible(QStringLiteral("quitImagesMessage")));
+    EXPECT_EQ(view.text(QStringLiteral("quitImagesMessage")), quit.imagesMessage());
+    EXPECT_FALSE(view.isVisible(QStringLiteral("quitNowButton")));
+
+    view.click(QStringLiteral("quitAppButton"));
+    EXPECT_TRUE(view.isVisible(QStringLiteral("quitWaiting")));
+    EXPECT_FALSE(view.isVisible(QStringLiteral("quitAppButton")));
+    EXPECT_EQ(view.text(QStringLiteral("quitWaitingMessage")), "Waiting for 2 images still being made\u2026");
+    onTheWire.removeLast();
+    EXPECT_EQ(view.text(QStringLiteral("quitWaitingMessage")), "Waiting for 1 image still being made\u2026");
+    EXPECT_EQ(view.text(QStringLiteral("quitNowButton")), "Quit Now");
+    view.settle();
+    EXPECT_TRUE(ready.isEmpty());
+    view.click(QStringLiteral("quitNowButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }));
+}
+
 TEST_F(MainWindowTest, FollowsTheAppearanceLive)
 {
     load(QStringLiteral("en"), QStringLiteral("system"));

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 
 #include "app/AppRootFixture.h"
+#include "app/ApplicationEvents.h"
+#include "app/QuitController.h"
 #include "base/PendingWrites.h"
 
 namespace lumerant::test {
@@ -122,6 +124,19 @@ protected:
         const QList<ImageJob> &jobs = prompts().jobs();
         return int(std::count_if(jobs.begin(), jobs.end(), [](const ImageJob &job) { return job.status == JobStatus::generating; }));
     }
+    // The application starts again, restores the task and runs it to its end.
+    bool restartAndFinish()
+    {
+        m_appRoot.reset();
+        makeRoot();
+        root().showPromptOnlyWorkspace();
+        root().quickAction(QStringLiteral("restoreTask"));
+        if (!waitLong([this] { return !prompts().isRestoring() && !prompts().jobs().isEmpty(); }))
+            return false;
+        prepare(prompts());
+        prompts().start();
+        return settled();
+    }
     int files() const
     {
         int count = 0;
@@ -173,7 +188,26 @@ TEST_F(PaidWorkScenarioTest, EveryPaidAnswerEndsAsOneFileWhateverTheUserPresses)
     EXPECT_EQ(files(), m_ledger.paid()) << "after signing in again";
     EXPECT_TRUE(m_ledger.boughtTwice().isEmpty()) << "no job is paid twice while the app runs";
 
-    // Quit with requests on the wire, then start again: the restored batch finishes.
+    // A confirmed quit with three requests on the wire waits for their answers; after a restart
+    // every paid answer is a file and no job is sent again.
+    markSends();
+    prompts().start();
+    ASSERT_TRUE(inFlight(3));
+    {
+        ApplicationEvents events;
+        QObject::connect(&events, &ApplicationEvents::willTerminate, &root(), &RootViewModel::willTerminate);
+        QuitController quit(events, m_pendingWrites, m_engineServices.answersInFlight, m_localizer, clock);
+        QSignalSpy ready(&quit, &QuitController::readyToExit);
+        quit.requestQuit();
+        quit.answer(true);
+        ASSERT_TRUE(waitLong([&] { return !ready.isEmpty(); }));
+    }
+    EXPECT_EQ(files(), m_ledger.paid()) << "the answers on the wire at the quit";
+    ASSERT_TRUE(restartAndFinish());
+    EXPECT_EQ(files(), m_ledger.paid()) << "after the restart";
+    EXPECT_TRUE(m_ledger.boughtTwice().isEmpty()) << "no job is sent again after a quit that waited";
+
+    // Quit at once with requests on the wire, then start again: the restored batch finishes.
     markSends();
     prompts().start();
     ASSERT_TRUE(inFlight(3));
@@ -181,14 +215,7 @@ TEST_F(PaidWorkScenarioTest, EveryPaidAnswerEndsAsOneFileWhateverTheUserPresses)
     const int paidBeforeQuit = m_ledger.paid();
     // The quit waits for the tracked writes (the batch's snapshot among them), as the window's does.
     ASSERT_TRUE(QCoro::waitFor(m_pendingWrites.waitUntilIdle(clock, 5s)));
-    m_appRoot.reset();
-    makeRoot();
-    root().showPromptOnlyWorkspace();
-    root().quickAction(QStringLiteral("restoreTask"));
-    ASSERT_TRUE(waitLong([this] { return !prompts().isRestoring() && !prompts().jobs().isEmpty(); }));
-    prepare(prompts());
-    prompts().start();
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(restartAndFinish());
     const int lost = m_ledger.paid() - files();
     EXPECT_GE(lost, 0);
     EXPECT_LE(lost, lostAtQuit) << "a quit costs at most the answers that were on the wire";

@@ -12,6 +12,7 @@
 #include "library/LibraryStore.h"
 #include "library/Persistence.h"
 #include "support/TestEnvironment.h"
+#include "views/common/ViewsTestSupport.h"
 
 namespace lumerant {
 namespace {
@@ -19,12 +20,25 @@ namespace {
 class QuitControllerTest : public ::testing::Test
 {
 protected:
+    // Three image requests on the wire.
+    void sendImages() { onTheWire = {answers.hold(), answers.hold(), answers.hold()}; }
+
+    // Moves virtual time and lets the woken waits run.
+    void advance(Clock::Duration duration)
+    {
+        clock.advance(duration);
+        QCoreApplication::processEvents();
+    }
+
     ApplicationEvents events;
     PendingWrites writes;
+    PendingWrites answers;
+    test::TestLocalizer localizer;
     VirtualClock clock;
-    QuitController quit{events, writes, clock};
+    QuitController quit{events, writes, answers, *localizer, clock};
     QSignalSpy terminating{&events, &ApplicationEvents::willTerminate};
     QSignalSpy ready{&quit, &QuitController::readyToExit};
+    QList<PendingWrites::Hold> onTheWire;
 };
 
 TEST_F(QuitControllerTest, OnlyTheConfirmingAnswerQuits)
@@ -62,6 +76,93 @@ TEST_F(QuitControllerTest, TerminationWaitsForPendingWritesUpToTheLimit)
     clock.advance(QuitController::writeLimit - std::chrono::milliseconds(1));
     EXPECT_TRUE(ready.isEmpty());
     clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }));
+}
+
+TEST_F(QuitControllerTest, TheConfirmationCountsTheImagesStillBeingMade)
+{
+    quit.requestQuit();
+    EXPECT_EQ(quit.imagesMessage(), QString()) << "nothing to say while no image is on the wire";
+    sendImages();
+    QSignalSpy changed(&quit, &QuitController::imagesMessageChanged);
+    EXPECT_EQ(quit.imagesMessage(),
+              "3 images are still being made and are charged either way. Quitting waits until they are saved; quitting without "
+              "waiting loses them.");
+    onTheWire.removeLast();
+    onTheWire.removeLast();
+    EXPECT_TRUE(quit.imagesMessage().startsWith("1 image is still being made")) << quit.imagesMessage().toStdString();
+    EXPECT_EQ(changed.count(), 2);
+    localizer->setSelected(QStringLiteral("ja"));
+    EXPECT_TRUE(quit.imagesMessage().startsWith(QStringLiteral("まだ1枚"))) << "it follows the language";
+    onTheWire.clear();
+    EXPECT_EQ(quit.imagesMessage(), QString());
+}
+
+// A confirmed quit waits for the images on the wire as long as a request may last, and says so;
+// the user may quit at once; a termination from the system waits a few seconds only, also when it
+// comes during a confirmed quit's wait.
+TEST_F(QuitControllerTest, AQuitWaitsForTheImagesOnTheWireWithinItsLimit)
+{
+    struct Row
+    {
+        const char *name;
+        // Starts the quit.
+        std::function<void(QuitController &)> quit;
+        // What ends the wait, after `wait` of virtual time: the answers landing, "Quit now", or nothing.
+        enum class End { answers, quitNow, limit } end;
+        Clock::Duration wait;
+    };
+    const auto confirmed = [](QuitController &controller) {
+        controller.requestQuit();
+        controller.answer(true);
+    };
+    const auto terminated = [](QuitController &controller) { controller.terminate(); };
+    const auto confirmedThenTerminated = [](QuitController &controller) {
+        controller.requestQuit();
+        controller.answer(true);
+        controller.terminate();
+    };
+    const Row rows[] = {
+        {"confirmed, the answers land", confirmed, Row::End::answers, std::chrono::seconds(200)},
+        {"confirmed, quit now", confirmed, Row::End::quitNow, std::chrono::seconds(30)},
+        {"confirmed, the requests' own limit", confirmed, Row::End::limit, QuitController::answerLimit},
+        {"SIGTERM", terminated, Row::End::limit, QuitController::terminationAnswerLimit},
+        {"SIGTERM during a confirmed wait", confirmedThenTerminated, Row::End::limit, QuitController::terminationAnswerLimit},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ApplicationEvents rowEvents;
+        QuitController controller{rowEvents, writes, answers, *localizer, clock};
+        QSignalSpy exits(&controller, &QuitController::readyToExit);
+        sendImages();
+        row.quit(controller);
+        EXPECT_TRUE(controller.isWaitingForImages());
+        EXPECT_EQ(controller.waitingMessage(), "Waiting for 3 images still being made\u2026");
+        advance(row.wait - std::chrono::milliseconds(1));
+        EXPECT_TRUE(exits.isEmpty());
+        switch (row.end) {
+        case Row::End::answers:
+            onTheWire.clear();
+            break;
+        case Row::End::quitNow:
+            controller.quitNow();
+            break;
+        case Row::End::limit:
+            advance(std::chrono::milliseconds(1));
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !exits.isEmpty(); }));
+        EXPECT_FALSE(controller.isWaitingForImages());
+        EXPECT_TRUE(controller.mayClose());
+        onTheWire.clear();
+    }
+}
+
+TEST_F(QuitControllerTest, AQuitWithNothingOnTheWireDoesNotWait)
+{
+    quit.requestQuit();
+    quit.answer(true);
+    EXPECT_FALSE(quit.isWaitingForImages());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }));
 }
 

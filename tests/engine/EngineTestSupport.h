@@ -20,6 +20,7 @@
 #include <QCoroTimer>
 
 #include "base/Background.h"
+#include "base/PendingWrites.h"
 #include "base/Preferences.h"
 #include "base/Random.h"
 #include "engine/AIDataConsentStore.h"
@@ -292,7 +293,8 @@ public:
     {
         BatchEngineServices services{.clock = clock, .preferences = preferences, .session = signing ? *signing : session,
                                      .concurrency = concurrency, .gate = gate, .desktop = desktop,
-                                     .notifications = notifications, .random = random};
+                                     .notifications = notifications, .random = random,
+                                     .answersInFlight = answersInFlight};
         services.backend = &backend;
         services.subjectResolver = &resolver;
         services.stagingBase = dataPath;
@@ -328,6 +330,7 @@ public:
     ScriptedBackend backend;
     ScriptedResolver resolver;
     ZeroRandom random;
+    PendingWrites answersInFlight;
     GenerationNotificationManager notifications{preferences, QDBusConnection(QStringLiteral("no-bus"))};
 };
 

@@ -406,6 +406,69 @@ TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
     EXPECT_TRUE(m_library.history().isEmpty());
 }
 
+// What a stopped run had on the wire is still paid work: it counts as work in flight until its
+// answer is committed and the snapshot that records it is on disk, and once the last answer is in,
+// the credits are read again.
+TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredits)
+{
+    m_concurrency.update(2);
+    m_backend.hold = true;
+    const PendingWrites &inFlight = m_fakes.answersInFlight;
+    const auto engine = promptEngine(QStringLiteral("rain"), 3);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    EXPECT_EQ(inFlight.count(), 2);
+    engine->stop();
+    EXPECT_EQ(inFlight.count(), 2) << "a stop ends no request on the wire";
+
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([&] { return inFlight.count() == 1; }));
+    EXPECT_EQ(engine->jobs()[0].status, JobStatus::completed);
+    EXPECT_EQ(QDir(stagingPath()).entryList(QDir::Files).size(), 0) << "the snapshot recording it was written first";
+    EXPECT_EQ(m_accountStatus.calls, 0) << "an answer is still coming";
+
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return inFlight.count() == 0; }));
+    EXPECT_TRUE(waitFor([this] { return m_accountStatus.calls == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(m_accountStatus.calls, 1) << "once";
+    EXPECT_TRUE(m_library.history().isEmpty());
+}
+
+// The anchor request is on the wire when the user stops and starts again at once. Its late answer
+// is its job's result and nothing more: the new run anchors on its own first result, which brings
+// the run's other two workers.
+TEST_F(RunTest, AStoppedRunsLateAnchorLeavesTheNewRunItsOwnAnchorAndWorkers)
+{
+    m_concurrency.update(3);
+    m_backend.hold = true;
+    const auto engine = sourceEngine(LumerantWorkflow::productModel, 1, 1);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 1; }));
+    engine->stop();
+    engine->setPerImage(4);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));
+    EXPECT_FALSE(engine->batchAnchorPath()) << "the stopped run's answer anchors nothing";
+    QTest::qWait(20);
+    EXPECT_EQ(m_backend.inFlight(), 1) << "and brings no workers";
+
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 3; })) << "three requests after the new anchor";
+    const ImageJob &anchor = engine->jobs()[1];
+    EXPECT_EQ(anchor.batchID, engine->currentPreviewBatchID());
+    EXPECT_EQ(engine->batchAnchorPath(), anchor.outputPath);
+    for (const ScriptedBackend::Call &call : m_backend.calls.mid(2))
+        EXPECT_EQ(call.references, QStringList{*anchor.outputPath});
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+}
+
 // Job 1 is on the wire when the user stops and starts again at once: the new run must leave it to
 // the task that sent it, whose answer is still coming.
 TEST_F(RunTest, AJobAnOldRunStillOwnsIsNotSentAgain)

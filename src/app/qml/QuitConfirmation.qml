@@ -5,14 +5,15 @@ import Lumerant.Design
 import Lumerant.App
 
 // Asks before the application quits. Staying is the default: Return and Escape both stay, and
-// only the quit button quits.
+// only the quit button quits. A confirmed quit that waits for the images still being made shows
+// that it waits, with a button that quits at once.
 Popup {
     id: popup
 
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose
-    visible: QuitController.confirmationVisible
+    visible: QuitController.confirmationVisible || QuitController.waitingForImages
     padding: 20
     width: 380
     anchors.centerIn: Overlay.overlay
@@ -29,9 +30,41 @@ Popup {
 
     onOpened: {
         DialogStack.present(popup);
-        stayButton.forceActiveFocus();
+        if (QuitController.waitingForImages)
+            quitNowButton.forceActiveFocus();
+        else
+            stayButton.forceActiveFocus();
     }
     onClosed: DialogStack.dismiss(popup)
+
+    component AlertButton: Button {
+        id: alertButton
+
+        font: Theme.fonts.body
+        leftPadding: 14
+        rightPadding: 14
+        topPadding: 5
+        bottomPadding: 5
+
+        contentItem: Text {
+            text: alertButton.text
+            font.family: alertButton.font.family
+            font.pixelSize: alertButton.font.pixelSize
+            // White on the coral default button reads as a bold label.
+            font.weight: alertButton.highlighted ? Font.DemiBold : Font.Normal
+            color: alertButton.highlighted ? Theme.colors.white : Theme.colors.label
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        background: Rectangle {
+            radius: 6
+            color: alertButton.highlighted ? Theme.colors.coral : Theme.colors.fill
+            opacity: alertButton.down ? 0.8 : 1
+            border.width: alertButton.visualFocus ? 2 : 0
+            border.color: DesignRules.withAlpha(Theme.colors.coral, 0.5)
+        }
+    }
 
     contentItem: ColumnLayout {
         spacing: 14
@@ -40,7 +73,9 @@ Popup {
         Keys.onEnterPressed: QuitController.answer(false)
         Keys.onEscapePressed: QuitController.answer(false)
 
+        // The question.
         RowLayout {
+            visible: !QuitController.waitingForImages
             spacing: 14
 
             AppLogo {
@@ -69,41 +104,23 @@ Popup {
                     color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap
                 }
+
+                Text {
+                    objectName: "quitImagesMessage"
+                    Layout.fillWidth: true
+                    visible: text.length > 0
+                    text: QuitController.imagesMessage
+                    font: Theme.fonts.callout
+                    color: Theme.colors.label
+                    wrapMode: Text.Wrap
+                }
             }
         }
 
         RowLayout {
+            visible: !QuitController.waitingForImages
             spacing: 10
             Layout.alignment: Qt.AlignRight
-
-            component AlertButton: Button {
-                id: alertButton
-
-                font: Theme.fonts.body
-                leftPadding: 14
-                rightPadding: 14
-                topPadding: 5
-                bottomPadding: 5
-
-                contentItem: Text {
-                    text: alertButton.text
-                    font.family: alertButton.font.family
-                    font.pixelSize: alertButton.font.pixelSize
-                    // White on the coral default button reads as a bold label.
-                    font.weight: alertButton.highlighted ? Font.DemiBold : Font.Normal
-                    color: alertButton.highlighted ? Theme.colors.white : Theme.colors.label
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-
-                background: Rectangle {
-                    radius: 6
-                    color: alertButton.highlighted ? Theme.colors.coral : Theme.colors.fill
-                    opacity: alertButton.down ? 0.8 : 1
-                    border.width: alertButton.visualFocus ? 2 : 0
-                    border.color: DesignRules.withAlpha(Theme.colors.coral, 0.5)
-                }
-            }
 
             AlertButton {
                 id: quitButton
@@ -119,6 +136,52 @@ Popup {
                 highlighted: true
                 onClicked: QuitController.answer(false)
             }
+        }
+
+        // The wait for the images still being made.
+        RowLayout {
+            objectName: "quitWaiting"
+            visible: QuitController.waitingForImages
+            spacing: 14
+
+            BusyIndicator {
+                running: QuitController.waitingForImages
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                Layout.alignment: Qt.AlignTop
+            }
+
+            ColumnLayout {
+                spacing: 6
+                Layout.fillWidth: true
+
+                Text {
+                    objectName: "quitWaitingMessage"
+                    Layout.fillWidth: true
+                    text: QuitController.waitingMessage
+                    font: Theme.fonts.headline
+                    color: Theme.colors.label
+                    wrapMode: Text.Wrap
+                }
+
+                Text {
+                    objectName: "quitWaitingDetail"
+                    Layout.fillWidth: true
+                    text: Localizer.t("quitWaitingDetail", Localizer.language)
+                    font: Theme.fonts.callout
+                    color: Theme.colors.secondaryLabel
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+
+        AlertButton {
+            id: quitNowButton
+            objectName: "quitNowButton"
+            visible: QuitController.waitingForImages
+            Layout.alignment: Qt.AlignRight
+            text: Localizer.t("quitNow", Localizer.language)
+            onClicked: QuitController.quitNow()
         }
     }
 }

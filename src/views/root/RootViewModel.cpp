@@ -517,9 +517,13 @@ void RootViewModel::quickAction(const QVariant &object)
 }
 
 // The quit path waits a bounded time for what is tracked; the drafts are the last unsaved state.
+// Nothing new is bought while the application quits: the runs stop, and the answers already on the
+// wire land while the quit waits for them.
 void RootViewModel::willTerminate()
 {
     for (BatchViewModel *engine : {m_promptVM.get(), m_faceSwapVM.get(), m_productModelVM.get()}) {
+        if (std::optional<PersistenceWrite> snapshot = engine->stopForQuit())
+            m_services.pendingWrites.track(awaitWrite(*snapshot));
         if (std::optional<PersistenceWrite> write = engine->flushWorkflowDraft())
             m_services.pendingWrites.track(awaitWrite(*write));
     }

@@ -1,5 +1,8 @@
 #include "views/workspace/PromptComposerModel.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include "base/RawValueEnum.h"
 #include "library/LibraryStore.h"
 #include "localisation/Localizer.h"
@@ -12,7 +15,7 @@ namespace lumerant {
 using Rules = PromptComposerRules;
 
 PromptComposerModel::PromptComposerModel(ComposerEngine &engine, WorkspaceViewState &state, Localizer &localizer,
-                                         LibraryStore &library, GenerationConcurrencySettings &concurrency,
+                                         LibraryStore &library, GenerationConcurrencySettings &concurrency, Clock &clock,
                                          QObject *parent)
     : QObject(parent)
     , m_engine(engine)
@@ -20,6 +23,7 @@ PromptComposerModel::PromptComposerModel(ComposerEngine &engine, WorkspaceViewSt
     , m_localizer(localizer)
     , m_library(library)
     , m_concurrency(concurrency)
+    , m_clock(clock)
 {
     historyChanged();
     presetsChanged();
@@ -234,16 +238,27 @@ bool PromptComposerModel::removeReferenceEnabled() const
     return !m_engine.isRunning();
 }
 
+// The first press of a double click turns Create into "Add to queue"; the second must not take it
+// and pay for the batch again.
+bool PromptComposerModel::takePress()
+{
+    const Clock::TimePoint now = m_clock.monotonicNow();
+    const std::chrono::milliseconds interval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    const bool repeated = m_lastPress && now - *m_lastPress < interval;
+    m_lastPress = now;
+    return !repeated;
+}
+
 void PromptComposerModel::generate()
 {
-    if (m_engine.hasUsableInput())
+    if (takePress() && m_engine.hasUsableInput())
         m_engine.start();
 }
 
 bool PromptComposerModel::generateFromShortcut(bool dialogShown)
 {
     const bool covered = dialogShown || m_state.sheetPresented() || m_engine.showsConsentDisclosure();
-    if (!Rules::generateShortcutAllowed(m_engine.hasUsableInput(), covered))
+    if (!Rules::generateShortcutAllowed(m_engine.hasUsableInput(), covered) || !takePress())
         return false;
     m_engine.start();
     return true;

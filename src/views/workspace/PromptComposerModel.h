@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -7,6 +9,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include "base/Clock.h"
 #include "base/PropertyChangeNotifier.h"
 #include "views/workspace/PromptComposerRules.h"
 #include "views/workspace/PromptSuggestions.h"
@@ -78,8 +81,10 @@ class PromptComposerModel final : public QObject
     Q_PROPERTY(bool removeReferenceEnabled READ removeReferenceEnabled NOTIFY removeReferenceEnabledChanged)
 
 public:
+    // `clock` times the presses of the generate button.
     PromptComposerModel(ComposerEngine &engine, WorkspaceViewState &state, Localizer &localizer,
-                        LibraryStore &library, GenerationConcurrencySettings &concurrency, QObject *parent = nullptr);
+                        LibraryStore &library, GenerationConcurrencySettings &concurrency, Clock &clock,
+                        QObject *parent = nullptr);
 
     LumerantWorkflow workflow() const;
 
@@ -137,9 +142,12 @@ public:
     QUrl selectedReference() const;
     bool removeReferenceEnabled() const;
 
+    // A press of the generate button; one within the desktop's double-click interval of the press
+    // before it is ignored.
     Q_INVOKABLE void generate();
     // The keyboard shortcut: starts only when the input is usable and nothing covers the composer;
-    // `dialogShown` tells of the window's in-window dialog. True when it started.
+    // `dialogShown` tells of the window's in-window dialog. It presses the button, so a repeat
+    // within the double-click interval is ignored. True when it started.
     Q_INVOKABLE bool generateFromShortcut(bool dialogShown);
     Q_INVOKABLE void pause();
     Q_INVOKABLE void resume();
@@ -199,12 +207,16 @@ Q_SIGNALS:
 private:
     void historyChanged();
     void presetsChanged();
+    // Notes the press; false when it repeats the press before it within the double-click interval.
+    bool takePress();
 
     ComposerEngine &m_engine;
     WorkspaceViewState &m_state;
     Localizer &m_localizer;
     LibraryStore &m_library;
     GenerationConcurrencySettings &m_concurrency;
+    Clock &m_clock;
+    std::optional<Clock::TimePoint> m_lastPress;
     // Sorting a long history or cleaning long prompts on every redraw would slow typing; they
     // change only with the history and the presets.
     QStringList m_recentPrompts;

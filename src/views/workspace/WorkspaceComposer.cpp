@@ -65,7 +65,7 @@ void WorkspaceComposer::rebuild()
     if (m_workspace && m_localizer && m_library) {
         m_engine = std::make_unique<BatchComposerEngine>(m_workspace->engine());
         m_model = std::make_unique<PromptComposerModel>(*m_engine, m_workspace->viewState(), *m_localizer,
-                                                         *m_library, m_workspace->concurrency());
+                                                         *m_library, m_workspace->concurrency(), m_workspace->clock());
     }
     if (had || m_model)
         Q_EMIT modelChanged();

@@ -147,6 +147,7 @@ public:
 
     BatchViewModel &engine() const { return m_engine; }
     GenerationConcurrencySettings &concurrency() const { return m_concurrency; }
+    Clock &clock() const { return m_services.clock; }
     BatchViewModel *enginePointer() const { return &m_engine; }
     QueueViewModel &queue() const { return *m_queue; }
     QueueViewModel *queuePointer() const { return m_queue.get(); }

@@ -122,6 +122,7 @@ TEST_F(ComposerEngineTest, TheConsentDisclosureHoldsTheShortcut)
 
     model().generate();
     ASSERT_TRUE(m_engine->showAIDataDisclosure());
+    m_clock.advance(1s); // past the double-click interval: only the disclosure holds the shortcut
     EXPECT_FALSE(model().generateFromShortcut(false));
     EXPECT_TRUE(m_engine->jobs().isEmpty());
     EXPECT_FALSE(m_engine->isRunning());

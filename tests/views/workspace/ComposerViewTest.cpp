@@ -51,7 +51,7 @@ public:
     {
         QCoro::waitFor(m_view.stores().library().loadPersistedContent());
         m_model = std::make_unique<PromptComposerModel>(m_engine, m_state, m_view.stores().localizer(),
-                                                        m_view.stores().library(), m_concurrency);
+                                                        m_view.stores().library(), m_concurrency, m_clock);
         QQuickItem *root = m_view.loadSource(hostQml(), {{"composer", QVariant::fromValue<QObject *>(m_model.get())},
                                                          {"viewState", QVariant::fromValue<QObject *>(&m_state)}});
         m_view.settle();

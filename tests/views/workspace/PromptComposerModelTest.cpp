@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTask>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -26,7 +28,7 @@ protected:
     {
         m_engine.m_workflow = workflow;
         if (!m_model)
-            m_model = std::make_unique<PromptComposerModel>(m_engine, m_state, *m_texts, m_library, m_concurrency);
+            m_model = std::make_unique<PromptComposerModel>(m_engine, m_state, *m_texts, m_library, m_concurrency, m_clock);
         return *m_model;
     }
 
@@ -107,13 +109,35 @@ TEST_F(PromptComposerModelTest, TheShortcutStartsOnlyWithInputAndNothingCovering
     EXPECT_EQ(m_engine.m_calls, QStringList{"start"});
 }
 
+// The first press of a double click turns Create into "Add to queue"; the second press must not
+// take it and pay again. A deliberate press after the interval still adds.
+TEST_F(PromptComposerModelTest, APressWithinTheDoubleClickIntervalOfTheOneBeforeIsIgnored)
+{
+    using namespace std::chrono_literals;
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+    PromptComposerModel &model = composer();
+    m_engine.m_prompt = "cat";
+    model.generate();
+    m_clock.advance(120ms);
+    model.generate();
+    EXPECT_EQ(m_engine.m_calls, QStringList{"start"}) << "a double click makes one batch";
+    m_clock.advance(399ms);
+    EXPECT_FALSE(model.generateFromShortcut(false)) << "measured from the press before, ignored or not";
+    m_clock.advance(400ms);
+    model.generate();
+    EXPECT_EQ(m_engine.m_calls, QStringList({"start", "start"}));
+    m_clock.advance(400ms);
+    EXPECT_TRUE(model.generateFromShortcut(false));
+    EXPECT_EQ(m_engine.m_calls.size(), 3);
+}
+
 TEST_F(PromptComposerModelTest, TheConcurrencyMenuAlwaysShowsTheStoredValue)
 {
     m_concurrency.update(2);
     PromptComposerModel &model = composer();
     test::FakeComposerEngine otherEngine(LumerantWorkflow::faceSwap);
     WorkspaceViewState otherState;
-    PromptComposerModel other(otherEngine, otherState, *m_texts, m_library, m_concurrency);
+    PromptComposerModel other(otherEngine, otherState, *m_texts, m_library, m_concurrency, m_clock);
     QSignalSpy changed(&model, &PromptComposerModel::concurrencyTextChanged);
 
     const QUuid session = QUuid::createUuid();
