@@ -44,6 +44,8 @@ public:
     // by a mouse area or a tap handler (links, rows, cards) that are visible,
     // enabled and whose centre lies in the window or in a scrollable area, in drawing order.
     QList<QQuickItem *> reachableControls() const;
+    // The same controls, enabled or not: what the user sees of them on the screen shown.
+    QList<QQuickItem *> shownControls() const;
     // A short label for failure messages: object name, type and text.
     static QString describe(const QQuickItem *control);
 

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "base/Preferences.h"
+#include "design/AccessibleItemStates.h"
 #include "design/Theme.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
@@ -114,6 +115,7 @@ ViewHarness::ViewHarness(QSize windowSize)
     , m_windowSize(windowSize)
 {
     listenForWarnings();
+    installAccessibleItemStates();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
 }
 
