@@ -68,7 +68,7 @@ TEST(Accessibility, AControlReadsAsDisabledExactlyWhileItCannotBePressed)
                     "  Button { objectName: 'always'; text: 'Open' } }\n");
     for (const char *name : {"own", "inside", "always"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(name))), QString());
+        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(name))).toStdString(), "");
     }
     ASSERT_NE(nodeOf(view, "own"), nullptr);
     EXPECT_TRUE(nodeOf(view, "own")->state().disabled);
@@ -85,7 +85,7 @@ TEST(Accessibility, AControlReadsAsDisabledExactlyWhileItCannotBePressed)
     EXPECT_TRUE(StateChanges::announced.contains(view.find(QStringLiteral("inside"))));
     for (const char *name : {"own", "inside"}) {
         EXPECT_FALSE(nodeOf(view, name)->state().disabled) << name;
-        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(name))), QString()) << name;
+        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(name))).toStdString(), "") << name;
     }
 }
 
@@ -134,7 +134,7 @@ TEST(Accessibility, TheRowsOfAChoiceMenuAreItsItemsAndCanBePressed)
     EXPECT_TRUE(nodeOf(view, "choiceMenuRow3")->state().checked);
     EXPECT_EQ(nodeOf(view, "choiceMenuRow4")->role(), QAccessible::Separator);
     for (const char *row : {"choiceMenuRow0", "choiceMenuRow1", "choiceMenuRow3"})
-        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(row))), QString()) << row;
+        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(row))).toStdString(), "") << row;
 
     // Pressed as assistive technology presses: the choice is made and the menu closes.
     ASSERT_NE(square->actionInterface(), nullptr);
@@ -157,11 +157,11 @@ TEST(Accessibility, TheCheckTellsWhatAScreenReaderCannotFindOrName)
                     "    MouseArea { objectName: 'tapped'; anchors.fill: parent } }\n"
                     "  Text { text: 'a named link'; Accessible.name: text\n"
                     "    MouseArea { objectName: 'namedTapped'; anchors.fill: parent } } }\n");
-    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("named"))), QString());
-    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("iconOnly"))), QStringLiteral("has no accessible name"));
-    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("hidden"))), QStringLiteral("not in the accessibility tree"));
-    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("tapped"))), QStringLiteral("not in the accessibility tree"));
-    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("namedTapped"))), QStringLiteral("read as StaticText, not as a control"));
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("named"))).toStdString(), "");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("iconOnly"))).toStdString(), "has no accessible name");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("hidden"))).toStdString(), "not in the accessibility tree");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("tapped"))).toStdString(), "not in the accessibility tree");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("namedTapped"))).toStdString(), "read as StaticText, not as a control");
 }
 
 } // namespace

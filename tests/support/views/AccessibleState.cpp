@@ -4,6 +4,9 @@
 #include <QMetaEnum>
 #include <QQuickItem>
 #include <QSet>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 namespace lumerant::test {
 namespace {
@@ -33,6 +36,14 @@ bool isInTree(QAccessibleInterface *node)
     return true;
 }
 
+// What the platform's accessibility bridge does when a screen reader starts or stops listening:
+// QAccessible turns active and every control made so far joins the tree with its role.
+void setReaderListening(bool listening)
+{
+    if (QPlatformAccessibility *bridge = QGuiApplicationPrivate::platformIntegration()->accessibility())
+        bridge->setActive(listening);
+}
+
 QString enabledText(bool enabled)
 {
     return enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
@@ -42,12 +53,12 @@ QString enabledText(bool enabled)
 
 AccessibilityOn::AccessibilityOn()
 {
-    QAccessible::setActive(true);
+    setReaderListening(true);
 }
 
 AccessibilityOn::~AccessibilityOn()
 {
-    QAccessible::setActive(false);
+    setReaderListening(false);
 }
 
 QAccessibleInterface *accessibleNodeOf(QQuickItem *control)

@@ -243,6 +243,8 @@ QString ScreenTour::describe(const QQuickItem *control)
 
 bool ScreenTour::press(QQuickItem *control, Press how)
 {
+    if (m_beforePress)
+        m_beforePress(control);
     QQuickWindow *window = m_view.window();
     if (how == Press::mouse) {
         const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();

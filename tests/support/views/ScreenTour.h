@@ -61,6 +61,9 @@ public:
     // into a text field).
     // False when the control cannot be pressed that way.
     bool press(QQuickItem *control, Press how);
+    // A check press() makes of every control just before it presses it, the tour's own presses
+    // included (the rows of a menu, the buttons of a dialog).
+    void checkBeforeEachPress(std::function<void(QQuickItem *control)> check) { m_beforePress = std::move(check); }
     // Puts away the pop-ups and in-window dialogs opened since `before`, topmost first, as a user
     // would: Escape (Return for a dialog with one button), and closes what stays open.
     void putAway(const QList<QPointer<QObject>> &before);
@@ -84,6 +87,7 @@ private:
     ViewHarness &m_view;
     QList<ScreenStop> m_stops;
     int m_tipDelay;
+    std::function<void(QQuickItem *)> m_beforePress;
 };
 
 } // namespace lumerant::test

@@ -129,7 +129,7 @@ TEST(ComposerView, RunControlsFollowTheRunState)
         // A screen reader is told the same: a greyed-out control reads as disabled.
         for (const char *control : {"promptGenerateButton", "promptControl_pause", "promptControl_resume",
                                     "promptControl_stop", "promptControl_retry"})
-            EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(control))), QString()) << control;
+            EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(control))).toStdString(), "") << control;
     }
     view.click("promptControl_resume");
     view.click("promptControl_stop");
