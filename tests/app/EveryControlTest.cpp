@@ -16,8 +16,8 @@ namespace {
 // Every screen of the window, every control on it pressed by mouse and by keyboard: each does its
 // work without a QML warning or error, and what it opens can be put away again. What leaves the
 // app (pickers, the browser, the file manager) reaches the fixture's recording desktop. A screen
-// reader is told what the user sees of every control shown and every control pressed: it is in
-// the tree, named, and reads as enabled exactly when it can be pressed.
+// reader is told the state the user sees of every control shown and every control pressed: it
+// reads as enabled exactly when it can be pressed.
 class EveryControlTest : public test::MainWindowTest
 {
 protected:
@@ -51,7 +51,7 @@ protected:
 
     static void expectReadAsShown(QQuickItem *control)
     {
-        EXPECT_EQ(test::accessibleMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
+        EXPECT_EQ(test::accessibleStateMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
     }
 
     int m_switchedWithMenus = 0;

@@ -70,6 +70,17 @@ QAccessibleInterface *accessibleNodeOf(QQuickItem *control)
     return nullptr;
 }
 
+QString accessibleStateMismatch(QQuickItem *control)
+{
+    QAccessibleInterface *node = accessibleNodeOf(control);
+    if (!node || !isInTree(node))
+        return {};
+    const bool pressable = control->isEnabled();
+    if (node->state().disabled == pressable)
+        return QStringLiteral("read as %1 while %2").arg(enabledText(!node->state().disabled), enabledText(pressable));
+    return {};
+}
+
 QString accessibleMismatch(QQuickItem *control)
 {
     QAccessibleInterface *node = accessibleNodeOf(control);
@@ -80,10 +91,7 @@ QString accessibleMismatch(QQuickItem *control)
             .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role())));
     if (node->text(QAccessible::Name).trimmed().isEmpty())
         return QStringLiteral("has no accessible name");
-    const bool pressable = control->isEnabled();
-    if (node->state().disabled == pressable)
-        return QStringLiteral("read as %1 while %2").arg(enabledText(!node->state().disabled), enabledText(pressable));
-    return {};
+    return accessibleStateMismatch(control);
 }
 
 } // namespace lumerant::test

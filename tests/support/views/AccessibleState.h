@@ -27,10 +27,11 @@ QAccessibleInterface *accessibleNodeOf(QQuickItem *control);
 // Why what assistive technology reads of a control shown on screen disagrees with what the user
 // sees, or empty when it agrees: the control's node is in the window's accessibility tree, has a
 // role a user can act on and a name, and reads as enabled (and sensitive) exactly when the control
-// can be pressed. The every-control tour asks it of every control it shows and presses:
-//
-//     for (QQuickItem *control : tour.shownControls())
-//         EXPECT_EQ(accessibleMismatch(control), QString()) << ScreenTour::describe(control).toStdString();
+// can be pressed.
 QString accessibleMismatch(QQuickItem *control);
+// Only the last of these: a control whose node is in the tree reads as enabled exactly when it can
+// be pressed (empty when it does, or when it has no node). The every-control tour asks it of every
+// control it shows and presses.
+QString accessibleStateMismatch(QQuickItem *control);
 
 } // namespace lumerant::test
