@@ -9,6 +9,8 @@ packages=(
   # Qt 6 and the QML modules nothing pulls in by itself
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-declarative-dev
   qt6-declarative-dev-tools qt6-tools-dev-tools qt6-l10n-tools
+  # Qt Quick's accessible item, extended so that a disabled item reads as disabled
+  qt6-declarative-private-dev
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
   qml6-module-qtqml-workerscript qml6-module-qt-labs-folderlistmodel

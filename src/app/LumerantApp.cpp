@@ -19,6 +19,7 @@
 #include "base/AppInfo.h"
 #include "base/PendingWrites.h"
 #include "base/Preferences.h"
+#include "design/AccessibleItemStates.h"
 #include "design/QmlStores.h"
 #include "design/Theme.h"
 #include "app/DirectChannelDefaultsMigration.h"
@@ -125,6 +126,7 @@ void LumerantApp::startUp()
 bool LumerantApp::loadWindow()
 {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    installAccessibleItemStates();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     QmlStores::install(*m_engine, {

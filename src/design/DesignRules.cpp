@@ -226,6 +226,11 @@ int DesignRules::positioningIndex(const QVariantList &entries, const QString &se
     return MenuEntries::positioningIndex(rows, selection);
 }
 
+QString DesignRules::menuButtonName(const QString &label, const QString &title) const
+{
+    return MenuEntries::accessibleName(label, title);
+}
+
 namespace {
 
 using ComponentStyles::ToolbarDensity;

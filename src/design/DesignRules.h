@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE QVariantList aspectRatioMenu(const QString &selection, const QString &language) const;
     Q_INVOKABLE QString aspectRatioTitle(const QString &selection, const QString &language) const;
     Q_INVOKABLE int positioningIndex(const QVariantList &entries, const QString &selection) const;
+    // The accessible name of every menu button: its setting's label and the title it shows.
+    Q_INVOKABLE QString menuButtonName(const QString &label, const QString &title) const;
 
     // Component looks (ComponentStyles.h).
     // {"opacity", "blur", "offsetY", "strokeOpacity"}

@@ -2,10 +2,12 @@
 
 #include <string_view>
 
+#include <QAccessible>
 #include <QQuickItem>
 
 #include "app/MainWindowFixture.h"
 #include "design/Theme.h"
+#include "support/views/AccessibleState.h"
 #include "views/root/RootScreenTour.h"
 
 namespace lumerant {
@@ -13,7 +15,9 @@ namespace {
 
 // Every screen of the window, every control on it pressed by mouse and by keyboard: each does its
 // work without a QML warning or error, and what it opens can be put away again. What leaves the
-// app (pickers, the browser, the file manager) reaches the fixture's recording desktop.
+// app (pickers, the browser, the file manager) reaches the fixture's recording desktop. A screen
+// reader is told the state the user sees of every control shown and every control pressed: it
+// reads as enabled exactly when it can be pressed.
 class EveryControlTest : public test::MainWindowTest
 {
 protected:
@@ -45,7 +49,13 @@ protected:
         }
     }
 
+    static void expectReadAsShown(QQuickItem *control)
+    {
+        EXPECT_EQ(test::accessibleStateMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
+    }
+
     int m_switchedWithMenus = 0;
+    test::AccessibilityOn m_accessibility;
 };
 
 TEST_F(EveryControlTest, EveryControlDoesSomethingWithoutAWarning)
@@ -57,10 +67,15 @@ TEST_F(EveryControlTest, EveryControlDoesSomethingWithoutAWarning)
     tour.add({QStringLiteral("quit confirmation"), [this] { quit.requestQuit(); }, [this] { quit.answer(false); }});
     // Quitting ends the window under test; the quit path has tests of its own.
     const auto skip = [](const QQuickItem *control) { return control->objectName() == QLatin1String("quitAppButton"); };
+    ASSERT_TRUE(QAccessible::isActive());
+    tour.checkBeforeEachPress(expectReadAsShown);
     tour.visit([&](const test::ScreenStop &stop) {
         switchAppearanceAndLanguage(tour);
         for (const QString &warning : view.takeWarnings())
             ADD_FAILURE() << "switching the appearance and the language warned: " << warning.toStdString();
+        // Greyed-out controls too: they are shown but never pressed.
+        for (QQuickItem *control : tour.shownControls())
+            expectReadAsShown(control);
         const QStringList pressed = tour.pressEverything(stop.show, skip);
         EXPECT_FALSE(pressed.isEmpty()) << "nothing to press on " << stop.name.toStdString();
     });

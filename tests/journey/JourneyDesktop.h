@@ -90,7 +90,8 @@ public:
     AccessibilityDriver &operator=(const AccessibilityDriver &) = delete;
 
     QList<AccessibleNode> nodes();
-    // A click of the primary button in the middle of the control, as the user's pointer does it.
+    // A click of the primary button in the middle of the control, as the user's pointer does it;
+    // false when no showing node so named reads as enabled (press with waitAndPress() to wait for it).
     bool press(const Control &control);
     bool setText(const Control &control, const QString &text);
 

@@ -145,7 +145,7 @@ protected:
         const Control path{QStringLiteral("Directory:"), QStringLiteral("text"), opener};
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &) { return window->setText(path, folder); }))
             << window->dump().toStdString();
-        ASSERT_TRUE(window->press({accept, QStringLiteral("push button"), opener}));
+        ASSERT_TRUE(window->waitAndPress({accept, QStringLiteral("push button"), opener}));
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
             return !AccessibilityDriver::find(nodes, {opener, QStringLiteral("dialog")});
         }));
@@ -179,7 +179,7 @@ protected:
         })) << window->dump().toStdString();
         const QUrlQuery form(QString::fromUtf8(backend.server().requests("POST", QStringLiteral("/google/token")).constLast().body));
         EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("journey-code"));
-        ASSERT_TRUE(window->press({QStringLiteral("Close"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Close"), QStringLiteral("push button")}));
     }
 
     void turnOnNotifications()
@@ -276,7 +276,7 @@ protected:
 
         // The failure window's retry sends the failed job again, and only it.
         const qsizetype sentBefore = backend.imageRequests().size();
-        ASSERT_TRUE(window->press(retry));
+        ASSERT_TRUE(window->waitAndPress(retry));
         ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentBefore; })) << window->dump().toStdString();
         ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
         EXPECT_EQ(backend.imageRequests().mid(sentBefore), QStringList{scripted.at(1)});
@@ -333,7 +333,7 @@ protected:
         // Stop while three requests are on the wire: their answers still come, are paid, and are kept.
         ASSERT_TRUE(window->waitAndPress(generateButton));
         ASSERT_TRUE(waitForInFlight(3)) << "three requests in flight";
-        ASSERT_TRUE(window->press({QStringLiteral("Stop"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Stop"), QStringLiteral("push button")}));
         ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
         EXPECT_TRUE(waitForAnswersCommitted()) << "paid " << backend.paid().size() << ", files " << results().join(u' ').toStdString();
 
@@ -346,12 +346,12 @@ protected:
         // Pause sends nothing new until Resume.
         ASSERT_TRUE(window->waitAndPress(generateButton));
         ASSERT_TRUE(waitForInFlight(3));
-        ASSERT_TRUE(window->press({QStringLiteral("Pause"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Pause"), QStringLiteral("push button")}));
         ASSERT_TRUE(waitForInFlight(0));
         const qsizetype sentWhenPaused = backend.imageRequests().size();
         // A window of real time, longer than one answer takes: a paused queue would have sent by then.
         EXPECT_FALSE(waitUntil([&] { return backend.imageRequests().size() > sentWhenPaused; }, 6s)) << "sent while paused";
-        ASSERT_TRUE(window->press({QStringLiteral("Resume"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Resume"), QStringLiteral("push button")}));
         ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentWhenPaused; }, 30s)) << "Resume sends again";
         ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
         EXPECT_TRUE(waitForAnswersCommitted());

@@ -6,6 +6,7 @@ import Lumerant.Design
 
 // The pop-up list of a menu button, made anew on every click from rows of DesignRules
 // (options with check marks, disabled group headers, separators). Emits `chosen` with the value.
+// Assistive technology reads the rows as the menu's items, headers disabled, and can press them.
 Popup {
     id: menu
 
@@ -35,9 +36,23 @@ Popup {
                 required property int index
                 readonly property bool option: modelData.kind === "option"
 
+                // Closed before the choice is told: a choice may rebuild the button that owns
+                // this menu, and the menu with it.
+                function choose() {
+                    const value = row.modelData.value;
+                    menu.close();
+                    menu.chosen(value);
+                }
+
                 objectName: "choiceMenuRow" + index
                 width: Math.max(menu.width - 10, label.implicitWidth + 40)
                 height: modelData.kind === "separator" ? 9 : 24
+                enabled: option
+                Accessible.role: modelData.kind === "separator" ? Accessible.Separator : Accessible.MenuItem
+                Accessible.name: modelData.title
+                Accessible.checkable: option
+                Accessible.checked: option && modelData.checked
+                Accessible.onPressAction: choose()
 
                 Rectangle {
                     anchors.centerIn: parent
@@ -79,15 +94,8 @@ Popup {
                 MouseArea {
                     id: area
                     anchors.fill: parent
-                    enabled: row.option
                     hoverEnabled: true
-                    // Closed before the choice is told: a choice may rebuild the button that
-                    // owns this menu, and the menu with it.
-                    onClicked: {
-                        const value = row.modelData.value;
-                        menu.close();
-                        menu.chosen(value);
-                    }
+                    onClicked: row.choose()
                 }
             }
         }

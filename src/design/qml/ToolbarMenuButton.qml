@@ -17,8 +17,7 @@ AbstractButton {
     implicitWidth: 34
     implicitHeight: 30
     enabled: !isDisabled
-    Accessible.name: title
-    Accessible.description: value
+    Accessible.name: DesignRules.menuButtonName(title, value)
     background: null
 
     contentItem: Item {

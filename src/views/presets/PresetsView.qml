@@ -128,6 +128,7 @@ Item {
                     Layout.fillWidth: true
                     text: root.page.name
                     placeholderText: root.t("presetName")
+                    Accessible.name: placeholderText
                     placeholderTextColor: Theme.colors.tertiaryLabel
                     color: Theme.colors.label
                     font: Theme.fonts.body
@@ -162,6 +163,8 @@ Item {
                         TextArea {
                             objectName: "presetPromptEditor"
                             text: root.page.text
+                            Accessible.name: root.t("prompt")
+                            Accessible.description: root.t("presetPromptHelp")
                             textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
                             font: Theme.fonts.callout

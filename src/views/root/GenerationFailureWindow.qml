@@ -193,6 +193,7 @@ Item {
                     objectName: "failureCopyButton"
                     Layout.minimumHeight: 36
                     focusPolicy: Qt.NoFocus
+                    text: root.t("copyError")
                     onClicked: Root.copyFailure()
 
                     contentItem: RowLayout {
@@ -205,7 +206,7 @@ Item {
                         }
 
                         Text {
-                            text: root.t("copyError")
+                            text: copyButton.text
                             font: Theme.fonts.body
                             color: Theme.colors.label
                         }

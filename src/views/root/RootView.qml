@@ -428,8 +428,7 @@ Item {
             focusPolicy: Qt.NoFocus
             hoverEnabled: true
             onClicked: Root.isProviderMenuPresented = !Root.isProviderMenuPresented
-            Accessible.name: Localizer.t("imageProvider", Localizer.language)
-            Accessible.description: Root.providerName
+            Accessible.name: DesignRules.menuButtonName(Localizer.t("imageProvider", Localizer.language), Root.providerName)
 
             background: Rectangle {
                 radius: height / 2

@@ -565,6 +565,7 @@ Item {
                     IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile"); lines: 2 }
                     CenteredMenuButton {
                         objectName: "variationProfileMenu"
+                        accessibilityLabel: root.t("variationProfile")
                         implicitWidth: 118
                         Layout.fillWidth: parent.columns === 1
                         enabled: root.workspace.variationMenuEnabled
@@ -739,6 +740,7 @@ Item {
         id: platformControl
         CenteredMenuButton {
             objectName: "platformControl"
+            accessibilityLabel: root.t("commercePlatform")
             width: 112
             enabled: root.workspace.setupEnabled
             options: root.workspace.platformMenu().map(entry => ({ "value": entry.action, "title": root.t(entry.titleKey) }))

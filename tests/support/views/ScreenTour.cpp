@@ -63,12 +63,12 @@ QQuickItem *flickableOf(const QQuickItem *item)
     return nullptr;
 }
 
-// Seen by the user: visible, and its centre not cut off by a clipping ancestor or the window's
-// edge. Opacity is not asked: a dialog fading in takes presses from its first frame. With
-// `scrolling`, what a scrollable area can bring into view counts as seen.
+// Seen by the user, enabled or not: visible, and its centre not cut off by a clipping ancestor or
+// the window's edge. Opacity is not asked: a dialog fading in takes presses from its first frame.
+// With `scrolling`, what a scrollable area can bring into view counts as seen.
 bool isSeen(const QQuickItem *item, const QQuickWindow *window, bool scrolling = false)
 {
-    if (!item->isVisible() || !item->isEnabled() || item->width() < 1 || item->height() < 1)
+    if (!item->isVisible() || item->width() < 1 || item->height() < 1)
         return false;
     const QQuickItem *scroller = scrolling ? flickableOf(item) : nullptr;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
@@ -196,6 +196,13 @@ QList<QPointer<QObject>> ScreenTour::openLayers() const
 
 QList<QQuickItem *> ScreenTour::reachableControls() const
 {
+    QList<QQuickItem *> controls = shownControls();
+    controls.removeIf([](const QQuickItem *control) { return !control->isEnabled(); });
+    return controls;
+}
+
+QList<QQuickItem *> ScreenTour::shownControls() const
+{
     const QQuickWindow *window = m_view.window();
     QQuickItem *overlay = overlayOf(window);
     // What lies under the topmost modal pop-up or in-window dialog cannot be reached.
@@ -236,6 +243,8 @@ QString ScreenTour::describe(const QQuickItem *control)
 
 bool ScreenTour::press(QQuickItem *control, Press how)
 {
+    if (m_beforePress)
+        m_beforePress(control);
     QQuickWindow *window = m_view.window();
     if (how == Press::mouse) {
         const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
@@ -325,7 +334,7 @@ bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQ
     *name = describe(control);
     bringIntoView(control);
     m_view.settle();
-    if (!isSeen(control, m_view.window()))
+    if (!control->isEnabled() || !isSeen(control, m_view.window()))
         return false;
     return press(control, how);
 }

@@ -51,6 +51,8 @@ public:
     // by a mouse area or a tap handler (links, rows, cards) that are visible,
     // enabled and whose centre lies in the window or in a scrollable area, in drawing order.
     QList<QQuickItem *> reachableControls() const;
+    // The same controls, enabled or not: what the user sees of them on the screen shown.
+    QList<QQuickItem *> shownControls() const;
     // A short label for failure messages: object name, type and text.
     static QString describe(const QQuickItem *control);
 
@@ -59,6 +61,9 @@ public:
     // into a text field).
     // False when the control cannot be pressed that way.
     bool press(QQuickItem *control, Press how);
+    // A check press() makes of every control just before it presses it, the tour's own presses
+    // included (the rows of a menu, the buttons of a dialog).
+    void checkBeforeEachPress(std::function<void(QQuickItem *control)> check) { m_beforePress = std::move(check); }
     // Puts away the pop-ups and in-window dialogs opened since `before`, topmost first, as a user
     // would: Escape (Return for a dialog with one button), and closes what stays open.
     void putAway(const QList<QPointer<QObject>> &before);
@@ -82,6 +87,7 @@ private:
     ViewHarness &m_view;
     QList<ScreenStop> m_stops;
     int m_tipDelay;
+    std::function<void(QQuickItem *)> m_beforePress;
 };
 
 } // namespace lumerant::test

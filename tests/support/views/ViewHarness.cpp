@@ -24,6 +24,7 @@
 
 #include "base/Background.h"
 #include "base/Preferences.h"
+#include "design/AccessibleItemStates.h"
 #include "design/Theme.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
@@ -151,6 +152,7 @@ ViewHarness::ViewHarness(QSize windowSize)
     , m_windowSize(windowSize)
 {
     listenForWarnings();
+    installAccessibleItemStates();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
 }
 

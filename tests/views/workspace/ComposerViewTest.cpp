@@ -18,6 +18,7 @@
 #include "localisation/Localizer.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
+#include "support/views/AccessibleState.h"
 #include "support/views/ViewHarness.h"
 #include "views/workspace/FakeComposerEngine.h"
 #include "views/workspace/PromptComposerModel.h"
@@ -105,6 +106,7 @@ TEST(ComposerView, CtrlReturnStartsOnceWithUsableInputAndNeverUnderADialog)
 
 TEST(ComposerView, RunControlsFollowTheRunState)
 {
+    test::AccessibilityOn accessibility;
     ComposerView composer;
     ASSERT_NE(composer.load(), nullptr);
     test::ViewHarness &view = composer.m_view;
@@ -124,6 +126,10 @@ TEST(ComposerView, RunControlsFollowTheRunState)
         EXPECT_EQ(view.isEnabled("promptControl_resume"), row.resume);
         EXPECT_EQ(view.isEnabled("promptControl_stop"), row.stop);
         EXPECT_EQ(view.isEnabled("promptControl_retry"), row.retry);
+        // A screen reader is told the same: a greyed-out control reads as disabled.
+        for (const char *control : {"promptGenerateButton", "promptControl_pause", "promptControl_resume",
+                                    "promptControl_stop", "promptControl_retry"})
+            EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(control))).toStdString(), "") << control;
     }
     view.click("promptControl_resume");
     view.click("promptControl_stop");

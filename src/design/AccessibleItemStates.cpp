@@ -1,0 +1,71 @@
+#include "design/AccessibleItemStates.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+
+namespace lumerant {
+namespace {
+
+// Qt Quick's own interface of an item, with the state of its `enabled` added.
+class EnabledAwareQuickItem : public QAccessibleQuickItem
+{
+public:
+    explicit EnabledAwareQuickItem(QQuickItem *item)
+        : QAccessibleQuickItem(item)
+        , m_enabledChanged(QObject::connect(item, &QQuickItem::enabledChanged, item, [item] { announce(item); }))
+    {
+    }
+
+    ~EnabledAwareQuickItem() override { QObject::disconnect(m_enabledChanged); }
+
+    EnabledAwareQuickItem(const EnabledAwareQuickItem &) = delete;
+    EnabledAwareQuickItem &operator=(const EnabledAwareQuickItem &) = delete;
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (!item()->isEnabled()) {
+            state.disabled = true;
+            state.focusable = false;
+        }
+        return state;
+    }
+
+private:
+    static void announce(QQuickItem *item)
+    {
+        QAccessible::State changed;
+        changed.disabled = true;
+        changed.focusable = true;
+        QAccessibleStateChangeEvent event(item, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    QMetaObject::Connection m_enabledChanged;
+};
+
+// Asked before Qt Quick's own factory (the last installed is asked first), for the same items.
+QAccessibleInterface *enabledAwareItems(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QQuickItem"))
+        return nullptr;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
+        return nullptr;
+    return new EnabledAwareQuickItem(item);
+}
+
+} // namespace
+
+void installAccessibleItemStates()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(enabledAwareItems);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace lumerant

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace lumerant {
+
+// Makes what assistive technology reads of a Qt Quick item's state follow whether the item can be
+// used: a disabled item (its own `enabled` false, or an ancestor's) reads as neither enabled,
+// sensitive nor focusable, and a change of `enabled` is announced as a state change. Qt Quick 6.4
+// reports every item as enabled, so a greyed-out button would be read as one that can be pressed.
+// Call once before the first window is made; later calls do nothing.
+void installAccessibleItemStates();
+
+} // namespace lumerant

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QQuickItem>
+
+#include "design/MenuEntries.h"
+#include "localisation/AspectRatioTitles.h"
+#include "localisation/Localizer.h"
+#include "support/views/AccessibleState.h"
+#include "support/views/ViewHarness.h"
+
+namespace lumerant {
+namespace {
+
+QAccessibleInterface *nodeOf(test::ViewHarness &view, const char *objectName)
+{
+    QQuickItem *item = view.find(QString::fromLatin1(objectName));
+    return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+}
+
+QString nameOf(test::ViewHarness &view, const char *objectName)
+{
+    QAccessibleInterface *node = nodeOf(view, objectName);
+    return node ? node->text(QAccessible::Name) : QStringLiteral("<no node>");
+}
+
+// The objects whose enabled state was announced, while it lives.
+class StateChanges
+{
+public:
+    StateChanges() { QAccessible::installUpdateHandler(record); }
+    ~StateChanges() { QAccessible::installUpdateHandler(nullptr); }
+    StateChanges(const StateChanges &) = delete;
+    StateChanges &operator=(const StateChanges &) = delete;
+
+    static inline QList<QObject *> announced;
+
+private:
+    static void record(QAccessibleEvent *event)
+    {
+        if (event->type() == QAccessible::StateChanged
+            && static_cast<QAccessibleStateChangeEvent *>(event)->changedStates().disabled)
+            announced.append(event->object());
+    }
+};
+
+TEST(Accessibility, AMenuButtonIsNamedByItsSettingAndTheTitleItShows)
+{
+    const QList<std::tuple<QString, QString, QString>> rows{
+        {QStringLiteral("Appearance"), QStringLiteral("System"), QStringLiteral("Appearance System")},
+        {QStringLiteral("Ratio"), QStringLiteral("16:9 · Widescreen"), QStringLiteral("Ratio 16:9 · Widescreen")},
+        {QString(), QStringLiteral("Newest first"), QStringLiteral("Newest first")},
+        {QStringLiteral("Language"), QString(), QStringLiteral("Language")},
+    };
+    for (const auto &[label, title, name] : rows)
+        EXPECT_EQ(MenuEntries::accessibleName(label, title), name) << label.toStdString() << " / " << title.toStdString();
+}
+
+TEST(Accessibility, AControlReadsAsDisabledExactlyWhileItCannotBePressed)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(300, 100));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "Row { property bool usable: false\n"
+                    "  Button { objectName: 'own'; text: 'Pause'; enabled: usable }\n"
+                    "  Item { width: 80; height: 40; enabled: usable\n"
+                    "    Button { objectName: 'inside'; text: 'Stop' } }\n"
+                    "  Button { objectName: 'always'; text: 'Open' } }\n");
+    for (const char *name : {"own", "inside", "always"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(name))).toStdString(), "");
+    }
+    ASSERT_NE(nodeOf(view, "own"), nullptr);
+    EXPECT_TRUE(nodeOf(view, "own")->state().disabled);
+    EXPECT_FALSE(nodeOf(view, "own")->state().focusable) << "a disabled control takes no focus";
+    EXPECT_TRUE(nodeOf(view, "inside")->state().disabled) << "disabled through its parent";
+    EXPECT_FALSE(nodeOf(view, "always")->state().disabled);
+
+    // Enabling them is announced, and each then reads as enabled.
+    StateChanges changes;
+    StateChanges::announced.clear();
+    view.root()->setProperty("usable", true);
+    view.settle();
+    EXPECT_TRUE(StateChanges::announced.contains(view.find(QStringLiteral("own"))));
+    EXPECT_TRUE(StateChanges::announced.contains(view.find(QStringLiteral("inside"))));
+    for (const char *name : {"own", "inside"}) {
+        EXPECT_FALSE(nodeOf(view, name)->state().disabled) << name;
+        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(name))).toStdString(), "") << name;
+    }
+}
+
+TEST(Accessibility, MenuButtonsReadTheirSettingAndValueAndFollowAChoice)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(400, 600));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "Column {\n"
+                    "  CenteredMenuButton { objectName: 'count'; accessibilityLabel: 'Count'; selection: '2'\n"
+                    "    options: [{'value': '1', 'title': '1'}, {'value': '2', 'title': '2'}]\n"
+                    "    onChose: value => selection = value }\n"
+                    "  AspectRatioMenuButton { objectName: 'ratio'; selection: 'sixteenNine' }\n"
+                    "  ToolbarMenuButton { objectName: 'mode'; systemImage: 'sparkles'; title: 'Mode'; value: 'Anime' } }\n");
+    const Localizer &localizer = view.stores().localizer();
+    EXPECT_EQ(nameOf(view, "count"), QStringLiteral("Count 2"));
+    EXPECT_EQ(nameOf(view, "ratio"), localizer.t(QStringLiteral("ratio")) + u' ' + title(AspectRatioOption::sixteenNine, localizer));
+    EXPECT_EQ(nameOf(view, "mode"), QStringLiteral("Mode Anime"));
+
+    view.click(QStringLiteral("count"));
+    view.click(QStringLiteral("choiceMenuRow0"));
+    EXPECT_EQ(nameOf(view, "count"), QStringLiteral("Count 1"));
+}
+
+TEST(Accessibility, TheRowsOfAChoiceMenuAreItsItemsAndCanBePressed)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(400, 600));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "AspectRatioMenuButton { objectName: 'ratio'; width: 200; selection: 'fourFive'\n"
+                    "  onChose: value => selection = value }\n");
+    const Localizer &localizer = view.stores().localizer();
+    view.click(QStringLiteral("ratio"));
+
+    // The group header, a choice, the checked choice and a separator.
+    QAccessibleInterface *header = nodeOf(view, "choiceMenuRow0");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->role(), QAccessible::MenuItem);
+    EXPECT_EQ(header->text(QAccessible::Name), localizer.t(QStringLiteral("ratioCommonGroup")));
+    EXPECT_TRUE(header->state().disabled) << "a group header cannot be chosen";
+    QAccessibleInterface *square = nodeOf(view, "choiceMenuRow1");
+    EXPECT_EQ(square->role(), QAccessible::MenuItem);
+    EXPECT_EQ(square->text(QAccessible::Name), title(AspectRatioOption::square, localizer));
+    EXPECT_FALSE(square->state().disabled);
+    EXPECT_FALSE(square->state().checked);
+    EXPECT_TRUE(nodeOf(view, "choiceMenuRow3")->state().checked);
+    EXPECT_EQ(nodeOf(view, "choiceMenuRow4")->role(), QAccessible::Separator);
+    for (const char *row : {"choiceMenuRow0", "choiceMenuRow1", "choiceMenuRow3"})
+        EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(row))).toStdString(), "") << row;
+
+    // Pressed as assistive technology presses: the choice is made and the menu closes.
+    ASSERT_NE(square->actionInterface(), nullptr);
+    square->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    view.settle();
+    EXPECT_EQ(view.property(QStringLiteral("ratio"), "selection").toString(), QStringLiteral("square"));
+    EXPECT_FALSE(view.isVisible(QStringLiteral("choiceMenuRow1")));
+}
+
+TEST(Accessibility, TheCheckTellsWhatAScreenReaderCannotFindOrName)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(400, 100));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "Row {\n"
+                    "  Button { objectName: 'named'; text: 'Copy' }\n"
+                    "  Button { objectName: 'iconOnly'; width: 30; height: 30 }\n"
+                    "  Button { objectName: 'hidden'; text: 'Hidden'; Accessible.ignored: true }\n"
+                    "  Text { text: 'a link'\n"
+                    "    MouseArea { objectName: 'tapped'; anchors.fill: parent } }\n"
+                    "  Text { text: 'a named link'; Accessible.name: text\n"
+                    "    MouseArea { objectName: 'namedTapped'; anchors.fill: parent } } }\n");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("named"))).toStdString(), "");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("iconOnly"))).toStdString(), "has no accessible name");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("hidden"))).toStdString(), "not in the accessibility tree");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("tapped"))).toStdString(), "not in the accessibility tree");
+    EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("namedTapped"))).toStdString(), "read as StaticText, not as a control");
+}
+
+} // namespace
+} // namespace lumerant
