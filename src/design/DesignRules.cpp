@@ -226,6 +226,11 @@ int DesignRules::positioningIndex(const QVariantList &entries, const QString &se
     return MenuEntries::positioningIndex(rows, selection);
 }
 
+QString DesignRules::menuButtonAccessibleName(const QString &label, const QString &title) const
+{
+    return MenuEntries::buttonAccessibleName(label, title);
+}
+
 namespace {
 
 using ComponentStyles::ToolbarDensity;

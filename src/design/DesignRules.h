@@ -58,6 +58,7 @@ public:
     Q_INVOKABLE QVariantList aspectRatioMenu(const QString &selection, const QString &language) const;
     Q_INVOKABLE QString aspectRatioTitle(const QString &selection, const QString &language) const;
     Q_INVOKABLE int positioningIndex(const QVariantList &entries, const QString &selection) const;
+    Q_INVOKABLE QString menuButtonAccessibleName(const QString &label, const QString &title) const;
 
     // Component looks (ComponentStyles.h).
     // {"opacity", "blur", "offsetY", "strokeOpacity"}

@@ -56,4 +56,11 @@ int positioningIndex(const QList<MenuEntry> &entries, const QString &selection)
     return -1;
 }
 
+QString buttonAccessibleName(const QString &label, const QString &title)
+{
+    if (label.isEmpty() || title.isEmpty())
+        return label + title;
+    return label + QLatin1Char(' ') + title;
+}
+
 } // namespace lumerant::MenuEntries

@@ -36,6 +36,10 @@ QList<MenuEntry> centered(const QList<CenteredMenuOption> &options, const QStrin
 QList<MenuEntry> aspectRatios(const Localizer &localizer, const QString &selection);
 // The row the menu opens over: the first option whose value is the selection; -1 for none.
 int positioningIndex(const QList<MenuEntry> &entries, const QString &selection);
+// What a menu button announces to assistive technology: the label of its setting, a space and the
+// title it shows ("Appearance System"), so that the setting is known before its value; either one
+// alone when the other is empty.
+QString buttonAccessibleName(const QString &label, const QString &title);
 
 } // namespace MenuEntries
 } // namespace lumerant

@@ -8,6 +8,7 @@
 
 #include "design/ComponentStyles.h"
 #include "design/ImageLoad.h"
+#include "design/MenuEntries.h"
 #include "design/Theme.h"
 #include "localisation/AspectRatioTitles.h"
 #include "localisation/Localizer.h"
@@ -185,6 +186,22 @@ TEST(MenuButtons, MenusAreBuiltPerClickWithTheirCheckMarks)
     view.click(QStringLiteral("button"));
     for (const char *check : {"choiceMenuCheck0", "choiceMenuCheck1", "choiceMenuCheck2"})
         EXPECT_FALSE(view.isVisible(QString::fromLatin1(check)));
+}
+
+// Assistive technology hears the setting before its value, and no stray space when one is missing.
+TEST(MenuButtons, AreAnnouncedByTheirSettingThenTheirValue)
+{
+    const struct
+    {
+        const char *label, *title, *announced;
+    } rows[] = {
+        {"Appearance", "System", "Appearance System"},
+        {"Count", "", "Count"},
+        {"", "16:9 \u00b7 Widescreen", "16:9 \u00b7 Widescreen"},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(MenuEntries::buttonAccessibleName(QString::fromUtf8(row.label), QString::fromUtf8(row.title)),
+                  QString::fromUtf8(row.announced));
 }
 
 TEST(MenuButtons, TheToolbarMenuButtonOpensItsChoiceMenuAndChoosing)

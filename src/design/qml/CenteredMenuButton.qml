@@ -19,7 +19,7 @@ AbstractButton {
     objectName: "centeredMenuButton"
     implicitWidth: 120
     implicitHeight: 24
-    Accessible.name: accessibilityLabel + " " + selectedTitle
+    Accessible.name: DesignRules.menuButtonAccessibleName(accessibilityLabel, selectedTitle)
 
     background: Rectangle {
         radius: 6

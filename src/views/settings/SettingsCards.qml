@@ -60,6 +60,7 @@ Flickable {
                 icon: "globe"
                 SettingsMenu {
                     objectName: "languageMenu"
+                    accessibilityLabel: scroller.t("language")
                     choices: scroller.page.languageChoices
                     currentIndex: scroller.page.languageIndex
                     onChose: value => Localizer.selected = value
@@ -71,6 +72,7 @@ Flickable {
                 icon: "circle.lefthalf.filled"
                 SettingsMenu {
                     objectName: "appearanceMenu"
+                    accessibilityLabel: scroller.t("appearance")
                     choices: scroller.page.appearanceChoices
                     currentIndex: scroller.page.appearanceIndex
                     onChose: value => scroller.page.appearanceMode = value
@@ -119,6 +121,7 @@ Flickable {
                 icon: "cloud"
                 SettingsMenu {
                     objectName: "providerMenu"
+                    accessibilityLabel: scroller.t("imageProvider")
                     choices: scroller.page.providerChoices
                     currentIndex: scroller.page.providerIndex
                     onChose: value => scroller.page.providerRawValue = value
@@ -158,6 +161,7 @@ Flickable {
                 icon: "wand.and.stars"
                 SettingsMenu {
                     objectName: "qualityMenu"
+                    accessibilityLabel: scroller.t("imageQuality")
                     choices: scroller.page.qualityChoices
                     currentIndex: scroller.page.qualityIndex
                     onChose: value => scroller.page.qualityRawValue = value
@@ -169,6 +173,7 @@ Flickable {
                 icon: "doc.richtext"
                 SettingsMenu {
                     objectName: "formatMenu"
+                    accessibilityLabel: scroller.t("imageFormat")
                     choices: scroller.page.formatChoices
                     currentIndex: scroller.page.formatIndex
                     onChose: value => scroller.page.formatRawValue = value

@@ -3,12 +3,14 @@ import QtQuick.Controls
 import Lumerant.Design
 
 // A menu picker of a settings row: shows the chosen entry (nothing when the stored value matches
-// none) and offers the rows of the design system's choice menu.
+// none) and offers the rows of the design system's choice menu. Announced as its row's title and
+// the chosen entry, like the design system's menu buttons.
 Button {
     id: root
 
     property var choices: []
     property int currentIndex: -1
+    property string accessibilityLabel
     signal chose(string value)
 
     anchors.right: parent ? parent.right : undefined
@@ -20,6 +22,7 @@ Button {
     topPadding: 4
     bottomPadding: 4
     implicitHeight: Math.max(28, implicitContentHeight + topPadding + bottomPadding)
+    Accessible.name: DesignRules.menuButtonAccessibleName(accessibilityLabel, text)
 
     // A long title (a provider's full name) takes a second line rather than being cut.
     contentItem: Text {
