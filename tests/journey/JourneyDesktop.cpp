@@ -224,8 +224,8 @@ bool AccessibilityDriver::waitFor(const std::function<bool(const QList<Accessibl
     // A tree that is gone would satisfy a wait for something to disappear: an ended application
     // satisfies nothing.
     bool met = false;
-    QTest::qWaitFor([&] { return applicationEnded() || (met = condition(nodes())); }, static_cast<int>(timeout.count()));
-    return met && !applicationEnded();
+    return QTest::qWaitFor([&] { return applicationEnded() || (met = condition(nodes())); }, static_cast<int>(timeout.count()))
+        && met && !applicationEnded();
 }
 
 bool AccessibilityDriver::waitAndPress(const Control &control, std::chrono::milliseconds timeout)

@@ -252,7 +252,7 @@ protected:
     void choose(const Control &button, const QString &entry, const Control &chosen)
     {
         ASSERT_TRUE(window->waitAndPress(button)) << window->dump().toStdString();
-        ASSERT_TRUE(window->waitAndPress({entry, QStringLiteral("label")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({entry, QStringLiteral("menu item")})) << window->dump().toStdString();
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, chosen).has_value(); }))
             << window->dump().toStdString();
     }
@@ -318,9 +318,11 @@ protected:
         const qsizetype resultsBefore = results().size();
         const int historyBefore = historyRecords();
         backend.setImageDelay(1500ms);
-        // Consent and the output folder were given at the first Create: this one starts the run.
+        // Consent was given at the first Create; this page keeps an output folder of its own, so
+        // its first Create asks for one, and the answer starts the run.
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Create, 6 images\u2026"), QStringLiteral("push button")}))
             << window->dump().toStdString();
+        ASSERT_NO_FATAL_FAILURE(answerFolderDialog(QStringLiteral("Choose Output Folder"), QStringLiteral("Choose Output Folder"), output));
         ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
 
         EXPECT_EQ(backend.paid().size(), paidBefore + 6);

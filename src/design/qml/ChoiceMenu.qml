@@ -38,6 +38,12 @@ Popup {
                 objectName: "choiceMenuRow" + index
                 width: Math.max(menu.width - 10, label.implicitWidth + 40)
                 height: modelData.kind === "separator" ? 9 : 24
+                // A screen reader offers the options by their titles, the chosen one checked.
+                Accessible.role: option ? Accessible.MenuItem : Accessible.StaticText
+                Accessible.name: modelData.title ?? ""
+                Accessible.ignored: modelData.kind === "separator"
+                Accessible.checkable: option
+                Accessible.checked: option && modelData.checked === true
 
                 Rectangle {
                     anchors.centerIn: parent
