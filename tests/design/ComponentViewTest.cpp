@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
+#include <QAccessible>
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,6 +12,7 @@
 
 #include "design/ComponentStyles.h"
 #include "design/ImageLoad.h"
+#include "design/MenuEntries.h"
 #include "design/Theme.h"
 #include "localisation/AspectRatioTitles.h"
 #include "localisation/Localizer.h"
@@ -176,6 +179,14 @@ TEST(MenuButtons, MenusAreBuiltPerClickWithTheirCheckMarks)
     EXPECT_FALSE(view.isVisible(QStringLiteral("choiceMenuCheck0")));
     EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuCheck1")));
     EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuCheck2"))) << "every row with the selected value is checked";
+    // Assistive technology offers the same rows: each option by its title, the chosen ones checked.
+    for (const auto &[row, title, checked] : {std::tuple{"choiceMenuRow0", "One", false}, std::tuple{"choiceMenuRow1", "Two", true}}) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view.find(QString::fromLatin1(row)));
+        ASSERT_NE(node, nullptr) << row;
+        EXPECT_EQ(node->role(), QAccessible::MenuItem) << row;
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromLatin1(title));
+        EXPECT_EQ(node->state().checked, checked) << row;
+    }
     view.click(QStringLiteral("choiceMenuRow0"));
     EXPECT_EQ(view.root()->property("chosen").toString(), QStringLiteral("a"));
     EXPECT_EQ(view.text(QStringLiteral("centeredMenuButtonTitle")), QStringLiteral("One"));

@@ -62,6 +62,10 @@ JourneyBackend::JourneyBackend()
         const int credits = startingCredits - creditsPerImage * static_cast<int>(state->paid.size());
         return FakeResponse::json(QStringLiteral(R"({"account_type":"standard","available_credit_units":%1})").arg(credits).toUtf8());
     });
+    // The prompt page's anime prompts name no known character.
+    m_server.on("POST", QStringLiteral("/v1/subjects/resolve"),
+                FakeResponse::json(R"({"kind":"original_anime","selection_type":"original_anime","source_character_mention":"",)"
+                                   R"("franchise_name":"","character_name":"","generation_identity_prompt":""})"));
     const auto image = [this](const RecordedRequest &request) { return answerImage(request); };
     m_server.on("POST", QStringLiteral("/v1/images/edits"), image);
     m_server.on("POST", QStringLiteral("/v1/images/generations"), image);

@@ -15,11 +15,13 @@
 namespace lumerant::test {
 
 // The backend and the sign-in services' stand-ins on one TLS server on 127.0.0.1: the maker's
-// backend at the root, Google's OAuth endpoints under "/google" and the attestation exchange under
-// "/attestation". Image requests are answered with a new image each, after the delay the test
-// sets; a test can script what the next requests get instead: a 429 with Retry-After, a 500, a 401
-// `authentication_revoked`, or an image held until released (paid when it is let go). Every answer that carries an image is a paid one, kept
-// with its job's id; the account's credits go down by two (a request with a source) for each.
+// backend at the root (images, the account, and the subject of a prompt, always an original one),
+// Google's OAuth endpoints under "/google" and the attestation exchange under "/attestation".
+// Image requests are answered with a new image each, after the delay the test sets; a test can
+// script what the next requests get instead: a 429 with Retry-After, a 500, a 401
+// `authentication_revoked`, or an image held until released (paid when it is let go). Every answer
+// that carries an image is a paid one, kept with its job's id; the account's credits go down by two
+// (a request with a source) for each.
 class JourneyBackend
 {
 public:

@@ -156,11 +156,12 @@ QString JourneyDesktop::keyringItems(const QString &schema) const
     return items.join(QLatin1Char('\n'));
 }
 
-AccessibilityDriver::AccessibilityDriver(const QProcessEnvironment &environment, qint64 applicationPid)
+AccessibilityDriver::AccessibilityDriver(const QProcessEnvironment &environment, const QProcess &application)
+    : m_application(application)
 {
     m_process.setProcessEnvironment(environment);
     m_process.start(QStringLiteral(LUMERANT_SYSTEM_PYTHON), {QStringLiteral(LUMERANT_JOURNEY_SCRIPTS "/atspi-driver.py"),
-                                                QString::number(applicationPid)});
+                                                QString::number(application.processId())});
     m_process.waitForStarted(10000);
 }
 
@@ -210,10 +211,21 @@ bool AccessibilityDriver::setText(const Control &control, const QString &text)
     return call(command).value(QStringLiteral("ok")).toBool();
 }
 
+bool AccessibilityDriver::typeText(const Control &control, const QString &text)
+{
+    QJsonObject command = targeted("type", control);
+    command.insert(QStringLiteral("text"), text);
+    return call(command).value(QStringLiteral("ok")).toBool();
+}
+
 bool AccessibilityDriver::waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,
                                   std::chrono::milliseconds timeout)
 {
-    return QTest::qWaitFor([&] { return condition(nodes()); }, static_cast<int>(timeout.count()));
+    // A tree that is gone would satisfy a wait for something to disappear: an ended application
+    // satisfies nothing.
+    bool met = false;
+    return QTest::qWaitFor([&] { return applicationEnded() || (met = condition(nodes())); }, static_cast<int>(timeout.count()))
+        && met && !applicationEnded();
 }
 
 bool AccessibilityDriver::waitAndPress(const Control &control, std::chrono::milliseconds timeout)
@@ -232,6 +244,12 @@ QString AccessibilityDriver::dump()
             continue;
         lines.append(QStringLiteral("%1 | %2 | %3 | %4%5").arg(node.role, node.name, node.description, node.text,
                                                            node.enabled ? QString() : QStringLiteral(" (disabled)")));
+    }
+    if (applicationEnded()) {
+        lines.append(QStringLiteral("the application has ended: %1 %2")
+                         .arg(m_application.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed, signal")
+                                                                                : QStringLiteral("exited, code"))
+                         .arg(m_application.exitCode()));
     }
     return lines.join(QLatin1Char('\n'));
 }

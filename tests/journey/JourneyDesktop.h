@@ -80,11 +80,12 @@ struct Control {
 };
 
 // The accessibility tree of one running application, driven through AT-SPI by
-// atspi-driver.py: find controls by role and name, press them, set texts, type keys.
+// atspi-driver.py: find controls by role and name, press them, set texts, type keys. A wait gives up
+// as soon as the application has ended, so that a crash fails the step at once.
 class AccessibilityDriver
 {
 public:
-    AccessibilityDriver(const QProcessEnvironment &environment, qint64 applicationPid);
+    AccessibilityDriver(const QProcessEnvironment &environment, const QProcess &application);
     ~AccessibilityDriver();
     AccessibilityDriver(const AccessibilityDriver &) = delete;
     AccessibilityDriver &operator=(const AccessibilityDriver &) = delete;
@@ -94,20 +95,26 @@ public:
     // false when no showing node so named reads as enabled (press with waitAndPress() to wait for it).
     bool press(const Control &control);
     bool setText(const Control &control, const QString &text);
+    // Clicks the control and types the text on the keyboard, for the fields of Qt Quick, which
+    // offer no editable-text interface.
+    bool typeText(const Control &control, const QString &text);
 
     // Polls the tree until `condition` holds or `timeout` passes (real time: another process).
     bool waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,
                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // Waits for a showing, enabled node so named, then presses it.
     bool waitAndPress(const Control &control, std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Every name, description and text of the showing nodes, one a line, for failure messages.
+    // Every name, description and text of the showing nodes, one a line, for failure messages;
+    // how the application ended, once it has.
     QString dump();
 
     static std::optional<AccessibleNode> find(const QList<AccessibleNode> &nodes, const Control &control);
 
 private:
     QJsonObject call(const QJsonObject &command);
+    bool applicationEnded() const { return m_application.state() == QProcess::NotRunning; }
 
+    const QProcess &m_application;
     QProcess m_process;
 };
 

@@ -17,6 +17,7 @@
 
 #include "JourneyBackend.h"
 #include "JourneyDesktop.h"
+#include "localisation/Localizer.h"
 #include "support/IdentityEmulator.h"
 #include "support/TestEnvironment.h"
 #include "support/TestImages.h"
@@ -54,11 +55,14 @@ protected:
             end(*process);
     }
 
+    // The app runs as on a user's desktop: X11, and Qt Quick's default threaded render loop over
+    // OpenGL (Mesa's software rasteriser on the virtual display), never its software renderer.
     QProcessEnvironment appEnvironment() const
     {
         QProcessEnvironment environment = desktop.environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        for (const char *name : {"QT_QUICK_BACKEND", "QSG_RENDER_LOOP", "QSG_RHI_BACKEND"})
+            environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
         environment.insert(QStringLiteral("LUMERANT_TEST_BACKEND_URL"), backend.url(QString()));
@@ -132,7 +136,8 @@ protected:
     void startWindow()
     {
         QProcess &app = startApp();
-        window = std::make_unique<AccessibilityDriver>(desktop.environment(), app.processId());
+        windowApp = &app;
+        window = std::make_unique<AccessibilityDriver>(desktop.environment(), app);
         ASSERT_TRUE(window->waitFor([](const QList<AccessibleNode> &nodes) {
             return AccessibilityDriver::find(nodes, {QStringLiteral("Settings"), QStringLiteral("push button")}).has_value();
         }, 90s)) << window->dump().toStdString();
@@ -142,23 +147,39 @@ protected:
     void pickFolder(const QString &opener, const QString &accept, const QString &folder)
     {
         ASSERT_TRUE(window->waitAndPress({opener, QStringLiteral("push button")}));
-        const Control path{QStringLiteral("Directory:"), QStringLiteral("text"), opener};
+        ASSERT_NO_FATAL_FAILURE(answerFolderDialog(opener, accept, folder));
+    }
+
+    // Answers the file dialog titled `dialog` once it shows: its path typed, then its accept button.
+    void answerFolderDialog(const QString &dialog, const QString &accept, const QString &folder)
+    {
+        const Control path{QStringLiteral("Directory:"), QStringLiteral("text"), dialog};
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &) { return window->setText(path, folder); }))
             << window->dump().toStdString();
-        ASSERT_TRUE(window->waitAndPress({accept, QStringLiteral("push button"), opener}));
+        ASSERT_TRUE(window->waitAndPress({accept, QStringLiteral("push button"), dialog}));
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
-            return !AccessibilityDriver::find(nodes, {opener, QStringLiteral("dialog")});
-        }));
+            return !AccessibilityDriver::find(nodes, {dialog, QStringLiteral("dialog")});
+        })) << window->dump().toStdString();
     }
 
     // The workflow's primary button: "Create, …" before a first run, "Generate again, …" after.
+    static inline const Control createButton{QStringLiteral("Create, \u2026"), QStringLiteral("push button")};
     static inline const Control generateButton{QStringLiteral("Generate again, \u2026"), QStringLiteral("push button")};
+    // The prompt page's editor, the one text field there without a name.
+    static inline const Control promptEditor{QString(), QStringLiteral("text")};
 
     void signIn()
     {
         ASSERT_NO_FATAL_FAILURE(startWindow());
-        const qsizetype opened = desktop.openedUrls().size();
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Sign In"), QStringLiteral("push button")}));
+        ASSERT_NO_FATAL_FAILURE(continueWithGoogle());
+    }
+
+    // On the account sheet: Google's page in the browser, the app's redirect handed over by a
+    // second copy, and the sheet closed once the account shows its credits.
+    void continueWithGoogle()
+    {
+        const qsizetype opened = desktop.openedUrls().size();
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Continue with Google"), QStringLiteral("push button")}))
             << window->dump().toStdString();
 
@@ -180,6 +201,90 @@ protected:
         const QUrlQuery form(QString::fromUtf8(backend.server().requests("POST", QStringLiteral("/google/token")).constLast().body));
         EXPECT_EQ(form.queryItemValue(QStringLiteral("code")), QStringLiteral("journey-code"));
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Close"), QStringLiteral("push button")}));
+    }
+
+    // The window is drawn by Qt Quick's render thread, as on a user's desktop: the software
+    // renderer draws on the GUI thread and has none.
+    static bool drawsOnRenderThread(const QProcess &app)
+    {
+        QDirIterator threads(QStringLiteral("/proc/%1/task").arg(app.processId()), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (threads.hasNext()) {
+            if (readFile(threads.next() + QStringLiteral("/comm")).trimmed() == "QSGRenderThread")
+                return true;
+        }
+        return false;
+    }
+
+    // A new user's first Create on the page the app opens with: signed out, no consent, no output
+    // folder. Each is asked for in turn, and the run starts; its answer is held until released.
+    void firstCreate()
+    {
+        ASSERT_NO_FATAL_FAILURE(startWindow());
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return AccessibilityDriver::find(nodes, {QStringLiteral("AI Image Creation"), QStringLiteral("push button")})
+                && AccessibilityDriver::find(nodes, {QStringLiteral("Sign In"), QStringLiteral("push button")});
+        })) << "signed out, on the prompt page: " << window->dump().toStdString();
+        ASSERT_TRUE(window->typeText(promptEditor, QStringLiteral("A lighthouse on a cliff at dawn")))
+            << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress(createButton)) << window->dump().toStdString();
+        ASSERT_NO_FATAL_FAILURE(continueWithGoogle());
+
+        backend.script({JourneyBackend::Answer::held});
+        ASSERT_TRUE(window->waitAndPress(createButton)) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Agree and continue"), QStringLiteral("push button")}))
+            << window->dump().toStdString();
+        // No folder was ever chosen: the panel opens by itself, and its answer starts the run.
+        ASSERT_NO_FATAL_FAILURE(answerFolderDialog(QStringLiteral("Choose Output Folder"), QStringLiteral("Choose Output Folder"), output));
+        ASSERT_TRUE(waitForInFlight(1)) << window->dump().toStdString();
+        EXPECT_TRUE(drawsOnRenderThread(*windowApp)) << "the window is not drawn by Qt Quick's threaded render loop";
+    }
+
+    // A settings menu button as assistive technology announces it: its setting's label in the
+    // window's language, then the value it shows.
+    static Control picker(const char *labelKey, const QString &value, AppLanguage language = AppLanguage::en)
+    {
+        return {Localizer::tableText(QString::fromLatin1(labelKey), language) + u' ' + value, QStringLiteral("push button")};
+    }
+
+    static QString english(const char *key) { return Localizer::tableText(QString::fromLatin1(key), AppLanguage::en); }
+
+    // Opens a menu button, picks an entry of its menu, and waits until the button shows the choice.
+    void choose(const Control &button, const QString &entry, const Control &chosen)
+    {
+        ASSERT_TRUE(window->waitAndPress(button)) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({entry, QStringLiteral("menu item")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, chosen).has_value(); }))
+            << window->dump().toStdString();
+    }
+
+    // While the first run's answer is on the wire: Dark and back, Japanese and back to English,
+    // twice, from the settings page; then the run goes on and ends in a file.
+    void switchLookAndLanguageMidRun()
+    {
+        const QString system = english("appearanceSystem");
+        const QString dark = english("appearanceDark");
+        const QString japanese = QStringLiteral("\u65e5\u672c\u8a9e");
+        const QString inEnglish = QStringLiteral("English");
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Settings"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({english("generalSettings"), QStringLiteral("push button")}));
+        QString language = system;
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_NO_FATAL_FAILURE(choose(picker("appearance", system), dark, picker("appearance", dark)));
+            ASSERT_NO_FATAL_FAILURE(choose(picker("appearance", dark), system, picker("appearance", system)));
+            // In Japanese the button is named by the label the text table gives it there.
+            ASSERT_NO_FATAL_FAILURE(choose(picker("language", language), japanese, picker("language", japanese, AppLanguage::ja)));
+            ASSERT_NO_FATAL_FAILURE(choose(picker("language", japanese, AppLanguage::ja), inEnglish, picker("language", inEnglish)));
+            language = inEnglish;
+        }
+        ASSERT_EQ(backend.inFlight(), 1) << "the switches came while the answer was on the wire";
+
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("AI Image Creation"), QStringLiteral("push button")}));
+        backend.releaseHeld();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_EQ(backend.paid().size(), 1);
+        EXPECT_TRUE(waitForAnswersCommitted()) << outputFiles().join(u' ').toStdString();
+        EXPECT_EQ(windowApp->state(), QProcess::Running) << "the window outlived the switches";
     }
 
     void turnOnNotifications()
@@ -207,21 +312,25 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(turnOnNotifications());
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Product Model Studio"), QStringLiteral("push button")}));
-        ASSERT_NO_FATAL_FAILURE(pickFolder(QStringLiteral("Choose Output Folder"), QStringLiteral("Choose Output Folder"), output));
         ASSERT_NO_FATAL_FAILURE(pickFolder(QStringLiteral("Choose images or folders"), QStringLiteral("Choose"), sources));
 
+        const qsizetype paidBefore = backend.paid().size();
+        const qsizetype resultsBefore = results().size();
+        const int historyBefore = historyRecords();
         backend.setImageDelay(1500ms);
+        // Consent was given at the first Create; this page keeps an output folder of its own, so
+        // its first Create asks for one, and the answer starts the run.
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Create, 6 images\u2026"), QStringLiteral("push button")}))
             << window->dump().toStdString();
-        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Agree and continue"), QStringLiteral("push button")}));
+        ASSERT_NO_FATAL_FAILURE(answerFolderDialog(QStringLiteral("Choose Output Folder"), QStringLiteral("Choose Output Folder"), output));
         ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
 
-        EXPECT_EQ(backend.paid().size(), 6);
+        EXPECT_EQ(backend.paid().size(), paidBefore + 6);
         EXPECT_EQ(backend.peakInFlight(), 3) << "three workers";
-        EXPECT_EQ(results().size(), 6) << outputFiles().join(u' ').toStdString();
+        EXPECT_EQ(results().size(), resultsBefore + 6) << outputFiles().join(u' ').toStdString();
         EXPECT_TRUE(results().contains(resultPath(1, 2))) << "the planted name is skipped";
         EXPECT_EQ(readFile(output + u'/' + planted), plantedBytes) << "the planted file is untouched";
-        EXPECT_EQ(historyRecords(), 1);
+        EXPECT_EQ(historyRecords(), historyBefore + 1);
         EXPECT_TRUE(waitUntil([&] {
             const auto account = accountButton();
             return account && account->description == creditsText(backend.credits());
@@ -306,7 +415,7 @@ protected:
         const QHash<QString, QByteArray> before = resultBytes();
         const QStringList onTheWire = backend.imageRequests().mid(backend.imageRequests().size() - 3);
         window.reset();
-        QProcess &killed = *apps.front();
+        QProcess &killed = *windowApp;
         killed.kill();
         ASSERT_TRUE(killed.waitForFinished(10000));
         backend.dropHeld();
@@ -405,6 +514,8 @@ protected:
     QString output = isolatedRoot() + QStringLiteral("/journey/home/Results");
     std::vector<std::unique_ptr<QProcess>> apps;
     std::unique_ptr<AccessibilityDriver> window;
+    // The copy whose window the driver reads.
+    QProcess *windowApp = nullptr;
     const QString planted = resultPath(1, 1);
     static inline const QString sessionSchema = QStringLiteral("com.talverin.lumerant.AuthenticationSession");
     const QByteArray plantedBytes = encodedImage(QSize(64, 64), "jpeg");
@@ -416,17 +527,19 @@ TEST_F(Journey, TheUsersJourney)
 {
     QElapsedTimer whole;
     whole.start();
-    step("a. Google sign-in", [&] { signIn(); });
+    step("a. first Create: sign-in, consent, folder", [&] { firstCreate(); });
     ASSERT_FALSE(HasFatalFailure());
-    step("b. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
+    step("b. look and language switched mid-run", [&] { switchLookAndLanguageMidRun(); });
     ASSERT_FALSE(HasFatalFailure());
-    step("c. 429 and 500 answers, failure window, retry failed", [&] { rateLimitsAndFailures(); });
+    step("c. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("d. 429 and 500 answers, failure window, retry failed", [&] { rateLimitsAndFailures(); });
     ASSERT_FALSE(HasFatalFailure());
     step("e. kill -9 mid-batch, start again, restore", [&] { killAndRestore(); });
     ASSERT_FALSE(HasFatalFailure());
-    step("d. stop in flight, start, pause, resume, revoked", [&] { stopPauseAndRevoked(); });
+    step("f. stop in flight, start, pause, resume, revoked", [&] { stopPauseAndRevoked(); });
     ASSERT_FALSE(HasFatalFailure());
-    step("f. every paid answer is one file", [&] { everyPaidAnswerIsOneFile(); });
+    step("g. every paid answer is one file", [&] { everyPaidAnswerIsOneFile(); });
     std::printf("journey total %.1f s\n", static_cast<double>(whole.elapsed()) / 1000.0);
 }
 

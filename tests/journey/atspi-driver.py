@@ -6,6 +6,7 @@ input and answers each with one JSON line:
   {"cmd": "dump"}                                  every showing node: role, name, description, text
   {"cmd": "press", "name": N, "role": R}           clicks the first showing, enabled node so named
   {"cmd": "settext", "name": N, "role": R, "text": T}   replaces an editable text's contents
+  {"cmd": "type", "name": N, "role": R, "text": T}      clicks the node, then types the text on the keyboard
 
 A name of null matches any name; a name ending in "…" matches the names that start with the rest.
 role is the AT-SPI role name ("push button", "text", …) or null; "in" names a dialog to search
@@ -133,6 +134,13 @@ def handle(app, command):
         return {"ok": bool(press(node))}
     if cmd == "settext":
         return {"ok": bool(node.queryEditableText().setTextContents(command["text"]))}
+    if cmd == "type":
+        # Qt Quick's text fields offer no editable-text interface: the user's keyboard it is. The
+        # click and the keys go through the display's one input queue, so the keys reach the field
+        # the click focused.
+        if not press(node):
+            return {"ok": False, "error": "not pressable"}
+        return {"ok": bool(Atspi.generate_keyboard_event(0, command["text"], Atspi.KeySynthType.STRING))}
     return {"ok": False, "error": "unknown command"}
 
 

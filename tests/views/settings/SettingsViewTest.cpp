@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <list>
 
+#include <QAccessible>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QTest>
@@ -101,6 +102,26 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     EXPECT_GT(apiTop, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(detail->property("contentY").toReal(), apiTop); }, 2000))
         << detail->property("contentY").toReal() << " instead of " << apiTop;
+}
+
+// A picker is announced as its setting and then its value, in the window's language, and follows
+// both: the journey finds the Appearance and Language pickers by these names.
+TEST_F(SettingsViewTest, PickersAreAnnouncedByTheirSettingThenTheirValue)
+{
+    ASSERT_NE(load(), nullptr);
+    const auto announced = [&](const char *name) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(m_view.find(QString::fromLatin1(name)));
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("Appearance System"));
+    EXPECT_EQ(announced("languageMenu"), QStringLiteral("Language English"));
+    EXPECT_EQ(announced("qualityMenu"), QStringLiteral("Image Quality ") + m_view.text(QStringLiteral("qualityMenu")));
+
+    m_page->setAppearanceMode(QStringLiteral("dark"));
+    m_view.stores().setLanguage(QStringLiteral("ja"));
+    m_view.settle();
+    EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("\u5916\u89b3 \u30c0\u30fc\u30af"));
+    EXPECT_EQ(announced("languageMenu"), QStringLiteral("\u8a00\u8a9e \u65e5\u672c\u8a9e"));
 }
 
 // In the dark appearance a switched-off switch shows a light knob on its dark track.
