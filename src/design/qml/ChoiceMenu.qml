@@ -6,17 +6,42 @@ import Lumerant.Design
 
 // The pop-up list of a menu button, made anew on every click from rows of DesignRules
 // (options with check marks, disabled group headers, separators). Emits `chosen` with the value.
+// The pointer and the keys (↑ ↓ Home End Return Space Escape and type-ahead) move one highlight,
+// which starts on the checked option; the highlighted row holds the focus.
 Popup {
     id: menu
 
     property var rows: []
+    // Where the focus was when the menu opened: it goes back there, so Tab carries on from the button.
+    property Item focusBefore
     signal chosen(string value)
+
+    // Closed before the choice is told: a choice may rebuild the button that owns this menu, and
+    // the menu with it.
+    function choose(index) {
+        const value = menu.rows[index].value;
+        menu.close();
+        menu.chosen(value);
+    }
 
     objectName: "choiceMenu"
     padding: 5
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onAboutToShow: {
+        focusBefore = rowList.Window.activeFocusItem;
+        keys.highlighted = keys.checkedRow(rows);
+    }
+    onOpened: rowList.focusHighlighted()
+    onClosed: if (focusBefore) focusBefore.forceActiveFocus()
+
+    MenuKeys {
+        id: keys
+        onHighlightedChanged: rowList.focusHighlighted()
+        onActivated: row => menu.choose(row)
+        onCloseRequested: menu.close()
+    }
 
     background: Rectangle {
         radius: 8
@@ -25,7 +50,21 @@ Popup {
     }
 
     contentItem: Column {
+        id: rowList
+
+        function focusHighlighted() {
+            const row = rowRepeater.itemAt(keys.highlighted);
+            if (row && menu.opened)
+                row.forceActiveFocus();
+            else
+                rowList.forceActiveFocus();
+        }
+
+        focus: true
+        Keys.onPressed: event => { event.accepted = keys.press(event.key, event.modifiers, event.text, menu.rows) }
+
         Repeater {
+            id: rowRepeater
             model: menu.rows
 
             delegate: Item {
@@ -34,6 +73,7 @@ Popup {
                 required property var modelData
                 required property int index
                 readonly property bool option: modelData.kind === "option"
+                readonly property bool highlighted: option && keys.highlighted === index
 
                 objectName: "choiceMenuRow" + index
                 width: Math.max(menu.width - 10, label.implicitWidth + 40)
@@ -50,7 +90,7 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     radius: 4
-                    visible: row.option && area.containsMouse
+                    visible: row.highlighted
                     color: DesignRules.withAlpha(Theme.colors.coral, 0.85)
                 }
 
@@ -60,7 +100,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.option && row.modelData.checked
                     name: "checkmark"
-                    color: area.containsMouse ? "white" : Theme.colors.label
+                    color: row.highlighted ? "white" : Theme.colors.label
                     pixelSize: Theme.fonts.caption.pixelSize
                 }
 
@@ -73,7 +113,7 @@ Popup {
                     font.family: Theme.fonts.body.family
                     font.pixelSize: row.option ? Theme.fonts.body.pixelSize : Theme.fonts.footnote.pixelSize
                     font.weight: row.option ? Font.Normal : Font.DemiBold
-                    color: !row.option ? Theme.colors.secondaryLabel : area.containsMouse ? "white" : Theme.colors.label
+                    color: !row.option ? Theme.colors.secondaryLabel : row.highlighted ? "white" : Theme.colors.label
                 }
 
                 MouseArea {
@@ -81,13 +121,9 @@ Popup {
                     anchors.fill: parent
                     enabled: row.option
                     hoverEnabled: true
-                    // Closed before the choice is told: a choice may rebuild the button that
-                    // owns this menu, and the menu with it.
-                    onClicked: {
-                        const value = row.modelData.value;
-                        menu.close();
-                        menu.chosen(value);
-                    }
+                    onEntered: keys.highlighted = row.index
+                    onExited: if (keys.highlighted === row.index) keys.highlighted = -1
+                    onClicked: menu.choose(row.index)
                 }
             }
         }

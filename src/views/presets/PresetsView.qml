@@ -159,15 +159,12 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 2
 
-                        TextArea {
+                        PlainTextArea {
                             objectName: "presetPromptEditor"
                             text: root.page.text
-                            textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
                             font: Theme.fonts.callout
                             color: Theme.colors.label
                             padding: 8
-                            background: null
                             selectByMouse: true
                             onTextChanged: root.page.text = text
                             onActiveFocusChanged: root.page.presetEditorFocused = activeFocus
