@@ -51,3 +51,11 @@ function(lumerant_relax_generated_qml_warnings target)
             PROPERTIES COMPILE_OPTIONS "-Wno-shadow=local;-Wno-shadow=compatible-local")
     endif()
 endfunction()
+
+# Every target defined after this call compiles and links with the sanitizers; the first report
+# ends the process, so a test cannot pass over it.
+macro(lumerant_enable_sanitizers)
+    set(lumerant_sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_options(${lumerant_sanitizer_flags})
+    add_link_options(${lumerant_sanitizer_flags})
+endmacro()

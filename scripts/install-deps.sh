@@ -18,6 +18,8 @@ packages=(
   qcoro-qt6-dev libicu-dev libsecret-1-dev libsecret-1-0 libcpp-httplib-dev libssl-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus dbus-x11 gnome-keyring openssl
+  # the window's tests on a virtual display: OpenGL through Mesa's software rasteriser
+  libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   # the journey test: the accessibility bus and its Python client, the keyring's command line and
   # the notification recorder's D-Bus binding
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 libsecret-tools python3-dbus python3-gi

@@ -7,8 +7,10 @@ bash scripts/install-deps.sh
 # missing, the npm package into a cache folder); quick when already installed. Only the tests use it.
 bash scripts/install-identity-emulator.sh >/dev/null
 # The test build is never handed to anyone: it is the test-endpoints build, whose executable the
-# journey test points at local stand-ins of the backend and the sign-in services.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMERANT_WERROR=ON -DLUMERANT_TEST_ENDPOINTS=ON
+# journey test points at local stand-ins of the backend and the sign-in services. It runs under
+# AddressSanitizer and UndefinedBehaviorSanitizer, so that a memory error fails the test that makes it.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMERANT_WERROR=ON -DLUMERANT_TEST_ENDPOINTS=ON \
+    -DLUMERANT_SANITIZE=ON
 cmake --build build
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j "$(nproc)"

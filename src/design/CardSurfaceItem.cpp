@@ -9,15 +9,24 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace lumerant {
 namespace {
 
 // The painting the slices are cut from, kept with the slices until the look, the painted size or
-// the pixel ratio changes.
+// the pixel ratio changes. Every slice draws it: it may go only once no slice does.
 class CardNode : public QSGNode
 {
 public:
+    ~CardNode() override
+    {
+        while (QSGNode *slice = firstChild()) {
+            removeChildNode(slice);
+            delete slice;
+        }
+    }
+
     std::unique_ptr<QSGTexture> texture;
     CardSurfaceItem::Look look;
     QSizeF paintedSize;
@@ -96,6 +105,9 @@ QSGNode *CardSurfaceItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
     const bool sliced = width() >= 2 * border + 1 && height() >= 2 * border + 1;
     const QSizeF painted = sliced ? QSizeF(2 * border + 1, 2 * border + 1) : size();
     const qreal ratio = window()->effectiveDevicePixelRatio();
+    // The renderer compares a slice's new texture with its neighbours' as each is set: the old
+    // painting stays alive until the loop below has moved every slice to the new one.
+    std::unique_ptr<QSGTexture> previous;
     if (!node->texture || node->look != current || node->paintedSize != painted || node->devicePixelRatio != ratio) {
         QImage image((painted * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
@@ -104,7 +116,7 @@ QSGNode *CardSurfaceItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData 
         painter.setRenderHint(QPainter::Antialiasing);
         paint(painter, painted, current);
         painter.end();
-        node->texture.reset(window()->createTextureFromImage(image));
+        previous = std::exchange(node->texture, std::unique_ptr<QSGTexture>(window()->createTextureFromImage(image)));
         node->look = current;
         node->paintedSize = painted;
         node->devicePixelRatio = ratio;

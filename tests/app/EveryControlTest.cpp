@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QQuickItem>
 
 #include "app/MainWindowFixture.h"
+#include "design/Theme.h"
 #include "views/root/RootScreenTour.h"
 
 namespace lumerant {
@@ -15,6 +18,34 @@ class EveryControlTest : public test::MainWindowTest
 {
 protected:
     void SetUp() override { AppRoot::connectEvents(events, root(), *qGuiApp); }
+
+    // The appearance light, dark, then system, and the language to Japanese and back, changed live
+    // on the screen shown, each change drawn before the next: with the settings page's own menus
+    // where the user can reach them, elsewhere as those menus store them.
+    void switchAppearanceAndLanguage(const test::ScreenTour &tour)
+    {
+        auto *menu = qobject_cast<QQuickItem *>(view.findObject(QStringLiteral("appearanceMenu")));
+        const bool settings = menu && tour.reachableControls().contains(menu);
+        m_switchedWithMenus += settings ? 1 : 0;
+        for (const char *mode : {"light", "dark", "system"}) {
+            if (settings)
+                test::chooseInSettings(view, QStringLiteral("appearanceMenu"), "appearanceChoices", QString::fromLatin1(mode));
+            else
+                m_preferences.setString(Theme::appearanceModeKey, QString::fromLatin1(mode));
+            view.settle();
+            EXPECT_EQ(m_theme.isDark(), mode == std::string_view("dark")) << mode;
+        }
+        for (const char *language : {"ja", "en"}) {
+            if (settings)
+                test::chooseInSettings(view, QStringLiteral("languageMenu"), "languageChoices", QString::fromLatin1(language));
+            else
+                m_l.setSelected(QString::fromLatin1(language));
+            view.settle();
+            EXPECT_EQ(m_l.selected(), QString::fromLatin1(language));
+        }
+    }
+
+    int m_switchedWithMenus = 0;
 };
 
 TEST_F(EveryControlTest, EveryControlDoesSomethingWithoutAWarning)
@@ -27,9 +58,13 @@ TEST_F(EveryControlTest, EveryControlDoesSomethingWithoutAWarning)
     // Quitting ends the window under test; the quit path has tests of its own.
     const auto skip = [](const QQuickItem *control) { return control->objectName() == QLatin1String("quitAppButton"); };
     tour.visit([&](const test::ScreenStop &stop) {
+        switchAppearanceAndLanguage(tour);
+        for (const QString &warning : view.takeWarnings())
+            ADD_FAILURE() << "switching the appearance and the language warned: " << warning.toStdString();
         const QStringList pressed = tour.pressEverything(stop.show, skip);
         EXPECT_FALSE(pressed.isEmpty()) << "nothing to press on " << stop.name.toStdString();
     });
+    EXPECT_GT(m_switchedWithMenus, 0) << "the settings page's menus never switched the appearance";
     // What leaves the app reached the recording desktops: the folder panel and the file manager.
     EXPECT_FALSE(m_engineServices.desktop.outputPanelStarts.isEmpty());
     EXPECT_FALSE(m_desktop.calls.isEmpty());

@@ -15,16 +15,17 @@
 namespace lumerant::test {
 
 // The main window over fake stores and the real root, with the application's own events,
-// commands and quit path.
+// commands and quit path. The root's preferences and text table also drive the theme, as in the
+// application.
 class MainWindowTest : public ::testing::Test, protected RootFixture
 {
 protected:
     void load(const QString &language = QStringLiteral("en"), const QString &appearance = QStringLiteral("light"))
     {
         m_l.setSelected(language);
+        m_preferences.setString(Theme::appearanceModeKey, appearance);
         install(view);
-        view.stores().setLanguage(language);
-        view.stores().setAppearance(appearance);
+        installTheme(view);
         view.addStore(QStringLiteral("AppEvents"), &events);
         view.addStore(QStringLiteral("Commands"), &commands);
         view.addStore(QStringLiteral("QuitController"), &quit);

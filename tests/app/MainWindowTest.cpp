@@ -108,11 +108,11 @@ TEST_F(MainWindowTest, FollowsTheAppearanceLive)
 {
     load(QStringLiteral("en"), QStringLiteral("system"));
     const QColor light = view.window()->color();
-    view.stores().desktop().setPreferredScheme(ColorScheme::dark);
+    m_scheme.setPreferredScheme(ColorScheme::dark);
     view.settle();
     const QColor dark = view.window()->color();
     EXPECT_LT(dark.lightness(), light.lightness());
-    view.stores().setAppearance(QStringLiteral("light"));
+    m_preferences.setString(Theme::appearanceModeKey, QStringLiteral("light"));
     view.settle();
     EXPECT_EQ(view.window()->color(), light);
 }
@@ -247,7 +247,9 @@ TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAn
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("{}");
         }
-        view.pressKey(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        // Not settled: the view settles only once the restore's reading on the background pool is
+        // done, and this looks at the restore while it runs.
+        QTest::keyClick(view.window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
         EXPECT_EQ(target.isRestoring(), c.restores);
         ASSERT_TRUE(test::turnUntil([&] { return !target.isRestoring(); }));
     }

@@ -77,7 +77,7 @@ protected:
     {
         const QImage frame = view.grab();
         saveShot(frame, stem);
-        note(test::unreadableTexts(view.window()->contentItem(), frame, view.stores().theme().isDark()));
+        note(test::unreadableTexts(view.window()->contentItem(), frame, m_theme.isDark()));
     }
 
     // What is open over the page now: the popups in the window's overlay (sheets, confirmations)
@@ -94,7 +94,7 @@ protected:
         const QImage frame = view.grab();
         saveShot(frame, stem);
         for (QQuickItem *layer : layers)
-            note(test::unreadableTexts(layer, frame, view.stores().theme().isDark()));
+            note(test::unreadableTexts(layer, frame, m_theme.isDark()));
     }
 
     static bool opaque(const QQuickItem *item)

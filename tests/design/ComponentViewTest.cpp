@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -381,6 +383,43 @@ TEST(SymbolIcon, OnlyABadgedSymbolCarriesItsBadgeAndItFollowsTheName)
     icon->setProperty("name", QStringLiteral("bell.badge"));
     view.settle();
     EXPECT_EQ(badge(), nullptr);
+}
+
+// The pointer never leaves a control whose sheet closes or whose page goes, so its hover tip must
+// stop asking to be shown by itself: a tip still waiting out its delay would otherwise open later
+// over nothing, and Qt warns that it finds no window to open it in.
+TEST(HoverTip, ATipGoesWithItsControlWhenItsSheetClosesOrItsPageGoes)
+{
+    const QList<std::pair<const char *, std::function<void(test::ViewHarness &)>>> cases{
+        {"the sheet closes", [](test::ViewHarness &view) { QMetaObject::invokeMethod(view.findObject(QStringLiteral("sheet")), "close"); }},
+        {"the page is hidden", [](test::ViewHarness &view) { view.find(QStringLiteral("page"))->setVisible(false); }},
+        {"the page leaves the window", [](test::ViewHarness &view) { view.find(QStringLiteral("page"))->setParentItem(nullptr); }},
+    };
+    for (const auto &[what, leave] : cases) {
+        test::ViewHarness view(QSize(400, 300));
+        view.loadSource(R"(import QtQuick
+import QtQuick.Controls
+import Lumerant.Design
+Item {
+    Item {
+        objectName: "page"
+        width: 120; height: 40
+        HoverTip { objectName: "pageTip"; text: "On the page" }
+    }
+    Popup {
+        objectName: "sheet"
+        x: 200; y: 150; width: 120; height: 40
+        visible: true
+        HoverTip { objectName: "sheetTip"; text: "In the sheet" }
+    }
+})");
+        const QString tip = QLatin1String(what).contains(QLatin1String("sheet")) ? QStringLiteral("sheetTip") : QStringLiteral("pageTip");
+        view.hover(tip);
+        ASSERT_TRUE(view.property(tip, "showing").toBool()) << what;
+        leave(view);
+        view.settle();
+        EXPECT_FALSE(view.property(tip, "showing").toBool()) << what;
+    }
 }
 
 TEST(SearchField, TheClearButtonShowsWhileThereIsTextAndEmptiesIt)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QPainter>
 #include <QQuickWindow>
 
 #include "design/BackdropItem.h"
 #include "design/CardSurfaceItem.h"
+#include "design/Theme.h"
 #include "support/views/ViewHarness.h"
 
 namespace lumerant {
@@ -90,6 +93,37 @@ TEST(Surfaces, TheWindowBackdropPaintedSmallAndStretchedLooksLikeItPaintedWhole)
         const QImage reference = paintedWhole(QSize(760, 540), QColor(0xc8d0d8), [&](QPainter &painter) { whole.paint(&painter); });
         // Stretching keeps the gradient and the disc's soft edge within a few levels of each colour.
         EXPECT_LE(largestDifference(window, reference), 6) << (dark ? "dark" : "light");
+    }
+}
+
+// Qt Quick's threaded render loop draws each frame on its own thread from what the items handed
+// over when it last synchronised with them. A new look makes a card paint itself anew: the
+// painting its slices drew in the frame before must stay alive until every slice draws the new one.
+TEST(SurfacesOnDisplay, CardsFollowTheAppearanceWhileTheRenderThreadDrawsThem)
+{
+    test::ViewHarness view(QSize(760, 520));
+    view.loadSource(R"(import QtQuick
+import Lumerant.Design
+Backdrop {
+    dark: Theme.dark
+    windowColor: Theme.colors.windowBackground
+    Flow {
+        anchors.fill: parent
+        anchors.margins: 30
+        spacing: 30
+        Repeater {
+            model: 9
+            CardSurface { required property int index; width: 50 + index * 30; height: 40 + index * 12 }
+        }
+    }
+})");
+    ASSERT_TRUE(view.drawsOnRenderThread()) << "the window is not drawn by Qt Quick's threaded render loop";
+    for (int round = 0; round < 6; ++round) {
+        for (const char *mode : {"light", "dark", "system"}) {
+            view.stores().setAppearance(QString::fromLatin1(mode));
+            view.settle();
+            EXPECT_EQ(view.stores().theme().isDark(), mode == std::string_view("dark")) << mode;
+        }
     }
 }
 

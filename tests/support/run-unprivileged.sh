@@ -13,6 +13,8 @@ mkdir "$work/tmp"
 chown 65534:65534 "$work/tmp"
 chmod 755 "$work"
 cd "$work"
+# The sanitizer build's options pass through the cleared environment.
 setpriv --reuid=65534 --regid=65534 --clear-groups \
     env -i PATH=/usr/bin:/bin TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen \
+    ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
     "./$(basename "$binary")" "$@"

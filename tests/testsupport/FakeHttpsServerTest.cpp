@@ -155,7 +155,9 @@ TEST_F(FakeHttpsServerTest, RoutesByPrefixRegexSequenceAndLatestRegistration)
 
 TEST_F(FakeHttpsServerTest, DelayedAnswerDoesNotHoldUpOthers)
 {
-    m_server.on("GET", "/slow", FakeResponse::json("{}").withDelay(200ms));
+    // The fast request opens a second TLS connection inside the slow one's wait: long enough for a
+    // handshake on a loaded machine or under the sanitizers, where one takes several hundred ms.
+    m_server.on("GET", "/slow", FakeResponse::json("{}").withDelay(3s));
     m_server.on("GET", "/fast", FakeResponse::json("{}"));
 
     QElapsedTimer clock;
@@ -165,7 +167,7 @@ TEST_F(FakeHttpsServerTest, DelayedAnswerDoesNotHoldUpOthers)
     EXPECT_EQ(get(QStringLiteral("fast")).status, 200);
     EXPECT_FALSE(slow->isFinished());
     EXPECT_EQ(finish(slow).status, 200);
-    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_GE(clock.elapsed(), 3000);
 }
 
 TEST_F(FakeHttpsServerTest, CountsPeakInFlightWhileAnswersAreHeld)

@@ -22,14 +22,16 @@ Button {
     font: Theme.fonts.body
 
     // Laid out by hand: the natural width comes from the unwrapped text, and a narrower button
-    // wraps the text instead of cutting it.
+    // wraps the text instead of cutting it. The text is measured apart from the label: a wrapping
+    // label's implicit width follows the width it is given, which would feed back into the measure
+    // when a new text (another language) lays it out again.
     contentItem: Item {
         id: face
 
         readonly property real symbolSpace: symbolIcon.visible ? symbolIcon.implicitWidth + 6 : 0
-        readonly property real textWidth: Math.min(label.implicitWidth, width - symbolSpace)
+        readonly property real textWidth: Math.min(natural.implicitWidth, width - symbolSpace)
 
-        implicitWidth: symbolSpace + label.implicitWidth
+        implicitWidth: symbolSpace + natural.implicitWidth
         implicitHeight: Math.max(symbolIcon.implicitHeight, label.implicitHeight)
         opacity: control.enabled ? 1 : 0.45
 
@@ -55,6 +57,14 @@ Button {
             color: control.foreground
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+        }
+
+        Text {
+            id: natural
+            visible: false
+            text: label.text
+            textFormat: Text.PlainText
+            font: control.font
         }
     }
 

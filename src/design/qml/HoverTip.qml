@@ -9,7 +9,10 @@ Item {
     property string text
     // Kept from showing, as over a field the user is typing in.
     property bool suppressed
-    readonly property bool showing: hover.hovered && text.length > 0 && !suppressed
+    // Only over a control the user sees. The pointer does not leave a control whose sheet closes
+    // or whose page goes: its tooltip, shown or still waiting out its delay, goes with it rather
+    // than opening over nothing.
+    readonly property bool showing: hover.hovered && text.length > 0 && !suppressed && visible && Window.window !== null
 
     objectName: "hoverTip"
     anchors.fill: parent

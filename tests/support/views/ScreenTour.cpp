@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTest>
 
 #include "design/DialogStack.h"
@@ -138,7 +140,14 @@ void collect(QQuickItem *item, QList<QQuickItem *> &into)
 
 ScreenTour::ScreenTour(ViewHarness &view)
     : m_view(view)
+    , m_tipDelay(QGuiApplication::styleHints()->mousePressAndHoldInterval())
 {
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(0);
+}
+
+ScreenTour::~ScreenTour()
+{
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(m_tipDelay);
 }
 
 void ScreenTour::add(ScreenStop stop)

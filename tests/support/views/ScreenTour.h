@@ -29,10 +29,17 @@ struct ScreenStop
 //
 // It also finds the controls a user could reach on the screen shown and presses them by mouse or
 // by keyboard, putting away what a press opened (pop-ups and in-window dialogs).
+//
+// While a tour lives, a control's tooltip opens as soon as the pointer rests on it: it does not
+// wait out the press-and-hold interval, so that what a step finds open never depends on how fast
+// the machine runs.
 class ScreenTour
 {
 public:
     explicit ScreenTour(ViewHarness &view);
+    ~ScreenTour();
+    ScreenTour(const ScreenTour &) = delete;
+    ScreenTour &operator=(const ScreenTour &) = delete;
 
     void add(ScreenStop stop);
     const QList<ScreenStop> &stops() const { return m_stops; }
@@ -74,6 +81,7 @@ private:
 
     ViewHarness &m_view;
     QList<ScreenStop> m_stops;
+    int m_tipDelay;
 };
 
 } // namespace lumerant::test

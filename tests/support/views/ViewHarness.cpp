@@ -2,18 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRunnable>
+#include <QSGRendererInterface>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QtQuickTest/quicktest.h>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "base/Background.h"
 #include "base/Preferences.h"
 #include "design/Theme.h"
 #include "library/LibraryStore.h"
@@ -74,7 +83,35 @@ void stopListening()
 
 int folderCounter = 0;
 
+// Generous: a loaded machine draws a frame of the software rasteriser late, and a wait on a
+// condition ends as soon as it holds.
+constexpr int patience = 60000;
+
+// Runs this thread's events, sleeping until the next one comes, until `done` holds or the patience
+// runs out. What makes `done` hold on another thread posts an event here to wake it.
+bool waitUntil(const std::function<bool()> &done)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(patience);
+    while (!done()) {
+        if (!limit.isActive())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 } // namespace
+
+// Set by the window's signals and by a job on its render thread, read on the test's thread.
+struct ViewHarness::FrameLog
+{
+    std::atomic<bool> polished = false;
+    std::atomic<bool> drawn = false;
+    std::atomic<bool> onRenderThread = false;
+};
 
 FakeStores::FakeStores()
     : m_folder(isolatedRoot() + QStringLiteral("/views/") + QString::number(++folderCounter))
@@ -182,11 +219,17 @@ QQuickItem *ViewHarness::place(QObject *created)
         ADD_FAILURE() << "the component is neither an item nor a window";
         return nullptr;
     }
+    m_frames = std::make_shared<FrameLog>();
+    const std::shared_ptr<FrameLog> frames = m_frames;
+    QObject::connect(m_window, &QQuickWindow::afterAnimating, m_window, [frames] { frames->polished = true; });
+    QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [frames] {
+        frames->onRenderThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+    }, Qt::DirectConnection);
     m_window->show();
     m_window->requestActivate();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window, patience));
     // Keys and shortcuts go to the focus window.
-    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window, patience));
     settle();
     return m_root;
 }
@@ -309,14 +352,61 @@ void ViewHarness::resizeWindow(QSize size)
 
 void ViewHarness::settle()
 {
-    // Layouts arrange their items when the window polishes, before it renders a frame.
-    for (int turn = 0; turn < 3; ++turn) {
+    // Settled once three turns in a row find no layout waiting to be polished (layouts arrange
+    // their items when the window polishes) and no work on the background pools, whose answers
+    // come back as events: however long a loaded machine takes over them.
+    const QDeadlineTimer deadline(patience);
+    for (int quietTurns = 0; quietTurns < 3;) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bool quiet = true;
         if (m_window && QQuickTest::qIsPolishScheduled(m_window)) {
-            EXPECT_TRUE(QQuickTest::qWaitForPolish(m_window));
+            EXPECT_TRUE(QQuickTest::qWaitForPolish(m_window, patience));
+            quiet = false;
+        }
+        for (const BackgroundPriority priority : {BackgroundPriority::Utility, BackgroundPriority::UserInitiated}) {
+            if (backgroundPool(priority).activeThreadCount() > 0) {
+                backgroundPool(priority).waitForDone(10);
+                quiet = false;
+            }
+        }
+        quietTurns = quiet ? quietTurns + 1 : 0;
+        if (!quiet && deadline.hasExpired()) {
+            ADD_FAILURE() << "the window did not settle within " << patience << " ms";
+            break;
         }
     }
+    // The software scene graph offscreen draws only when grabbed.
+    if (m_window && m_window->isExposed()
+        && QSGRendererInterface::isApiRhiBased(m_window->rendererInterface()->graphicsApi()))
+        waitForFrame();
+}
+
+void ViewHarness::waitForFrame()
+{
+    // The window polishes its items and hands their state to the render thread, this thread
+    // waiting, when it next updates; the render thread then draws a frame unless nothing changed
+    // since the last one. A job queued for it after that hand-over runs once that frame is shown.
+    // Forcing a full frame at every settle would draw many unchanged ones.
+    m_frames->polished = false;
+    m_frames->drawn = false;
+    m_window->requestUpdate();
+    const bool handedOver = waitUntil([this] { return m_frames->polished.load(); });
+    EXPECT_TRUE(handedOver) << "the window did not update within " << patience << " ms";
+    if (!handedOver)
+        return;
+    const std::shared_ptr<FrameLog> frames = m_frames;
+    m_window->scheduleRenderJob(QRunnable::create([frames] {
+        frames->drawn = true;
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }), QQuickWindow::NoStage);
+    EXPECT_TRUE(waitUntil([this] { return m_frames->drawn.load(); }))
+        << "the render thread did not finish its frame within " << patience << " ms";
+}
+
+bool ViewHarness::drawsOnRenderThread() const
+{
+    return m_frames && m_frames->onRenderThread;
 }
 
 QImage ViewHarness::grab()

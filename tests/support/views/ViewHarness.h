@@ -114,8 +114,13 @@ public:
     void typeText(const QString &objectName, const QString &text);
     void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void resizeWindow(QSize size);
-    // Lets bindings, polish and layouts settle.
+    // Lets bindings, polish and layouts settle and, where the scene graph draws with the graphics
+    // hardware's interface (on the private display), waits until a frame that took in this state
+    // has been drawn and shown: with Qt Quick's threaded render loop that happens on the render
+    // thread, after it synchronised with the items.
     void settle();
+    // Whether the window's frames are drawn on a render thread of their own (known once one is).
+    bool drawsOnRenderThread() const;
 
     QImage grab();
     // Writes <build>/screenshots/<stem>.png and returns the path.
@@ -124,7 +129,11 @@ public:
     QStringList takeWarnings();
 
 private:
+    // What the render thread reports of its frames.
+    struct FrameLog;
+
     QQuickItem *place(QObject *created);
+    void waitForFrame();
 
     FakeStores m_stores;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -135,6 +144,7 @@ private:
     QSize m_windowSize;
     QHash<QString, QmlStores::Factory> m_extraStores;
     bool m_installed = false;
+    std::shared_ptr<FrameLog> m_frames;
 };
 
 // The language and appearance pairs every screenshot test renders: English and Japanese, light

@@ -41,25 +41,10 @@ protected:
     {
         auto view = std::make_unique<ViewHarness>();
         install(*view);
-        view->addStore(QStringLiteral("Theme"), &m_theme);
+        installTheme(*view);
         EXPECT_NE(view->load(QStringLiteral("Lumerant.Views"), QStringLiteral("RootView")), nullptr);
         view->settle();
         return view;
-    }
-
-    // Picks `value` in one of the settings page's menus, as the user does.
-    static void choose(ViewHarness &view, const QString &menu, const char *choices, const QString &value)
-    {
-        const QVariantList rows = view.findObject(QStringLiteral("settingsPage"))
-                                      ->property("page").value<QObject *>()->property(choices).toList();
-        qsizetype index = 0;
-        while (index < rows.size() && rows.at(index).toMap().value(QStringLiteral("value")) != value)
-            ++index;
-        ASSERT_LT(index, rows.size()) << value.toStdString();
-        view.click(menu);
-        view.settle();
-        view.click(QStringLiteral("choiceMenuRow") + QString::number(index));
-        view.settle();
     }
 
     static void showSettingsInJapaneseAndDark(ViewHarness &view)
@@ -67,8 +52,8 @@ protected:
         view.click(QStringLiteral("sidebarRow_settings"));
         view.settle();
         ASSERT_TRUE(view.isVisible(QStringLiteral("settingsView")));
-        choose(view, QStringLiteral("languageMenu"), "languageChoices", QStringLiteral("ja"));
-        choose(view, QStringLiteral("appearanceMenu"), "appearanceChoices", QStringLiteral("dark"));
+        chooseInSettings(view, QStringLiteral("languageMenu"), "languageChoices", QStringLiteral("ja"));
+        chooseInSettings(view, QStringLiteral("appearanceMenu"), "appearanceChoices", QStringLiteral("dark"));
     }
 
     static QStringList look(const ViewHarness &view)
@@ -93,9 +78,6 @@ protected:
             EXPECT_EQ(changedLive.value(i).toStdString(), opened.value(i).toStdString())
                 << "item " << i << " differs from a window opened afresh";
     }
-
-    FixedColorSchemeSource m_scheme{ColorScheme::light};
-    Theme m_theme{m_preferences, m_scheme, &m_l};
 };
 
 TEST_F(RootLiveChangesTest, LanguageAndAppearanceChosenOnTheSettingsPageRedrawTheWindowAtOnce)

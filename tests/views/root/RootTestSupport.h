@@ -11,12 +11,14 @@
 
 #include "base/PendingWrites.h"
 #include "base/Preferences.h"
+#include "design/Theme.h"
 #include "engine/BatchViewModel.h"
 #include "engine/BatchViewModelTestAccess.h"
 #include "engine/EngineTestSupport.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
+#include "platform/ColorSchemeSource.h"
 #include "service/GenerationConcurrencySettings.h"
 #include "service/GenerationRequestCoordinator.h"
 #include "support/views/ViewHarness.h"
@@ -164,6 +166,10 @@ public:
         view.addStore(QStringLiteral("Library"), &m_library);
     }
 
+    // The theme over the fixture's preferences, text table and desktop scheme, as in the
+    // application: what the settings page chooses, or m_preferences holds, reaches the window.
+    void installTheme(ViewHarness &view) { view.addStore(QStringLiteral("Theme"), &m_theme); }
+
     // A new root, as at the next launch.
     void rebuild()
     {
@@ -207,7 +213,22 @@ public:
     RecordingAccountStatus m_accountStatus;
     std::unique_ptr<RootViewModel> m_root;
     RootPages m_pages;
+    FixedColorSchemeSource m_scheme{ColorScheme::light};
+    Theme m_theme{m_preferences, m_scheme, &m_l};
 };
+
+// Picks `value` in one of the settings page's menus (the settings page shown), as the user does.
+inline void chooseInSettings(ViewHarness &view, const QString &menu, const char *choices, const QString &value)
+{
+    const QVariantList rows = view.findObject(QStringLiteral("settingsPage"))
+                                  ->property("page").value<QObject *>()->property(choices).toList();
+    qsizetype index = 0;
+    while (index < rows.size() && rows.at(index).toMap().value(QStringLiteral("value")) != value)
+        ++index;
+    ASSERT_LT(index, rows.size()) << value.toStdString();
+    view.click(menu);
+    view.click(QStringLiteral("choiceMenuRow") + QString::number(index));
+}
 
 } // namespace test
 } // namespace lumerant

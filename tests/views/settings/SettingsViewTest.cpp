@@ -134,6 +134,26 @@ TEST_F(SettingsViewTest, DialogsShowAndTheirButtonsAct)
     EXPECT_TRUE(m_page->dialogs().isEmpty());
 }
 
+// A language chosen in the page's own menu lays the page out again in that language (buttons whose
+// text now wraps, or no longer does, included) without a warning.
+TEST_F(SettingsViewTest, ALanguageChosenLiveLaysThePageOutAgainWithoutAWarning)
+{
+    ASSERT_NE(load(), nullptr);
+    for (const char *language : {"ja", "en", "ko", "zhHans", "en"}) {
+        const QVariantList rows = m_page->languageChoices();
+        const auto row = std::find_if(rows.begin(), rows.end(), [language](const QVariant &choice) {
+            return choice.toMap().value(QStringLiteral("value")).toString() == QLatin1String(language);
+        });
+        ASSERT_NE(row, rows.end()) << language;
+        m_view.click(QStringLiteral("languageMenu"));
+        m_view.click(QStringLiteral("choiceMenuRow") + QString::number(row - rows.begin()));
+        EXPECT_EQ(m_view.stores().localizer().selected(), QLatin1String(language));
+        EXPECT_EQ(m_view.text(QStringLiteral("clearHistoryButton")), m_view.stores().localizer().t(QStringLiteral("clearHistory")));
+        for (const QString &warning : m_view.takeWarnings())
+            ADD_FAILURE() << "choosing " << language << " warned: " << warning.toStdString();
+    }
+}
+
 TEST_F(SettingsViewTest, Screenshots)
 {
     HistoryRecord record;
