@@ -1,12 +1,30 @@
 #include "design/DialogStack.h"
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
 namespace lumerant {
+namespace {
+
+QQuickWindow *windowOf(const QObject *dialog)
+{
+    const auto *item = qobject_cast<const QQuickItem *>(dialog);
+    return item ? item->window() : nullptr;
+}
+
+// Whether focus may go back to the item: it is still on screen in that window and takes input.
+bool canTakeFocusBack(const QQuickItem *item, const QQuickWindow *window)
+{
+    return item && window && item->window() == window && item->isVisible() && item->isEnabled();
+}
+
+} // namespace
 
 QObject *DialogStack::top() const
 {
     for (auto it = m_dialogs.crbegin(); it != m_dialogs.crend(); ++it) {
-        if (*it)
-            return *it;
+        if (it->dialog)
+            return it->dialog;
     }
     return nullptr;
 }
@@ -14,19 +32,32 @@ QObject *DialogStack::top() const
 QList<QObject *> DialogStack::shown() const
 {
     QList<QObject *> dialogs;
-    for (const QPointer<QObject> &dialog : m_dialogs) {
-        if (dialog)
-            dialogs.append(dialog);
+    for (const Shown &shown : m_dialogs) {
+        if (shown.dialog)
+            dialogs.append(shown.dialog);
     }
     return dialogs;
+}
+
+qsizetype DialogStack::indexOf(const QObject *dialog) const
+{
+    for (qsizetype index = 0; index < m_dialogs.size(); ++index) {
+        if (m_dialogs.at(index).dialog == dialog)
+            return index;
+    }
+    return -1;
 }
 
 void DialogStack::present(QObject *dialog)
 {
     QObject *before = top();
-    m_dialogs.removeAll(dialog);
+    Shown shown{dialog, nullptr};
+    if (const qsizetype index = indexOf(dialog); index >= 0)
+        shown = m_dialogs.takeAt(index);
+    else if (QQuickWindow *window = windowOf(dialog))
+        shown.focusBefore = window->activeFocusItem();
     prune();
-    m_dialogs.append(dialog);
+    m_dialogs.append(shown);
     connect(dialog, &QObject::destroyed, this, &DialogStack::forget, Qt::UniqueConnection);
     if (top() != before)
         Q_EMIT topChanged();
@@ -35,10 +66,27 @@ void DialogStack::present(QObject *dialog)
 void DialogStack::dismiss(QObject *dialog)
 {
     QObject *before = top();
-    m_dialogs.removeAll(dialog);
+    const qsizetype index = indexOf(dialog);
+    const Shown gone = index >= 0 ? m_dialogs.takeAt(index) : Shown{};
     prune();
+    // Only the topmost dialog had the keys; one going from below leaves the focus with the top.
+    QQuickWindow *window = windowOf(dialog);
+    if (dialog == before && canTakeFocusBack(gone.focusBefore, window))
+        gone.focusBefore->forceActiveFocus(Qt::OtherFocusReason);
     if (top() != before)
         Q_EMIT topChanged();
+}
+
+QQuickItem *DialogStack::cover(QQuickItem *dialog) const
+{
+    QQuickWindow *window = dialog ? dialog->window() : nullptr;
+    if (!window)
+        return nullptr;
+    for (const QQuickItem *step = dialog->parentItem(); step; step = step->parentItem()) {
+        if (step->inherits("QQuickPopupItem"))
+            return dialog;
+    }
+    return window->contentItem();
 }
 
 void DialogStack::forget()
@@ -49,7 +97,7 @@ void DialogStack::forget()
 
 void DialogStack::prune()
 {
-    m_dialogs.removeAll(nullptr);
+    m_dialogs.removeIf([](const Shown &shown) { return shown.dialog.isNull(); });
 }
 
 } // namespace lumerant

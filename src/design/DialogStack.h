@@ -5,10 +5,14 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+class QQuickItem;
+
 namespace lumerant {
 
 // The in-window dialogs on screen, newest on top. Only the topmost takes Return and Escape, so
 // one key press never acts on two dialogs; when it goes, the one below takes the keys again.
+// When the topmost in-window dialog goes, the keyboard's focus returns to where it was before
+// that dialog came, so Tab carries on from there.
 class DialogStack : public QObject
 {
     Q_OBJECT
@@ -26,14 +30,28 @@ public:
     Q_INVOKABLE void present(QObject *dialog);
     Q_INVOKABLE void dismiss(QObject *dialog);
 
+    // What an in-window dialog placed at `dialog` must cover so that nothing behind it can be
+    // used: the window's whole content (its sidebar and menu bar included), unless the dialog
+    // lies in a pop-up such as a sheet, which keeps everything behind it out of reach itself;
+    // there the dialog covers the place it was given. Null while the dialog has no window.
+    Q_INVOKABLE QQuickItem *cover(QQuickItem *dialog) const;
+
 Q_SIGNALS:
     void topChanged();
 
 private:
+    struct Shown
+    {
+        QPointer<QObject> dialog;
+        // What had the keyboard's focus when the dialog came.
+        QPointer<QQuickItem> focusBefore;
+    };
+
     void forget();
     void prune();
+    qsizetype indexOf(const QObject *dialog) const;
 
-    QList<QPointer<QObject>> m_dialogs;
+    QList<Shown> m_dialogs;
 };
 
 } // namespace lumerant

@@ -49,6 +49,7 @@ ThemeColors ThemeColors::light()
     colors.secondaryLabel = rgb(0, 0, 0, 0.62);
     colors.tertiaryLabel = rgb(0, 0, 0, 0.56);
     colors.accentText = rgb(188, 56, 32);
+    colors.focusRing = colors.accentText;
     colors.successText = rgb(22, 112, 45);
     colors.warningText = rgb(150, 74, 0);
     colors.failureText = rgb(200, 30, 20);
@@ -78,6 +79,7 @@ ThemeColors ThemeColors::dark()
     colors.secondaryLabel = rgb(255, 255, 255, 0.62);
     colors.tertiaryLabel = rgb(255, 255, 255, 0.55);
     colors.accentText = rgb(255, 138, 112);
+    colors.focusRing = colors.accentText;
     colors.successText = rgb(50, 215, 75);
     colors.warningText = rgb(255, 159, 10);
     colors.failureText = rgb(255, 120, 110);

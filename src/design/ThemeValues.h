@@ -19,6 +19,9 @@ struct ThemeColors
     // Coral as a text colour: deepened in light and lightened in dark, so that accent texts (a
     // selected row, a link, a count) read at 4.5:1 where the brand coral itself would not.
     Q_PROPERTY(QColor accentText MEMBER accentText)
+    // The ring around the control that has the keyboard's focus: 3:1 or more against every
+    // background a control sits on, so it is seen wherever the focus goes.
+    Q_PROPERTY(QColor focusRing MEMBER focusRing)
     // Green, orange and red status texts, adjusted for the same reason.
     Q_PROPERTY(QColor successText MEMBER successText)
     Q_PROPERTY(QColor warningText MEMBER warningText)
@@ -60,7 +63,7 @@ struct ThemeColors
     Q_PROPERTY(QColor white MEMBER white)
 
 public:
-    QColor ink, coral, sand, cream, staffGold, accentText, successText, warningText, failureText, switchKnob;
+    QColor ink, coral, sand, cream, staffGold, accentText, focusRing, successText, warningText, failureText, switchKnob;
     QColor windowBackground, controlBackground, textBackground, sidebarBackground;
     QColor label, secondaryLabel, tertiaryLabel, quaternaryLabel, separator;
     QColor fill, secondaryFill, shadow;

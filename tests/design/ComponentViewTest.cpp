@@ -124,6 +124,49 @@ TEST_F(InWindowDialogTest, ThePageBelowTakesNoClicksOrKeys)
     EXPECT_TRUE(view.property(QStringLiteral("dialog"), "presented").toBool()) << "clicking the dim keeps it";
 }
 
+// A page's dialog, as the settings page asks one beside the window's sidebar.
+TEST(InWindowDialogCover, APageDialogKeepsTheWholeWindowOutOfReachAndTabGoesRoundItsButtons)
+{
+    test::ViewHarness view(QSize(800, 600));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item { width: 800; height: 600\n"
+                    "  property int sidebarClicks: 0\n property int primaries: 0\n property int secondaries: 0\n"
+                    "  Button { objectName: 'sidebarButton'; x: 10; y: 10; width: 150; height: 40; onClicked: sidebarClicks++\n"
+                    "    HoverTip { objectName: 'sidebarTip'; text: 'Presets' } }\n"
+                    "  Item { objectName: 'page'; x: 200; width: 600; height: 600\n"
+                    "    TextField { objectName: 'pageField'; x: 10; y: 10; width: 200 }\n"
+                    "    InWindowDialog { objectName: 'dialog'; presented: false; title: 'No Public Release Yet'\n"
+                    "      primaryTitle: 'OK'; secondaryTitle: 'Later'; onPrimary: primaries++; onSecondary: secondaries++ } } }\n");
+    view.find(QStringLiteral("pageField"))->forceActiveFocus(Qt::TabFocusReason);
+    view.find(QStringLiteral("dialog"))->setProperty("presented", true);
+    view.settle();
+
+    const QQuickItem *dim = view.find(QStringLiteral("inWindowDialogDim"));
+    EXPECT_EQ(dim->mapRectToScene(QRectF(0, 0, dim->width(), dim->height())), QRectF(0, 0, 800, 600)) << "it dims the sidebar too";
+    view.click(QStringLiteral("sidebarButton"));
+    view.hover(QStringLiteral("sidebarButton"));
+    EXPECT_EQ(view.root()->property("sidebarClicks").toInt(), 0);
+    EXPECT_FALSE(view.property(QStringLiteral("sidebarTip"), "showing").toBool());
+
+    QQuickItem *secondary = view.find(QStringLiteral("inWindowDialogSecondary"));
+    QQuickItem *primary = view.find(QStringLiteral("inWindowDialogPrimary"));
+    const QList<std::pair<bool, QQuickItem *>> presses{{true, secondary}, {true, primary}, {true, secondary},
+                                                       {false, primary}, {false, secondary}};
+    for (const auto &[forward, expected] : presses) {
+        forward ? view.pressKey(Qt::Key_Tab) : view.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(view.window()->activeFocusItem(), expected);
+    }
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.root()->property("secondaries").toInt(), 1) << "Return presses the focused button";
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 0);
+
+    view.find(QStringLiteral("dialog"))->setProperty("presented", false);
+    view.settle();
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("pageField"))) << "the focus goes back where it was";
+    view.click(QStringLiteral("sidebarButton"));
+    EXPECT_EQ(view.root()->property("sidebarClicks").toInt(), 1);
+}
+
 TEST_F(InWindowDialogTest, OnlyTheTopmostDialogTakesAKey)
 {
     load("InWindowDialog { objectName: 'lower'; presented: true; title: 'A'; primaryTitle: 'OK'; onPrimary: lowerPrimaries++ }\n"

@@ -6,18 +6,43 @@ import Lumerant.Design
 
 // The pop-up list of a menu button, made anew on every click from rows of DesignRules
 // (options with check marks, disabled group headers, separators). Emits `chosen` with the value.
-// Assistive technology reads the rows as the menu's items, headers disabled, and can press them.
+// The pointer and the keys (↑ ↓ Home End Return Space Escape and type-ahead) move one highlight,
+// which starts on the checked option; the highlighted row holds the focus. Assistive technology
+// reads the rows as the menu's items, headers disabled, and can press them.
 Popup {
     id: menu
 
     property var rows: []
+    // Where the focus was when the menu opened: it goes back there, so Tab carries on from the button.
+    property Item focusBefore
     signal chosen(string value)
+
+    // Closed before the choice is told: a choice may rebuild the button that owns this menu, and
+    // the menu with it.
+    function choose(index) {
+        const value = menu.rows[index].value;
+        menu.close();
+        menu.chosen(value);
+    }
 
     objectName: "choiceMenu"
     padding: 5
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onAboutToShow: {
+        focusBefore = rowList.Window.activeFocusItem;
+        keys.highlighted = keys.checkedRow(rows);
+    }
+    onOpened: rowList.focusHighlighted()
+    onClosed: if (focusBefore) focusBefore.forceActiveFocus()
+
+    MenuKeys {
+        id: keys
+        onHighlightedChanged: rowList.focusHighlighted()
+        onActivated: row => menu.choose(row)
+        onCloseRequested: menu.close()
+    }
 
     background: Rectangle {
         radius: 8
@@ -26,7 +51,21 @@ Popup {
     }
 
     contentItem: Column {
+        id: rowList
+
+        function focusHighlighted() {
+            const row = rowRepeater.itemAt(keys.highlighted);
+            if (row && menu.opened)
+                row.forceActiveFocus();
+            else
+                rowList.forceActiveFocus();
+        }
+
+        focus: true
+        Keys.onPressed: event => { event.accepted = keys.press(event.key, event.modifiers, event.text, menu.rows) }
+
         Repeater {
+            id: rowRepeater
             model: menu.rows
 
             delegate: Item {
@@ -35,14 +74,7 @@ Popup {
                 required property var modelData
                 required property int index
                 readonly property bool option: modelData.kind === "option"
-
-                // Closed before the choice is told: a choice may rebuild the button that owns
-                // this menu, and the menu with it.
-                function choose() {
-                    const value = row.modelData.value;
-                    menu.close();
-                    menu.chosen(value);
-                }
+                readonly property bool highlighted: option && keys.highlighted === index
 
                 objectName: "choiceMenuRow" + index
                 width: Math.max(menu.width - 10, label.implicitWidth + 40)
@@ -52,7 +84,7 @@ Popup {
                 Accessible.name: modelData.title
                 Accessible.checkable: option
                 Accessible.checked: option && modelData.checked
-                Accessible.onPressAction: choose()
+                Accessible.onPressAction: menu.choose(row.index)
 
                 Rectangle {
                     anchors.centerIn: parent
@@ -65,7 +97,7 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     radius: 4
-                    visible: row.option && area.containsMouse
+                    visible: row.highlighted
                     color: DesignRules.withAlpha(Theme.colors.coral, 0.85)
                 }
 
@@ -75,7 +107,7 @@ Popup {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.option && row.modelData.checked
                     name: "checkmark"
-                    color: area.containsMouse ? "white" : Theme.colors.label
+                    color: row.highlighted ? "white" : Theme.colors.label
                     pixelSize: Theme.fonts.caption.pixelSize
                 }
 
@@ -88,14 +120,16 @@ Popup {
                     font.family: Theme.fonts.body.family
                     font.pixelSize: row.option ? Theme.fonts.body.pixelSize : Theme.fonts.footnote.pixelSize
                     font.weight: row.option ? Font.Normal : Font.DemiBold
-                    color: !row.option ? Theme.colors.secondaryLabel : area.containsMouse ? "white" : Theme.colors.label
+                    color: !row.option ? Theme.colors.secondaryLabel : row.highlighted ? "white" : Theme.colors.label
                 }
 
                 MouseArea {
                     id: area
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: row.choose()
+                    onEntered: keys.highlighted = row.index
+                    onExited: if (keys.highlighted === row.index) keys.highlighted = -1
+                    onClicked: menu.choose(row.index)
                 }
             }
         }

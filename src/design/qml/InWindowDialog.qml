@@ -5,8 +5,9 @@ import Lumerant.Design
 // A modal question drawn inside the window over the page that asks. Place it as the last child
 // of the page, filling it. It never dismisses itself: the caller's handlers of `primary` and
 // `secondary` set `presented` to false. Return runs the primary action and Escape the secondary
-// one (when there is a secondary button), on the topmost dialog only; the page below takes no
-// pointer or key input while a dialog is shown.
+// one (when there is a secondary button), on the topmost dialog only; Tab moves between its
+// buttons. While it is shown it dims the whole window, which takes no pointer, hover or key
+// input: the page that asked, the sidebar and the menu bar included (in a sheet, the sheet).
 Item {
     id: root
 
@@ -30,6 +31,8 @@ Item {
     readonly property var metrics: DesignRules.dialogMetrics(dialogStyle)
     readonly property color accent: primaryIsDestructive ? Theme.colors.red : Theme.colors.coral
     readonly property bool topmost: DialogStack.top === root
+    // What the dim layer covers, found when the dialog shows in a window.
+    readonly property Item cover: visible && Window.window !== null ? DialogStack.cover(root) : null
 
     objectName: "inWindowDialog"
     anchors.fill: parent
@@ -54,8 +57,14 @@ Item {
     // out: a window holds several dialogs, rarely shown, and its first frame need not wait for them.
     Loader {
         objectName: "inWindowDialogBody"
+        parent: root.cover ?? root
         anchors.fill: parent
-        active: root.visible
+        // Under the window's pop-ups (menus, tool tips, sheets); the topmost dialog over the others.
+        z: root.topmost ? 1001 : 1000
+        visible: root.visible
+        opacity: root.opacity
+        enabled: root.enabled
+        active: root.cover !== null
         Component.onCompleted: setSource("InWindowDialogBody.qml", { dialog: root })
     }
 }

@@ -2,19 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import Lumerant.Design
 
-// What an in-window dialog shows while it is up: the dim layer over the page, the key trap and
-// the card with its message and buttons.
-Item {
+// What an in-window dialog shows while it is up: the dim layer over what it covers and the card
+// with its message and buttons. It holds the keys while its dialog is the topmost: Return runs
+// the primary action (or presses the focused button), Escape the secondary one, and Tab and
+// Shift+Tab go round the buttons without ever leaving the dialog.
+FocusScope {
     id: body
 
     required property InWindowDialog dialog
     // Set once made, so the card grows into place as it did before it was made on demand.
     property bool appeared
 
+    objectName: "inWindowDialogKeys"
+    focus: dialog.topmost
+
     Component.onCompleted: {
         appeared = true;
         if (dialog.topmost)
-            keyTrap.forceActiveFocus();
+            body.forceActiveFocus();
     }
 
     Connections {
@@ -22,25 +27,26 @@ Item {
 
         function onTopmostChanged() {
             if (body.dialog.topmost)
-                keyTrap.forceActiveFocus();
+                body.forceActiveFocus();
         }
     }
 
-    // Takes every key while shown, so nothing reaches the page below.
-    FocusScope {
-        id: keyTrap
-        objectName: "inWindowDialogKeys"
-        anchors.fill: parent
-        focus: body.dialog.topmost
-
-        Keys.onPressed: event => {
-            if (!body.dialog.topmost)
-                return;
-            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                body.dialog.primary();
-            else if (event.key === Qt.Key_Escape && body.dialog.secondaryTitle.length > 0)
+    // Takes every key that reaches it, so nothing reaches the page below.
+    Keys.onPressed: event => {
+        event.accepted = true;
+        if (!body.dialog.topmost)
+            return;
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            if (secondaryButton.activeFocus)
                 body.dialog.secondary();
-            event.accepted = true;
+            else
+                body.dialog.primary();
+        } else if (event.key === Qt.Key_Escape && body.dialog.secondaryTitle.length > 0) {
+            body.dialog.secondary();
+        } else if (event.key === Qt.Key_Tab) {
+            (secondaryButton.visible ? secondaryButton : primaryButton).forceActiveFocus(Qt.TabFocusReason);
+        } else if (event.key === Qt.Key_Backtab) {
+            primaryButton.forceActiveFocus(Qt.BacktabFocusReason);
         }
     }
 
@@ -56,6 +62,11 @@ Item {
             hoverEnabled: true
             acceptedButtons: Qt.AllButtons
             onWheel: wheel => wheel.accepted = true
+        }
+
+        // Hover handlers behind it (tool tips) stay unhovered too.
+        HoverHandler {
+            blocking: true
         }
     }
 
@@ -164,7 +175,9 @@ Item {
                     visible: body.dialog.secondaryTitle.length > 0
                     implicitWidth: Math.max(body.dialog.metrics.secondaryMinWidth, secondaryLabel.implicitWidth + 24)
                     implicitHeight: body.dialog.metrics.buttonMinHeight
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    KeyNavigation.tab: primaryButton
+                    KeyNavigation.backtab: primaryButton
                     onClicked: body.dialog.secondary()
                     Accessible.name: body.dialog.secondaryTitle
 
@@ -184,10 +197,13 @@ Item {
                 }
 
                 AbstractButton {
+                    id: primaryButton
                     objectName: "inWindowDialogPrimary"
                     implicitWidth: Math.max(body.dialog.metrics.primaryMinWidth, primaryRow.implicitWidth + 24)
                     implicitHeight: body.dialog.metrics.buttonMinHeight
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
+                    KeyNavigation.tab: secondaryButton.visible ? secondaryButton : primaryButton
+                    KeyNavigation.backtab: secondaryButton.visible ? secondaryButton : primaryButton
                     onClicked: body.dialog.primary()
                     Accessible.name: body.dialog.primaryTitle
 

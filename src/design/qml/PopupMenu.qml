@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Lumerant.Design
 
 // A menu of commands (ideas, presets, the queue's presentation) drawn like the choice menus: a
-// rounded panel on the control background with a hairline outline; submenus look the same.
+// rounded panel on the control background with a hairline outline; submenus look the same. Its
+// keys are those of every menu: ↑ ↓ Home End Return Escape and type-ahead.
 Menu {
     id: menu
 
@@ -25,6 +26,22 @@ Menu {
     // A submenu made by addMenu() takes its row from here.
     delegate: PopupMenuItem {}
     onAboutToShow: hasOpened = true
+
+    MenuKeys {
+        id: keys
+    }
+
+    contentItem: ListView {
+        implicitHeight: contentHeight
+        model: menu.contentModel
+        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
+        clip: true
+        currentIndex: menu.currentIndex
+        // Holds the keys while no entry is highlighted; a highlighted entry hands them on here.
+        focus: true
+        Keys.onPressed: event => { event.accepted = keys.pressInMenu(event.key, event.modifiers, event.text, menu) }
+        ScrollIndicator.vertical: ScrollIndicator {}
+    }
 
     background: Rectangle {
         objectName: "popupMenuPanel"

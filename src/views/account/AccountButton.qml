@@ -16,7 +16,7 @@ AbstractButton {
     implicitHeight: Math.max(28, row.implicitHeight + 10)
     implicitWidth: row.implicitWidth + 24
     opacity: enabled ? 1 : 0.45
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     Accessible.name: text
 
     background: Rectangle {

@@ -89,7 +89,7 @@ Item {
                     objectName: "accountSheetClose"
                     implicitWidth: 32
                     implicitHeight: 32
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     Accessible.name: Localizer.t("close", Localizer.language)
                     onClicked: root.sheet.close()
 

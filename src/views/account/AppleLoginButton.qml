@@ -19,7 +19,7 @@ AbstractButton {
     height: 30
     enabled: !disabled
     opacity: disabled ? 0.55 : 1
-    focusPolicy: Qt.NoFocus
+    focusPolicy: Qt.TabFocus
     Accessible.name: caption.text
 
     background: Rectangle {

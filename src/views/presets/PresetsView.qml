@@ -160,17 +160,14 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 2
 
-                        TextArea {
+                        PlainTextArea {
                             objectName: "presetPromptEditor"
                             text: root.page.text
                             Accessible.name: root.t("prompt")
                             Accessible.description: root.t("presetPromptHelp")
-                            textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
                             font: Theme.fonts.callout
                             color: Theme.colors.label
                             padding: 8
-                            background: null
                             selectByMouse: true
                             onTextChanged: root.page.text = text
                             onActiveFocusChanged: root.page.presetEditorFocused = activeFocus

@@ -52,8 +52,6 @@ Item {
             objectName: "cardImage:" + root.sourcePath
             Layout.fillWidth: true
             Layout.preferredHeight: width
-            Accessible.role: Accessible.Button
-            Accessible.name: root.title + ", " + root.statusText
 
             Rectangle {
                 anchors.fill: parent
@@ -132,8 +130,10 @@ Item {
                     pixelSize: Theme.fonts.title3.pixelSize
                 }
             }
-            TapHandler {
-                onTapped: root.inSheet ? root.queue.openGalleryCard(root.sourcePath) : root.queue.openCard(root.sourcePath)
+            PressArea {
+                objectName: "cardOpen:" + root.sourcePath
+                Accessible.name: root.title + ", " + root.statusText
+                onClicked: root.inSheet ? root.queue.openGalleryCard(root.sourcePath) : root.queue.openCard(root.sourcePath)
             }
             HoverTip {
                 text: root.t("queueItemHelp")

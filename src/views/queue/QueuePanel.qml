@@ -181,8 +181,10 @@ Item {
                         color: Theme.colors.secondaryLabel
                     }
                 }
-                TapHandler {
-                    onTapped: root.queue.emptyStateClicked()
+                PressArea {
+                    objectName: "queueEmptyStateArea"
+                    Accessible.name: root.t("taskQueue")
+                    onClicked: root.queue.emptyStateClicked()
                 }
             }
 

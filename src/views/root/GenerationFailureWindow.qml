@@ -94,7 +94,7 @@ Item {
                     Layout.preferredWidth: 32
                     Layout.preferredHeight: 32
                     Layout.alignment: Qt.AlignTop
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     Accessible.name: root.t("close")
                     onClicked: Root.closeFailure()
 
@@ -192,7 +192,7 @@ Item {
 
                     objectName: "failureCopyButton"
                     Layout.minimumHeight: 36
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     text: root.t("copyError")
                     onClicked: Root.copyFailure()
 
@@ -231,7 +231,7 @@ Item {
                     Layout.minimumWidth: 130
                     Layout.preferredWidth: Math.max(130, retryRow.implicitWidth + 28)
                     Layout.preferredHeight: 38
-                    focusPolicy: Qt.NoFocus
+                    focusPolicy: Qt.TabFocus
                     enabled: Root.retryEnabled
                     opacity: enabled ? 1 : 0.5
                     Accessible.name: Root.retryTitle

@@ -56,6 +56,9 @@ Item {
         globalAccessory: providerMenu
     }
 
+    // Shows where the keyboard's focus is, anywhere in the window.
+    FocusRing {}
+
     // --- Sidebar -----------------------------------------------------------------------------------
 
     Component {
@@ -163,7 +166,8 @@ Item {
         x: 10
         width: parent ? parent.width - 20 : implicitWidth
         implicitHeight: 30
-        focusPolicy: Qt.NoFocus
+        // Tab reaches it; a click leaves the focus where it was.
+        focusPolicy: Qt.TabFocus
         hoverEnabled: true
         Accessible.role: Accessible.ListItem
         Accessible.name: label.text
@@ -205,7 +209,7 @@ Item {
 
         objectName: "sidebarAccountButton"
         implicitHeight: 50
-        focusPolicy: Qt.NoFocus
+        focusPolicy: Qt.TabFocus
         hoverEnabled: true
         Accessible.name: Root.accountName
         Accessible.description: Root.sidebarAccountSubtitle
@@ -425,7 +429,7 @@ Item {
             objectName: "providerMenuButton"
             implicitWidth: 285 + 20
             implicitHeight: 34
-            focusPolicy: Qt.NoFocus
+            focusPolicy: Qt.TabFocus
             hoverEnabled: true
             onClicked: Root.isProviderMenuPresented = !Root.isProviderMenuPresented
             Accessible.name: DesignRules.menuButtonName(Localizer.t("imageProvider", Localizer.language), Root.providerName)
@@ -524,7 +528,18 @@ Item {
                 }
 
                 contentItem: Column {
+                    id: providerRowList
+
                     spacing: 4
+                    focus: true
+                    Keys.onPressed: event => {
+                        event.accepted = providerKeys.pressAmongButtons(event.key, event.modifiers, event.text, providerRowList);
+                    }
+
+                    MenuKeys {
+                        id: providerKeys
+                        onCloseRequested: popover.close()
+                    }
 
                     Repeater {
                         model: popover.hasOpened ? Root.providerRows : []
@@ -604,6 +619,7 @@ Item {
         property bool showsBrand
         property string brand
 
+        // The menu's keys move the focus between its rows; Tab does not stop at each.
         focusPolicy: Qt.NoFocus
         hoverEnabled: true
         Accessible.name: title
@@ -611,7 +627,8 @@ Item {
 
         background: Rectangle {
             radius: menuRow.radius
-            color: menuRow.selected ? DesignRules.withAlpha(Theme.colors.coral, 0.12)
+            color: menuRow.activeFocus ? DesignRules.withAlpha(Theme.colors.coral, 0.85)
+                 : menuRow.selected ? DesignRules.withAlpha(Theme.colors.coral, 0.12)
                  : menuRow.hovered ? Theme.colors.secondaryFill : "transparent"
         }
 
@@ -629,7 +646,7 @@ Item {
                 Layout.leftMargin: menuRow.showsBrand ? 0 : menuRow.inset
                 text: menuRow.title
                 font: menuRow.textFont
-                color: Theme.colors.label
+                color: menuRow.activeFocus ? "white" : Theme.colors.label
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -639,7 +656,7 @@ Item {
                 Layout.leftMargin: 12
                 visible: menuRow.selected
                 name: "checkmark"
-                color: Theme.colors.label
+                color: menuRow.activeFocus ? "white" : Theme.colors.label
                 pixelSize: menuRow.textFont.pixelSize
             }
         }

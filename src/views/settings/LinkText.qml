@@ -14,9 +14,12 @@ Text {
     font: Theme.fonts.body
     color: Theme.colors.accentText
 
-    MouseArea {
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
+    PressArea {
+        Accessible.name: parent.text
         onClicked: parent.clicked()
+    }
+
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
     }
 }

@@ -442,7 +442,11 @@ Item {
                     title: root.t("referenceDrop")
                     icon: "photo.badge.plus"
                 }
-                TapHandler { onTapped: root.workspace.referenceAreaClicked() }
+                PressArea {
+                    objectName: "referenceAreaButton"
+                    Accessible.name: root.t("referenceDrop")
+                    onClicked: root.workspace.referenceAreaClicked()
+                }
                 DropArea {
                     objectName: "referenceDropArea"
                     anchors.fill: parent

@@ -215,16 +215,13 @@ ColumnLayout {
             readonly property bool scrolls: contentHeight > height + 1
             wheelEnabled: scrolls
 
-            TextArea {
+            PlainTextArea {
                 id: editor
                 objectName: "promptEditor"
                 text: root.composer.prompt
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.Wrap
                 font: Theme.fonts.body
                 color: Theme.colors.label
                 padding: 8
-                background: null
                 onTextChanged: root.composer.prompt = text
                 onActiveFocusChanged: root.viewState.promptEditorFocused = activeFocus
                 // Ctrl+Return is the shortcut here, not a line break; Return still breaks the line.

@@ -62,9 +62,9 @@ Rectangle {
                                                                                          : "transparent"
                     }
 
-                    MouseArea {
+                    PressArea {
                         objectName: "referenceThumbArea" + item.index
-                        anchors.fill: parent
+                        Accessible.name: Localizer.t("referenceSide", Localizer.language) + " " + (item.index + 1)
                         onClicked: root.composer.selectReference(item.modelData)
                     }
 

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -149,7 +150,8 @@ TEST(AccountSheetView, EscapeOverTheErrorDialogKeepsTheSheetAndPlainTextStaysPla
     ASSERT_TRUE(f.view.isVisible(QStringLiteral("signInErrorDialog")));
     // Markup from the service is shown as written, never rendered (nor its image fetched).
     QList<QQuickItem *> messages;
-    collectNamed(f.view.root(), QStringLiteral("inWindowDialogMessage"), messages);
+    // The dialog covers the whole window, so its card lies outside the sheet under test.
+    collectNamed(f.view.window()->contentItem(), QStringLiteral("inWindowDialogMessage"), messages);
     bool shown = false;
     for (QQuickItem *message : messages) {
         if (message->property("text").toString() == f.account.errorMessage()) {

@@ -1,0 +1,202 @@
+#include "design/KeyboardFocus.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+namespace lumerant {
+namespace {
+
+bool takesTyping(const QQuickItem *item)
+{
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
+}
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPlainReturn(const QKeyEvent *event)
+{
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void sendSpace(QQuickItem *button, QEvent::Type type)
+{
+    QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QCoreApplication::sendEvent(button, &space);
+}
+
+} // namespace
+
+KeyboardFocus::KeyboardFocus(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setVisible(false);
+    // Above whatever the control draws over its own background.
+    setZ(1e6);
+}
+
+KeyboardFocus::~KeyboardFocus()
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+qreal KeyboardFocus::targetRadius() const
+{
+    if (!m_framed)
+        return 0;
+    if (const auto *background = m_framed->property("background").value<QQuickItem *>()) {
+        const QVariant radius = background->property("radius");
+        if (radius.isValid())
+            return radius.toReal();
+    }
+    const QVariant radius = m_framed->property("radius");
+    return radius.isValid() ? radius.toReal() : 6;
+}
+
+void KeyboardFocus::setOutset(qreal outset)
+{
+    if (qFuzzyCompare(m_outset, outset))
+        return;
+    m_outset = outset;
+    place();
+    Q_EMIT outsetChanged();
+}
+
+bool KeyboardFocus::rings(const QQuickItem *focused, bool byKeyboard)
+{
+    if (!focused || !focused->isVisible() || !focused->activeFocusOnTab())
+        return false;
+    return byKeyboard || takesTyping(focused);
+}
+
+QQuickItem *KeyboardFocus::framed(QQuickItem *focused)
+{
+    QQuickItem *content = focused ? focused->parentItem() : nullptr;
+    QQuickItem *flickable = content ? content->parentItem() : nullptr;
+    if (!takesTyping(focused) || !flickable || !flickable->inherits("QQuickFlickable")
+        || flickable->property("contentItem").value<QQuickItem *>() != content)
+        return focused;
+    QQuickItem *scrollView = flickable->parentItem();
+    return scrollView && scrollView->inherits("QQuickScrollView") ? scrollView : flickable;
+}
+
+void KeyboardFocus::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window && !m_window)
+        attach(value.window);
+    // The control the ring sat in went away: find the focus again once that is over.
+    if (change == ItemParentHasChanged && !value.item && !m_moving)
+        QMetaObject::invokeMethod(this, &KeyboardFocus::refresh, Qt::QueuedConnection);
+}
+
+void KeyboardFocus::attach(QQuickWindow *window)
+{
+    m_window = window;
+    m_home = parentItem();
+    connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::refresh);
+    window->installEventFilter(this);
+    refresh();
+}
+
+bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!isModifierKey(key->key()) && !m_byKeyboard) {
+            m_byKeyboard = true;
+            refresh();
+        }
+        return pressFocusedButton(key);
+    }
+    case QEvent::KeyRelease:
+        return pressFocusedButton(static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        if (m_byKeyboard) {
+            m_byKeyboard = false;
+            refresh();
+        }
+        break;
+    default:
+        break;
+    }
+    return QQuickItem::eventFilter(watched, event);
+}
+
+bool KeyboardFocus::pressFocusedButton(QKeyEvent *event)
+{
+    if (!isPlainReturn(event) || !m_window)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (!focused || !focused->inherits("QQuickAbstractButton") || !focused->isEnabled())
+            return false;
+        if (!event->isAutoRepeat()) {
+            m_returnPressed = focused;
+            sendSpace(focused, QEvent::KeyPress);
+        }
+        return true;
+    }
+    if (!m_returnPressed || event->isAutoRepeat())
+        return bool(m_returnPressed);
+    sendSpace(std::exchange(m_returnPressed, nullptr), QEvent::KeyRelease);
+    return true;
+}
+
+void KeyboardFocus::refresh()
+{
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    QQuickItem *target = rings(focused, m_byKeyboard) ? focused : nullptr;
+    QQuickItem *around = target ? framed(target) : nullptr;
+    if (target == m_target && around == m_framed && parentItem() == (around ? around : m_home.data())) {
+        place();
+        return;
+    }
+    for (const QMetaObject::Connection &connection : std::as_const(m_follow))
+        disconnect(connection);
+    m_follow.clear();
+    m_target = target;
+    m_framed = around;
+    m_moving = true;
+    setParentItem(around ? around : m_home.data());
+    m_moving = false;
+    if (around) {
+        m_follow.append(connect(around, &QQuickItem::widthChanged, this, &KeyboardFocus::place));
+        m_follow.append(connect(around, &QQuickItem::heightChanged, this, &KeyboardFocus::place));
+    }
+    place();
+    setVisible(around != nullptr);
+    Q_EMIT targetChanged();
+}
+
+void KeyboardFocus::place()
+{
+    if (!m_framed)
+        return;
+    setPosition(QPointF(-m_outset, -m_outset));
+    setSize(QSizeF(m_framed->width() + 2 * m_outset, m_framed->height() + 2 * m_outset));
+}
+
+} // namespace lumerant

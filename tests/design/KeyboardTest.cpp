@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "design/KeyboardFocus.h"
+#include "design/MenuKeys.h"
+#include "support/views/KeyboardChecks.h"
+#include "support/views/ViewHarness.h"
+
+namespace lumerant {
+namespace {
+
+using Action = MenuKeyStep::Action;
+
+// The ratio menu's shape: three titled groups of three, separators between them.
+QList<MenuKeyRow> ratioRows()
+{
+    QList<MenuKeyRow> rows;
+    for (const QStringList &group : {QStringList{QStringLiteral("1:1 · Square"), QStringLiteral("3:4 · Portrait"), QStringLiteral("4:5 · Social")},
+                                     QStringList{QStringLiteral("16:9 · Wide"), QStringLiteral("16:10 · Desktop"), QStringLiteral("21:9 · Cinema")},
+                                     QStringList{QStringLiteral("9:16 · Story"), QStringLiteral("9:19.5 · Phone"), QStringLiteral("9:20 · Tall")}}) {
+        if (!rows.isEmpty())
+            rows.append({QString(), false});
+        rows.append({QStringLiteral("Group"), false});
+        for (const QString &title : group)
+            rows.append({title, true});
+    }
+    return rows;
+}
+
+TEST(MenuKeyRules, ArrowsHomeAndEndStepOverHeadersAndSeparatorsAndStopAtTheEnds)
+{
+    const QList<MenuKeyRow> rows = ratioRows();
+    struct Case
+    {
+        const char *name;
+        int highlighted;
+        int key;
+        MenuKeyStep step;
+    };
+    const QList<Case> cases{
+        {"down from nothing takes the first option", -1, Qt::Key_Down, {Action::highlight, 1}},
+        {"down steps over a separator and a header", 3, Qt::Key_Down, {Action::highlight, 6}},
+        {"down on the last option stays", 13, Qt::Key_Down, {Action::highlight, 13}},
+        {"up from nothing takes the last option", -1, Qt::Key_Up, {Action::highlight, 13}},
+        {"up steps back over a header", 6, Qt::Key_Up, {Action::highlight, 3}},
+        {"up on the first option stays", 1, Qt::Key_Up, {Action::highlight, 1}},
+        {"home", 8, Qt::Key_Home, {Action::highlight, 1}},
+        {"end", 2, Qt::Key_End, {Action::highlight, 13}},
+        {"return chooses the highlighted option", 7, Qt::Key_Return, {Action::activate, 7}},
+        {"enter too", 7, Qt::Key_Enter, {Action::activate, 7}},
+        {"space too", 2, Qt::Key_Space, {Action::activate, 2}},
+        {"return without a highlight does nothing", -1, Qt::Key_Return, {}},
+        {"return on a header does nothing", 5, Qt::Key_Return, {}},
+        {"escape closes", 3, Qt::Key_Escape, {Action::close, -1}},
+        {"left is not the menu's", 3, Qt::Key_Left, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MenuKeyRules::step(rows, c.highlighted, c.key), c.step);
+    }
+    EXPECT_EQ(MenuKeyRules::step({}, -1, Qt::Key_Down), (MenuKeyStep{Action::highlight, -1}));
+}
+
+TEST(MenuKeyRules, TypeAheadFindsTitlesByTheirFirstLettersAndCyclesOnARepeatedLetter)
+{
+    const QList<MenuKeyRow> rows{{QStringLiteral("Apple"), true},      {QStringLiteral("Banana"), true},
+                                 {QStringLiteral("Berries"), false},   {QStringLiteral("  blueberry"), true},
+                                 {QStringLiteral("Cherry"), true},     {QStringLiteral("Bread"), true}};
+    struct Case
+    {
+        const char *name;
+        int highlighted;
+        const char *typed;
+        int row;
+    };
+    const QList<Case> cases{
+        {"a first letter, ignoring case", -1, "b", 1},
+        {"a new search looks past the highlighted row", 1, "b", 3},
+        {"titles match from their first non-blank character", 1, "B", 3},
+        {"a longer search may stay on the highlighted row", 1, "ba", 1},
+        {"a longer search moves on when it no longer matches", 3, "br", 5},
+        {"a repeated letter cycles through its rows", 3, "bb", 5},
+        {"and wraps around", 5, "bbb", 1},
+        {"rows that cannot be chosen are passed over", -1, "be", -1},
+        {"nothing matches", 0, "x", -1},
+        {"nothing typed", 0, "", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MenuKeyRules::typeAhead(rows, c.highlighted, QString::fromUtf8(c.typed)), c.row);
+    }
+}
+
+TEST(MenuKeys, LettersTypedInQuickSuccessionFormOneSearchAndAPauseStartsANewOne)
+{
+    const QVariantList rows{QVariantMap{{"kind", "option"}, {"title", "16:9"}}, QVariantMap{{"kind", "option"}, {"title", "1:1"}},
+                            QVariantMap{{"kind", "header"}, {"title", "9 group"}}, QVariantMap{{"kind", "option"}, {"title", "9:16"}}};
+    MenuKeys keys;
+    keys.setTypeAheadInterval(60'000);
+    EXPECT_TRUE(keys.press(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), rows));
+    EXPECT_EQ(keys.highlighted(), 0);
+    EXPECT_TRUE(keys.press(Qt::Key_Colon, Qt::ShiftModifier, QStringLiteral(":"), rows));
+    EXPECT_EQ(keys.highlighted(), 1) << "\"1:\" is the square";
+
+    // With no time between searches, each letter starts one of its own.
+    keys.setTypeAheadInterval(-1);
+    EXPECT_TRUE(keys.press(Qt::Key_9, Qt::NoModifier, QStringLiteral("9"), rows));
+    EXPECT_EQ(keys.highlighted(), 3);
+    EXPECT_TRUE(keys.press(Qt::Key_1, Qt::NoModifier, QStringLiteral("1"), rows));
+    EXPECT_EQ(keys.highlighted(), 0);
+
+    // Letters that match nothing stay in the menu; shortcuts with Ctrl or Alt are not the menu's.
+    EXPECT_TRUE(keys.press(Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"), rows));
+    EXPECT_EQ(keys.highlighted(), 0);
+    EXPECT_FALSE(keys.press(Qt::Key_Q, Qt::ControlModifier, QStringLiteral("q"), rows));
+    EXPECT_EQ(keys.checkedRow(rows), -1);
+}
+
+// The ratio button of the toolbar as a user of the keyboard meets it.
+class MenuKeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                        "Item { width: 500; height: 600\n"
+                        "  property string ratio: 'square'\n"
+                        "  property string command\n"
+                        "  AspectRatioMenuButton { objectName: 'ratioButton'; x: 20; y: 20; width: 190; height: 26\n"
+                        "    selection: parent.ratio; onChose: value => parent.ratio = value }\n"
+                        "  Button { id: commands; objectName: 'commandsButton'; x: 260; y: 20; text: 'Commands'\n"
+                        "    onClicked: menu.popup(commands, 0, commands.height) }\n"
+                        "  PopupMenu { id: menu; objectName: 'commandMenu'\n"
+                        "    PopupMenuItem { text: 'Open'; onTriggered: command = 'open' }\n"
+                        "    PopupMenuItem { text: 'Reveal'; onTriggered: command = 'reveal' }\n"
+                        "    PopupMenuItem { text: 'Rename'; enabled: false }\n"
+                        "    PopupMenuItem { text: 'Remove'; onTriggered: command = 'remove' }\n"
+                        "  }\n"
+                        "  FocusRing {}\n"
+                        "}\n");
+    }
+
+    QString ratio() const { return view.root()->property("ratio").toString(); }
+    QQuickItem *focused() const { return view.window()->activeFocusItem(); }
+
+    // A choice menu is a pop-up, not an item; it goes when it closes.
+    bool menuOpen() const
+    {
+        const QObject *menu = view.findObject(QStringLiteral("choiceMenu"));
+        return menu && menu->property("opened").toBool();
+    }
+
+    void openRatioMenu()
+    {
+        view.find(QStringLiteral("ratioButton"))->forceActiveFocus(Qt::TabFocusReason);
+        view.pressKey(Qt::Key_Space);
+        ASSERT_TRUE(menuOpen());
+    }
+
+    void type(const QString &text)
+    {
+        for (const QChar letter : text)
+            QTest::sendKeyEvent(QTest::Click, view.window(), Qt::Key_unknown, QString(letter), Qt::NoModifier);
+        view.settle();
+    }
+
+    test::ViewHarness view{QSize(500, 600)};
+};
+
+TEST_F(MenuKeyboardTest, TheRatioMenuOpensOnItsCheckedRowAndArrowsAndReturnPickAnotherRatio)
+{
+    openRatioMenu();
+    // The checked square is highlighted and holds the focus, where a screen reader reads it.
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("choiceMenuRow1"));
+    view.pressKey(Qt::Key_Down);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("choiceMenuRow2"));
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(ratio(), QStringLiteral("threeFour"));
+    EXPECT_FALSE(menuOpen());
+    EXPECT_EQ(focused(), view.find(QStringLiteral("ratioButton"))) << "the focus goes back to the button";
+
+    openRatioMenu();
+    view.pressKey(Qt::Key_End);
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(ratio(), QStringLiteral("nineTwenty"));
+
+    openRatioMenu();
+    type(QStringLiteral("16"));
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("choiceMenuRow6")) << "16:9, the first ratio from \"16\"";
+    view.pressKey(Qt::Key_Home);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("choiceMenuRow1"));
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(menuOpen());
+    EXPECT_EQ(ratio(), QStringLiteral("nineTwenty")) << "Escape chooses nothing";
+}
+
+TEST_F(MenuKeyboardTest, ACommandMenuTakesHomeEndAndTypeAheadBesidesItsArrows)
+{
+    QObject *menu = view.findObject(QStringLiteral("commandMenu"));
+    view.find(QStringLiteral("commandsButton"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Return);
+    ASSERT_TRUE(menu->property("visible").toBool()) << "Return presses the focused button";
+    view.pressKey(Qt::Key_End);
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 3);
+    view.pressKey(Qt::Key_Home);
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 0);
+    type(QStringLiteral("r"));
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 1);
+    type(QStringLiteral("e"));
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 1) << "\"re\" still matches Reveal";
+    type(QStringLiteral("m"));
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 3) << "\"rem\": the disabled Rename is passed over";
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.root()->property("command").toString(), QStringLiteral("remove"));
+    EXPECT_FALSE(menu->property("visible").toBool());
+}
+
+TEST(KeyboardFocus, RingsATabStopWhileTheUserMovesByKeyboardAndATextFieldAlways)
+{
+    test::ViewHarness view;
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "Item { Button { objectName: 'button' } Item { objectName: 'plain' }\n"
+                    "  TextField { objectName: 'field' } TextField { objectName: 'readOnly'; readOnly: true }\n"
+                    "  Button { objectName: 'hidden'; visible: false } Button { objectName: 'clickOnly'; focusPolicy: Qt.ClickFocus } }\n");
+    struct Case
+    {
+        const char *name;
+        bool byKeyboard;
+        bool rings;
+    };
+    const QList<Case> cases{
+        {"button", true, true},    {"button", false, false},  {"field", false, true}, {"readOnly", true, true}, {"readOnly", false, false},
+        {"plain", true, false},    {"hidden", true, false},   {"clickOnly", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.byKeyboard ? " by keyboard" : " by mouse"));
+        EXPECT_EQ(KeyboardFocus::rings(view.find(QString::fromLatin1(c.name)), c.byKeyboard), c.rings);
+    }
+    EXPECT_FALSE(KeyboardFocus::rings(nullptr, true));
+}
+
+class FocusRingTest : public ::testing::Test
+{
+protected:
+    void load(const char *appearance)
+    {
+        view.stores().setAppearance(QString::fromLatin1(appearance));
+        view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                        "Rectangle { width: 500; height: 300; color: Theme.colors.windowBackground\n"
+                        "  property int presses: 0\n"
+                        "  Row { x: 20; y: 20; spacing: 12\n"
+                        "    BorderedButton { objectName: 'first'; text: 'First'; onClicked: presses++ }\n"
+                        "    PrimaryButton { objectName: 'second'; text: 'Second' }\n"
+                        "    PressArea { objectName: 'area'; anchors.fill: undefined; width: 60; height: 30; onClicked: presses += 10 }\n"
+                        "  }\n"
+                        "  Rectangle { x: 20; y: 80; width: 300; height: 80; radius: 12; color: Theme.colors.textBackground\n"
+                        "    ScrollView { objectName: 'editorScroll'; anchors.fill: parent; anchors.margins: 2\n"
+                        "      PlainTextArea { objectName: 'editor' } } }\n"
+                        "  Button { objectName: 'last'; x: 20; y: 200; text: 'Last' }\n"
+                        "  FocusRing {}\n"
+                        "}\n");
+    }
+
+    QQuickItem *ringTarget() const
+    {
+        return view.property(QStringLiteral("focusRing"), "target").value<QQuickItem *>();
+    }
+
+    test::ViewHarness view{QSize(500, 300)};
+};
+
+TEST_F(FocusRingTest, TheRingFollowsTabAndGoesWithAClick)
+{
+    load("light");
+    view.find(QStringLiteral("first"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Tab);
+    QQuickItem *second = view.find(QStringLiteral("second"));
+    EXPECT_EQ(ringTarget(), second);
+    const QQuickItem *ring = view.find(QStringLiteral("focusRing"));
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())),
+              second->mapRectToScene(QRectF(0, 0, second->width(), second->height())).adjusted(-3, -3, 3, 3));
+
+    view.click(QStringLiteral("last"));
+    EXPECT_EQ(ringTarget(), nullptr) << "a click puts the ring away";
+    EXPECT_FALSE(ring->isVisible());
+    view.pressKey(Qt::Key_Tab);
+    EXPECT_NE(ringTarget(), nullptr) << "the next key brings it back";
+}
+
+TEST_F(FocusRingTest, ReturnAndSpacePressTheFocusedButtonOrArea)
+{
+    load("light");
+    view.find(QStringLiteral("first"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Return);
+    view.pressKey(Qt::Key_Space);
+    view.pressKey(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(view.root()->property("presses").toInt(), 3);
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("area")));
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.root()->property("presses").toInt(), 13);
+}
+
+TEST_F(FocusRingTest, TheEditorTakesNoTabCharactersAndItsRingGoesRoundItsVisibleBox)
+{
+    load("light");
+    view.typeText(QStringLiteral("editor"), QStringLiteral("soft light"));
+    EXPECT_EQ(ringTarget(), view.find(QStringLiteral("editor")));
+    EXPECT_EQ(view.property(QStringLiteral("focusRing"), "parent").value<QQuickItem *>(), view.find(QStringLiteral("editorScroll")));
+    view.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("last")));
+    view.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("editor")));
+    view.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("area")));
+    EXPECT_EQ(view.text(QStringLiteral("editor")), QStringLiteral("soft light"));
+}
+
+class FocusRingAppearanceTest : public FocusRingTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(FocusRingAppearanceTest, FocusIsDrawnAtThreeToOneOnEveryKindOfControl)
+{
+    load(GetParam());
+    for (const char *name : {"first", "second", "area", "editor", "last"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::keyboardFocusProblem(view, view.find(QString::fromLatin1(name))), QString());
+    }
+    view.savePng(QStringLiteral("focus-ring-") + QString::fromLatin1(GetParam()));
+    EXPECT_EQ(test::tabOrderProblems(view, {view.find(QStringLiteral("first")), view.find(QStringLiteral("second")),
+                                            view.find(QStringLiteral("area")), view.find(QStringLiteral("editor")),
+                                            view.find(QStringLiteral("last"))}),
+              QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, FocusRingAppearanceTest, ::testing::Values("light", "dark"));
+
+TEST(KeyboardChecks, FindAnUndrawnFocusAndATabOrderAgainstTheRow)
+{
+    test::ViewHarness view(QSize(400, 200));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "Rectangle { color: 'white'\n"
+                    "  Row { x: 20; y: 20; spacing: 10; layoutDirection: Qt.RightToLeft\n"
+                    "    Button { objectName: 'a'; text: 'A'; background: Rectangle { color: 'white' } }\n"
+                    "    Button { objectName: 'b'; text: 'B'; background: Rectangle { color: 'white' } } }\n"
+                    "  Button { objectName: 'c'; y: 100; text: 'C'; focusPolicy: Qt.ClickFocus } }\n");
+    EXPECT_NE(test::keyboardFocusProblem(view, view.find(QStringLiteral("a"))), QString());
+    const QStringList problems = test::tabOrderProblems(view, {view.find(QStringLiteral("a")), view.find(QStringLiteral("b")),
+                                                               view.find(QStringLiteral("c"))});
+    EXPECT_EQ(problems.size(), 2) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(problems.join(QLatin1Char('\n')).contains(QLatin1String("Tab never stops at")));
+    EXPECT_TRUE(problems.join(QLatin1Char('\n')).contains(QLatin1String("back to")));
+}
+
+} // namespace
+} // namespace lumerant

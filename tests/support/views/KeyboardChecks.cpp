@@ -1,0 +1,182 @@
+#include "support/views/KeyboardChecks.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "support/views/ReadableText.h"
+#include "support/views/ScreenTour.h"
+#include "support/views/ViewHarness.h"
+
+namespace lumerant::test {
+namespace {
+
+// How far around a control its focus indicator is looked for.
+constexpr int around = 8;
+
+QRect sceneBox(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
+}
+
+bool takesKeys(const QQuickItem *item)
+{
+    const bool field = (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
+    return field || item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox");
+}
+
+void pressTab(ViewHarness &view, bool forward)
+{
+    if (forward)
+        QTest::keyClick(view.window(), Qt::Key_Tab);
+    else
+        QTest::keyClick(view.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    view.settle();
+}
+
+QString nameOf(const QQuickItem *item)
+{
+    return item ? ScreenTour::describe(item) : QStringLiteral("nothing");
+}
+
+// The stops Tab (or Shift+Tab) visits from `first` until it comes back, `first` included; empty
+// when it does not come back within `limit` presses.
+QList<QQuickItem *> cycle(ViewHarness &view, QQuickItem *first, bool forward, int limit)
+{
+    first->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    view.settle();
+    QList<QQuickItem *> stops{first};
+    for (int press = 0; press < limit; ++press) {
+        pressTab(view, forward);
+        QQuickItem *focused = view.window()->activeFocusItem();
+        if (focused == first)
+            return stops;
+        stops.append(focused);
+    }
+    return {};
+}
+
+// The children of the closest common ancestor of `a` and `b` that hold each, and that ancestor.
+struct Branches
+{
+    const QQuickItem *ancestor = nullptr;
+    const QQuickItem *a = nullptr;
+    const QQuickItem *b = nullptr;
+};
+
+Branches branches(const QQuickItem *a, const QQuickItem *b)
+{
+    QList<const QQuickItem *> pathA;
+    for (const QQuickItem *step = a; step; step = step->parentItem())
+        pathA.prepend(step);
+    QList<const QQuickItem *> pathB;
+    for (const QQuickItem *step = b; step; step = step->parentItem())
+        pathB.prepend(step);
+    qsizetype shared = 0;
+    while (shared < pathA.size() && shared < pathB.size() && pathA.at(shared) == pathB.at(shared))
+        ++shared;
+    if (shared == 0 || shared >= pathA.size() || shared >= pathB.size())
+        return {};
+    return {pathA.at(shared - 1), pathA.at(shared), pathB.at(shared)};
+}
+
+// Whether `later` is drawn before `earlier` in the row or column that places both.
+bool readsBackwards(const Branches &pair)
+{
+    const bool row = pair.ancestor->inherits("QQuickRow") || pair.ancestor->inherits("QQuickRowLayout");
+    const bool column = pair.ancestor->inherits("QQuickColumn") || pair.ancestor->inherits("QQuickColumnLayout");
+    if (row)
+        return pair.b->x() + 1 < pair.a->x();
+    if (column)
+        return pair.b->y() + 1 < pair.a->y();
+    return false;
+}
+
+} // namespace
+
+QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
+{
+    QQuickWindow *window = view.window();
+    control->forceActiveFocus(Qt::TabFocusReason);
+    view.settle();
+    if (!control->hasActiveFocus())
+        return QStringLiteral("cannot take the keyboard's focus");
+    pressTab(view, false);
+    QQuickItem *previous = window->activeFocusItem();
+    if (previous == control || !previous) {
+        previous = nullptr;
+        control->parentItem()->forceActiveFocus(Qt::OtherFocusReason);
+        view.settle();
+    }
+    const QImage before = view.grab();
+    if (previous)
+        pressTab(view, true);
+    else
+        control->forceActiveFocus(Qt::TabFocusReason);
+    view.settle();
+    if (window->activeFocusItem() != control)
+        return QStringLiteral("Shift+Tab to %1 and Tab lead to %2").arg(nameOf(previous), nameOf(window->activeFocusItem()));
+    const QImage after = view.grab();
+
+    const QRect box = sceneBox(control);
+    const QRect area = box.adjusted(-around, -around, around, around) & before.rect();
+    // The band where the previous stop's own focus was drawn changes too; the previous stop may
+    // hold the control (a card and its buttons), so only its edge is left out.
+    const QRect previousBox = previous ? sceneBox(previous) : QRect();
+    const QRect previousOuter = previousBox.adjusted(-around, -around, around, around);
+    const QRect previousInner = previousBox.adjusted(around, around, -around, -around);
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (previousOuter.contains(x, y) && !previousInner.contains(x, y))
+                continue;
+            if (contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0)
+                ++changed;
+        }
+    }
+    const int perimeter = 2 * (box.width() + box.height());
+    if (changed < perimeter) {
+        return QStringLiteral("focus drawn over %1 pixels at 3:1, fewer than its perimeter of %2").arg(changed).arg(perimeter);
+    }
+    return {};
+}
+
+QStringList tabOrderProblems(ViewHarness &view, const QList<QQuickItem *> &controls)
+{
+    QStringList problems;
+    QList<QQuickItem *> stops;
+    for (QQuickItem *control : controls) {
+        // The menu bar is reached by Alt and its menus' mnemonics, as on every desktop, not by Tab.
+        if (!takesKeys(control) || control->inherits("QQuickMenuBarItem"))
+            continue;
+        if (control->activeFocusOnTab())
+            stops.append(control);
+        else
+            problems.append(QStringLiteral("Tab never stops at %1").arg(nameOf(control)));
+    }
+    if (stops.isEmpty())
+        return problems;
+    const int limit = int(stops.size()) * 3 + 20;
+    const QList<QQuickItem *> forward = cycle(view, stops.first(), true, limit);
+    if (forward.isEmpty())
+        return problems << QStringLiteral("Tab from %1 does not come back to it").arg(nameOf(stops.first()));
+    for (QQuickItem *stop : std::as_const(stops)) {
+        if (!forward.contains(stop))
+            problems.append(QStringLiteral("Tab never reaches %1").arg(nameOf(stop)));
+    }
+    QList<QQuickItem *> expectedBack{forward.first()};
+    for (qsizetype index = forward.size() - 1; index > 0; --index)
+        expectedBack.append(forward.at(index));
+    const QList<QQuickItem *> backward = cycle(view, stops.first(), false, limit);
+    if (backward != expectedBack)
+        problems.append(QStringLiteral("Shift+Tab does not retrace Tab's %1 stops").arg(forward.size()));
+    for (qsizetype index = 1; index < forward.size(); ++index) {
+        const Branches pair = branches(forward.at(index - 1), forward.at(index));
+        if (pair.ancestor && readsBackwards(pair))
+            problems.append(QStringLiteral("Tab goes from %1 back to %2").arg(nameOf(forward.at(index - 1)), nameOf(forward.at(index))));
+    }
+    return problems;
+}
+
+} // namespace lumerant::test
