@@ -58,6 +58,19 @@ protected:
     std::shared_ptr<FakeReleaseUpdates> m_updates;
     std::shared_ptr<FakeSettingsDesktop> m_desktop;
     // Pages outlive the view that shows them; each load makes a new one, as the root view does.
+    // Waits until the detail list has scrolled the card to its top, as far as the list scrolls (the
+    // scroll is animated), and returns where it stopped: a click before then lands where the card was.
+    qreal scrolledTo(const QString &card)
+    {
+        const QQuickItem *detail = m_view.find(QStringLiteral("settingsDetail"));
+        const qreal top = std::min(m_view.find(card)->y(),
+                                   std::max(0.0, detail->property("contentHeight").toReal() - detail->height()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(1 + detail->property("contentY").toReal(), 1 + top); }, 5000))
+            << detail->property("contentY").toReal() << " instead of " << top << " for " << card.toStdString();
+        m_view.settle();
+        return top;
+    }
+
     std::list<std::unique_ptr<SettingsPage>> m_pages;
     SettingsPage *m_page = nullptr;
     ViewHarness m_view;
@@ -80,10 +93,14 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     ASSERT_NE(load(), nullptr);
     EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
     m_view.click(QStringLiteral("sectionButton_data"));
+    scrolledTo(QStringLiteral("card_data"));
     EXPECT_EQ(m_page->selectedSection(), SettingsPage::Section::Data);
     EXPECT_TRUE(m_view.property(QStringLiteral("sectionButton_data"), "isSelected").toBool());
     EXPECT_FALSE(m_view.property(QStringLiteral("sectionButton_general"), "isSelected").toBool());
 
+    // The switch is on the General card, which the list scrolled away from.
+    m_view.click(QStringLiteral("sectionButton_general"));
+    scrolledTo(QStringLiteral("card_general"));
     m_view.click(QStringLiteral("keepSignedInSwitch"));
     EXPECT_FALSE(m_page->keepSignedIn());
     EXPECT_FALSE(m_view.property(QStringLiteral("keepSignedInSwitch"), "isOn").toBool());
@@ -96,12 +113,7 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
 
     // The detail list brings the chosen section's card to the top, as far as the list scrolls.
     m_view.click(QStringLiteral("sectionButton_api"));
-    const QQuickItem *detail = m_view.find(QStringLiteral("settingsDetail"));
-    const qreal apiTop = std::min(m_view.find(QStringLiteral("card_api"))->y(),
-                                  std::max(0.0, detail->property("contentHeight").toReal() - detail->height()));
-    EXPECT_GT(apiTop, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return qFuzzyCompare(detail->property("contentY").toReal(), apiTop); }, 2000))
-        << detail->property("contentY").toReal() << " instead of " << apiTop;
+    EXPECT_GT(scrolledTo(QStringLiteral("card_api")), 0);
 }
 
 // A picker is announced as its setting and then its value, in the window's language, and follows
