@@ -116,6 +116,14 @@ QQuickItem *overlayOf(const QQuickWindow *window)
     return nullptr;
 }
 
+// An in-window dialog draws its body over what it covers (the whole window, or its sheet), not
+// inside its own item: the body is where its controls are.
+QQuickItem *dialogBodyOf(QQuickItem *dialog)
+{
+    QQuickItem *body = dialog->findChild<QQuickItem *>(QStringLiteral("inWindowDialogBody"), Qt::FindDirectChildrenOnly);
+    return body ? body : dialog;
+}
+
 // The item a pop-up draws into: the child of the overlay that holds its content.
 QQuickItem *popupItemOf(const QObject *popup, const QQuickItem *overlay)
 {
@@ -207,6 +215,7 @@ QList<QQuickItem *> ScreenTour::shownControls() const
     QQuickItem *overlay = overlayOf(window);
     // What lies under the topmost modal pop-up or in-window dialog cannot be reached.
     QQuickItem *layer = nullptr;
+    const QQuickItem *layerDialog = nullptr;
     qreal layerZ = -1e9;
     for (const QPointer<QObject> &open : openLayers()) {
         if (!open)
@@ -219,8 +228,9 @@ QList<QQuickItem *> ScreenTour::shownControls() const
                 layer = item;
                 layerZ = item->z();
             }
-        } else if (auto *dialog = qobject_cast<QQuickItem *>(open.data()); dialog && (!layer || isWithin(dialog, layer))) {
-            layer = dialog;
+        } else if (auto *dialog = qobject_cast<QQuickItem *>(open.data()); dialog && (!layer || isWithin(dialog, layer) || isWithin(dialog, layerDialog))) {
+            layerDialog = dialog;
+            layer = dialogBodyOf(dialog);
         }
     }
     QList<QQuickItem *> items;
