@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,6 +12,7 @@
 #include "views/root/RootScreenTour.h"
 #include "base/PendingWrites.h"
 #include "platform/ColorSchemeSource.h"
+#include "support/views/AccessibleState.h"
 
 Q_IMPORT_QML_PLUGIN(Lumerant_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
@@ -105,10 +107,15 @@ TEST_F(MainWindowTest, QuittingAsksAndReturnKeepsTheAppRunning)
 }
 
 // With images on the wire the confirmation says how many and what quitting costs; a confirmed quit
-// then shows that it waits for them, and "Quit Now" ends the wait.
+// then shows that it waits for them, and "Quit Now" ends the wait. A screen reader reads the same.
 TEST_F(MainWindowTest, AQuitWithImagesOnTheWireSaysSoAndShowsItsWait)
 {
+    test::AccessibilityOn accessibility;
     load();
+    const auto spoken = [&](const char *objectName) {
+        const QAccessibleInterface *node = test::accessibleNodeOf(view.find(QString::fromLatin1(objectName)));
+        return node ? node->text(QAccessible::Name) : QString();
+    };
     view.pressKey(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(view.isVisible(QStringLiteral("quitImagesMessage")));
     view.pressKey(Qt::Key_Escape);
@@ -117,12 +124,15 @@ TEST_F(MainWindowTest, AQuitWithImagesOnTheWireSaysSoAndShowsItsWait)
     view.pressKey(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(view.isVisible(QStringLiteral("quitImagesMessage")));
     EXPECT_EQ(view.text(QStringLiteral("quitImagesMessage")), quit.imagesMessage());
+    EXPECT_EQ(spoken("quitImagesMessage"), quit.imagesMessage());
     EXPECT_FALSE(view.isVisible(QStringLiteral("quitNowButton")));
 
     view.click(QStringLiteral("quitAppButton"));
     EXPECT_TRUE(view.isVisible(QStringLiteral("quitWaiting")));
     EXPECT_FALSE(view.isVisible(QStringLiteral("quitAppButton")));
     EXPECT_EQ(view.text(QStringLiteral("quitWaitingMessage")), "Waiting for 2 images still being made\u2026");
+    EXPECT_EQ(spoken("quitWaitingMessage"), view.text(QStringLiteral("quitWaitingMessage")));
+    EXPECT_EQ(spoken("quitWaitingDetail"), view.text(QStringLiteral("quitWaitingDetail")));
     onTheWire.removeLast();
     EXPECT_EQ(view.text(QStringLiteral("quitWaitingMessage")), "Waiting for 1 image still being made\u2026");
     EXPECT_EQ(view.text(QStringLiteral("quitNowButton")), "Quit Now");

@@ -37,6 +37,13 @@ Popup {
     }
     onClosed: DialogStack.dismiss(popup)
 
+    // Qt Quick's texts stay out of the accessibility tree unless given a role: what the
+    // confirmation says reaches a screen reader too.
+    component SpokenText: Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
     component AlertButton: Button {
         id: alertButton
 
@@ -87,7 +94,7 @@ Popup {
                 spacing: 6
                 Layout.fillWidth: true
 
-                Text {
+                SpokenText {
                     objectName: "quitConfirmationTitle"
                     Layout.fillWidth: true
                     text: Localizer.t("quitConfirmationTitle", Localizer.language)
@@ -96,7 +103,7 @@ Popup {
                     wrapMode: Text.Wrap
                 }
 
-                Text {
+                SpokenText {
                     objectName: "quitConfirmationMessage"
                     Layout.fillWidth: true
                     text: Localizer.t("quitConfirmationMessage", Localizer.language)
@@ -105,7 +112,7 @@ Popup {
                     wrapMode: Text.Wrap
                 }
 
-                Text {
+                SpokenText {
                     objectName: "quitImagesMessage"
                     Layout.fillWidth: true
                     visible: text.length > 0
@@ -155,7 +162,7 @@ Popup {
                 spacing: 6
                 Layout.fillWidth: true
 
-                Text {
+                SpokenText {
                     objectName: "quitWaitingMessage"
                     Layout.fillWidth: true
                     text: QuitController.waitingMessage
@@ -164,7 +171,7 @@ Popup {
                     wrapMode: Text.Wrap
                 }
 
-                Text {
+                SpokenText {
                     objectName: "quitWaitingDetail"
                     Layout.fillWidth: true
                     text: Localizer.t("quitWaitingDetail", Localizer.language)
