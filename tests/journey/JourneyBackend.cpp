@@ -19,11 +19,17 @@ QString unsignedToken(const QJsonObject &claims)
         + QStringLiteral(".sig");
 }
 
-// A picture of its own for every answer, so that no two results are the same file.
+// A colour of its own for every answer, so that no two results are the same file and an image
+// sent back tells which answer it was.
+QColor answerColour(int number)
+{
+    return QColor::fromHsv((number * 37) % 360, 200, 60 + (number * 13) % 190);
+}
+
 QByteArray imageAnswer(int number)
 {
     QImage image(320, 320, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((number * 37) % 360, 200, 60 + (number * 13) % 190));
+    image.fill(answerColour(number));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -38,6 +44,38 @@ FakeResponse errorAnswer(int status, const char *code, const char *message)
     return FakeResponse::json(QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QString::fromLatin1(code)},
                                                                                 {QStringLiteral("message"), QString::fromLatin1(message)}}}},
                               status);
+}
+
+bool isImageRequest(const RecordedRequest &request)
+{
+    return request.path.startsWith(QLatin1String("/v1/images/"));
+}
+
+QString jobOf(const RecordedRequest &request)
+{
+    return QString::fromLatin1(request.header("X-Image-Job-ID"));
+}
+
+// The answer whose colour the middle of the image has, give or take what re-encoding it as a JPEG
+// changes; 0 when it is none of them.
+qsizetype answerNumber(const QImage &image, qsizetype answers)
+{
+    if (image.isNull())
+        return 0;
+    const QColor seen = image.pixelColor(image.width() / 2, image.height() / 2);
+    qsizetype nearest = 0;
+    int shortest = 3 * 12 * 12;
+    for (qsizetype number = 1; number <= answers; ++number) {
+        const QColor colour = answerColour(static_cast<int>(number));
+        const int dr = colour.red() - seen.red();
+        const int dg = colour.green() - seen.green();
+        const int db = colour.blue() - seen.blue();
+        if (dr * dr + dg * dg + db * db < shortest) {
+            shortest = dr * dr + dg * dg + db * db;
+            nearest = number;
+        }
+    }
+    return nearest;
 }
 
 } // namespace
@@ -100,6 +138,7 @@ FakeResponse JourneyBackend::answerImage(const RecordedRequest &request)
     case Answer::image:
         break;
     }
+    m_state->answered.append(job);
     FakeResponse response = FakeResponse::json(imageAnswer(++m_state->counter)).withDelay(m_state->imageDelay);
     if (answer == Answer::held) {
         m_state->held.append(job);
@@ -188,6 +227,42 @@ QStringList JourneyBackend::imageRequests() const
             sent.append(QString::fromLatin1(request.header("X-Image-Job-ID")));
     }
     return sent;
+}
+
+QHash<QString, JourneyBackend::JobLedger> JourneyBackend::ledger() const
+{
+    QHash<QString, JobLedger> jobs;
+    for (const RecordedRequest &request : m_server.requests()) {
+        if (isImageRequest(request))
+            ++jobs[jobOf(request)].sends;
+    }
+    for (const QString &job : paid())
+        ++jobs[job].paid;
+    return jobs;
+}
+
+QStringList JourneyBackend::anchorsSentWith(const QString &jobID) const
+{
+    QStringList answered;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        answered = m_state->answered;
+    }
+    QStringList anchors;
+    for (const RecordedRequest &request : m_server.requests()) {
+        if (!isImageRequest(request) || jobOf(request) != jobID)
+            continue;
+        // The job's own source goes first; a reference after it is the batch's anchor.
+        QString anchor;
+        for (const RecordedPart &part : request.parts) {
+            if (part.fileName.startsWith("auxiliary_reference")) {
+                const qsizetype number = answerNumber(QImage::fromData(part.content), answered.size());
+                anchor = number > 0 ? answered.at(number - 1) : QStringLiteral("(not an answer)");
+            }
+        }
+        anchors.append(anchor);
+    }
+    return anchors;
 }
 
 } // namespace lumerant::test

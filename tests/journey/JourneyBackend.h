@@ -58,6 +58,18 @@ public:
     // The jobs given a script by scriptNextJob(), in the order they came.
     QStringList scriptedJobs() const;
     int peakInFlight() const { return m_server.peakInFlight(); }
+
+    // What the ledger holds for one job: its image requests, and its answers that were paid.
+    struct JobLedger {
+        int sends = 0;
+        int paid = 0;
+    };
+    // Every job sent so far, by the id its requests carry.
+    QHash<QString, JobLedger> ledger() const;
+    // For each request of this job, oldest first: the job whose answer it sent back as its
+    // reference image (the batch's anchor), told by the answer's colour; empty for a request that
+    // sent none.
+    QStringList anchorsSentWith(const QString &jobID) const;
     int inFlight() const { return m_server.inFlight(); }
 
 private:
@@ -74,6 +86,8 @@ private:
         QStringList paid;
         QStringList held;
         QStringList resentAfterPaid;
+        // The job each image answer was made for; answer n is the list's (n - 1)th.
+        QStringList answered;
         std::chrono::milliseconds imageDelay{0};
         int counter = 0;
     };

@@ -204,6 +204,11 @@ bool AccessibilityDriver::press(const Control &control)
     return call(targeted("press", control)).value(QStringLiteral("ok")).toBool();
 }
 
+bool AccessibilityDriver::doubleClick(const Control &control)
+{
+    return call(targeted("doubleclick", control)).value(QStringLiteral("ok")).toBool();
+}
+
 bool AccessibilityDriver::setText(const Control &control, const QString &text)
 {
     QJsonObject command = targeted("settext", control);

@@ -94,6 +94,8 @@ public:
     // A click of the primary button in the middle of the control, as the user's pointer does it;
     // false when no showing node so named reads as enabled (press with waitAndPress() to wait for it).
     bool press(const Control &control);
+    // Two clicks in a burst, well inside the desktop's double-click interval.
+    bool doubleClick(const Control &control);
     bool setText(const Control &control, const QString &text);
     // Clicks the control and types the text on the keyboard, for the fields of Qt Quick, which
     // offer no editable-text interface.

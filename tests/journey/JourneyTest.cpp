@@ -339,6 +339,126 @@ protected:
         EXPECT_EQ(desktop.notifications().size(), 1);
     }
 
+    // A hurried user's double click on Create: the second press comes well inside the desktop's
+    // double-click interval and must not add the batch again as "Add to queue".
+    void doubleClickOnCreate()
+    {
+        backend.setImageDelay(0ms);
+        const qsizetype sentBefore = backend.imageRequests().size();
+        const QJsonArray historyBefore = history();
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            const auto button = AccessibilityDriver::find(nodes, generateButton);
+            return button && button->enabled;
+        })) << window->dump().toStdString();
+        ASSERT_TRUE(window->doubleClick(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() >= sentBefore + 6; })) << window->dump().toStdString();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        const QStringList sent = backend.imageRequests().mid(sentBefore);
+        EXPECT_EQ(sent.size(), 6) << "one batch of six sources";
+        EXPECT_TRUE(sentOnceAndPaidOnce(sent));
+        ASSERT_TRUE(waitUntil([&] { return history().size() > historyBefore.size(); })) << "the batch's history record";
+        const QJsonArray records = history();
+        EXPECT_EQ(records.size(), historyBefore.size() + 1);
+        for (const QJsonValue &record : records) {
+            if (!historyBefore.contains(record)) {
+                EXPECT_EQ(record[QStringLiteral("requestedCount")].toInteger(), 6) << "the count of one press";
+            }
+        }
+    }
+
+    // Stop while the batch's first (anchor) request is on the wire, and Create at once. The stopped
+    // run's answer is let go right after the new run's first request left, so it lands first, as a
+    // slow answer does: it is its job's result, but neither the new run's anchor nor its workers.
+    void stopDuringAnchorThenCreate()
+    {
+        backend.setImageDelay(0ms);
+        backend.script({JourneyBackend::Answer::held});
+        const qsizetype sentBefore = backend.imageRequests().size();
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() == sentBefore + 1; })) << window->dump().toStdString();
+        const QString oldAnchor = backend.imageRequests().at(sentBefore);
+        backend.setImageDelay(2500ms);
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Stop"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress(generateButton)) << window->dump().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() == sentBefore + 2; })) << window->dump().toStdString();
+        const QString newAnchor = backend.imageRequests().at(sentBefore + 1);
+        backend.releaseHeld();
+
+        EXPECT_TRUE(waitForInFlight(3)) << "three requests in flight after the new run's anchor landed";
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted()) << "the stopped run's answer is a file too";
+        const QStringList sent = backend.imageRequests().mid(sentBefore);
+        EXPECT_TRUE(sentOnceAndPaidOnce(sent));
+        // Every later request of the new run sends the new run's own first image as its anchor,
+        // never the stopped run's.
+        for (const QString &job : sent.mid(2))
+            EXPECT_EQ(backend.anchorsSentWith(job), QStringList{newAnchor}) << "the stopped run's was " << oldAnchor.toStdString();
+    }
+
+    // With three requests on the wire the user quits from the app menu and confirms: the app waits
+    // for their answers, commits them and ends by itself. Started again, the queue is restored and
+    // finished without buying any of them again.
+    void quitWithImagesOnTheWire()
+    {
+        using Answer = JourneyBackend::Answer;
+        backend.setImageDelay(0ms);
+        // The batch's anchor comes back; the three requests that follow it are answered only once
+        // the app shows that it waits for them.
+        backend.script({Answer::image, Answer::held, Answer::held, Answer::held});
+        const qsizetype sentBefore = backend.imageRequests().size();
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() == sentBefore + 4 && backend.inFlight() == 3; }))
+            << window->dump().toStdString();
+        // Qt Quick's menu bar items reach assistive technology in the role of the bar itself.
+        ASSERT_TRUE(window->waitAndPress({english("lumerantMenu"), QStringLiteral("menu bar")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({english("quitCommand"), QStringLiteral("menu item")})) << window->dump().toStdString();
+        const QString threeImages = english("quitImagesInFlightMessage").replace(QStringLiteral("%d"), QStringLiteral("3"));
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, {threeImages}).has_value(); }))
+            << "the confirmation names the images still being made: " << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({english("quitApp"), QStringLiteral("push button")}));
+        const QString waiting = english("quitWaitingForImages").replace(QStringLiteral("%d"), QStringLiteral("3"));
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return AccessibilityDriver::find(nodes, {waiting}) && AccessibilityDriver::find(nodes, {english("quitNow"), QStringLiteral("push button")});
+        })) << "the app shows that it waits: " << window->dump().toStdString();
+
+        QProcess &quitting = *windowApp;
+        backend.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return quitting.state() == QProcess::NotRunning; })) << "the app ends once the answers are in";
+        window.reset();
+        EXPECT_EQ(quitting.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(quitting.exitCode(), 0);
+        EXPECT_EQ(results().size(), backend.paid().size()) << "every paid answer is a file: " << outputFiles().join(u' ').toStdString();
+
+        // Started again on the same profile (signed in again: this build keeps sessions in memory).
+        const QStringList paidBefore = backend.paid();
+        const qsizetype sentBeforeRestart = backend.imageRequests().size();
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Product Model Studio"), QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Restore"), QStringLiteral("push button")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress(generateButton));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentBeforeRestart; })) << window->dump().toStdString();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_TRUE(waitForAnswersCommitted());
+        const QStringList sentAfter = backend.imageRequests().mid(sentBeforeRestart);
+        for (const QString &job : paidBefore)
+            EXPECT_FALSE(sentAfter.contains(job)) << job.toStdString() << " was answered before the quit and sent again";
+        EXPECT_TRUE(sentOnceAndPaidOnce(backend.imageRequests().mid(sentBefore)));
+    }
+
+    // The ledger's word on these jobs: each was sent once and paid once.
+    ::testing::AssertionResult sentOnceAndPaidOnce(const QStringList &jobs) const
+    {
+        const auto ledger = backend.ledger();
+        for (const QString &job : jobs) {
+            const JourneyBackend::JobLedger entry = ledger.value(job);
+            if (entry.sends != 1 || entry.paid != 1)
+                return ::testing::AssertionFailure() << job.toStdString() << " sent " << entry.sends << " times, paid " << entry.paid;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // Every paid answer so far is a file; the answers of a run may land a moment after it ends.
     bool waitForAnswersCommitted()
     {
@@ -481,6 +601,11 @@ protected:
     {
         EXPECT_EQ(results().size(), backend.paid().size()) << outputFiles().join(u' ').toStdString();
         EXPECT_EQ(backend.resentAfterPaid(), QStringList()) << "jobs sent again while their answer existed";
+        // No job was paid twice. The answers on the wire at the kill in step e are dropped unpaid
+        // (never delivered), so their jobs' second sends are their only paid ones.
+        const auto ledger = backend.ledger();
+        for (auto it = ledger.cbegin(); it != ledger.cend(); ++it)
+            EXPECT_LE(it->paid, 1) << it.key().toStdString() << " was paid " << it->paid << " times";
     }
 
     // "product-<n>/product-<n>_GENERAL_AI_<number>.jpg" under the output folder.
@@ -489,13 +614,15 @@ protected:
         return QStringLiteral("AI_OUTPUT/GENERAL/product-%1/product-%1_GENERAL_AI_%2.jpg").arg(source).arg(number, 2, 10, QLatin1Char('0'));
     }
 
-    int historyRecords() const
+    QJsonArray history() const
     {
         QFile file(desktop.dataFolder() + QStringLiteral("/history.json"));
         if (!file.open(QIODevice::ReadOnly))
-            return 0;
-        return static_cast<int>(QJsonDocument::fromJson(file.readAll()).array().size());
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).array();
     }
+
+    int historyRecords() const { return static_cast<int>(history().size()); }
 
     void step(const char *name, const std::function<void()> &body)
     {
@@ -532,6 +659,12 @@ TEST_F(Journey, TheUsersJourney)
     step("b. look and language switched mid-run", [&] { switchLookAndLanguageMidRun(); });
     ASSERT_FALSE(HasFatalFailure());
     step("c. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("c1. double click on Create makes one batch", [&] { doubleClickOnCreate(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("c2. stop during the anchor, create at once", [&] { stopDuringAnchorThenCreate(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("c3. quit with 3 on the wire waits, restart", [&] { quitWithImagesOnTheWire(); });
     ASSERT_FALSE(HasFatalFailure());
     step("d. 429 and 500 answers, failure window, retry failed", [&] { rateLimitsAndFailures(); });
     ASSERT_FALSE(HasFatalFailure());

@@ -5,6 +5,8 @@ input and answers each with one JSON line:
 
   {"cmd": "dump"}                                  every showing node: role, name, description, text
   {"cmd": "press", "name": N, "role": R}           clicks the first showing, enabled node so named
+  {"cmd": "doubleclick", "name": N, "role": R}     double-clicks it, both clicks well inside the
+                                                   desktop's double-click interval
   {"cmd": "settext", "name": N, "role": R, "text": T}   replaces an editable text's contents
   {"cmd": "type", "name": N, "role": R, "text": T}      clicks the node, then types the text on the keyboard
 
@@ -109,13 +111,14 @@ def find(app, name, role, enabled=True):
     return None
 
 
-def press(node):
+def press(node, clicks="b1c"):
     """A click of the primary button at the middle of the node, as a user's pointer does it (Qt
-    Quick's buttons do not all answer the accessibility press action)."""
+    Quick's buttons do not all answer the accessibility press action); "b1d" double-clicks, both
+    clicks in one burst through the display's input queue."""
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     if extents.width <= 0 or extents.height <= 0:
         return False
-    return Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, "b1c")
+    return Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, clicks)
 
 
 def handle(app, command):
@@ -132,6 +135,8 @@ def handle(app, command):
         return {"ok": False, "error": "not found"}
     if cmd == "press":
         return {"ok": bool(press(node))}
+    if cmd == "doubleclick":
+        return {"ok": bool(press(node, "b1d"))}
     if cmd == "settext":
         return {"ok": bool(node.queryEditableText().setTextContents(command["text"]))}
     if cmd == "type":
