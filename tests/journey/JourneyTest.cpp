@@ -393,8 +393,10 @@ protected:
         EXPECT_TRUE(sentOnceAndPaidOnce(sent));
         // Every later request of the new run sends the new run's own first image as its anchor,
         // never the stopped run's.
-        for (const QString &job : sent.mid(2))
-            EXPECT_EQ(backend.anchorsSentWith(job), QStringList{newAnchor}) << "the stopped run's was " << oldAnchor.toStdString();
+        for (const QString &job : sent.mid(2)) {
+            EXPECT_EQ(backend.anchorsSentWith(job).join(u' ').toStdString(), newAnchor.toStdString())
+                << "the anchor sent with " << job.toStdString() << "; the stopped run's image is " << oldAnchor.toStdString();
+        }
     }
 
     // With three requests on the wire the user quits from the app menu and confirms: the app waits
