@@ -391,8 +391,9 @@ protected:
         EXPECT_TRUE(waitForAnswersCommitted()) << "the stopped run's answer is a file too";
         const QStringList sent = backend.imageRequests().mid(sentBefore);
         EXPECT_TRUE(sentOnceAndPaidOnce(sent));
-        // Every later request of the new run sends the new run's own first image as its anchor,
-        // never the stopped run's.
+        // The press sends the stopped batch's unsent jobs along, ahead of the new batch's: every
+        // request of the new run after its first sends that request's image as its anchor, never
+        // the stopped run's.
         for (const QString &job : sent.mid(2)) {
             EXPECT_EQ(backend.anchorsSentWith(job).join(u' ').toStdString(), newAnchor.toStdString())
                 << "the anchor sent with " << job.toStdString() << "; the stopped run's image is " << oldAnchor.toStdString();
