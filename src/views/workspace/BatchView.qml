@@ -282,7 +282,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 84
                     spacing: 2
-                    IconLabel { width: parent.width; symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
+                    IconLabel { objectName: "sourceComparisonTitle"; width: parent.width; symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
                     PlainLabel {
                         objectName: "selectedSourceName"
                         width: parent.width
