@@ -117,34 +117,30 @@ QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
         return QStringLiteral("cannot take the keyboard's focus");
     pressTab(view, false);
     QQuickItem *previous = window->activeFocusItem();
-    if (previous == control || !previous) {
-        previous = nullptr;
-        control->parentItem()->forceActiveFocus(Qt::OtherFocusReason);
-        view.settle();
-    }
-    const QImage before = view.grab();
-    if (previous)
-        pressTab(view, true);
-    else
+    if (previous == control || !previous)
         control->forceActiveFocus(Qt::TabFocusReason);
+    else
+        pressTab(view, true);
     view.settle();
     if (window->activeFocusItem() != control)
         return QStringLiteral("Shift+Tab to %1 and Tab lead to %2").arg(nameOf(previous), nameOf(window->activeFocusItem()));
-    const QImage after = view.grab();
+    const QImage focused = view.grab();
+    // Compared with the control as it is drawn without the focus: the focus goes to its scope,
+    // which draws no ring of its own, so neighbouring stops do not blur the count.
+    control->setFocus(false);
+    view.settle();
+    if (control->hasActiveFocus())
+        return QStringLiteral("keeps the keyboard's focus when its scope takes it");
+    const QImage unfocused = view.grab();
+    control->forceActiveFocus(Qt::TabFocusReason);
+    view.settle();
 
     const QRect box = sceneBox(control);
-    const QRect area = box.adjusted(-around, -around, around, around) & before.rect();
-    // The band where the previous stop's own focus was drawn changes too; the previous stop may
-    // hold the control (a card and its buttons), so only its edge is left out.
-    const QRect previousBox = previous ? sceneBox(previous) : QRect();
-    const QRect previousOuter = previousBox.adjusted(-around, -around, around, around);
-    const QRect previousInner = previousBox.adjusted(around, around, -around, -around);
+    const QRect area = box.adjusted(-around, -around, around, around) & focused.rect();
     int changed = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (previousOuter.contains(x, y) && !previousInner.contains(x, y))
-                continue;
-            if (contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0)
+            if (contrastRatio(unfocused.pixelColor(x, y), focused.pixelColor(x, y)) >= 3.0)
                 ++changed;
         }
     }
