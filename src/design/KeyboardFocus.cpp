@@ -1,5 +1,6 @@
 #include "design/KeyboardFocus.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QCoreApplication>
@@ -41,6 +42,45 @@ void sendSpace(QQuickItem *button, QEvent::Type type)
 {
     QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QCoreApplication::sendEvent(button, &space);
+}
+
+// How far a view of `size` must move along one axis so that [start, end] of its content lies in
+// it: not at all when it does, else just far enough, its start first when it cannot hold it all.
+qreal shiftToShow(qreal start, qreal end, qreal size)
+{
+    if (start < 0 || end - start > size)
+        return start;
+    return end > size ? end - size : 0;
+}
+
+// Moves one axis of a scrollable area by `shift`, within the content it can show.
+void scrollAxis(QQuickItem *flickable, qreal shift, bool vertical)
+{
+    if (qFuzzyIsNull(shift))
+        return;
+    const char *position = vertical ? "contentY" : "contentX";
+    const qreal origin = flickable->property(vertical ? "originY" : "originX").toReal();
+    const qreal least = origin - flickable->property(vertical ? "topMargin" : "leftMargin").toReal();
+    const qreal extent = flickable->property(vertical ? "contentHeight" : "contentWidth").toReal()
+        + flickable->property(vertical ? "bottomMargin" : "rightMargin").toReal();
+    const qreal most = std::max(least, origin + extent - (vertical ? flickable->height() : flickable->width()));
+    flickable->setProperty(position, std::clamp(flickable->property(position).toReal() + shift, least, most));
+}
+
+// The room around `item` inside the containers that clip it, where it lies whole inside them:
+// where it is cut already, its ring is cut with it.
+qreal roomInsideClips(const QQuickItem *item, qreal wanted)
+{
+    qreal room = wanted;
+    for (const QQuickItem *step = item->parentItem(); step; step = step->parentItem()) {
+        if (!step->clip())
+            continue;
+        const QRectF box = item->mapRectToItem(step, QRectF(0, 0, item->width(), item->height()));
+        const qreal inside = std::min({box.left(), box.top(), step->width() - box.right(), step->height() - box.bottom()});
+        if (inside >= 0)
+            room = std::min(room, inside);
+    }
+    return room;
 }
 
 } // namespace
@@ -99,6 +139,19 @@ QQuickItem *KeyboardFocus::framed(QQuickItem *focused)
     return scrollView && scrollView->inherits("QQuickScrollView") ? scrollView : flickable;
 }
 
+void KeyboardFocus::reveal(QQuickItem *item, qreal margin)
+{
+    const QRectF box = QRectF(0, 0, item->width(), item->height()).adjusted(-margin, -margin, margin, margin);
+    // Innermost first: each outer area then sees where the inner one has brought the item.
+    for (QQuickItem *step = item->parentItem(); step; step = step->parentItem()) {
+        if (!step->inherits("QQuickFlickable"))
+            continue;
+        const QRectF seen = item->mapRectToItem(step, box);
+        scrollAxis(step, shiftToShow(seen.top(), seen.bottom(), step->height()), true);
+        scrollAxis(step, shiftToShow(seen.left(), seen.right(), step->width()), false);
+    }
+}
+
 void KeyboardFocus::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
@@ -123,6 +176,8 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
+        if (!isModifierKey(key->key()))
+            setPointerAside();
         if (!isModifierKey(key->key()) && !m_byKeyboard) {
             m_byKeyboard = true;
             refresh();
@@ -143,6 +198,15 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QQuickItem::eventFilter(watched, event);
+}
+
+void KeyboardFocus::setPointerAside()
+{
+    if (!m_window)
+        return;
+    // As the pointer leaving the window: what it hovered is no longer hovered until it moves again.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_window, &leave);
 }
 
 bool KeyboardFocus::pressFocusedButton(QKeyEvent *event)
@@ -186,6 +250,9 @@ void KeyboardFocus::refresh()
         m_follow.append(connect(around, &QQuickItem::widthChanged, this, &KeyboardFocus::place));
         m_follow.append(connect(around, &QQuickItem::heightChanged, this, &KeyboardFocus::place));
     }
+    // A control the keys have reached is scrolled into view, its ring whole, as the user expects.
+    if (around && m_byKeyboard)
+        reveal(around, m_outset);
     place();
     setVisible(around != nullptr);
     Q_EMIT targetChanged();
@@ -195,8 +262,13 @@ void KeyboardFocus::place()
 {
     if (!m_framed)
         return;
-    setPosition(QPointF(-m_outset, -m_outset));
-    setSize(QSizeF(m_framed->width() + 2 * m_outset, m_framed->height() + 2 * m_outset));
+    const qreal gap = roomInsideClips(m_framed, m_outset);
+    setPosition(QPointF(-gap, -gap));
+    setSize(QSizeF(m_framed->width() + 2 * gap, m_framed->height() + 2 * gap));
+    if (!qFuzzyCompare(gap, m_gap)) {
+        m_gap = gap;
+        Q_EMIT gapChanged();
+    }
 }
 
 } // namespace lumerant

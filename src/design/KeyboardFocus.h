@@ -8,8 +8,9 @@ namespace lumerant {
 
 // The keyboard's focus in one window, seen and used: this item places itself around the control
 // that holds the window's focus whenever the user moves by keyboard, so that what it draws (the
-// ring of FocusRing.qml) shows where the keys go; and Return and Enter press a focused button as
-// Space does. Declare one anywhere in the window; it finds the window itself.
+// ring of FocusRing.qml) shows where the keys go, and scrolls that control into view; and Return
+// and Enter press a focused button as Space does. Declare one anywhere in the window; it finds the
+// window itself.
 class KeyboardFocus : public QQuickItem
 {
     Q_OBJECT
@@ -18,8 +19,11 @@ class KeyboardFocus : public QQuickItem
     Q_PROPERTY(QQuickItem *target READ target NOTIFY targetChanged)
     // The corner radius of what is ringed, so the ring follows its shape.
     Q_PROPERTY(qreal targetRadius READ targetRadius NOTIFY targetChanged)
-    // The gap between the control's edge and the ring's outer edge.
+    // The gap wanted between the control's edge and the ring's outer edge.
     Q_PROPERTY(qreal outset READ outset WRITE setOutset NOTIFY outsetChanged)
+    // The gap drawn: the outset, or less where a container that clips the control leaves less
+    // room around it (down to none: the ring then lies on the control's own edge).
+    Q_PROPERTY(qreal gap READ gap NOTIFY gapChanged)
 
 public:
     explicit KeyboardFocus(QQuickItem *parent = nullptr);
@@ -29,6 +33,7 @@ public:
     qreal targetRadius() const;
     qreal outset() const { return m_outset; }
     void setOutset(qreal outset);
+    qreal gap() const { return m_gap; }
 
     // Whether the focused item is shown with a ring: a place Tab stops at, and either the user
     // moves by keyboard (the last press was a key) or it takes typing, whose caret alone is easy
@@ -37,10 +42,14 @@ public:
     // What the ring goes around: the control, or the scroll view a text area fills, whose
     // visible frame is what the user sees of it.
     static QQuickItem *framed(QQuickItem *focused);
+    // Scrolls the scrollable areas that hold `item` just far enough that it shows whole, with
+    // `margin` around it (where they can show that much).
+    static void reveal(QQuickItem *item, qreal margin);
 
 Q_SIGNALS:
     void targetChanged();
     void outsetChanged();
+    void gapChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
@@ -50,6 +59,10 @@ private:
     void attach(QQuickWindow *window);
     void refresh();
     void place();
+    // A tooltip the pointer left open would stay over what the keys reach, and a hovered control
+    // would look like a second focus: on a key, what the pointer hovers is let go, as desktops
+    // hide the pointer and its tooltip while the user types, until it moves again.
+    void setPointerAside();
     // Return and Enter on a focused button press it as Space does. True when the key was taken.
     bool pressFocusedButton(QKeyEvent *event);
 
@@ -60,6 +73,7 @@ private:
     QPointer<QQuickItem> m_returnPressed;
     QList<QMetaObject::Connection> m_follow;
     qreal m_outset = 3;
+    qreal m_gap = 3;
     bool m_byKeyboard = false;
     bool m_moving = false;
 };

@@ -51,7 +51,13 @@ protected:
 
     static void expectReadAsShown(QQuickItem *control)
     {
-        EXPECT_EQ(test::accessibleStateMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
+        // Open: Qt 6.4 gives a menu bar's entry the menu bar's role and lets no QML role replace
+        // it; only its state is checked until a menu bar entry of our own replaces Qt's.
+        if (control->inherits("QQuickMenuBarItem")) {
+            EXPECT_EQ(test::accessibleStateMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
+            return;
+        }
+        EXPECT_EQ(test::accessibleMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
     }
 
     int m_switchedWithMenus = 0;

@@ -65,10 +65,6 @@ TEST_P(KeyboardFocusTourTest, KeyboardFocusOnEveryControlOfEveryScreenIsDrawn)
 {
     tourIn(GetParam(), [this](test::ScreenTour &tour, const test::ScreenStop &) {
         for (QQuickItem *control : shownKeyControls(tour.reachableControls())) {
-            // The ring on an in-window dialog's own buttons is not drawn over every cover yet (the
-            // engine's alert and the history page's dialog show none): open work, not yet checked.
-            if (control->objectName().startsWith(QLatin1String("inWindowDialog")))
-                continue;
             const QString problem = test::keyboardFocusProblem(view, control);
             EXPECT_TRUE(problem.isEmpty()) << test::ScreenTour::describe(control).toStdString() << ": " << problem.toStdString();
         }

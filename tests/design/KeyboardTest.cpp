@@ -260,6 +260,11 @@ protected:
                         "    ScrollView { objectName: 'editorScroll'; anchors.fill: parent; anchors.margins: 2\n"
                         "      PlainTextArea { objectName: 'editor' } } }\n"
                         "  Button { objectName: 'last'; x: 20; y: 200; text: 'Last' }\n"
+                        // Between whole pixels, as a row of labels may place a button.
+                        "  Button { objectName: 'offPixel'; x: 120.5; y: 200.5; text: 'Half' }\n"
+                        // An area that fills a clipping card: no room around it.
+                        "  Rectangle { x: 360; y: 80; width: 120; height: 100; radius: 12; clip: true; color: Theme.colors.textBackground\n"
+                        "    PressArea { objectName: 'cardArea' } }\n"
                         "  FocusRing {}\n"
                         "}\n");
     }
@@ -321,6 +326,62 @@ TEST_F(FocusRingTest, TheEditorTakesNoTabCharactersAndItsRingGoesRoundItsVisible
     EXPECT_EQ(view.text(QStringLiteral("editor")), QStringLiteral("soft light"));
 }
 
+TEST(FocusRingScrolling, TabScrollsTheFocusedControlWholeIntoViewAndAClickScrollsNothing)
+{
+    test::ViewHarness view(QSize(300, 200));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item {\n"
+                    "  Flickable { objectName: 'page'; width: 300; height: 150; contentHeight: column.height + 20; clip: true\n"
+                    "    Column { id: column; x: 10; y: 10; spacing: 80\n"
+                    "      Button { objectName: 'top'; text: 'Top'; height: 40 }\n"
+                    "      Button { objectName: 'middle'; text: 'Middle'; height: 40 }\n"
+                    "      Item { width: 1; height: 300 }\n"
+                    "      Button { objectName: 'bottom'; text: 'Bottom'; height: 40 } } }\n"
+                    "  FocusRing {} }\n");
+    QQuickItem *page = view.find(QStringLiteral("page"));
+    // Whether the control shows whole in the page's view, with the ring's 3 pixels around it.
+    const auto shownWhole = [&](const char *name) {
+        const QQuickItem *control = view.find(QString::fromLatin1(name));
+        const QRectF box = control->mapRectToItem(page, QRectF(0, 0, control->width(), control->height())).adjusted(-3, -3, 3, 3);
+        return QRectF(0, 0, page->width(), page->height()).contains(box);
+    };
+    ASSERT_TRUE(shownWhole("top"));
+    ASSERT_FALSE(shownWhole("middle")) << "the fixture starts with the middle button cut by the page's edge";
+
+    view.click(QStringLiteral("middle"));
+    EXPECT_EQ(page->property("contentY").toReal(), 0) << "a click leaves the page where the user put it";
+
+    view.find(QStringLiteral("top"))->forceActiveFocus(Qt::TabFocusReason);
+    for (const char *name : {"middle", "bottom"}) {
+        view.pressKey(Qt::Key_Tab);
+        EXPECT_TRUE(shownWhole(name)) << name;
+    }
+    EXPECT_EQ(page->property("contentY").toReal(), 630 + 40 + 3 - 150) << "just far enough for the bottom button's ring";
+    view.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(page->property("contentY").toReal(), 130 - 3) << "back just far enough for the middle one";
+}
+
+TEST(FocusRingPointer, AKeyPutsAwayWhatThePointerHoversUntilItMovesAgain)
+{
+    test::ViewHarness view(QSize(300, 200));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item {\n"
+                    "  Button { objectName: 'first'; text: 'First' }\n"
+                    "  Button { objectName: 'second'; y: 60; text: 'Second'; HoverTip { objectName: 'tip'; text: 'Second tip' } }\n"
+                    "  FocusRing {} }\n");
+    view.hover(QStringLiteral("tip"));
+    ASSERT_TRUE(view.property(QStringLiteral("tip"), "showing").toBool());
+    view.find(QStringLiteral("second"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(view.property(QStringLiteral("tip"), "showing").toBool()) << "the tip would lie over the ring the keys move";
+    EXPECT_FALSE(view.property(QStringLiteral("second"), "hovered").toBool());
+    view.pressKey(Qt::Key_Shift);
+    const QQuickItem *second = view.find(QStringLiteral("second"));
+    QTest::mouseMove(view.window(), second->mapToScene(QPointF(second->width() / 2 + 2, second->height() / 2)).toPoint());
+    view.settle();
+    EXPECT_TRUE(view.property(QStringLiteral("tip"), "showing").toBool()) << "the pointer moving brings it back";
+}
+
 class FocusRingAppearanceTest : public FocusRingTest, public ::testing::WithParamInterface<const char *>
 {
 };
@@ -328,15 +389,36 @@ class FocusRingAppearanceTest : public FocusRingTest, public ::testing::WithPara
 TEST_P(FocusRingAppearanceTest, FocusIsDrawnAtThreeToOneOnEveryKindOfControl)
 {
     load(GetParam());
-    for (const char *name : {"first", "second", "area", "editor", "last"}) {
+    for (const char *name : {"first", "second", "area", "editor", "last", "offPixel", "cardArea"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(test::keyboardFocusProblem(view, view.find(QString::fromLatin1(name))), QString());
+        EXPECT_EQ(test::keyboardFocusProblem(view, view.find(QString::fromLatin1(name))).toStdString(), "");
     }
     view.savePng(QStringLiteral("focus-ring-") + QString::fromLatin1(GetParam()));
     EXPECT_EQ(test::tabOrderProblems(view, {view.find(QStringLiteral("first")), view.find(QStringLiteral("second")),
                                             view.find(QStringLiteral("area")), view.find(QStringLiteral("editor")),
                                             view.find(QStringLiteral("last"))}),
               QStringList());
+}
+
+TEST_P(FocusRingAppearanceTest, FocusIsDrawnOnTheButtonsOfAnInWindowDialog)
+{
+    view.stores().setAppearance(QString::fromLatin1(GetParam()));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Rectangle { width: 500; height: 300; color: Theme.colors.windowBackground\n"
+                    "  Item { objectName: 'page'; x: 100; width: 400; height: 300\n"
+                    "    Button { objectName: 'pageButton'; text: 'Page' }\n"
+                    "    InWindowDialog { objectName: 'dialog'; title: 'Clear history?'; primaryTitle: 'Clear'\n"
+                    "      primaryIsDestructive: true; secondaryTitle: 'Cancel' } }\n"
+                    "  FocusRing {}\n"
+                    "}\n");
+    view.find(QStringLiteral("pageButton"))->forceActiveFocus(Qt::TabFocusReason);
+    view.find(QStringLiteral("dialog"))->setProperty("presented", true);
+    view.settle();
+    for (const char *name : {"inWindowDialogPrimary", "inWindowDialogSecondary"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::keyboardFocusProblem(view, view.find(QString::fromLatin1(name))).toStdString(), "");
+    }
+    view.savePng(QStringLiteral("focus-ring-dialog-") + QString::fromLatin1(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, FocusRingAppearanceTest, ::testing::Values("light", "dark"));

@@ -11,7 +11,7 @@ KeyboardFocus {
 
     Rectangle {
         anchors.fill: parent
-        radius: ring.targetRadius > 0 ? ring.targetRadius + ring.outset : 0
+        radius: ring.targetRadius > 0 ? ring.targetRadius + ring.gap : 0
         color: "transparent"
         border.width: 2
         border.color: Theme.colors.focusRing

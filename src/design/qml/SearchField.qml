@@ -25,7 +25,6 @@ Rectangle {
     color: fill
     border.width: strokeOpacity > 0 ? 1 : 0
     border.color: DesignRules.withAlpha(Theme.colors.label, strokeOpacity / 0.85)
-    Accessible.name: placeholder
 
     Row {
         anchors.fill: parent
@@ -53,6 +52,8 @@ Rectangle {
             padding: 0
             background: null
             selectByMouse: true
+            // The box shows no label of its own: its placeholder names it.
+            Accessible.name: root.placeholder
         }
 
         AbstractButton {

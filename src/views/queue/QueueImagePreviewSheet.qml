@@ -67,6 +67,9 @@ Popup {
         id: content
         objectName: root.objectName + ".content"
         focus: true
+        // Where the arrow keys go: named as the sheet's title reads, and the task it shows.
+        Accessible.name: root.t("queuePreviewTitle")
+        Accessible.description: root.preview ? root.preview.title : ""
         Keys.onPressed: event => { event.accepted = root.preview !== null && root.preview.handleKey(event.key) }
         onActiveFocusChanged: if (root.preview !== null) root.preview.focused = activeFocus
 

@@ -30,6 +30,10 @@ Item {
 
     objectName: "sourceRow:" + sourcePath
     implicitHeight: Math.max(row.implicitHeight, queue.thumbSize) + 8
+    // A click selects the row's source: to a screen reader, an entry of the list it can press.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: title
+    Accessible.onPressAction: root.queue.rowClicked(root.sourcePath)
 
     Rectangle {
         anchors.fill: parent

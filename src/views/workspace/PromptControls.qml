@@ -222,6 +222,9 @@ ColumnLayout {
                 font: Theme.fonts.body
                 color: Theme.colors.label
                 padding: 8
+                // What the box is for, and the hint it shows while empty, as a screen reader reads them.
+                Accessible.name: root.composer.editorTitle
+                Accessible.description: root.composer.editorHint
                 onTextChanged: root.composer.prompt = text
                 onActiveFocusChanged: root.viewState.promptEditorFocused = activeFocus
                 // Ctrl+Return is the shortcut here, not a line break; Return still breaks the line.

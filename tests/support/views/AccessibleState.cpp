@@ -86,7 +86,11 @@ QString accessibleMismatch(QQuickItem *control)
     QAccessibleInterface *node = accessibleNodeOf(control);
     if (!node || !isInTree(node))
         return QStringLiteral("not in the accessibility tree");
-    if (!isActionable(node->role()))
+    // An area that takes the keyboard's focus itself (a viewer stepped by the arrow keys) is
+    // tapped to give it that focus: it is read as the area it is, not as a control.
+    const auto *nodeItem = qobject_cast<const QQuickItem *>(node->object());
+    const bool focusArea = control->isFocusScope() || control->activeFocusOnTab() || (nodeItem && nodeItem->activeFocusOnTab());
+    if (!focusArea && !isActionable(node->role()))
         return QStringLiteral("read as %1, not as a control")
             .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role())));
     if (node->text(QAccessible::Name).trimmed().isEmpty())

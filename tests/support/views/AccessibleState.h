@@ -26,8 +26,8 @@ QAccessibleInterface *accessibleNodeOf(QQuickItem *control);
 
 // Why what assistive technology reads of a control shown on screen disagrees with what the user
 // sees, or empty when it agrees: the control's node is in the window's accessibility tree, has a
-// role a user can act on and a name, and reads as enabled (and sensitive) exactly when the control
-// can be pressed.
+// role a user can act on (unless the control is an area that takes the keyboard's focus itself)
+// and a name, and reads as enabled (and sensitive) exactly when the control can be pressed.
 QString accessibleMismatch(QQuickItem *control);
 // Only the last of these: a control whose node is in the tree reads as enabled exactly when it can
 // be pressed (empty when it does, or when it has no node). The every-control tour asks it of every

@@ -93,45 +93,54 @@ bool readsBackwards(const Branches &pair)
     return false;
 }
 
+// How opaque the item is drawn: its own opacity times its ancestors'.
+qreal drawnOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (const QQuickItem *step = item; step; step = step->parentItem())
+        opacity *= step->opacity();
+    return opacity;
+}
+
 } // namespace
 
 QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
 {
     QQuickWindow *window = view.window();
+    // A control still fading in (the buttons of a dialog that has just come) is looked at as the
+    // user sees it a moment later, at full opacity: its ring fades in with it.
+    if (!QTest::qWaitFor([control] { return drawnOpacity(control) >= 1.0; }, 2000))
+        return QStringLiteral("is drawn at %1 opacity").arg(drawnOpacity(control));
     control->forceActiveFocus(Qt::TabFocusReason);
     view.settle();
     if (!control->hasActiveFocus())
         return QStringLiteral("cannot take the keyboard's focus");
     pressTab(view, false);
     QQuickItem *previous = window->activeFocusItem();
-    if (previous == control || !previous) {
-        previous = nullptr;
-        control->parentItem()->forceActiveFocus(Qt::OtherFocusReason);
-        view.settle();
-    }
-    const QImage before = view.grab();
-    if (previous)
-        pressTab(view, true);
-    else
+    if (previous == control || !previous)
         control->forceActiveFocus(Qt::TabFocusReason);
+    else
+        pressTab(view, true);
     view.settle();
     if (window->activeFocusItem() != control)
         return QStringLiteral("Shift+Tab to %1 and Tab lead to %2").arg(nameOf(previous), nameOf(window->activeFocusItem()));
-    const QImage after = view.grab();
+    const QImage focused = view.grab();
+    // Compared with the control as it is drawn without the focus: the focus goes to its scope,
+    // which draws no ring of its own, so neighbouring stops do not blur the count.
+    control->setFocus(false);
+    view.settle();
+    if (control->hasActiveFocus())
+        return QStringLiteral("keeps the keyboard's focus when its scope takes it");
+    const QImage unfocused = view.grab();
+    control->forceActiveFocus(Qt::TabFocusReason);
+    view.settle();
 
     const QRect box = sceneBox(control);
-    const QRect area = box.adjusted(-around, -around, around, around) & before.rect();
-    // The band where the previous stop's own focus was drawn changes too; the previous stop may
-    // hold the control (a card and its buttons), so only its edge is left out.
-    const QRect previousBox = previous ? sceneBox(previous) : QRect();
-    const QRect previousOuter = previousBox.adjusted(-around, -around, around, around);
-    const QRect previousInner = previousBox.adjusted(around, around, -around, -around);
+    const QRect area = box.adjusted(-around, -around, around, around) & focused.rect();
     int changed = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
-            if (previousOuter.contains(x, y) && !previousInner.contains(x, y))
-                continue;
-            if (contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0)
+            if (contrastRatio(unfocused.pixelColor(x, y), focused.pixelColor(x, y)) >= 3.0)
                 ++changed;
         }
     }

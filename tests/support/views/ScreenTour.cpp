@@ -5,13 +5,17 @@
 #include <algorithm>
 
 #include <QGuiApplication>
+#include <QMetaMethod>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStyleHints>
 #include <QTest>
+#include <QtCore/private/qmetaobject_p.h>
+#include <QtCore/private/qobject_p.h>
 
 #include "design/DialogStack.h"
+#include "support/views/KeyboardChecks.h"
 #include "support/views/ViewHarness.h"
 
 namespace lumerant::test {
@@ -28,11 +32,26 @@ bool takesKeys(const QQuickItem *item)
     return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || isTextField(item);
 }
 
+// Whether a mouse area acts on a press: one that only keeps the pointer from what lies behind it
+// (a dialog's dim layer) is no control.
+bool actsOnPresses(const QQuickItem *area)
+{
+    static const QList<QByteArray> presses{"clicked", "pressed", "released", "doubleClicked", "pressAndHold"};
+    const QMetaObject *meta = area->metaObject();
+    for (int index = 0; index < meta->methodCount(); ++index) {
+        const QMetaMethod method = meta->method(index);
+        if (method.methodType() == QMetaMethod::Signal && presses.contains(method.name())
+            && QObjectPrivate::get(const_cast<QQuickItem *>(area))->isSignalConnected(QMetaObjectPrivate::signalIndex(method)))
+            return true;
+    }
+    return false;
+}
+
 // A plain item made clickable by a mouse area or a tap handler, such as a link, a row or a card.
 bool takesTaps(const QQuickItem *item)
 {
     if (item->inherits("QQuickMouseArea"))
-        return item->property("acceptedButtons").toInt() & Qt::LeftButton;
+        return (item->property("acceptedButtons").toInt() & Qt::LeftButton) && actsOnPresses(item);
     for (const QObject *child : item->children()) {
         if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool())
             return true;
@@ -268,6 +287,8 @@ bool ScreenTour::press(QQuickItem *control, Press how)
         control->forceActiveFocus(Qt::TabFocusReason);
         if (!control->hasActiveFocus())
             return false;
+        const QString undrawn = keyboardFocusProblem(m_view, control);
+        EXPECT_TRUE(undrawn.isEmpty()) << describe(control).toStdString() << ": keyboard focus " << undrawn.toStdString();
         if (isTextField(control)) {
             QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QStringLiteral("a"), Qt::NoModifier);
             QTest::keyClick(window, Qt::Key_Backspace);
