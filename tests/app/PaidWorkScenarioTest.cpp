@@ -108,22 +108,31 @@ protected:
 
     bool inFlight(int count) { return waitLong([&] { return m_ledger.sends() >= m_sendsBefore + count; }); }
     void markSends() { m_sendsBefore = m_ledger.sends(); }
+    // The run ends. A send that failed on its way (a busy machine can drop a connection) waits out
+    // its back-off on the virtual clock: with nothing on the wire, that time passes as it would for
+    // the user.
     bool settled()
     {
-        const bool done = waitLong([this] { return !prompts().isRunning() && prompts().activeWorkers() == 0; });
+        const bool done = waitLong([this] {
+            if (prompts().isRunning() && generating() == 0 && waiting() > 0)
+                clock.advance(1s);
+            return !prompts().isRunning() && prompts().activeWorkers() == 0;
+        });
         if (!done) {
             qWarning() << "running" << prompts().isRunning() << "workers" << prompts().activeWorkers() << "alert" << prompts().alertText()
                        << "sends" << m_ledger.sends() << "paid" << m_ledger.paid() << "signed in" << m_authentication.isSignedIn();
             for (const ImageJob &job : prompts().jobs())
-                qWarning() << int(job.status);
+                qWarning() << job.status << job.attempts << job.error.value_or(QString());
         }
         return done;
     }
-    int generating()
+    int withStatus(JobStatus status)
     {
         const QList<ImageJob> &jobs = prompts().jobs();
-        return int(std::count_if(jobs.begin(), jobs.end(), [](const ImageJob &job) { return job.status == JobStatus::generating; }));
+        return int(std::count_if(jobs.begin(), jobs.end(), [status](const ImageJob &job) { return job.status == status; }));
     }
+    int generating() { return withStatus(JobStatus::generating); }
+    int waiting() { return withStatus(JobStatus::waiting); }
     // The application starts again, restores the task and runs it to its end.
     bool restartAndFinish()
     {
