@@ -187,7 +187,7 @@ QList<AccessibleNode> AccessibilityDriver::nodes()
         nodes.append({node.value(QStringLiteral("role")).toString(), node.value(QStringLiteral("name")).toString(),
                       node.value(QStringLiteral("description")).toString(), node.value(QStringLiteral("text")).toString(),
                       node.value(QStringLiteral("enabled")).toBool(), node.value(QStringLiteral("checked")).toBool(),
-                      node.value(QStringLiteral("focused")).toBool(), node.value(QStringLiteral("selected")).toBool()});
+                      node.value(QStringLiteral("focused")).toBool()});
     }
     return nodes;
 }

@@ -61,7 +61,6 @@ struct AccessibleNode {
     bool checked = false;
     // Where the keyboard's focus is: the focused control, and the focus scopes that hold it.
     bool focused = false;
-    bool selected = false;
 };
 
 // How the driver finds a control: its accessible name (a trailing "…" matches the names that

@@ -580,7 +580,8 @@ protected:
             const auto node = AccessibilityDriver::find(nodes, control);
             return node && node->enabled;
         };
-        backend.setImageDelay(1500ms);
+        // Answers slow enough that the keys reach Pause while the first three are on the wire.
+        backend.setImageDelay(4000ms);
         const qsizetype paidBefore = backend.paid().size();
         ASSERT_TRUE(keyTo(QStringLiteral("Tab"), generateButton)) << window->dump().toStdString();
         ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [&](const QList<AccessibleNode> &nodes) { return enabled(nodes, pause); }))

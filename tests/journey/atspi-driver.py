@@ -42,7 +42,6 @@ def states_of(node):
         "enabled": states.contains(pyatspi.STATE_ENABLED),
         "checked": states.contains(pyatspi.STATE_CHECKED),
         "focused": states.contains(pyatspi.STATE_FOCUSED),
-        "selected": states.contains(pyatspi.STATE_SELECTED),
     }
 
 
