@@ -53,6 +53,25 @@ double toolbarRowWidth(ToolbarDensity density, const QList<double> &itemWidths);
 double toolbarIdentityWidth(ToolbarDensity density);
 double toolbarRowSpacing(ToolbarDensity density);
 double toolbarItemSpacing(ToolbarDensity density);
+// What a setting's frame takes around its control: the symbol and its spacing in the regular row.
+double toolbarSettingChrome(ToolbarDensity density);
+
+// A setting's nominal widths, and the width its control needs to show its value whole.
+struct ToolbarSettingWidths
+{
+    double regular = 0;
+    double condensed = 0;
+    double content = 0;
+};
+struct ToolbarFit
+{
+    ToolbarDensity density = ToolbarDensity::regular;
+    QList<double> settingWidths;
+};
+// The first density whose row fits `offeredWidth` with every setting wide enough for its value;
+// when none does, the densest row, its settings at their condensed widths widened in order by
+// whatever room is left, so a value is cut only where the window is too narrow for it.
+ToolbarFit fitToolbar(const QList<double> &fixedItems, const QList<ToolbarSettingWidths> &settings, double offeredWidth);
 inline constexpr double toolbarDividerWidth = 1 + 2 * 2;
 inline constexpr double toolbarHorizontalPadding = 10;
 

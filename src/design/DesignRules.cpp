@@ -139,6 +139,11 @@ int DesignRules::firstThatFits(const QVariantList &candidateWidths, double offer
     return LayoutFormulas::firstThatFits(widths, offeredWidth);
 }
 
+double DesignRules::widthForContent(double nominal, double content, double room) const
+{
+    return LayoutFormulas::widthForContent(nominal, content, room);
+}
+
 double DesignRules::slotWidth(const QString &policy, double placeholderWidth) const
 {
     const auto parsed = policy == QLatin1String("hidden") ? LayoutFormulas::SlotPolicy::hidden
@@ -286,16 +291,25 @@ QVariantMap DesignRules::dialogMetrics(const QString &style) const
             {QStringLiteral("buttonMinHeight"), m.buttonMinHeight}};
 }
 
-QString DesignRules::toolbarDensity(const QVariantList &regularItems, const QVariantList &condensedItems,
-                                    double offeredWidth) const
+QVariantMap DesignRules::toolbarFit(const QVariantList &fixedItems, const QVariantList &settings, double offeredWidth) const
 {
-    const QList<double> rows{
-        ComponentStyles::toolbarRowWidth(ToolbarDensity::regular, widths(regularItems)),
-        ComponentStyles::toolbarRowWidth(ToolbarDensity::condensed, widths(condensedItems)),
-        ComponentStyles::toolbarRowWidth(ToolbarDensity::iconOnlyIdentity, widths(condensedItems)),
-    };
+    QList<ComponentStyles::ToolbarSettingWidths> settingWidths;
+    for (const QVariant &setting : settings) {
+        const QVariantMap values = setting.toMap();
+        settingWidths.append({values.value(QStringLiteral("regular")).toDouble(), values.value(QStringLiteral("condensed")).toDouble(),
+                              values.value(QStringLiteral("content")).toDouble()});
+    }
+    const ComponentStyles::ToolbarFit fit = ComponentStyles::fitToolbar(widths(fixedItems), settingWidths, offeredWidth);
     static const char *const names[] = {"regular", "condensed", "iconOnlyIdentity"};
-    return QString::fromLatin1(names[LayoutFormulas::firstThatFits(rows, offeredWidth)]);
+    QVariantList chosen;
+    for (const double width : fit.settingWidths)
+        chosen.append(width);
+    return {{QStringLiteral("density"), QString::fromLatin1(names[int(fit.density)])}, {QStringLiteral("settingWidths"), chosen}};
+}
+
+double DesignRules::toolbarSettingChrome(const QString &density) const
+{
+    return ComponentStyles::toolbarSettingChrome(densityNamed(density));
 }
 
 double DesignRules::toolbarIdentityWidth(const QString &density) const

@@ -41,6 +41,7 @@ public:
     // {"symbolSize", "textSize", "textWidth", "bottomPadding"}
     Q_INVOKABLE QVariantMap emptyStateMetrics(double side, bool hasActions) const;
     Q_INVOKABLE int firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const;
+    Q_INVOKABLE double widthForContent(double nominal, double content, double room) const;
     // "hidden", "placeholder", "disabled" or "active"
     Q_INVOKABLE double slotWidth(const QString &policy, double placeholderWidth) const;
     Q_INVOKABLE bool previewFillsFrame(bool fillsFrame, double imageWidth, double imageHeight) const;
@@ -69,11 +70,11 @@ public:
     // {"width", "padding", "spacing", "cornerRadius", "margin", "tile", "symbolSize",
     //  "primaryMinWidth", "secondaryMinWidth", "buttonMinHeight"}
     Q_INVOKABLE QVariantMap dialogMetrics(const QString &style) const;
-    // The toolbar density for `offeredWidth` ("regular", "condensed", "iconOnlyIdentity"): the
-    // first row that fits. The item lists hold the row's item widths with the settings at their
-    // regular and at their condensed widths.
-    Q_INVOKABLE QString toolbarDensity(const QVariantList &regularItems, const QVariantList &condensedItems,
-                                       double offeredWidth) const;
+    // The toolbar's row for `offeredWidth` (ComponentStyles::fitToolbar): {"density" ("regular",
+    // "condensed", "iconOnlyIdentity"), "settingWidths"}. `fixedItems` are the widths of the row's
+    // other items; `settings` are {"regular", "condensed", "content"}.
+    Q_INVOKABLE QVariantMap toolbarFit(const QVariantList &fixedItems, const QVariantList &settings, double offeredWidth) const;
+    Q_INVOKABLE double toolbarSettingChrome(const QString &density) const;
     Q_INVOKABLE double toolbarIdentityWidth(const QString &density) const;
     Q_INVOKABLE double toolbarRowSpacing(const QString &density) const;
     Q_INVOKABLE double toolbarItemSpacing(const QString &density) const;

@@ -70,6 +70,11 @@ int firstThatFits(const QList<double> &candidateWidths, double offeredWidth)
     return int(candidateWidths.size()) - 1;
 }
 
+double widthForContent(double nominal, double content, double room)
+{
+    return std::max(nominal, std::min(content, room));
+}
+
 double slotWidth(SlotPolicy policy, double placeholderWidth)
 {
     return policy == SlotPolicy::hidden ? 0.0 : placeholderWidth;

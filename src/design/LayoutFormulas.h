@@ -47,6 +47,10 @@ EmptyStateMetrics emptyStateMetrics(double side, bool hasActions);
 // does (it is then shown at its full width and overflows).
 int firstThatFits(const QList<double> &candidateWidths, double offeredWidth);
 
+// A control's width that shows its content whole where there is room: its content's width within
+// `room`, never less than its nominal width.
+double widthForContent(double nominal, double content, double room);
+
 // The width an optional toolbar slot takes: none when hidden, else its placeholder width.
 enum class SlotPolicy { hidden, placeholder, disabled, active };
 double slotWidth(SlotPolicy policy, double placeholderWidth);

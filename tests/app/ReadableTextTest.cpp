@@ -13,7 +13,10 @@
 #include <QCoroTask>
 
 #include "app/MainWindowFixture.h"
+#include "base/RawValueEnum.h"
 #include "design/Theme.h"
+#include "model/CommerceWorkflow.h"
+#include "model/GenerationOptions.h"
 #include "support/views/ReadableText.h"
 #include "views/root/RootScreenTour.h"
 
@@ -168,6 +171,34 @@ protected:
             readScrolled(child, stem);
     }
 
+    // Reads only `objectName`'s part of the window, and the titles in it that must keep to one line.
+    void readPart(const QString &objectName, const QString &stem)
+    {
+        view.settle();
+        QQuickItem *part = view.find(objectName);
+        ASSERT_NE(part, nullptr) << objectName.toStdString();
+        const QImage frame = view.grab();
+        saveShot(frame, stem);
+        note(test::unreadableTexts(part, frame, m_theme.isDark()));
+        noteWrappedTitles(part);
+    }
+
+    // Titles and control labels (the texts in the items named here) that must stay on one line
+    // wherever the window lets them.
+    void noteWrappedTitles(QQuickItem *item, const QString &title = {})
+    {
+        static const QStringList oneLine{QStringLiteral("toolbarTitle"), QStringLiteral("settingsMenuTitle"),
+                                         QStringLiteral("queuePreviewSheetTitle")};
+        if (!item->isVisible())
+            return;
+        const QString named = oneLine.contains(item->objectName()) ? item->objectName() : title;
+        if (!named.isEmpty() && item->property("lineCount").toInt() > 1)
+            note({{item->property("text").toString(), named,
+                   QStringLiteral("wraps onto %1 lines").arg(item->property("lineCount").toInt())}});
+        for (QQuickItem *child : item->childItems())
+            noteWrappedTitles(child, named);
+    }
+
     QString m_stop; // the tour's stop being read, for the failure message
     QSet<QString> m_seen;
     QList<test::UnreadableText> m_findings;
@@ -211,6 +242,85 @@ TEST_P(ReadableTextTest, EveryScreenCanBeRead)
     });
     EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
 }
+
+// Every value the toolbar's ratio and commerce-platform controls and the settings page's provider
+// control can show, every workflow's title, the history filters and the image preview's titles, at
+// the window's first and smallest sizes: each shown whole, on one line where it is a title or a
+// control's label, and nothing out of reach of its scroll area.
+class LabelsFitTest : public ReadableTextTest
+{
+protected:
+    QString stem(const QString &what) const
+    {
+        const Screen screen = GetParam();
+        return QStringLiteral("labels-%1-%2-%3").arg(what, QString::fromLatin1(screen.language)).arg(screen.size.width());
+    }
+
+    void readWindow(const QString &what)
+    {
+        view.settle();
+        read(stem(what));
+        noteWrappedTitles(view.window()->contentItem());
+        readScrolled(view.window()->contentItem(), stem(what));
+    }
+};
+
+TEST_P(LabelsFitTest, EveryValueAndTitleFits)
+{
+    addRecords();
+    test::fillRootForTour(*this);
+    load(GetParam());
+    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
+        m_stop = QStringLiteral("%1 page").arg(rawValue(workflow));
+        root().setPage(rawValue(workflow));
+        readWindow(rawValue(workflow));
+        for (const AspectRatioOption ratio : allCases<AspectRatioOption>()) {
+            m_stop = QStringLiteral("%1 ratio %2").arg(rawValue(workflow), rawValue(ratio));
+            engine(workflow).setRatio(ratio);
+            readPart(QStringLiteral("creationWorkspaceHeader"), stem(rawValue(ratio)));
+        }
+    }
+    BatchViewModel &product = engine(LumerantWorkflow::productModel);
+    product.setSuiteMode(true);
+    for (const CommercePlatform platform : allCases<CommercePlatform>()) {
+        m_stop = QStringLiteral("commerce platform %1").arg(rawValue(platform));
+        product.setCommercePlatform(platform);
+        readPart(QStringLiteral("creationWorkspaceHeader"), stem(rawValue(platform)));
+    }
+    product.setSuiteMode(false);
+
+    root().setPage(QStringLiteral("settings"));
+    for (const ImageProvider provider : allCases<ImageProvider>()) {
+        m_stop = QStringLiteral("settings with %1").arg(rawValue(provider));
+        m_preferences.setString(QStringLiteral("aiImageProvider"), rawValue(provider));
+        readWindow(QStringLiteral("settings-") + rawValue(provider));
+    }
+    m_stop = QStringLiteral("history");
+    root().setPage(QStringLiteral("history"));
+    readWindow(QStringLiteral("history"));
+
+    m_stop = QStringLiteral("image preview sheet");
+    root().setPage(QStringLiteral("faceSwap"));
+    view.settle();
+    QObject *panel = view.findObject(QStringLiteral("queuePanel"));
+    ASSERT_NE(panel, nullptr);
+    QMetaObject::invokeMethod(panel->property("queue").value<QObject *>(), "openCard",
+                              Q_ARG(QString, m_folder.filePath(QStringLiteral("images/source.png"))));
+    view.settle();
+    readOpenLayers(stem(QStringLiteral("preview-sheet")));
+    for (QQuickItem *layer : openLayers())
+        noteWrappedTitles(layer);
+    EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LabelsFitTest,
+                         ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"ja", "dark", defaultSize},
+                                           Screen{"ko", "light", defaultSize}, Screen{"zhHans", "dark", defaultSize},
+                                           Screen{"en", "dark", minimumSize}, Screen{"ja", "light", minimumSize},
+                                           Screen{"ko", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize}),
+                         [](const ::testing::TestParamInfo<Screen> &screen) {
+                             return std::string(screen.param.language) + "_" + std::to_string(screen.param.size.width());
+                         });
 
 std::string screenName(const ::testing::TestParamInfo<Screen> &screen)
 {

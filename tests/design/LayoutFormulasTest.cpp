@@ -91,6 +91,12 @@ TEST(LayoutFormulas, FirstThatFitsAndSlots)
     EXPECT_EQ(firstThatFits(rows, 500), 2);
     EXPECT_EQ(firstThatFits(rows, 10), 2) << "the densest row when none fits";
 
+    // A settings control: 190 at least, its content's width where the row has room for it.
+    EXPECT_EQ(widthForContent(190, 120, 400), 190);
+    EXPECT_EQ(widthForContent(190, 310, 400), 310);
+    EXPECT_EQ(widthForContent(190, 310, 250), 250) << "as much as there is room for";
+    EXPECT_EQ(widthForContent(190, 310, 100), 190) << "never below the nominal width";
+
     EXPECT_EQ(slotWidth(SlotPolicy::hidden, 40), 0);
     for (const SlotPolicy policy : {SlotPolicy::placeholder, SlotPolicy::disabled, SlotPolicy::active})
         EXPECT_EQ(slotWidth(policy, 40), 40);
@@ -107,6 +113,40 @@ TEST(ComponentStyles, ToolbarRowWidthsByDensity)
     const double condensedItems = 34 * 3 + 40 + 5 + 120 + 112 + 130 + 96 + 8 * 4;
     EXPECT_DOUBLE_EQ(ComponentStyles::toolbarRowWidth(ToolbarDensity::condensed, condensed), 148 + 12 + 1 + condensedItems);
     EXPECT_DOUBLE_EQ(ComponentStyles::toolbarRowWidth(ToolbarDensity::iconOnlyIdentity, condensed), 32 + 12 + 1 + condensedItems);
+}
+
+// Two buttons and a 140/112-point setting whose control needs `content` to show its value whole;
+// rows at nominal widths: regular 184+16+1 + 34+34+140 + 12 = 421, condensed 148+12+1 + 34+34+112
+// + 8 = 349, icon-only 32+12+1 + 188 = 233.
+TEST(ComponentStyles, ToolbarSettingsWidenToTheirValuesWhereTheRowHasRoom)
+{
+    using ComponentStyles::ToolbarDensity;
+    const QList<double> buttons{34, 34};
+    const struct
+    {
+        const char *name;
+        double content, offered;
+        ToolbarDensity density;
+        double width;
+    } rows[] = {
+        {"a short value keeps the nominal width", 60, 421, ToolbarDensity::regular, 140},
+        {"a long value widens the regular row", 180, 500, ToolbarDensity::regular, 204},
+        {"exactly the room for it", 180, 485, ToolbarDensity::regular, 204},
+        {"the condensed row shows it whole sooner than the regular one cuts it", 180, 484, ToolbarDensity::condensed, 184},
+        {"the icon-only row shows it whole", 180, 305, ToolbarDensity::iconOnlyIdentity, 184},
+        {"too narrow for it anywhere: the room left is given to it", 180, 280, ToolbarDensity::iconOnlyIdentity, 159},
+        {"no room left: the nominal width", 180, 200, ToolbarDensity::iconOnlyIdentity, 112},
+    };
+    for (const auto &row : rows) {
+        const auto fit = ComponentStyles::fitToolbar(buttons, {{140, 112, row.content}}, row.offered);
+        EXPECT_EQ(fit.density, row.density) << row.name;
+        EXPECT_EQ(fit.settingWidths, QList<double>{row.width}) << row.name;
+    }
+    // Room is given to the settings in order, each up to what it needs.
+    // (The icon-only row at nominal widths is 309 wide, with every value whole 403.)
+    const auto shared = ComponentStyles::fitToolbar(buttons, {{92, 72, 90}, {140, 112, 180}}, 350);
+    EXPECT_EQ(shared.density, ToolbarDensity::iconOnlyIdentity);
+    EXPECT_EQ(shared.settingWidths, (QList<double>{94, 131}));
 }
 
 TEST(ComponentStyles, CardShadowButtonAndDialogMeasures)

@@ -14,6 +14,10 @@ AbstractButton {
     // The menu rows; the aspect-ratio button supplies its own.
     property var menuRows: DesignRules.centeredMenu(options, selection)
     property string selectedTitle: DesignRules.selectedTitle(options, selection)
+    // Why the title may be cut where it is (elided only then; the button's name carries it whole).
+    property string elisionReason
+    // The width that shows the chosen title whole at its full size, beside the chevron.
+    readonly property real titleWidth: Math.ceil(titleMetrics.advanceWidth) + 4 + 18 + 2
     signal chose(string value)
 
     objectName: "centeredMenuButton"
@@ -28,11 +32,19 @@ AbstractButton {
         border.color: Theme.colors.separator
     }
 
+    TextMetrics {
+        id: titleMetrics
+        font: title.font
+        text: root.selectedTitle
+    }
+
     contentItem: Item {
         // Centred in the space the chevron leaves; a long title ("1:1 · Square") shrinks a little
         // to fit before it would be cut.
         Text {
+            id: title
             objectName: "centeredMenuButtonTitle"
+            readonly property string elisionReason: root.elisionReason
             anchors.left: parent.left
             anchors.leftMargin: 4
             anchors.right: parent.right

@@ -22,11 +22,19 @@ Item {
     // Items of the row whose width does not depend on the density; hidden slots take no place.
     readonly property var fixedItems: [leading, input, restore, divider, mode]
         .filter(item => item.implicitWidth > 0).map(item => item.implicitWidth)
-    readonly property var settings: [count, ratio, concurrency].filter(setting => setting !== null)
-    readonly property string density: DesignRules.toolbarDensity(
-        fixedItems.concat(settings.map(setting => setting.regularWidth)),
-        fixedItems.concat(settings.map(setting => setting.condensedWidth)),
-        width - 20)
+    readonly property var settingControls: [countControl, ratioControl, concurrencyControl]
+        .filter(control => control.setting !== null)
+    readonly property var fit: DesignRules.toolbarFit(fixedItems, settingControls.map(control => ({
+        "regular": control.setting.regularWidth,
+        "condensed": control.setting.condensedWidth,
+        "content": control.contentWidth
+    })), width - 20)
+    readonly property string density: fit.density
+
+    function settingWidth(control: ToolbarControl): real {
+        const index = settingControls.indexOf(control);
+        return index >= 0 ? fit.settingWidths[index] : 0;
+    }
 
     objectName: "creationToolbar"
     implicitHeight: 48
@@ -77,14 +85,20 @@ Item {
                 anchors.leftMargin: 8
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: DesignRules.unbrokenTail(root.title)
+                height: parent.height
+                verticalAlignment: Text.AlignVCenter
+                text: root.title
                 font.family: Theme.fonts.headline.family
                 font.pixelSize: Theme.fonts.headline.pixelSize
                 font.weight: Font.Bold
                 color: Theme.colors.label
-                // A narrow identity slot takes a second line rather than cutting the title.
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
+                // One line: a title too long for the slot shrinks to 0.7 of its size before it is
+                // cut; the identity's accessible name carries it whole.
+                readonly property string elisionReason: root.density === "regular" ? ""
+                    : "a denser row narrows the identity slot so that the settings show their values whole"
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Math.floor(Theme.fonts.headline.pixelSize * 0.7)
+                elide: Text.ElideRight
             }
         }
 
@@ -128,22 +142,28 @@ Item {
                 visible: item !== null && (item as Item).implicitWidth > 0
             }
             ToolbarControl {
+                id: countControl
                 objectName: "toolbarCount"
                 anchors.verticalCenter: parent.verticalCenter
+                width: root.settingWidth(countControl)
                 visible: root.count !== null
                 density: root.density
                 setting: root.count
             }
             ToolbarControl {
+                id: ratioControl
                 objectName: "toolbarRatio"
                 anchors.verticalCenter: parent.verticalCenter
+                width: root.settingWidth(ratioControl)
                 visible: root.ratio !== null
                 density: root.density
                 setting: root.ratio
             }
             ToolbarControl {
+                id: concurrencyControl
                 objectName: "toolbarConcurrency"
                 anchors.verticalCenter: parent.verticalCenter
+                width: root.settingWidth(concurrencyControl)
                 visible: root.concurrency !== null
                 density: root.density
                 setting: root.concurrency

@@ -10,6 +10,8 @@ Item {
     property ToolbarSetting setting
 
     readonly property bool regular: density === "regular"
+    // What the control asks for to show its value whole; the toolbar gives it that where it has room.
+    readonly property real contentWidth: control.implicitWidth
 
     implicitWidth: setting ? (regular ? setting.regularWidth : setting.condensedWidth) : 0
     implicitHeight: 30
@@ -38,8 +40,9 @@ Item {
         }
 
         Loader {
+            id: control
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, root.width - (root.regular ? 24 : 4))
+            width: Math.min(implicitWidth, root.width - DesignRules.toolbarSettingChrome(root.density))
             sourceComponent: root.setting ? root.setting.control : null
         }
     }

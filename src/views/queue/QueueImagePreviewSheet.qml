@@ -84,6 +84,7 @@ Popup {
                 spacing: 10
                 SymbolIcon { name: "photo.on.rectangle"; pixelSize: Theme.fonts.title2.pixelSize }
                 Text {
+                    objectName: "queuePreviewSheetTitle"
                     text: root.t("queuePreviewTitle")
                     textFormat: Text.PlainText
                     font.family: Theme.fonts.title2.family

@@ -2,17 +2,26 @@ import QtQuick
 import QtQuick.Layouts
 import Lumerant.Design
 
-// A settings row: symbol and title on the left, the control in a 190-point column on the right.
-RowLayout {
+// A settings row: symbol and title on the left, the control in a column of at least 190 points on
+// the right; a control whose value fits neither there nor beside the title moves under it, at the
+// row's full width.
+GridLayout {
     id: root
 
     property string title
     property string icon
     default property alias control: controlArea.data
+    // The width the control needs to show its value whole; the column widens to it where the
+    // label keeps its own line.
+    property real controlContentWidth: 0
+    readonly property real besideWidth: DesignRules.widthForContent(
+        190, controlContentWidth, width - columnSpacing - 20 - 10 - label.implicitWidth)
 
+    columns: besideWidth < controlContentWidth && controlContentWidth <= width ? 1 : 2
     Layout.fillWidth: true
     Layout.minimumHeight: 36
-    spacing: 12
+    columnSpacing: 12
+    rowSpacing: 4
 
     RowLayout {
         Layout.fillWidth: true
@@ -25,6 +34,7 @@ RowLayout {
         }
 
         Text {
+            id: label
             Layout.fillWidth: true
             text: DesignRules.unbrokenTail(root.title)
             font: Theme.fonts.body
@@ -35,9 +45,10 @@ RowLayout {
 
     Item {
         id: controlArea
-        Layout.preferredWidth: 190
-        Layout.minimumWidth: 190
-        Layout.maximumWidth: 190
+        readonly property real controlWidth: root.columns === 1 ? root.width : root.besideWidth
+        Layout.preferredWidth: controlWidth
+        Layout.minimumWidth: controlWidth
+        Layout.maximumWidth: controlWidth
         Layout.preferredHeight: childrenRect.height
     }
 }

@@ -119,7 +119,9 @@ Flickable {
             SettingRow {
                 title: scroller.t("imageProvider")
                 icon: "cloud"
+                controlContentWidth: providerMenu.implicitWidth
                 SettingsMenu {
+                    id: providerMenu
                     objectName: "providerMenu"
                     accessibilityLabel: scroller.t("imageProvider")
                     choices: scroller.page.providerChoices

@@ -14,7 +14,7 @@ Button {
     signal chose(string value)
 
     anchors.right: parent ? parent.right : undefined
-    width: 190
+    width: parent ? parent.width : 190
     text: currentIndex >= 0 && currentIndex < choices.length ? choices[currentIndex].title : ""
     font: Theme.fonts.body
     leftPadding: 10
@@ -24,7 +24,8 @@ Button {
     implicitHeight: Math.max(28, implicitContentHeight + topPadding + bottomPadding)
     Accessible.name: DesignRules.menuButtonName(accessibilityLabel, text)
 
-    // A long title (a provider's full name) takes a second line rather than being cut.
+    // A long title (a provider's full name) takes a second line only where even a whole row is too
+    // narrow for it (its row widens the menu, or moves it under the row's title, first).
     contentItem: Text {
         objectName: "settingsMenuTitle"
         text: root.text

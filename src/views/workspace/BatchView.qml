@@ -711,7 +711,7 @@ Item {
                 control: Component {
                     CenteredMenuButton {
                         objectName: "countControl"
-                        width: 72
+                        implicitWidth: 72
                         accessibilityLabel: root.t("count")
                         options: root.workspace.countOptions.map(n => ({ "value": n, "title": n }))
                         selection: root.workspace.countText
@@ -733,7 +733,8 @@ Item {
     Component {
         id: ratioControl
         AspectRatioMenuButton {
-            width: 112
+            implicitWidth: Math.max(112, titleWidth)
+            elisionReason: width < titleWidth ? "the toolbar has no room for the whole value; the button's name carries it" : ""
             enabled: root.workspace.setupEnabled
             selection: root.workspace.ratioText
             onChose: value => root.workspace.setRatioText(value)
@@ -745,7 +746,8 @@ Item {
         CenteredMenuButton {
             objectName: "platformControl"
             accessibilityLabel: root.t("commercePlatform")
-            width: 112
+            implicitWidth: Math.max(112, titleWidth)
+            elisionReason: width < titleWidth ? "the toolbar has no room for the whole value; the button's name carries it" : ""
             enabled: root.workspace.setupEnabled
             options: root.workspace.platformMenu().map(entry => ({ "value": entry.action, "title": root.t(entry.titleKey) }))
             selection: root.workspace.platformMenu().filter(entry => entry.checked).map(entry => entry.action)[0] || ""

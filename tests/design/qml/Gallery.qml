@@ -62,21 +62,21 @@ Rectangle {
                 title: "Images"
                 regularWidth: 110
                 condensedWidth: 84
-                control: Component { CenteredMenuButton { width: 76; selection: "2"; options: [{"value": "2", "title": "2"}] } }
+                control: Component { CenteredMenuButton { implicitWidth: 76; selection: "2"; options: [{"value": "2", "title": "2"}] } }
             }
             ratio: ToolbarSetting {
                 systemImage: "rectangle.split.2x1"
                 title: Localizer.t("ratio", Localizer.language)
                 regularWidth: 220
                 condensedWidth: 190
-                control: Component { AspectRatioMenuButton { width: 186; selection: "sixteenNine" } }
+                control: Component { AspectRatioMenuButton { implicitWidth: 186; selection: "sixteenNine" } }
             }
             concurrency: ToolbarSetting {
                 systemImage: "square.stack.3d.up"
                 title: "Workers"
                 regularWidth: 100
                 condensedWidth: 76
-                control: Component { CenteredMenuButton { width: 70; selection: "3"; options: [{"value": "3", "title": "3"}] } }
+                control: Component { CenteredMenuButton { implicitWidth: 70; selection: "3"; options: [{"value": "3", "title": "3"}] } }
             }
         }
 

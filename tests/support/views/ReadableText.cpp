@@ -109,6 +109,19 @@ bool cutsDown(const QRectF &painted, const QRectF &limit)
     return painted.top() < limit.top() - slack || painted.bottom() > limit.bottom() + slack;
 }
 
+// The part of a scroll area's content that scrolling can bring into view: its content item at the
+// declared content size, but never less than the area itself.
+bool outOfReach(const QRectF &painted, const QQuickItem *flickable)
+{
+    const auto *content = flickable->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return false;
+    const QSizeF size(std::max(flickable->property("contentWidth").toReal(), flickable->width()),
+                      std::max(flickable->property("contentHeight").toReal(), flickable->height()));
+    const QRectF reach = content->mapRectToScene(QRectF(QPointF(0, 0), size));
+    return cutsAcross(painted, reach) || cutsDown(painted, reach);
+}
+
 Bounds bounds(const QQuickItem *item, const QRectF &painted)
 {
     const QQuickWindow *window = item->window();
@@ -121,6 +134,9 @@ Bounds bounds(const QQuickItem *item, const QRectF &painted)
         if (isFlickable(ancestor)) {
             scrollsDown = scrollsDown || ancestor->property("contentHeight").toReal() > ancestor->height() + slack;
             scrollsAcross = scrollsAcross || ancestor->property("contentWidth").toReal() > ancestor->width() + slack;
+            // What lies past the content's declared size is drawn but never scrolled into view.
+            if (result.cutBy.isEmpty() && ancestor->clip() && outOfReach(painted, ancestor))
+                result.cutBy = QStringLiteral("the end of its scroll area ") + path(ancestor);
         }
         const bool card = isCard(ancestor);
         if (!ancestor->clip() && !card)
