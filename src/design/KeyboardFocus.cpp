@@ -167,6 +167,7 @@ void KeyboardFocus::attach(QQuickWindow *window)
     m_window = window;
     m_home = parentItem();
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::refresh);
+    connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::follow);
     window->installEventFilter(this);
     refresh();
 }
@@ -227,6 +228,30 @@ bool KeyboardFocus::pressFocusedButton(QKeyEvent *event)
         return bool(m_returnPressed);
     sendSpace(std::exchange(m_returnPressed, nullptr), QEvent::KeyRelease);
     return true;
+}
+
+void KeyboardFocus::follow()
+{
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    // Qt hands the focus of a control that is disabled to the scope that holds it.
+    const bool fellBack = m_control && focused && !m_control->isEnabled() && m_control->isVisible() && focused->isAncestorOf(m_control);
+    if (fellBack) {
+        // Once the press is over, so that what it enables (Resume, for Pause) can take the focus.
+        QMetaObject::invokeMethod(this, [this, control = m_control, scope = QPointer(focused)] { passOn(control, scope); },
+                                  Qt::QueuedConnection);
+    }
+    if (focused && focused->activeFocusOnTab())
+        m_control = focused;
+}
+
+void KeyboardFocus::passOn(const QPointer<QQuickItem> &disabled, const QPointer<QQuickItem> &scope)
+{
+    // Nothing to do when the control is back, or the focus has gone elsewhere meanwhile.
+    if (!disabled || disabled->isEnabled() || !scope || !m_window || m_window->activeFocusItem() != scope)
+        return;
+    QQuickItem *next = disabled->nextItemInFocusChain(true);
+    if (next && next != disabled && next->isEnabled())
+        next->forceActiveFocus(Qt::TabFocusReason);
 }
 
 void KeyboardFocus::refresh()

@@ -9,8 +9,10 @@ namespace lumerant {
 // The keyboard's focus in one window, seen and used: this item places itself around the control
 // that holds the window's focus whenever the user moves by keyboard, so that what it draws (the
 // ring of FocusRing.qml) shows where the keys go, and scrolls that control into view; and Return
-// and Enter press a focused button as Space does. Declare one anywhere in the window; it finds the
-// window itself.
+// and Enter press a focused button as Space does; and a control that is disabled while it has the
+// focus (Pause, once pressed) passes it on to the next control, where Qt would leave it with the
+// scope around, from where Tab starts over. Declare one anywhere in the window; it finds the window
+// itself.
 class KeyboardFocus : public QQuickItem
 {
     Q_OBJECT
@@ -63,6 +65,9 @@ private:
     // would look like a second focus: on a key, what the pointer hovers is let go, as desktops
     // hide the pointer and its tooltip while the user types, until it moves again.
     void setPointerAside();
+    // Follows the focus from control to control, passing it on when the one it left was disabled.
+    void follow();
+    void passOn(const QPointer<QQuickItem> &disabled, const QPointer<QQuickItem> &scope);
     // Return and Enter on a focused button press it as Space does. True when the key was taken.
     bool pressFocusedButton(QKeyEvent *event);
 
@@ -71,6 +76,8 @@ private:
     QPointer<QQuickItem> m_target;
     QPointer<QQuickItem> m_framed;
     QPointer<QQuickItem> m_returnPressed;
+    // The last tab stop that had the focus.
+    QPointer<QQuickItem> m_control;
     QList<QMetaObject::Connection> m_follow;
     qreal m_outset = 3;
     qreal m_gap = 3;

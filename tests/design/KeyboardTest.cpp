@@ -311,6 +311,28 @@ TEST_F(FocusRingTest, ReturnAndSpacePressTheFocusedButtonOrArea)
     EXPECT_EQ(view.root()->property("presses").toInt(), 13);
 }
 
+// A button that disables itself when pressed (Pause) leaves the keys with the next control (Resume,
+// enabled by the same press), not with the scope around them, from where Tab starts over.
+TEST(KeyboardFocus, AButtonThatDisablesItselfPassesTheFocusOnToTheNextControl)
+{
+    test::ViewHarness view{QSize(400, 100)};
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item { width: 400; height: 100\n"
+                    "  Button { objectName: 'before'; text: 'Before' }\n"
+                    "  Loader { x: 100; sourceComponent: Row {\n"
+                    "    Button { id: pause; objectName: 'pause'; text: 'Pause'; onClicked: enabled = false }\n"
+                    "    Button { objectName: 'resume'; text: 'Resume'; enabled: !pause.enabled; onClicked: pause.enabled = true }\n"
+                    "    Button { objectName: 'stop'; text: 'Stop' }\n"
+                    "  } }\n"
+                    "  FocusRing {}\n"
+                    "}\n");
+    view.find(QStringLiteral("pause"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Return);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("resume")));
+    view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("stop"))) << "Resume passes it on in turn";
+}
+
 TEST_F(FocusRingTest, TheEditorTakesNoTabCharactersAndItsRingGoesRoundItsVisibleBox)
 {
     load("light");

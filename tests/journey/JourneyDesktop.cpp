@@ -186,7 +186,8 @@ QList<AccessibleNode> AccessibilityDriver::nodes()
         const QJsonObject node = value.toObject();
         nodes.append({node.value(QStringLiteral("role")).toString(), node.value(QStringLiteral("name")).toString(),
                       node.value(QStringLiteral("description")).toString(), node.value(QStringLiteral("text")).toString(),
-                      node.value(QStringLiteral("enabled")).toBool(), node.value(QStringLiteral("checked")).toBool()});
+                      node.value(QStringLiteral("enabled")).toBool(), node.value(QStringLiteral("checked")).toBool(),
+                      node.value(QStringLiteral("focused")).toBool()});
     }
     return nodes;
 }
@@ -223,6 +224,16 @@ bool AccessibilityDriver::typeText(const Control &control, const QString &text)
     return call(command).value(QStringLiteral("ok")).toBool();
 }
 
+bool AccessibilityDriver::pressKey(const QString &key)
+{
+    return call({{QStringLiteral("cmd"), QStringLiteral("key")}, {QStringLiteral("key"), key}}).value(QStringLiteral("ok")).toBool();
+}
+
+bool AccessibilityDriver::activate()
+{
+    return call({{QStringLiteral("cmd"), QStringLiteral("activate")}}).value(QStringLiteral("ok")).toBool();
+}
+
 bool AccessibilityDriver::waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,
                                   std::chrono::milliseconds timeout)
 {
@@ -247,8 +258,9 @@ QString AccessibilityDriver::dump()
     for (const AccessibleNode &node : nodes()) {
         if (node.name.isEmpty() && node.text.isEmpty())
             continue;
-        lines.append(QStringLiteral("%1 | %2 | %3 | %4%5").arg(node.role, node.name, node.description, node.text,
-                                                           node.enabled ? QString() : QStringLiteral(" (disabled)")));
+        lines.append(QStringLiteral("%1 | %2 | %3 | %4%5%6").arg(node.role, node.name, node.description, node.text,
+                                                             node.enabled ? QString() : QStringLiteral(" (disabled)"),
+                                                             node.focused ? QStringLiteral(" (focused)") : QString()));
     }
     if (applicationEnded()) {
         lines.append(QStringLiteral("the application has ended: %1 %2")

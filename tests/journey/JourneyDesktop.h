@@ -59,6 +59,8 @@ struct AccessibleNode {
     QString text;
     bool enabled = false;
     bool checked = false;
+    // Where the keyboard's focus is: the focused control, and the focus scopes that hold it.
+    bool focused = false;
 };
 
 // How the driver finds a control: its accessible name (a trailing "…" matches the names that
@@ -100,6 +102,12 @@ public:
     // Clicks the control and types the text on the keyboard, for the fields of Qt Quick, which
     // offer no editable-text interface.
     bool typeText(const Control &control, const QString &text);
+    // Presses one key on the display's keyboard, wherever the window's focus is: "Tab",
+    // "Shift+Tab", "Down", "Return", "space", "Escape", … (the driver's table of keys).
+    bool pressKey(const QString &key);
+    // Gives the application's window the keyboard, as a window manager would after a window above
+    // it closed (the private display runs none).
+    bool activate();
 
     // Polls the tree until `condition` holds or `timeout` passes (real time: another process).
     bool waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -600,6 +601,157 @@ protected:
         EXPECT_TRUE(waitForAnswersCommitted());
     }
 
+    // The control that has the keyboard's focus: the last focused node, after the sheet and the
+    // scopes that hold it; with its place in the tree, which tells two controls of one name apart.
+    static std::optional<std::pair<qsizetype, AccessibleNode>> focusedControl(const QList<AccessibleNode> &nodes)
+    {
+        for (qsizetype index = nodes.size() - 1; index >= 0; --index) {
+            if (nodes.at(index).focused)
+                return std::pair{index, nodes.at(index)};
+        }
+        return std::nullopt;
+    }
+
+    static bool hasFocus(const QList<AccessibleNode> &nodes, const Control &control)
+    {
+        const auto focused = focusedControl(nodes);
+        return focused && control.matches(focused->second);
+    }
+
+    // Presses `key` until `control` has the keyboard's focus, waiting after each press for the
+    // focus to move on; false when it has not come after `presses` presses. A control scrolled out
+    // of sight is not in the tree: from one such to the next the focus is seen to move nowhere, and
+    // a short wait has to do.
+    bool keyTo(const QString &key, const Control &control, int presses = 30)
+    {
+        auto focused = focusedControl(window->nodes());
+        for (int press = 0; press < presses; ++press) {
+            if (!window->pressKey(key))
+                return false;
+            const auto before = focused;
+            window->waitFor([&](const QList<AccessibleNode> &nodes) {
+                focused = focusedControl(nodes);
+                if (!before || !focused)
+                    return before.has_value() != focused.has_value();
+                return focused->first != before->first || focused->second.name != before->second.name;
+            }, before ? 5s : 1500ms);
+            if (focused && control.matches(focused->second))
+                return true;
+        }
+        return false;
+    }
+
+    // Presses `key` once and waits until the tree shows what it did.
+    bool keyUntil(const QString &key, const std::function<bool(const QList<AccessibleNode> &)> &done)
+    {
+        return window->pressKey(key) && window->waitFor(done);
+    }
+
+    // The preview sheet's counters, "n / N" each: the task's, then the result's.
+    static QStringList counters(const QList<AccessibleNode> &nodes)
+    {
+        static const QRegularExpression counter(QStringLiteral("^\\d+ / \\d+$"));
+        QStringList texts;
+        for (const AccessibleNode &node : nodes) {
+            if (node.role == QLatin1String("label") && counter.match(node.name).hasMatch())
+                texts.append(node.name);
+        }
+        return texts;
+    }
+
+    // The keyboard alone, after the product-model batch: a workflow chosen from the sidebar, a
+    // ratio from its menu, the batch started, paused and resumed, the queue's gallery and a
+    // task's preview opened, stepped through with the arrows and closed with Escape.
+    void keyboardOnly()
+    {
+        ASSERT_TRUE(window->activate());
+        const Control promptRow{english("workflow_promptOnly"), QStringLiteral("push button")};
+        const Control productRow{english("workflow_productModel"), QStringLiteral("push button")};
+        const auto onPage = [&](const QString &title) {
+            return [title](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, {title, QStringLiteral("filler")}).has_value(); };
+        };
+        // The focus is still on the button the last click pressed, Create.
+        ASSERT_TRUE(keyTo(QStringLiteral("Shift+Tab"), promptRow, 60)) << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("Return"), onPage(promptRow.name))) << window->dump().toStdString();
+        // The page that comes takes the focus; the sidebar is back the way it came.
+        ASSERT_TRUE(keyTo(QStringLiteral("Shift+Tab"), productRow)) << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("space"), onPage(productRow.name))) << window->dump().toStdString();
+
+        // The ratio menu: Space opens it on the checked entry, ↓ takes the next, Return chooses it.
+        const QString ratio = english("ratio");
+        ASSERT_TRUE(keyTo(QStringLiteral("Shift+Tab"), {ratio + u' ' + QStringLiteral("1:1\u2026"), QStringLiteral("push button")}))
+            << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("space"), [](const QList<AccessibleNode> &nodes) {
+            const auto focused = focusedControl(nodes);
+            return focused && focused->second.role == QLatin1String("menu item") && focused->second.name.startsWith(QLatin1String("1:1"));
+        })) << window->dump().toStdString();
+        QString next;
+        ASSERT_TRUE(keyUntil(QStringLiteral("Down"), [&](const QList<AccessibleNode> &nodes) {
+            const auto focused = focusedControl(nodes);
+            next = focused && focused->second.role == QLatin1String("menu item") ? focused->second.name : QString();
+            return !next.isEmpty() && !next.startsWith(QLatin1String("1:1"));
+        })) << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [&](const QList<AccessibleNode> &nodes) {
+            return hasFocus(nodes, {ratio + u' ' + next, QStringLiteral("push button")})
+                && !AccessibilityDriver::find(nodes, {next, QStringLiteral("menu item")});
+        })) << "the menu closed and the button shows " << next.toStdString() << ": " << window->dump().toStdString();
+
+        // The batch, started, paused and resumed from its buttons.
+        const Control pause{english("pause"), QStringLiteral("push button")};
+        const Control resume{english("resume"), QStringLiteral("push button")};
+        const auto enabled = [](const QList<AccessibleNode> &nodes, const Control &control) {
+            const auto node = AccessibilityDriver::find(nodes, control);
+            return node && node->enabled;
+        };
+        // Answers slow enough that the keys reach Pause while the first three are on the wire.
+        backend.setImageDelay(4000ms);
+        const qsizetype paidBefore = backend.paid().size();
+        ASSERT_TRUE(keyTo(QStringLiteral("Tab"), generateButton)) << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [&](const QList<AccessibleNode> &nodes) { return enabled(nodes, pause); }))
+            << window->dump().toStdString();
+        ASSERT_TRUE(keyTo(QStringLiteral("Tab"), pause, 3)) << window->dump().toStdString();
+        // Pause, once pressed, hands the keys on to Resume.
+        ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [&](const QList<AccessibleNode> &nodes) {
+            return enabled(nodes, resume) && !enabled(nodes, pause) && hasFocus(nodes, resume);
+        })) << window->dump().toStdString();
+        ASSERT_TRUE(waitForInFlight(0));
+        const qsizetype sentWhenPaused = backend.imageRequests().size();
+        ASSERT_LT(backend.paid().size(), paidBefore + 6) << "paused before the batch was done";
+        ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [&](const QList<AccessibleNode> &nodes) {
+            return enabled(nodes, pause) && backend.imageRequests().size() > sentWhenPaused;
+        })) << window->dump().toStdString();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_EQ(backend.paid().size(), paidBefore + 6);
+        EXPECT_TRUE(waitForAnswersCommitted());
+
+        // The queue's gallery, then the first task's preview over it.
+        const Control gallery{english("expandQueueGallery"), QStringLiteral("push button")};
+        const Control firstCard{QStringLiteral("product-1.png, \u2026"), QStringLiteral("push button")};
+        ASSERT_TRUE(keyTo(QStringLiteral("Tab"), gallery)) << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, firstCard).has_value(); }))
+            << window->dump().toStdString();
+        ASSERT_TRUE(keyTo(QStringLiteral("Tab"), firstCard, 6)) << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [](const QList<AccessibleNode> &nodes) { return counters(nodes).size() == 2; }))
+            << window->dump().toStdString();
+        EXPECT_EQ(counters(window->nodes()).value(0), QStringLiteral("1 / 6"));
+        // ↓ steps to the next task, → to the task's next result.
+        ASSERT_TRUE(keyUntil(QStringLiteral("Down"), [](const QList<AccessibleNode> &nodes) { return counters(nodes).value(0) == QLatin1String("2 / 6"); }))
+            << window->dump().toStdString();
+        const QString result = counters(window->nodes()).value(1);
+        ASSERT_TRUE(keyUntil(QStringLiteral("Right"), [&](const QList<AccessibleNode> &nodes) {
+            const QStringList now = counters(nodes);
+            return now.size() == 2 && now.at(1) != result;
+        })) << result.toStdString() << ": " << window->dump().toStdString();
+
+        // Escape closes the preview, then the gallery, and the focus is back where it was.
+        ASSERT_TRUE(keyUntil(QStringLiteral("Escape"), [&](const QList<AccessibleNode> &nodes) {
+            return counters(nodes).isEmpty() && AccessibilityDriver::find(nodes, firstCard).has_value();
+        })) << window->dump().toStdString();
+        ASSERT_TRUE(keyUntil(QStringLiteral("Escape"), [&](const QList<AccessibleNode> &nodes) {
+            return !AccessibilityDriver::find(nodes, firstCard) && hasFocus(nodes, gallery);
+        })) << window->dump().toStdString();
+    }
+
     void everyPaidAnswerIsOneFile()
     {
         EXPECT_EQ(results().size(), backend.paid().size()) << outputFiles().join(u' ').toStdString();
@@ -662,6 +814,8 @@ TEST_F(Journey, TheUsersJourney)
     step("b. look and language switched mid-run", [&] { switchLookAndLanguageMidRun(); });
     ASSERT_FALSE(HasFatalFailure());
     step("c. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("k. the keyboard alone: workflow to preview", [&] { keyboardOnly(); });
     ASSERT_FALSE(HasFatalFailure());
     step("c1. double click on Create makes one batch", [&] { doubleClickOnCreate(); });
     ASSERT_FALSE(HasFatalFailure());

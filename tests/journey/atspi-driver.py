@@ -9,11 +9,15 @@ input and answers each with one JSON line:
                                                    desktop's double-click interval
   {"cmd": "settext", "name": N, "role": R, "text": T}   replaces an editable text's contents
   {"cmd": "type", "name": N, "role": R, "text": T}      clicks the node, then types the text on the keyboard
+  {"cmd": "activate"}                              gives the application's window the keyboard
+  {"cmd": "key", "key": K}                         presses and releases one key on the keyboard, where the
+                                                   focus is: "Tab", "Shift+Tab", "Down", "Return", "space", …
 
 A name of null matches any name; a name ending in "…" matches the names that start with the rest.
 role is the AT-SPI role name ("push button", "text", …) or null; "in" names a dialog to search
 within (the file dialogs repeat the names of the buttons that opened them).
 """
+import ctypes
 import json
 import sys
 
@@ -121,8 +125,108 @@ def press(node, clicks="b1c"):
     return Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, clicks)
 
 
+# The X keysyms of the keys the tests press, and the modifier masks they may hold.
+KEYSYMS = {"Tab": 0xFF09, "Return": 0xFF0D, "Escape": 0xFF1B, "space": 0x20, "Home": 0xFF50, "End": 0xFF57,
+           "Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53, "Down": 0xFF54}
+MODIFIERS = {"Shift": 1 << 0, "Control": 1 << 2}
+
+
+def press_key(spec):
+    """One key pressed and released through the display's input queue, as a user's keyboard sends
+    it, with its modifiers held (locked) around it: it goes wherever the window's focus is."""
+    *modifiers, key = spec.split("+")
+    if key not in KEYSYMS or any(name not in MODIFIERS for name in modifiers):
+        return False
+    mask = sum(MODIFIERS[name] for name in modifiers)
+    if mask:
+        Atspi.generate_keyboard_event(mask, None, Atspi.KeySynthType.LOCKMODIFIERS)
+    try:
+        return Atspi.generate_keyboard_event(KEYSYMS[key], None, Atspi.KeySynthType.SYM)
+    finally:
+        if mask:
+            Atspi.generate_keyboard_event(mask, None, Atspi.KeySynthType.UNLOCKMODIFIERS)
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+def activate(pid):
+    """Gives the keyboard to the largest window the application shows, as a window manager does
+    when a window above it goes: the test's display runs none, so when a file dialog closes the
+    keyboard goes nowhere."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_uint)]
+    x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
+    x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                       ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        return False
+    try:
+        pid_atom = x11.XInternAtom(display, b"_NET_WM_PID", False)
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                              ctypes.byref(children), ctypes.byref(count)):
+            return False
+        windows = [children[index] for index in range(count.value)]
+        if children:
+            x11.XFree(children)
+        chosen, largest = None, 0
+        for window in windows:
+            attributes = XWindowAttributes()
+            if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+                continue
+            # Viewable, and not a tooltip or other window that bypasses the window manager.
+            if attributes.map_state != 2 or attributes.override_redirect:
+                continue
+            kind, size_format, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            value = ctypes.c_void_p()
+            if x11.XGetWindowProperty(display, window, pid_atom, 0, 1, False, 6, ctypes.byref(kind), ctypes.byref(size_format),
+                                      ctypes.byref(items), ctypes.byref(after), ctypes.byref(value)) != 0:
+                continue
+            owner = ctypes.cast(value, ctypes.POINTER(ctypes.c_ulong))[0] if items.value == 1 else None
+            if value:
+                x11.XFree(value)
+            area = attributes.width * attributes.height
+            if owner == pid and area > largest:
+                chosen, largest = window, area
+        if chosen is None:
+            return False
+        x11.XSetInputFocus(display, chosen, 2, 0)  # RevertToParent, CurrentTime
+        x11.XSync(display, False)
+        return True
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def handle(app, command):
     cmd = command["cmd"]
+    if cmd == "activate":
+        return {"ok": bool(activate(app.get_process_id()))}
+    if cmd == "key":
+        return {"ok": bool(press_key(command["key"]))}
     if cmd == "dump":
         return {"ok": True, "nodes": [describe(node, info) for node, info in walk(app)]}
     scope = app

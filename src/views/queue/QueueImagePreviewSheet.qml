@@ -180,6 +180,9 @@ Popup {
                 Text {
                     objectName: root.objectName + ".taskCounter"
                     Layout.minimumWidth: 68
+                    // Read out as it shows: where the arrows have taken the preview.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     text: root.preview ? root.preview.taskCounter : ""
                     textFormat: Text.PlainText
@@ -203,6 +206,9 @@ Popup {
                 Text {
                     objectName: root.objectName + ".resultCounter"
                     Layout.minimumWidth: 68
+                    // Read out as it shows: where the arrows have taken the preview.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     text: root.preview ? root.preview.resultCounter : ""
                     textFormat: Text.PlainText

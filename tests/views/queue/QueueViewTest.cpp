@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +12,7 @@
 
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
+#include "support/views/AccessibleState.h"
 #include "support/views/ViewHarness.h"
 #include "views/common/FakeDesktopActions.h"
 #include "views/queue/FakeQueueEngine.h"
@@ -286,6 +288,7 @@ TEST_F(QueueView, EmptyQueueOffersTheChooserAndTheGalleryButtonRests)
 
 TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
 {
+    const test::AccessibilityOn reader;
     show();
     m_model->choosePresentation(true);
     view().settle();
@@ -301,6 +304,12 @@ TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
     view().pressKey(Qt::Key_Down);
     EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 / 5");
     EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "0 / 0");
+    // A screen reader reads where the arrows took the preview, as the counters show it.
+    for (const char *counter : {"workspacePreviewSheet.taskCounter", "workspacePreviewSheet.resultCounter"}) {
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view().find(QString::fromLatin1(counter)));
+        ASSERT_TRUE(node) << counter;
+        EXPECT_EQ(node->text(QAccessible::Name), view().text(QString::fromLatin1(counter))) << counter;
+    }
     EXPECT_FALSE(view().isVisible("workspacePreviewSheet.openResult"));
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1);
     view().pressKey(Qt::Key_Up);
