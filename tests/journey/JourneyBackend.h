@@ -27,7 +27,7 @@ class JourneyBackend
 public:
     enum class Answer { image, rateLimited, serverError, revoked, held };
 
-    static constexpr int startingCredits = 100;
+    static constexpr int startingCredits = 1000;
     static constexpr int creditsPerImage = 2;
 
     JourneyBackend();

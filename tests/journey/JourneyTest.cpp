@@ -167,7 +167,7 @@ protected:
     static inline const Control createButton{QStringLiteral("Create, \u2026"), QStringLiteral("push button")};
     static inline const Control generateButton{QStringLiteral("Generate again, \u2026"), QStringLiteral("push button")};
     // The prompt page's editor, the one text field there without a name.
-    static inline const Control promptEditor{QString(), QStringLiteral("text")};
+    static inline const Control promptEditor{QStringLiteral("Describe your idea"), QStringLiteral("text")};
 
     void signIn()
     {
