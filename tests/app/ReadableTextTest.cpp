@@ -188,7 +188,7 @@ protected:
     void noteWrappedTitles(QQuickItem *item, const QString &title = {})
     {
         static const QStringList oneLine{QStringLiteral("toolbarTitle"), QStringLiteral("settingsMenuTitle"),
-                                         QStringLiteral("queuePreviewSheetTitle")};
+                                         QStringLiteral("queuePreviewSheetTitle"), QStringLiteral("comparisonTitle")};
         if (!item->isVisible())
             return;
         const QString named = oneLine.contains(item->objectName()) ? item->objectName() : title;

@@ -270,19 +270,28 @@ Item {
             objectName: "sourceComparisonViewer"
             accessibleName: root.t("queuePreviewTitle")
             accessibleHint: root.t("keyboardNavigationHelp")
-            RowLayout {
+            // The navigation sits beside the title where both fit on one line, else under it, so
+            // the title is never squeezed onto a second line.
+            GridLayout {
+                id: comparisonHeader
                 Layout.fillWidth: true
-                // Tighter than the other headers: with the status word and both navigations the
-                // title would otherwise be squeezed below one word's width in the smallest window.
-                spacing: 6
-                // A positioner, not a layout: it follows the title's line count at once when the
+                columns: DesignRules.firstThatFits(
+                    [comparisonTitle.implicitWidth + columnSpacing + comparisonNavigation.implicitWidth, 0],
+                    width) === 0 ? 2 : 1
+                columnSpacing: 6
+                rowSpacing: 8
+                // A positioner, not a layout: it follows the hint's line count at once when the
                 // header widens, where a layout kept the two-line height and drew the file name
                 // over the comparison titles below.
                 Column {
                     Layout.fillWidth: true
-                    Layout.minimumWidth: 84
                     spacing: 2
-                    IconLabel { width: parent.width; symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3; lines: 2 }
+                    IconLabel {
+                        id: comparisonTitle
+                        objectName: "comparisonTitle"
+                        width: parent.width
+                        symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3
+                    }
                     PlainLabel {
                         objectName: "selectedSourceName"
                         width: parent.width
@@ -297,46 +306,51 @@ Item {
                         font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                     }
                 }
-                PlainLabel {
-                    objectName: "statusWord"
-                    visible: root.workspace.statusWordKey.length > 0
-                    text: visible ? root.t(root.workspace.statusWordKey) : ""
-                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
-                }
-                NavigationButton {
-                    objectName: "previousTask"; symbol: "chevron.up"; title: root.t("previousTask")
-                    enabled: root.workspace.canStepSourceBack
-                    onClicked: root.workspace.moveSource(-1)
-                }
-                NavigationButton {
-                    objectName: "nextTask"; symbol: "chevron.down"; title: root.t("nextTask")
-                    enabled: root.workspace.canStepSourceForward
-                    onClicked: root.workspace.moveSource(1)
-                }
-                PlainLabel {
-                    objectName: "sourceCounter"
-                    Layout.minimumWidth: 42
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.workspace.sourceCounter
-                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
-                }
-                ToolbarDivider { Layout.preferredHeight: 20 }
-                NavigationButton {
-                    objectName: "previousResult"; symbol: "chevron.left"; title: root.t("previousImage")
-                    enabled: root.workspace.canStepResultBack
-                    onClicked: root.workspace.moveResult(-1)
-                }
-                PlainLabel {
-                    objectName: "resultCounter"
-                    Layout.minimumWidth: 42
-                    horizontalAlignment: Text.AlignHCenter
-                    text: root.workspace.resultCounter
-                    font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
-                }
-                NavigationButton {
-                    objectName: "nextResult"; symbol: "chevron.right"; title: root.t("nextImage")
-                    enabled: root.workspace.canStepResultForward
-                    onClicked: root.workspace.moveResult(1)
+                RowLayout {
+                    id: comparisonNavigation
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
+                    spacing: 6
+                    PlainLabel {
+                        objectName: "statusWord"
+                        visible: root.workspace.statusWordKey.length > 0
+                        text: visible ? root.t(root.workspace.statusWordKey) : ""
+                        font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                    }
+                    NavigationButton {
+                        objectName: "previousTask"; symbol: "chevron.up"; title: root.t("previousTask")
+                        enabled: root.workspace.canStepSourceBack
+                        onClicked: root.workspace.moveSource(-1)
+                    }
+                    NavigationButton {
+                        objectName: "nextTask"; symbol: "chevron.down"; title: root.t("nextTask")
+                        enabled: root.workspace.canStepSourceForward
+                        onClicked: root.workspace.moveSource(1)
+                    }
+                    PlainLabel {
+                        objectName: "sourceCounter"
+                        Layout.minimumWidth: 42
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.workspace.sourceCounter
+                        font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                    }
+                    ToolbarDivider { Layout.preferredHeight: 20 }
+                    NavigationButton {
+                        objectName: "previousResult"; symbol: "chevron.left"; title: root.t("previousImage")
+                        enabled: root.workspace.canStepResultBack
+                        onClicked: root.workspace.moveResult(-1)
+                    }
+                    PlainLabel {
+                        objectName: "resultCounter"
+                        Layout.minimumWidth: 42
+                        horizontalAlignment: Text.AlignHCenter
+                        text: root.workspace.resultCounter
+                        font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
+                    }
+                    NavigationButton {
+                        objectName: "nextResult"; symbol: "chevron.right"; title: root.t("nextImage")
+                        enabled: root.workspace.canStepResultForward
+                        onClicked: root.workspace.moveResult(1)
+                    }
                 }
             }
             RowLayout {
