@@ -8,7 +8,8 @@
 namespace lumerant {
 namespace {
 
-// Qt Quick's own interface of an item, with the state of its `enabled` added.
+// Qt Quick's own interface of an item, with the state of its `enabled` added and a menu bar's
+// entries read as its items.
 class EnabledAwareQuickItem : public QAccessibleQuickItem
 {
 public:
@@ -33,7 +34,36 @@ public:
         return state;
     }
 
+    // Qt Quick 6.4 gives a menu bar's entries the menu bar's own role, which no QML role replaces;
+    // read as the bar itself, an entry is never announced as something to open. Widget menu bars
+    // read their entries as menu items, and so do these.
+    QAccessible::Role role() const override
+    {
+        return isMenuBarEntry() ? QAccessible::MenuItem : QAccessibleQuickItem::role();
+    }
+
+    // ...and offers no press: pressing one opens its menu, as a click does.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleQuickItem::actionNames();
+        if (isMenuBarEntry() && !names.contains(pressAction()))
+            names.append(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (isMenuBarEntry() && actionName == pressAction()) {
+            if (item()->isEnabled())
+                QMetaObject::invokeMethod(item(), "triggered");
+            return;
+        }
+        QAccessibleQuickItem::doAction(actionName);
+    }
+
 private:
+    bool isMenuBarEntry() const { return item()->inherits("QQuickMenuBarItem"); }
+
     static void announce(QQuickItem *item)
     {
         QAccessible::State changed;

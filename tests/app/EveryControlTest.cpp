@@ -51,12 +51,6 @@ protected:
 
     static void expectReadAsShown(QQuickItem *control)
     {
-        // Open: Qt 6.4 gives a menu bar's entry the menu bar's role and lets no QML role replace
-        // it; only its state is checked until a menu bar entry of our own replaces Qt's.
-        if (control->inherits("QQuickMenuBarItem")) {
-            EXPECT_EQ(test::accessibleStateMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
-            return;
-        }
         EXPECT_EQ(test::accessibleMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
     }
 

@@ -110,6 +110,30 @@ TEST(Accessibility, MenuButtonsReadTheirSettingAndValueAndFollowAChoice)
     EXPECT_EQ(nameOf(view, "count"), QStringLiteral("Count 1"));
 }
 
+TEST(Accessibility, AMenuBarsEntriesAreItsMenuItems)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(400, 200));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "MenuBar { objectName: 'bar'; Menu { title: 'Lumerant'; MenuItem { text: 'Quit' } } }\n");
+    ASSERT_NE(nodeOf(view, "bar"), nullptr);
+    EXPECT_EQ(nodeOf(view, "bar")->role(), QAccessible::MenuBar);
+    QQuickItem *entry = nullptr;
+    QMetaObject::invokeMethod(view.find(QStringLiteral("bar")), "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, 0));
+    ASSERT_NE(entry, nullptr);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(entry);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::MenuItem);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Lumerant"));
+    EXPECT_EQ(test::accessibleMismatch(entry).toStdString(), "");
+
+    // Pressed as assistive technology presses, it opens its menu.
+    ASSERT_NE(node->actionInterface(), nullptr);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    view.settle();
+    EXPECT_TRUE(entry->property("menu").value<QObject *>()->property("visible").toBool());
+}
+
 TEST(Accessibility, TheRowsOfAChoiceMenuAreItsItemsAndCanBePressed)
 {
     test::AccessibilityOn accessibility;

@@ -415,8 +415,7 @@ protected:
         ASSERT_TRUE(window->waitAndPress(generateButton));
         ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() == sentBefore + 4 && backend.inFlight() == 3; }))
             << window->dump().toStdString();
-        // Qt Quick's menu bar items reach assistive technology in the role of the bar itself.
-        ASSERT_TRUE(window->waitAndPress({english("lumerantMenu"), QStringLiteral("menu bar")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({english("lumerantMenu"), QStringLiteral("menu item")})) << window->dump().toStdString();
         ASSERT_TRUE(window->waitAndPress({english("quitCommand"), QStringLiteral("menu item")})) << window->dump().toStdString();
         const QString threeImages = english("quitImagesInFlightMessage").replace(QStringLiteral("%d"), QStringLiteral("3"));
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, {threeImages}).has_value(); }))
