@@ -150,13 +150,16 @@ protected:
         }
     }
 
-    // Each screenful of every scrolling area, then back to the top.
+    // Each screenful of every scrolling area, then back to the top. An area that scrolls offers a
+    // scroll bar, so that a pointer without a wheel reaches what lies below too.
     void readScrolled(QQuickItem *item, const QString &stem)
     {
         if (!item->isVisible())
             return;
         const qreal height = item->height();
         if (item->inherits("QQuickFlickable") && item->property("contentHeight").toReal() > height + 1 && height > 40) {
+            if (!hasScrollBar(item))
+                note({{QString(), test::ScreenTour::describe(item), QStringLiteral("scrolls with no scroll bar")}});
             const qreal end = item->property("contentHeight").toReal() - height;
             for (qreal y = height * 0.8; ; y += height * 0.8) {
                 item->setProperty("contentY", std::min(y, end));
@@ -169,6 +172,14 @@ protected:
         }
         for (QQuickItem *child : item->childItems())
             readScrolled(child, stem);
+    }
+
+    // A scroll view keeps its bars beside the area it scrolls, a bare area among its own children.
+    static bool hasScrollBar(const QQuickItem *area)
+    {
+        const QQuickItem *holder = area->parentItem() && area->parentItem()->inherits("QQuickScrollView") ? area->parentItem() : area;
+        const QList<QQuickItem *> children = holder->childItems();
+        return std::any_of(children.begin(), children.end(), [](const QQuickItem *child) { return child->inherits("QQuickScrollBar"); });
     }
 
     // Reads only `objectName`'s part of the window, and the titles in it that must keep to one line.

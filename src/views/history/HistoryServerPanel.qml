@@ -132,6 +132,7 @@ ColumnLayout {
         contentHeight: records.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         // Positioners, not layouts: a refresh replaces every row while the block is laid out.
         Column {

@@ -82,9 +82,20 @@ Item {
         running: visible
     }
 
+    // Centred in the room above the open and reveal buttons, so a reason that takes three lines
+    // is not drawn under them.
+    Item {
+        id: placeholderRoom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: actions.top
+        anchors.bottomMargin: 4
+    }
+
     Column {
         objectName: "thumbnailPlaceholder"
-        anchors.centerIn: parent
+        anchors.centerIn: placeholderRoom
         width: parent.width - 24
         visible: !thumbnail.hasImage && !thumbnail.isLoading
         spacing: 9
@@ -168,6 +179,7 @@ Item {
     }
 
     Row {
+        id: actions
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 8

@@ -71,12 +71,13 @@ Item {
             // Scrolls when the window is too low for the whole panel.
             Flickable {
                 id: filterScroller
+                objectName: "historyFilterScroller"
                 width: parent.width
                 height: parent.height
                 contentHeight: filters.height
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollIndicator.vertical: ScrollIndicator {}
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
                 HistoryFilterPanel {
                     id: filters

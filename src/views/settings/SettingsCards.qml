@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Lumerant.Design
 import Lumerant.Views
@@ -20,6 +21,7 @@ Flickable {
     contentWidth: width
     contentHeight: cards.implicitHeight + 3
     boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
     Behavior on contentY {
         id: scrolling

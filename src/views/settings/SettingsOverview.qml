@@ -37,6 +37,7 @@ PanelCard {
         contentWidth: width
         contentHeight: overview.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         ColumnLayout {
             id: overview

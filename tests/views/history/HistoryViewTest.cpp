@@ -383,6 +383,15 @@ TEST_F(HistoryViewTest, ThumbnailPlaceholdersSayWhyNothingShows)
     EXPECT_EQ(second->findChild<QQuickItem *>(QStringLiteral("thumbnailPlaceholderText"))->property("text").toString(),
               t("historyImageMissing"));
     EXPECT_FALSE(second->findChild<QQuickItem *>(QStringLiteral("thumbnailOpen"))->isEnabled());
+
+    // However many lines a language needs, the reason stays clear of the open and reveal buttons.
+    for (const char *language : {"en", "ja", "ko", "zhHans"}) {
+        m_view.stores().localizer().setSelected(QString::fromLatin1(language));
+        m_view.settle();
+        const auto *text = first->findChild<QQuickItem *>(QStringLiteral("thumbnailPlaceholderText"));
+        const auto *open = first->findChild<QQuickItem *>(QStringLiteral("thumbnailOpen"));
+        EXPECT_LE(text->mapToItem(first, QPointF(0, text->height())).y(), open->mapToItem(first, QPointF(0, 0)).y()) << language;
+    }
 }
 
 TEST_F(HistoryViewTest, ServerPanelListsDownloadsAndShowsFailures)
