@@ -42,7 +42,7 @@ public:
         return isMenuBarEntry() ? QAccessible::MenuItem : QAccessibleQuickItem::role();
     }
 
-    // ...and offers no press: pressing one opens its menu, as a click does.
+    // Qt's interface offers an entry no press either: pressed, it opens its menu as a click does.
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleQuickItem::actionNames();

@@ -92,21 +92,12 @@ protected:
         QList<QQuickItem *> layers;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             layers = openLayers();
-            return std::all_of(layers.begin(), layers.end(), [](const QQuickItem *layer) { return opaque(layer); });
+            return std::all_of(layers.begin(), layers.end(), [](const QQuickItem *layer) { return test::effectiveOpacity(layer) >= 1; });
         }, 2000)) << stem.toStdString();
         const QImage frame = view.grab();
         saveShot(frame, stem);
         for (QQuickItem *layer : layers)
             note(test::unreadableTexts(layer, frame, m_theme.isDark()));
-    }
-
-    static bool opaque(const QQuickItem *item)
-    {
-        for (; item; item = item->parentItem()) {
-            if (item->opacity() < 1)
-                return false;
-        }
-        return true;
     }
 
     QList<QQuickItem *> openLayers() const

@@ -275,9 +275,7 @@ Item {
             GridLayout {
                 id: comparisonHeader
                 Layout.fillWidth: true
-                columns: DesignRules.firstThatFits(
-                    [comparisonTitle.implicitWidth + columnSpacing + comparisonNavigation.implicitWidth, 0],
-                    width) === 0 ? 2 : 1
+                columns: comparisonTitle.implicitWidth + columnSpacing + comparisonNavigation.implicitWidth <= width ? 2 : 1
                 columnSpacing: 6
                 rowSpacing: 8
                 // A positioner, not a layout: it follows the hint's line count at once when the

@@ -93,15 +93,6 @@ bool readsBackwards(const Branches &pair)
     return false;
 }
 
-// How opaque the item is drawn: its own opacity times its ancestors'.
-qreal drawnOpacity(const QQuickItem *item)
-{
-    qreal opacity = 1;
-    for (const QQuickItem *step = item; step; step = step->parentItem())
-        opacity *= step->opacity();
-    return opacity;
-}
-
 } // namespace
 
 QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
@@ -109,8 +100,8 @@ QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
     QQuickWindow *window = view.window();
     // A control still fading in (the buttons of a dialog that has just come) is looked at as the
     // user sees it a moment later, at full opacity: its ring fades in with it.
-    if (!QTest::qWaitFor([control] { return drawnOpacity(control) >= 1.0; }, 2000))
-        return QStringLiteral("is drawn at %1 opacity").arg(drawnOpacity(control));
+    if (!QTest::qWaitFor([control] { return effectiveOpacity(control) >= 1.0; }, 2000))
+        return QStringLiteral("is drawn at %1 opacity").arg(effectiveOpacity(control));
     control->forceActiveFocus(Qt::TabFocusReason);
     view.settle();
     if (!control->hasActiveFocus())

@@ -52,14 +52,6 @@ QRectF sceneRect(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-qreal effectiveOpacity(const QQuickItem *item)
-{
-    qreal opacity = 1;
-    for (; item; item = item->parentItem())
-        opacity *= item->opacity();
-    return opacity;
-}
-
 QString path(const QQuickItem *item)
 {
     QStringList names;
@@ -306,6 +298,14 @@ void findOverlaps(const QList<ReadText> &read, QList<UnreadableText> &findings)
 }
 
 } // namespace
+
+qreal effectiveOpacity(const QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (; item; item = item->parentItem())
+        opacity *= item->opacity();
+    return opacity;
+}
 
 double contrastRatio(const QColor &first, const QColor &second)
 {

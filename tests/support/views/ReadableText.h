@@ -18,6 +18,9 @@ struct UnreadableText
     QString problem;
 };
 
+// How opaque the item is drawn: its own opacity times its ancestors'.
+qreal effectiveOpacity(const QQuickItem *item);
+
 // WCAG's contrast ratio of two opaque colours, 1 to 21.
 double contrastRatio(const QColor &first, const QColor &second);
 
