@@ -322,8 +322,11 @@ TEST_F(RunTest, ServerErrorsAreRetriedAndClientErrorsFailAtOnce)
         const auto engine = promptEngine(QStringLiteral("rain"), 1);
         QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
         engine->start();
-        ASSERT_TRUE(waitFor([this] { return !m_backend.calls.isEmpty(); }));
-        QTest::qWait(0);
+        // Under load the failed send's answer can land after a blind advance, leaving its retry
+        // asleep for good: move time only once the retry waits on the clock.
+        ASSERT_TRUE(waitFor([&] {
+            return m_clock.pendingSleepers() == 1 || engine->jobs().first().status == JobStatus::failed;
+        }));
         advance(3s);
         ASSERT_TRUE(finish(*engine, finished));
         EXPECT_EQ(engine->jobs().first().status, row.retried ? JobStatus::completed : JobStatus::failed);
@@ -532,7 +535,9 @@ TEST_F(RunTest, PauseHoldsNewJobsBack)
     ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 1; }));
     engine->setIsPaused(true);
     m_backend.release();
-    ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));
+    ASSERT_TRUE(waitFor([&] {
+        return engine->jobs().first().status == JobStatus::completed && m_clock.pendingSleepers() == 1;
+    }));
     advance(900ms);
     EXPECT_EQ(m_backend.calls.size(), 1) << "a paused run started a job";
     engine->setIsPaused(false);
