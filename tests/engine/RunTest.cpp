@@ -513,6 +513,7 @@ TEST_F(RunTest, PauseSendsNothingThatHasNotLeft)
     ASSERT_TRUE(waitFor([this] { return m_backend.waitingToStart() == 1; }));
     engine->setIsPaused(true);
     m_backend.letStart();
+    ASSERT_TRUE(waitFor([&] { return engine->waiting() == 2 && m_clock.pendingSleepers() == 1; }));
     advance(900ms);
     EXPECT_TRUE(m_backend.calls.isEmpty()) << "a job taken before the pause went out after it";
     EXPECT_EQ(engine->waiting(), 2);
