@@ -18,16 +18,29 @@ function(lumerant_set_warnings target)
     endif()
 endfunction()
 
-# lumerant_add_library(<area> [RECURSE] [LINKS <targets>...])
+# lumerant_precompile(<target> <Core|Quick|Test>): the target's files start from the precompiled
+# headers of cmake/pch/<set>.h. Parsing Qt's and QCoro's headers again in each file took about a
+# third of a build.
+function(lumerant_precompile target set)
+    if(LUMERANT_PRECOMPILED_HEADERS)
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${set}.h)
+    endif()
+endfunction()
+
+# lumerant_add_library(<area> [RECURSE] [PRECOMPILE <set>] [LINKS <targets>...])
 # Compiles every .cpp/.h in the current folder (and its sub-folders with RECURSE); headers are
-# included by path from src/.
+# included by path from src/. PRECOMPILE names the precompiled headers (default Core).
 function(lumerant_add_library area)
-    cmake_parse_arguments(ARG "RECURSE" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "RECURSE" "PRECOMPILE" "LINKS" ${ARGN})
+    if(NOT ARG_PRECOMPILE)
+        set(ARG_PRECOMPILE Core)
+    endif()
     lumerant_glob_sources(sources ${ARG_RECURSE})
     add_library(lumerant_${area} STATIC ${sources})
     target_include_directories(lumerant_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(lumerant_${area} PUBLIC ${ARG_LINKS})
     lumerant_set_warnings(lumerant_${area})
+    lumerant_precompile(lumerant_${area} ${ARG_PRECOMPILE})
     # QML modules that link the library can then name its classes with QML_FOREIGN.
     qt_extract_metatypes(lumerant_${area})
 endfunction()
@@ -41,9 +54,13 @@ function(lumerant_add_existing_subdirectories)
     endforeach()
 endfunction()
 
-# qmlcachegen's generated C++ shadows its own parameters; keep the rest of the target strict.
-# Call after qt_add_qml_module(<target> ...).
-function(lumerant_relax_generated_qml_warnings target)
+# Settings every QML module of the project shares; call after qt_add_qml_module(<target> ...).
+# qmlcachegen compiles the QML to byte code only: the C++ it would otherwise write for bindings
+# took as long to compile as all of the project's own code, for no behaviour of its own (the engine
+# runs the byte code, compiling hot functions as it goes). The generated registrations shadow their
+# own parameters; the rest of the target stays strict.
+function(lumerant_finish_qml_module target)
+    set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "qmlcache|_qmltyperegistrations|qmlcache_loader")
     if(sources)

@@ -9,8 +9,10 @@ bash scripts/install-identity-emulator.sh >/dev/null
 # The test build is never handed to anyone: it is the test-endpoints build, whose executable the
 # journey test points at local stand-ins of the backend and the sign-in services. It runs under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so that a memory error fails the test that makes it.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLUMERANT_WERROR=ON -DLUMERANT_TEST_ENDPOINTS=ON \
-    -DLUMERANT_SANITIZE=ON
+# Line tables are enough for the sanitizers' reports and build much faster than full debug
+# information; the benchmarks have their own release build (scripts/bench.sh).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLUMERANT_WERROR=ON \
+    -DLUMERANT_TEST_ENDPOINTS=ON -DLUMERANT_SANITIZE=ON -DLUMERANT_BUILD_BENCH=OFF
 cmake --build build
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j "$(nproc)"
