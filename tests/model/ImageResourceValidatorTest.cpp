@@ -194,19 +194,15 @@ QByteArray progressiveJpegAtThePixelLimitWithComments()
     return jpeg.chopped(2) + comment.repeated(256) + jpeg.right(2);
 }
 
-// An ordinary photo's metadata: its orientation in Exif and an sRGB colour profile.
+// An ordinary photo's metadata: Exif saying it is turned a quarter, and an sRGB colour profile.
 QByteArray jpegWithExifAndColourProfile()
 {
-    QImage image(60, 40, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    image.setColorSpace(QColorSpace::SRgb);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setTransformation(QImageIOHandler::TransformationRotate90);
-    writer.write(image);
-    return bytes.contains("Exif") && bytes.contains("ICC_PROFILE") ? bytes : QByteArray();
+    const QByteArray jpeg = test::encodedImage(QSize(60, 40), "jpeg");
+    // A big-endian TIFF header and one directory entry: orientation (0x0112), a short, 6.
+    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    const QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    const QByteArray iccHeader = QByteArray("ICC_PROFILE\0\x01\x01", 14);
+    return jpeg.left(2) + test::jpegSegment(0xE1, exif) + test::jpegSegment(0xE2, iccHeader + profile) + jpeg.mid(2);
 }
 
 // A 100 × 100 PNG header followed by a text chunk that declares 1 GiB and holds three bytes.
