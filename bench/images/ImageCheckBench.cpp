@@ -159,14 +159,15 @@ BENCHMARK(BM_ThumbnailOfJpegOfManyScans)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A 64 × 64 JPEG behind comments of the given MiB, which the reader keeps and turns into text: the
-// peak against the budget's estimate of it. Within the budget it decodes; past it (96 MiB) it is
-// refused before the reader holds any of it.
+// A 64 × 64 JPEG with comments of the given MiB between its frame and its first scan, which the
+// reader keeps and turns into text: the peak against the budget's estimate of it. Within the budget
+// it decodes; past it (96 MiB) it is refused before the reader holds any of it.
 void BM_ThumbnailOfJpegWithComments(benchmark::State &state)
 {
     const QByteArray jpeg = test::encodedImage(QSize(64, 64), "jpeg");
     const QByteArray comment = test::jpegSegment(0xFE, QByteArray(65'533, 'c'));
-    const QByteArray file = jpeg.left(2) + comment.repeated(int(state.range(0)) * 16) + jpeg.mid(2);
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const QByteArray file = jpeg.left(scan) + comment.repeated(int(state.range(0)) * 16) + jpeg.mid(scan);
     QBuffer buffer;
     buffer.setData(file);
     buffer.open(QIODevice::ReadOnly);
