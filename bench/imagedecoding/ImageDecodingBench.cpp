@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <QCoreApplication>
@@ -65,6 +66,18 @@ struct Figures
     std::vector<double> commits;
 };
 
+// Medians alone and under load, and the slowest under load: the first one waited longest when
+// saves queued behind the decodes.
+void report(benchmark::State &state, const std::string &name, const std::vector<double> &alone,
+            const std::vector<double> &loaded)
+{
+    const double worst = *std::max_element(loaded.begin(), loaded.end());
+    state.counters[name + "_alone_ms"] = median(alone);
+    state.counters[name + "_loaded_ms"] = median(loaded);
+    state.counters[name + "_loaded_worst_ms"] = worst;
+    state.counters[name + "_worst_ratio"] = worst / median(alone);
+}
+
 Figures measure(Bench &bench, BatchViewModel &engine)
 {
     Figures figures;
@@ -78,7 +91,7 @@ Figures measure(Bench &bench, BatchViewModel &engine)
 // Sixteen thumbnails of progressive JPEGs that declare 12,247 × 12,247 pixels: each holds 430 MiB
 // of coefficients, over Qt's allocation limit, so they decode one at a time with the large-decode
 // permit while the others wait for it. Meanwhile preset saves and a generated image's commit are
-// acknowledged as fast as on a quiet machine (ratio 1; the aim is under 2).
+// acknowledged about as fast as without them (the aim: each within twice its time alone).
 void savesAndCommitsWhileLargeThumbnailsLoad(benchmark::State &state)
 {
     QTemporaryDir pictures;
@@ -110,14 +123,8 @@ void savesAndCommitsWhileLargeThumbnailsLoad(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.counters["thumbnails_s"] = double(loading.nsecsElapsed()) / 1e9;
 
-        state.counters["save_alone_ms"] = median(alone.saves);
-        state.counters["save_loaded_ms"] = median(busy.saves);
-        state.counters["save_loaded_worst_ms"] = *std::max_element(busy.saves.begin(), busy.saves.end());
-        state.counters["save_ratio"] = median(busy.saves) / median(alone.saves);
-        state.counters["commit_alone_ms"] = median(alone.commits);
-        state.counters["commit_loaded_ms"] = median(busy.commits);
-        state.counters["commit_loaded_worst_ms"] = *std::max_element(busy.commits.begin(), busy.commits.end());
-        state.counters["commit_ratio"] = median(busy.commits) / median(alone.commits);
+        report(state, "save", alone.saves, busy.saves);
+        report(state, "commit", alone.commits, busy.commits);
     }
 }
 BENCHMARK(savesAndCommitsWhileLargeThumbnailsLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
