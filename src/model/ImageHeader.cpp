@@ -51,7 +51,8 @@ public:
         uchar first;
         while (read(position, &first, 1)) {
             const uchar *from = m_window.data() + (position - m_windowStart);
-            const auto *hit = static_cast<const uchar *>(std::memchr(from, byte, size_t(m_windowStart + m_windowLength - position)));
+            const size_t rest = size_t(m_windowStart + m_windowLength - position);
+            const auto *hit = static_cast<const uchar *>(std::memchr(from, byte, rest));
             if (hit)
                 return m_windowStart + (hit - m_window.data());
             position = m_windowStart + m_windowLength;
