@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,5 +140,45 @@ void BM_ThumbnailOfProgressiveJpegHeader(benchmark::State &state)
     state.counters["decoded"] = !ImageResourceValidator::thumbnail(ImageSource::data(jpeg), 320).isNull();
 }
 BENCHMARK(BM_ThumbnailOfProgressiveJpegHeader)->ArgName("full_chroma")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A grey progressive JPEG of 8,000 × 8,000 pixels whose scans each end a million blocks in a few
+// dozen bytes: at the scan limit it decodes (the longest such a file can take), with 3,000 scans
+// (416 KB) it is refused before any decoding.
+void BM_ThumbnailOfJpegOfManyScans(benchmark::State &state)
+{
+    const QByteArray jpeg = test::progressiveGreyJpeg(QSize(8'000, 8'000), int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageResourceValidator::thumbnail(ImageSource::data(jpeg), 320));
+    state.counters["decoded"] = !ImageResourceValidator::thumbnail(ImageSource::data(jpeg), 320).isNull();
+    state.counters["file_bytes"] = double(jpeg.size());
+}
+BENCHMARK(BM_ThumbnailOfJpegOfManyScans)
+    ->ArgName("scans")
+    ->Arg(ImageHeader::maximumJpegScans)
+    ->Arg(3'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// A 64 × 64 JPEG with comments of the given MiB between its frame and its first scan, which the
+// reader keeps and turns into text: the peak against the budget's estimate of it. Within the budget
+// it decodes; past it (96 MiB) it is refused before the reader holds any of it.
+void BM_ThumbnailOfJpegWithComments(benchmark::State &state)
+{
+    const QByteArray jpeg = test::encodedImage(QSize(64, 64), "jpeg");
+    const QByteArray comment = test::jpegSegment(0xFE, QByteArray(65'533, 'c'));
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const QByteArray file = jpeg.left(scan) + comment.repeated(int(state.range(0)) * 16) + jpeg.mid(scan);
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    const std::optional<ImageHeader> header = ImageHeader::readWhole(buffer);
+    const PeakMemory peak;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageResourceValidator::thumbnail(ImageSource::data(file), 320));
+    peak.report(state);
+    state.counters["estimate_MiB"] = header ? double(header->decodeBytes(QSize(64, 64))) / (1024.0 * 1024.0) : -1;
+    state.counters["decoded"] = !ImageResourceValidator::thumbnail(ImageSource::data(file), 320).isNull();
+}
+BENCHMARK(BM_ThumbnailOfJpegWithComments)->ArgName("comment_MiB")->Arg(64)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

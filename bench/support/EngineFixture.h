@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -86,12 +87,19 @@ private:
         co_await QCoro::sleepFor(m_latency);
         m_gate.release(*permit);
         m_gate.recordSuccess();
+        m_lastAnswer.start();
         co_return m_image;
     }
 
+public:
+    // Time since the last answer was given back: the engine's own work on it since.
+    double msSinceLastAnswer() const { return double(m_lastAnswer.nsecsElapsed()) / 1e6; }
+
+private:
     GenerationRequestCoordinator &m_gate;
     std::chrono::milliseconds m_latency;
     QByteArray m_image;
+    QElapsedTimer m_lastAnswer;
 };
 
 // Nobody signs out during a benchmark, and the credits are not looked at.

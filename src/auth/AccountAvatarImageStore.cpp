@@ -94,7 +94,7 @@ QCoro::Task<std::optional<AccountAvatarImageStore::CachedImage>> AccountAvatarIm
             return QImage();
         return ImageResourceValidator::thumbnail(source.value(), decodedSide);
     };
-    const QImage image = co_await runInBackground(decode);
+    const QImage image = co_await runInBackground(decode, BackgroundPriority::ImageDecoding);
     if (image.isNull())
         co_return std::nullopt;
     co_return CachedImage{image, body.size()};

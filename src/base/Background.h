@@ -36,12 +36,17 @@ namespace lumerant {
 //   normal-priority threads. Each pool has as many threads as the machine has cores and lives
 //   until the program ends. (On Linux's default scheduler the two priorities weigh the same; the
 //   pools still keep user-initiated work from queueing behind a long scan.)
+// - ImageDecoding is for work that decodes pictures, and only for it: its own pool of
+//   QThread::LowPriority threads, half as many as the machine has cores (at least two). A decode
+//   may wait for the one large-decode permit (model/ImageResourceValidator) while holding its
+//   thread; on a pool of their own, waiting decodes never keep saves, staging or commits from a
+//   thread.
 //
 // GCC 12 destroys a lambda written inside a co_await expression twice (a double release of every
 // captured QPointer, shared pointer or string). Passing a lambda with such captures as a temporary
 // is therefore refused at compile time: write the lambda in a statement of its own and pass it by
 // name, as above.
-enum class BackgroundPriority { Utility, UserInitiated };
+enum class BackgroundPriority { Utility, UserInitiated, ImageDecoding };
 
 QThreadPool &backgroundPool(BackgroundPriority priority);
 

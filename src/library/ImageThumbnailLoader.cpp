@@ -14,7 +14,7 @@ QImage ImageThumbnailLoader::loadBlocking(const QString &path, int maxPixelSize)
 QCoro::Task<QImage> ImageThumbnailLoader::load(QString path, int maxPixelSize)
 {
     auto work = [path, maxPixelSize] { return loadBlocking(path, maxPixelSize); };
-    co_return co_await runInBackground(work);
+    co_return co_await runInBackground(work, BackgroundPriority::ImageDecoding);
 }
 
 } // namespace lumerant

@@ -7,8 +7,9 @@
 
 namespace lumerant {
 
-// Display thumbnails for the views, decoded at their target size on a low-priority background
-// thread with the image's orientation applied. Images that fail the image checks give a null image.
+// Display thumbnails for the views, decoded at their target size on a low-priority thread of the
+// image-decoding pool with the image's orientation applied. Images that fail the image checks give
+// a null image.
 class ImageThumbnailLoader
 {
 public:

@@ -73,13 +73,20 @@ bool withinLimits(QSize size)
         && width <= ImageResourceValidator::maximumPixels / height;
 }
 
+// Bytes in memory are walked whole, which costs little; a file only just before it is decoded, so
+// that listing a folder reads no more than each file's header.
+std::optional<ImageHeader> readHeader(QIODevice &device, const ImageSource &source, bool decoding)
+{
+    return decoding || !source.isFile() ? ImageHeader::readWhole(device) : ImageHeader::read(device);
+}
+
 // The content decides the format: an extension says nothing about what a file holds.
 std::optional<OpenedImage> openChecked(const ImageSource &source, bool refuseLinks)
 {
     std::unique_ptr<QIODevice> device = openDevice(source, refuseLinks);
     if (!device)
         return std::nullopt;
-    std::optional<ImageHeader> header = ImageHeader::read(*device);
+    std::optional<ImageHeader> header = readHeader(*device, source, true);
     if (!header || !withinLimits(header->size) || !device->seek(0))
         return std::nullopt;
     return OpenedImage{std::move(device), *std::move(header)};
@@ -178,7 +185,7 @@ ImageSource ImageSource::data(QByteArray bytes)
 QSize ImageResourceValidator::headerSize(const ImageSource &source)
 {
     std::unique_ptr<QIODevice> device = openDevice(source, source.m_refuseLinks);
-    const std::optional<ImageHeader> header = device ? ImageHeader::read(*device) : std::nullopt;
+    const std::optional<ImageHeader> header = device ? readHeader(*device, source, false) : std::nullopt;
     return header ? header->size : QSize();
 }
 

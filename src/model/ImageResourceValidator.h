@@ -71,7 +71,8 @@ public:
     static const qint64 decodeBudgetBytes;
 
     // A PNG, JPEG or WebP file that Qt can decode, whose first image's header declares 1 to 65,535 pixels on each side and at most
-    // 150,000,000 pixels in all. Reads a bounded prefix of the source, whatever the file declares.
+    // 150,000,000 pixels in all. Reads a bounded prefix of a file, whatever it declares; bytes in
+    // memory are also walked whole, so that a JPEG of more scans than encoders write fails here.
     static bool isSafe(const ImageSource &source);
     // The pixel size the header declares, before any orientation is applied; invalid when unreadable.
     static QSize headerSize(const ImageSource &source);
@@ -85,7 +86,8 @@ public:
 
     // The first image, orientation applied, decoded at no more than maxPixelSize on its longer side
     // (smaller images keep their size); null when it cannot be made, its header fails isSafe's
-    // limits or the decode would take more than the budget. The byte cap and link checks are the gate's: pass sources that came through it.
+    // limits, a JPEG holds more scans than encoders write (counted over the whole source first) or
+    // the decode, its kept metadata included, would take more than the budget. The byte cap and link checks are the gate's: pass sources that came through it.
     static QImage thumbnail(const ImageSource &source, int maxPixelSize);
     static QImage featurePrintThumbnail(const ImageSource &source);
     // The first image at full size, orientation as stored; null like thumbnail().

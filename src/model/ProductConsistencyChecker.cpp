@@ -290,7 +290,7 @@ QCoro::Task<std::optional<ConsistencyReport>> ProductConsistencyChecker::evaluat
                                                                                 QByteArray generatedData)
 {
     auto work = [sourcePath, generatedData] { return evaluateBlocking(sourcePath, generatedData); };
-    co_return co_await runInBackground(work);
+    co_return co_await runInBackground(work, BackgroundPriority::ImageDecoding);
 }
 
 } // namespace lumerant

@@ -353,7 +353,7 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
     const ImageOutputFormat format = options.outputFormat;
     const ImageOutputQuality quality = options.quality;
     const auto convert = [body, ratio, format, quality] { return ImageAnswer::validatedImage(body, ratio, format, quality); };
-    auto image = co_await runInBackground(convert, BackgroundPriority::UserInitiated);
+    auto image = co_await runInBackground(convert, BackgroundPriority::ImageDecoding);
     if (!image)
         co_return asAppErrorOnly(image.error());
     co_return std::move(image).value();

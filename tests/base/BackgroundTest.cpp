@@ -69,6 +69,7 @@ TEST(Background, RunsOnAPoolThreadOfItsPriorityAndResumesOnTheGuiThread)
     const Row rows[] = {
         {BackgroundPriority::Utility, QThread::LowPriority},
         {BackgroundPriority::UserInitiated, QThread::NormalPriority},
+        {BackgroundPriority::ImageDecoding, QThread::LowPriority},
     };
     QThread *const gui = QThread::currentThread();
     for (const Row &row : rows) {

@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
+#include "base/Background.h"
 #include "library/ImageThumbnailLoader.h"
+#include "library/LibraryStore.h"
+#include "library/Persistence.h"
+#include "model/ImageHeader.h"
+#include "model/ImageResourceValidator.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -49,10 +61,52 @@ TEST(ImageThumbnailLoader, RefusesWhatFailsTheImageChecks)
     ASSERT_TRUE(test::writeFile(folder.filePath("text.png"), "hello"));
     ASSERT_TRUE(test::writeFile(folder.filePath("cut.jpg"), test::encodedImage(QSize(64, 64), "jpeg").left(30)));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("pipe.png")).constData(), 0600), 0);
+    const QByteArray manyScans = test::progressiveGreyJpeg(QSize(64, 64), ImageHeader::maximumJpegScans + 1);
+    ASSERT_TRUE(test::writeFile(folder.filePath("many-scans.jpg"), manyScans));
 
-    for (const char *name : {"missing.png", "huge.png", "text.png", "cut.jpg", "pipe.png"})
+    for (const char *name : {"missing.png", "huge.png", "text.png", "cut.jpg", "pipe.png", "many-scans.jpg"})
         EXPECT_TRUE(load(folder.filePath(name), 64).isNull()) << name;
     EXPECT_TRUE(load(folder.filePath("huge.png"), 0).isNull());
+}
+
+QCoro::Task<> saveOnePreset(LibraryStore &store, bool &acknowledged)
+{
+    acknowledged = co_await store.savePreset(PromptPreset{.name = QStringLiteral("dusk"), .prompt = QStringLiteral("a pier")});
+}
+
+// Decodes that wait for the one large-decode permit hold their threads meanwhile; they must not
+// be threads that a save needs.
+TEST(ImageThumbnailLoader, DecodesWaitingForTheLargeDecodePermitLeaveSavesTheirThreads)
+{
+    QTemporaryDir folder;
+    LibraryStore store{Persistence(folder.filePath(QStringLiteral("data")))};
+    QCoro::waitFor(store.loadPersistedContent());
+    // A 16-bit image decodes in full before it is scaled: 4 MiB here, over a limit of 1 MiB.
+    const QString large = folder.filePath("large.png");
+    ASSERT_TRUE(test::writeFile(large, test::blackPng({512, 512}, 16, 2, false)));
+    const int defaultLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
+    ASSERT_FALSE(held->isNull());
+
+    // As many waiting decodes as the shared background pool has threads.
+    std::vector<QCoro::Task<QImage>> loads;
+    for (int i = 0; i < backgroundPool(BackgroundPriority::Utility).maxThreadCount(); ++i)
+        loads.push_back(ImageThumbnailLoader::load(large, 64));
+    bool acknowledged = false;
+    QCoro::Task<> save = saveOnePreset(store, acknowledged);
+    // Only a guard against hanging: a save that finishes passes at once.
+    const QDeadlineTimer guard(std::chrono::seconds(60));
+    while (!save.isReady() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(save.isReady()) << "the save waited behind the decodes";
+    EXPECT_TRUE(acknowledged);
+
+    held.reset();
+    for (QCoro::Task<QImage> &load : loads)
+        EXPECT_EQ(QCoro::waitFor(std::move(load)).size(), QSize(64, 64));
+    QCoro::waitFor(std::move(save));
+    QImageReader::setAllocationLimit(defaultLimit);
 }
 
 } // namespace

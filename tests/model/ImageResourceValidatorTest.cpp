@@ -79,6 +79,22 @@ TEST(ImageResourceValidatorData, CapAndContentDecide)
     }
 }
 
+// Encoders write about ten scans; the decoder reads every scan of a progressive file before its
+// first row, however many there are.
+TEST(ImageResourceValidatorData, JpegOfMoreScansThanTheLimitIsNoImage)
+{
+    const QByteArray atLimit = test::progressiveGreyJpeg(QSize(64, 64), ImageHeader::maximumJpegScans);
+    const auto accepted = ImageResourceValidator::source(atLimit, std::nullopt);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(ImageResourceValidator::thumbnail(accepted.value(), 32).pixel(5, 5), qRgb(128, 128, 128));
+
+    const QByteArray overLimit = test::progressiveGreyJpeg(QSize(64, 64), ImageHeader::maximumJpegScans + 1);
+    const auto refused = ImageResourceValidator::source(overLimit, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind(), AppError::Kind::invalidImage);
+    EXPECT_TRUE(ImageResourceValidator::fullImage(ImageSource::data(overLimit)).isNull());
+}
+
 TEST(ImageResourceValidatorFile, CappedFormAcceptsOnlyRegularFilesWithinTheCap)
 {
     QTemporaryDir folder;
@@ -167,6 +183,26 @@ QByteArray scannedByComponent(const QByteArray &jpeg)
 QByteArray progressiveJpegAtThePixelLimit()
 {
     return test::jpegDeclaring(12'247, 12'247, true);
+}
+
+// Comments that the reader keeps whole, 16 MiB in all, behind the last scan and past the prefix
+// that the header is read from; with them the file needs more than the budget.
+QByteArray progressiveJpegAtThePixelLimitWithComments()
+{
+    const QByteArray jpeg = progressiveJpegAtThePixelLimit();
+    const QByteArray comment = test::jpegSegment(0xFE, QByteArray(65'533, 'c'));
+    return jpeg.chopped(2) + comment.repeated(256) + jpeg.right(2);
+}
+
+// An ordinary photo's metadata: Exif saying it is turned a quarter, and an sRGB colour profile.
+QByteArray jpegWithExifAndColourProfile()
+{
+    const QByteArray jpeg = test::encodedImage(QSize(60, 40), "jpeg");
+    // A big-endian TIFF header and one directory entry: orientation (0x0112), a short, 6.
+    const QByteArray exif = QByteArray("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    const QByteArray profile = QColorSpace(QColorSpace::SRgb).iccProfile();
+    const QByteArray iccHeader = QByteArray("ICC_PROFILE\0\x01\x01", 14);
+    return jpeg.left(2) + test::jpegSegment(0xE1, exif) + test::jpegSegment(0xE2, iccHeader + profile) + jpeg.mid(2);
 }
 
 // A 100 × 100 PNG header followed by a text chunk that declares 1 GiB and holds three bytes.
@@ -283,6 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return scannedByComponent(test::withFullChroma(test::jpegDeclaring(12'247, 12'247))); },
                     Outcome::overBudget},
         FixtureCase{"JpegWithLargeMetadata", [] { return jpegWithMetadata(3); }, Outcome::thumbnailed},
+        FixtureCase{"JpegWithExifAndColourProfile", jpegWithExifAndColourProfile, Outcome::thumbnailed},
+        FixtureCase{"ProgressiveJpegAtThePixelLimitWithComments", progressiveJpegAtThePixelLimitWithComments,
+                    Outcome::overBudget},
         FixtureCase{"JpegFrameBeyondTheReadPrefix", [] { return jpegWithMetadata(257); }, Outcome::refusedByCheck},
         FixtureCase{"OtherFormat", [] { return test::encodedImage(QSize(16, 16), "bmp"); }, Outcome::refusedByCheck}),
     [](const auto &row) { return std::string(row.param.name); });

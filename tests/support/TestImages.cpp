@@ -147,7 +147,77 @@ QByteArray encodeImage(const QImage &image, const char *format, int quality, boo
     return bytes;
 }
 
+// Writes bits from the most significant one down, with a zero stuffed after every 0xFF byte as
+// JPEG coded data need, and pads the last byte with ones.
+class JpegBits
+{
+public:
+    void write(quint32 bits, int count)
+    {
+        for (int bit = count - 1; bit >= 0; --bit) {
+            m_byte = (m_byte << 1) | ((bits >> bit) & 1u);
+            if (++m_filled == 8)
+                flushByte();
+        }
+    }
+    QByteArray finish()
+    {
+        if (m_filled > 0)
+            write(0xFF, 8 - m_filled);
+        return m_bytes;
+    }
+
+private:
+    void flushByte()
+    {
+        m_bytes.append(char(m_byte));
+        if (m_byte == 0xFF)
+            m_bytes.append('\0');
+        m_byte = 0;
+        m_filled = 0;
+    }
+
+    QByteArray m_bytes;
+    quint32 m_byte = 0;
+    int m_filled = 0;
+};
+
+QByteArray bigEndian16(int value)
+{
+    QByteArray bytes(2, 0);
+    qToBigEndian(quint16(value), bytes.data());
+    return bytes;
+}
+
 } // namespace
+
+QByteArray jpegSegment(uchar marker, const QByteArray &data)
+{
+    return QByteArray("\xFF", 1) + char(marker) + bigEndian16(int(data.size()) + 2) + data;
+}
+
+QByteArray progressiveGreyJpeg(QSize size, int scans)
+{
+    const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+    // Both Huffman tables hold one code of one bit: a DC difference of 0, and an end-of-band run of
+    // 2^14 blocks plus 14 further bits.
+    const QByteArray oneCode = QByteArray(1, 1) + QByteArray(15, 0);
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += jpegSegment(0xDB, QByteArray(1, 0) + QByteArray(64, 1));
+    jpeg += jpegSegment(0xC2, QByteArray(1, 8) + bigEndian16(size.height()) + bigEndian16(size.width())
+                                  + QByteArray("\x01\x01\x11\x00", 4));
+    jpeg += jpegSegment(0xC4, QByteArray(1, 0x00) + oneCode + QByteArray(1, 0x00));
+    jpeg += jpegSegment(0xC4, QByteArray(1, 0x10) + oneCode + QByteArray(1, char(0xE0)));
+    JpegBits dc;
+    for (qint64 block = 0; block < blocks; ++block)
+        dc.write(0, 1);
+    jpeg += jpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x00\x00", 6)) + dc.finish();
+    JpegBits ac;
+    for (qint64 covered = 0; covered < blocks; covered += 32'767)
+        ac.write(0x3FFF, 15);
+    const QByteArray acScan = jpegSegment(0xDA, QByteArray("\x01\x01\x00\x01\x3F\x00", 6)) + ac.finish();
+    return jpeg + acScan.repeated(std::max(0, scans - 1)) + QByteArray("\xFF\xD9", 2);
+}
 
 QByteArray pngChunk(const char *type, const QByteArray &data)
 {

@@ -28,6 +28,14 @@ qsizetype startOfFrame(const QByteArray &jpeg);
 // setting does; the pixel data are left as they are.
 QByteArray withFullChroma(QByteArray jpeg);
 
+// A JPEG marker segment: the marker, the length and the data (at most 65,533 bytes).
+QByteArray jpegSegment(uchar marker, const QByteArray &data);
+// A grey progressive JPEG made of `scans` scans: one of the DC values (all zero, so the image is a
+// flat grey), then repeated scans of the AC band that end every block at once with runs of 32,767
+// blocks in 15 bits each. A few dozen bytes a scan whatever the size, as small as the decoder's
+// work for each scan is large.
+QByteArray progressiveGreyJpeg(QSize size, int scans);
+
 // A PNG chunk: length, type, data and CRC.
 QByteArray pngChunk(const char *type, const QByteArray &data);
 // A black PNG of any size written as it streams (a few MB even at 150,000,000 pixels, made in a
