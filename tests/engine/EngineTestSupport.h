@@ -357,7 +357,8 @@ protected:
         const auto settled = [&idleLooks] {
             QCoreApplication::processEvents();
             const bool idle = backgroundPool(BackgroundPriority::Utility).activeThreadCount() == 0
-                              && backgroundPool(BackgroundPriority::UserInitiated).activeThreadCount() == 0;
+                              && backgroundPool(BackgroundPriority::UserInitiated).activeThreadCount() == 0
+                              && backgroundPool(BackgroundPriority::ImageDecoding).activeThreadCount() == 0;
             idleLooks = idle ? idleLooks + 1 : 0;
             return idleLooks >= 2;
         };

@@ -366,7 +366,8 @@ void ViewHarness::settle()
             EXPECT_TRUE(QQuickTest::qWaitForPolish(m_window, patience));
             quiet = false;
         }
-        for (const BackgroundPriority priority : {BackgroundPriority::Utility, BackgroundPriority::UserInitiated}) {
+        for (const BackgroundPriority priority :
+             {BackgroundPriority::Utility, BackgroundPriority::UserInitiated, BackgroundPriority::ImageDecoding}) {
             if (backgroundPool(priority).activeThreadCount() > 0) {
                 backgroundPool(priority).waitForDone(10);
                 quiet = false;
