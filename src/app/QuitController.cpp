@@ -33,6 +33,11 @@ QString QuitController::waitingMessage() const
     return m_localizer.countText(QStringLiteral("quitWaitingForImages"), m_answers.count());
 }
 
+QString QuitController::waitingDetail() const
+{
+    return m_localizer.countText(QStringLiteral("quitWaitingDetail"), m_answers.count());
+}
+
 void QuitController::requestQuit()
 {
     if (m_quitting)

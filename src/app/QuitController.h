@@ -40,6 +40,7 @@ class QuitController final : public QObject
     // A quit under way waits for the images still being made.
     Q_PROPERTY(bool waitingForImages READ isWaitingForImages NOTIFY waitingForImagesChanged)
     Q_PROPERTY(QString waitingMessage READ waitingMessage NOTIFY waitingMessageChanged)
+    Q_PROPERTY(QString waitingDetail READ waitingDetail NOTIFY waitingDetailChanged)
 
 public:
     static constexpr std::chrono::seconds writeLimit{5};
@@ -59,6 +60,8 @@ public:
     QString imagesMessage() const;
     bool isWaitingForImages() const { return m_waitingForImages; }
     QString waitingMessage() const;
+    // What quitting at once costs, for as many images as are still being made.
+    QString waitingDetail() const;
 
     // The user asked to quit: show the confirmation (once).
     Q_INVOKABLE void requestQuit();
@@ -80,6 +83,7 @@ Q_SIGNALS:
     void imagesMessageChanged();
     void waitingForImagesChanged();
     void waitingMessageChanged();
+    void waitingDetailChanged();
 
 private:
     void begin(Clock::Duration answerLimit);

@@ -45,7 +45,7 @@ const std::map<Key, Row> &table()
                    u"Account Deletion Failed"_s,
                    u"アカウントを削除できません"_s}},
         {Key::networkError, {u"网络连接不可用。请确认网络后重试；如果上次请求已到达服务器，再次尝试会安全地完成退出。"_s,
-                   u"네트워크에 연결할 수 없습니다. 연결을 확인하고 다시 시도하세요. 이전 요청이 서버에 도달했다면 다시 시도하면 안전하게 로그아웃됩니다."_s,
+                   u"네트워크에 연결할 수 없습니다. 연결을 확인하고 다시 시도하세요. 이전 요청이 이미 서버에 도달했다면 다시 시도할 때 로그아웃이 안전하게 완료됩니다."_s,
                    u"The network is unavailable. Check your connection and try again. If the prior request reached the server, retrying will safely finish signing out."_s,
                    u"ネットワークに接続できません。接続を確認して再試行してください。前回のリクエストがサーバーに届いていた場合は、再試行すると安全にログアウトが完了します。"_s}},
         {Key::sessionError, {u"为保护账户，请退出后重新登录，再执行删除。"_s,

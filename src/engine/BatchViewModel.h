@@ -592,6 +592,7 @@ private:
     // returns the snapshot write.
     std::optional<PersistenceWrite> haltRun(const std::optional<QUuid> &runID);
     void resumeRun();
+    void refreshCreditsIfCharged(const QUuid &runID);
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
     void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
@@ -695,6 +696,8 @@ private:
     QHash<QUuid, Claim> m_claims;
     // Stopped runs whose answers on the wire are still to be committed.
     QSet<QUuid> m_stoppedRunsAwaitingAnswers;
+    // Runs that were answered (and so charged) and whose end has not yet read the credits again.
+    QSet<QUuid> m_chargedRuns;
     quint64 m_lastTicket = 0;
     CancelToken m_draftSaveCancel;
     quint64 m_persistenceRevision = 0;

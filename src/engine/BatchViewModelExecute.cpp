@@ -201,6 +201,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         if (reply->ok()) {
             // The backend has done and charged this work: whatever became of the run meanwhile,
             // the answer becomes the job's file.
+            self->m_chargedRuns.insert(runID);
             const QByteArray data = reply->value();
             if (!request.promptOnly && !request.freeMode) {
                 const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);

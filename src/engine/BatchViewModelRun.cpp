@@ -630,10 +630,17 @@ void BatchViewModel::endClaim(const QUuid &jobID, quint64 ticket)
         return;
     const QUuid runID = m_claims.take(jobID).runID;
     const bool runLeftWork = std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) { return claim.runID == runID; });
-    // The answers that came after a stop were charged: the credits shown follow once the last is in.
     if (!runLeftWork && m_stoppedRunsAwaitingAnswers.remove(runID))
-        QCoro::connect(m_accountStatus.refreshAccountStatus(), this, [] {});
+        refreshCreditsIfCharged(runID);
     resumeRun();
+}
+
+// A run that was charged and ends in any way other than its record (stopped, signed out, an output
+// folder gone) reads the credits once its last answer is in, so the balance shown is the one spent.
+void BatchViewModel::refreshCreditsIfCharged(const QUuid &runID)
+{
+    if (m_chargedRuns.remove(runID))
+        QCoro::connect(m_accountStatus.refreshAccountStatus(), this, [] {});
 }
 
 void BatchViewModel::withdrawUnsent()
@@ -678,6 +685,7 @@ QCoro::Task<> BatchViewModel::finishIfNeeded(QPointer<BatchViewModel> self, QUui
     if (engine.m_folder.isEmpty() || batch.isEmpty()) {
         engine.endGenerationSession(runID);
         engine.cancelWorkers();
+        engine.refreshCreditsIfCharged(runID);
         Q_EMIT engine.runFinished();
         co_return;
     }
@@ -692,6 +700,7 @@ QCoro::Task<> BatchViewModel::finishIfNeeded(QPointer<BatchViewModel> self, QUui
         // is free again and the window is not left running without workers.
         engine.endGenerationSession(runID);
         engine.cancelWorkers();
+        engine.refreshCreditsIfCharged(runID);
         engine.presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
         Q_EMIT engine.runFinished();
         co_return;
@@ -725,6 +734,8 @@ QCoro::Task<> BatchViewModel::finishIfNeeded(QPointer<BatchViewModel> self, QUui
 
     engine.endGenerationSession(runID);
     engine.cancelWorkers();
+    // The run's end reads the credits whether or not it was charged.
+    engine.m_chargedRuns.remove(runID);
     co_await finishRun(self, record, *record.batchID, outputFolder);
 }
 
@@ -782,10 +793,15 @@ std::optional<PersistenceWrite> BatchViewModel::haltRun(const std::optional<QUui
     // What has not left stays home; what is on the wire keeps its claim and its status until its
     // answer is committed (or, as a failure, sends the job back to waiting).
     withdrawUnsent();
-    if (runID && std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) {
+    if (runID) {
+        const bool answersComing = std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) {
             return claim.sent && claim.runID == *runID;
-        }))
-        m_stoppedRunsAwaitingAnswers.insert(*runID);
+        });
+        if (answersComing)
+            m_stoppedRunsAwaitingAnswers.insert(*runID);
+        else
+            refreshCreditsIfCharged(*runID);
+    }
     QList<ImageJob> jobs = m_jobs;
     for (ImageJob &job : jobs) {
         if (job.status == JobStatus::generating && !isSent(job.id))

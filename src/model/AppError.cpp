@@ -31,18 +31,13 @@ QString text(const Texts &texts, AppLanguage language)
     return QString::fromUtf8(texts.en);
 }
 
+// Korean reads the reason as the next sentence; Chinese and Japanese introduce it with a colon.
 QString withReason(const QString &base, const QString &reason, AppLanguage language)
 {
     if (reason.isEmpty())
         return base;
-    static constexpr Texts separator{" ", "：", " · ", "："};
-    const QString joint = text(separator, language);
-    // A full-width colon introduces the reason; the sentence it follows gives up its own stop
-    // ("…してください：…。", never "…してください。：…").
-    QString lead = base;
-    if (joint == QStringLiteral("：") && lead.endsWith(QChar(0x3002)))
-        lead.chop(1);
-    return lead + joint + reason;
+    static constexpr Texts separator{" ", "：", " ", "："};
+    return base + text(separator, language) + reason;
 }
 
 // The delay in whole seconds, rounded up. The backend client guarantees at least one second; a
@@ -186,22 +181,22 @@ Texts apiReasonTexts(ApiReason reason)
     case ApiReason::clientUpdateRequired:
         return {"Update to the latest version for the best service", "请更新到最新版本，以获得更好的服务",
                 "최신 버전으로 업데이트하면 더 나은 서비스를 이용할 수 있습니다.",
-                "より良いサービスを利用するには最新版へアップデートしてください"};
+                "より良いサービスを利用するには最新版へアップデートしてください。"};
     case ApiReason::directVersionOnly:
         return {"This content is available only in the Direct version distributed from the official website",
                 "该内容仅在官网下载的 Direct 版本中提供",
                 "이 콘텐츠는 공식 웹사이트에서 배포하는 Direct 버전에서만 사용할 수 있습니다.",
-                "このコンテンツは公式サイト配布のDirect版でのみ利用できます"};
+                "このコンテンツは公式サイト配布のDirect版でのみ利用できます。"};
     case ApiReason::dailyBudgetReached:
         return {"The server's daily request safety guard was reached; this is not your personal credit balance. "
                 "Try again later.",
-                "服务器的每日安全请求保护已触发（不是你的个人额度），请稍后再试",
+                "服务器的每日安全请求保护已触发（与你的个人额度无关），请稍后再试",
                 "서비스의 일일 안전 요청 보호가 작동했습니다(개인 크레딧 문제가 아님). 잠시 후 다시 시도하세요.",
                 "サーバーの1日リクエスト安全保護が作動しました。お客様のクレジット残高とは関係ありません。しばらくしてから再試行してください。"};
     case ApiReason::costBreakerOpen:
         return {"The server's cost safety guard is temporarily active; this is not your personal credit balance. "
                 "Try again later.",
-                "服务器的成本保护暂时开启（不是你的个人额度），请稍后再试",
+                "服务器的成本保护暂时开启（与你的个人额度无关），请稍后再试",
                 "서비스의 비용 보호가 일시적으로 작동했습니다(개인 크레딧 문제가 아님). 잠시 후 다시 시도하세요.",
                 "サーバーのコスト安全保護が一時的に作動しています。お客様のクレジット残高とは関係ありません。しばらくしてから再試行してください。"};
     case ApiReason::serviceBusy:
@@ -233,7 +228,7 @@ Texts apiReasonTexts(ApiReason reason)
         return {"The selected image service does not support face swaps or reference-image edits",
                 "当前图像服务不支持换脸或参考图编辑",
                 "현재 이미지 서비스는 얼굴 교체 또는 참조 이미지 편집을 지원하지 않습니다.",
-                "選択した画像サービスは顔の入れ替えや参考画像の編集に対応していません"};
+                "選択した画像サービスは顔の入れ替えや参考画像の編集に対応していません。"};
     case ApiReason::providerBilling:
         return {"The selected image provider has insufficient balance; check the provider account and try again",
                 "当前图像服务余额不足，请检查供应商账户后重试",
@@ -288,16 +283,16 @@ Texts apiReasonTexts(ApiReason reason)
     case ApiReason::notPermitted:
         return {"The current account, project, or region is not permitted to use this feature",
                 "当前账户、项目或地区没有使用此功能的权限", "현재 계정, 프로젝트 또는 지역에는 이 기능을 사용할 권한이 없습니다.",
-                "現在のアカウント、プロジェクト、または地域ではこの機能を利用できません"};
+                "現在のアカウント、プロジェクト、または地域ではこの機能を利用できません。"};
     case ApiReason::tooLarge:
         return {"The uploaded image or request exceeds the size limit", "上传图片或请求内容超过大小限制",
                 "업로드 이미지 또는 요청 내용이 크기 제한을 초과했습니다.",
-                "アップロード画像またはリクエストがサイズ上限を超えています"};
+                "アップロード画像またはリクエストがサイズ上限を超えています。"};
     case ApiReason::badRequest:
         return {"A generation setting, image format, or prompt could not be processed",
                 "生成设置、图片格式或提示词不符合处理要求",
                 "생성 설정, 이미지 형식 또는 프롬프트가 처리 요구 사항에 맞지 않습니다.",
-                "生成設定、画像形式、またはプロンプトが処理要件を満たしていません"};
+                "生成設定、画像形式、またはプロンプトが処理要件を満たしていません。"};
     case ApiReason::serviceUnavailable:
         return {"The AI service is temporarily unavailable; try again later", "AI 服务暂时异常，请稍后重试",
                 "AI 서비스에 일시적인 문제가 있습니다. 잠시 후 다시 시도하세요.",
@@ -355,7 +350,7 @@ Texts fixedTexts(AppError::Kind kind)
     case Kind::invalidImage:
         return {"The image is invalid, damaged, missing, or unreadable", "图片无效、损坏、不存在或无法读取",
                 "이미지가 잘못되었거나 손상되었거나 찾을 수 없거나 읽을 수 없습니다",
-                "画像が無効、破損、見つからない、または読み取れません"};
+                "画像が無効または破損しているか、見つからないか、読み取れません"};
     case Kind::imageTooLarge:
         // The limits the edit upload enforces: 25,000,000 bytes per image, 30,000,000 together.
         return {"Image input is too large (25 MB per image, 30 MB combined)",
@@ -389,7 +384,7 @@ QString apiText(int httpStatus, const QString &serviceCode, const QString &messa
 {
     const QString n = QString::number(httpStatus);
     const QString base = text({"AI service request failed (code %1)", "AI 服务请求失败（错误码 %1）",
-                               "AI 서비스 요청에 실패했습니다(코드 %1).", "AIサービスへのリクエストに失敗しました（コード %1）"},
+                               "AI 서비스 요청에 실패했습니다(코드 %1).", "AIサービスへのリクエストに失敗しました（コード%1）"},
                               language)
                              .replace(QLatin1String("%1"), n);
     return withReason(base, readableAPIReason(httpStatus, serviceCode, message, language), language);
@@ -403,13 +398,14 @@ QString rateLimitedText(double delaySeconds, AppLanguage language)
         .replace(QLatin1String("%1"), wholeSeconds(delaySeconds));
 }
 
+// Chinese, Korean and Japanese give the cause before the advice; English adds it after.
 QString networkText(const QString &systemErrorText, AppLanguage language)
 {
-    const QString base = text({"Network connection failed. Check your connection and try again.", "网络连接失败，请检查网络后重试",
-                               "네트워크 연결에 실패했습니다. 연결을 확인한 후 다시 시도하세요.",
-                               "ネットワーク接続に失敗しました。接続を確認して再試行してください。"},
-                              language);
-    return withReason(base, readableNetworkReason(systemErrorText, language), language);
+    return text({"Network connection failed. Check your connection and try again. %1", "网络连接失败（%1），请检查网络后重试",
+                 "네트워크 연결에 실패했습니다. %1 연결을 확인한 후 다시 시도하세요.",
+                 "ネットワーク接続に失敗しました。%1接続を確認して再試行してください。"},
+                language)
+        .replace(QLatin1String("%1"), readableNetworkReason(systemErrorText, language));
 }
 
 } // namespace

@@ -317,6 +317,15 @@ TEST_P(MainWindowScreenshot, RendersToPng)
     QMetaObject::invokeMethod(view.findObject(QStringLiteral("commandMenu")), "close");
     view.pressKey(Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-quit"))));
+    // With images still being made: the confirmation's longest text, then the wait it leads to.
+    view.pressKey(Qt::Key_Escape);
+    QList<PendingWrites::Hold> onTheWire{answers.hold(), answers.hold()};
+    view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-quit-images"))));
+    view.click(QStringLiteral("quitAppButton"));
+    EXPECT_TRUE(QFile::exists(view.savePng(stem + QStringLiteral("-quit-wait"))));
+    view.click(QStringLiteral("quitNowButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, MainWindowScreenshot, test::screenshotVariants(),

@@ -86,16 +86,34 @@ TEST_F(QuitControllerTest, TheConfirmationCountsTheImagesStillBeingMade)
     sendImages();
     QSignalSpy changed(&quit, &QuitController::imagesMessageChanged);
     EXPECT_EQ(quit.imagesMessage(),
-              "3 images are still being made and are charged either way. Quitting waits until they are saved; quitting without "
-              "waiting loses them.");
+              QStringLiteral("3 images are still being made and are charged either way. Quitting waits until they are saved; "
+                             "the wait offers “Quit Now”, which loses them."));
+    EXPECT_EQ(quit.waitingDetail(), "The app quits as soon as they are saved. Quitting now loses them, although they are charged.");
     onTheWire.removeLast();
     onTheWire.removeLast();
     EXPECT_TRUE(quit.imagesMessage().startsWith("1 image is still being made")) << quit.imagesMessage().toStdString();
+    EXPECT_EQ(quit.waitingDetail(), "The app quits as soon as it is saved. Quitting now loses it, although it is charged.");
     EXPECT_EQ(changed.count(), 2);
     localizer->setSelected(QStringLiteral("ja"));
     EXPECT_TRUE(quit.imagesMessage().startsWith(QStringLiteral("まだ1枚"))) << "it follows the language";
     onTheWire.clear();
     EXPECT_EQ(quit.imagesMessage(), QString());
+}
+
+// The confirmation offers only "Yes, Quit" and "No, Keep Working": in every language it names the
+// button of the wait that follows, which quits without the images.
+TEST_F(QuitControllerTest, TheConfirmationNamesTheWaitsQuitNowButton)
+{
+    for (const char *language : {"zhHans", "ko", "en", "ja"}) {
+        localizer->setSelected(QString::fromLatin1(language));
+        for (const int images : {1, 3}) {
+            onTheWire.clear();
+            for (int i = 0; i < images; ++i)
+                onTheWire.append(answers.hold());
+            EXPECT_TRUE(quit.imagesMessage().contains(localizer->t(QStringLiteral("quitNow"))))
+                << language << " " << images << ": " << quit.imagesMessage().toStdString();
+        }
+    }
 }
 
 // A confirmed quit waits for the images on the wire as long as a request may last, and says so;

@@ -438,6 +438,40 @@ TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredi
     EXPECT_TRUE(m_library.history().isEmpty());
 }
 
+// A stop with nothing on the wire ends the run at once: when it had been charged (two answers in,
+// the other two waiting out a retry), the credits are read again then, once; a run charged nothing
+// leaves them alone.
+TEST_F(RunTest, AStoppedRunThatWasChargedReadsTheCreditsOnceEvenWithNothingOnTheWire)
+{
+    struct Row { const char *name; int paid; int reads; };
+    const Row rows[] = {{"two paid answers", 2, 1}, {"none paid", 0, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        m_accountStatus.calls = 0;
+        m_concurrency.update(2);
+        m_backend.answer = [paid = row.paid](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+            if (index < paid)
+                return encodedImage(QSize(12, 12), "png");
+            return failWith(AppError::api(503, QStringLiteral("unavailable"), QString()));
+        };
+        m_backend.calls.clear();
+        const auto engine = promptEngine(QStringLiteral("rain"), 2 + row.paid);
+        engine->start();
+        const auto count = [&engine](JobStatus status, qint64 attempts) {
+            return std::count_if(engine->jobs().cbegin(), engine->jobs().cend(), [&](const ImageJob &job) {
+                return job.status == status && job.attempts == attempts;
+            });
+        };
+        ASSERT_TRUE(waitFor([&] { return count(JobStatus::completed, 1) == row.paid && count(JobStatus::waiting, 1) == 2; }))
+            << "the unpaid jobs wait out their retry";
+        engine->stop();
+        EXPECT_TRUE(waitFor([&] { return m_accountStatus.calls == row.reads; }));
+        QTest::qWait(20);
+        EXPECT_EQ(m_accountStatus.calls, row.reads);
+        EXPECT_TRUE(m_library.history().isEmpty());
+    }
+}
+
 // The anchor request is on the wire when the user stops and starts again at once. Its late answer
 // is its job's result and nothing more: the new run anchors on its own first result, which brings
 // the run's other two workers.

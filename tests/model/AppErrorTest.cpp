@@ -38,7 +38,7 @@ TEST(AppError, FixedTextsInEveryLanguage)
         {AppError::signInRequired, AppLanguage::system, "Sign in to your KOVRA account before generating images"},
         {AppError::signInRequired, AppLanguage::zhHans, "请先登录 KOVRA 账户后再生成图片"},
         {AppError::invalidImage, AppLanguage::ko, "이미지가 잘못되었거나 손상되었거나 찾을 수 없거나 읽을 수 없습니다"},
-        {AppError::invalidImage, AppLanguage::ja, "画像が無効、破損、見つからない、または読み取れません"},
+        {AppError::invalidImage, AppLanguage::ja, "画像が無効または破損しているか、見つからないか、読み取れません"},
         {AppError::imageTooLarge, AppLanguage::en, "Image input is too large (25 MB per image, 30 MB combined)"},
         {AppError::imageTooLarge, AppLanguage::zhHans, "输入图片过大（单张最多 25 MB，合计最多 30 MB）"},
         {AppError::imageTooLarge, AppLanguage::ko, "입력 이미지가 너무 큽니다(장당 최대 25MB, 합계 최대 30MB)"},
@@ -104,6 +104,20 @@ TEST(AppError, EveryTextKeepsTheTextConventions)
     }
 }
 
+// Every Japanese and Korean reason ends with its stop, the one-sentence ones too, so no two
+// reasons of a language end differently.
+TEST(AppError, EveryJapaneseAndKoreanReasonEndsWithItsStop)
+{
+    for (const AppError &error : oneErrorOfEveryText()) {
+        if (error.kind() != AppError::Kind::api || error.httpStatus() == 404)
+            continue;
+        const QString ja = error.localizedDescription(AppLanguage::ja);
+        const QString ko = error.localizedDescription(AppLanguage::ko);
+        EXPECT_TRUE(ja.endsWith(QChar(0x3002))) << qPrintable(ja);
+        EXPECT_TRUE(ko.endsWith(QLatin1Char('.'))) << qPrintable(ko);
+    }
+}
+
 TEST(AppError, EveryCaseHasADistinctTextPerLanguage)
 {
     for (const AppError &error : oneErrorOfEveryCase()) {
@@ -127,6 +141,7 @@ TEST(AppError, NoTextNamesAnotherPlatform)
     }
 }
 
+// Korean reads the reason as the sentence after the base; Chinese and Japanese after a colon.
 TEST(AppError, ApiTextAppendsTheReasonWithTheLanguagesSeparator)
 {
     const AppError timeout = AppError::api(400, QStringLiteral("provider_timeout"), QString());
@@ -134,12 +149,12 @@ TEST(AppError, ApiTextAppendsTheReasonWithTheLanguagesSeparator)
               "AI service request failed (code 400) The provider timed out before confirming this generation; try "
               "again later");
     EXPECT_EQ(timeout.localizedDescription(AppLanguage::ko),
-              QString::fromUtf8("AI 서비스 요청에 실패했습니다(코드 400). · 공급자 응답 시간이 초과되었습니다. 서비스가 이번 "
+              QString::fromUtf8("AI 서비스 요청에 실패했습니다(코드 400). 공급자 응답 시간이 초과되었습니다. 서비스가 이번 "
                                 "생성 결과를 확인하지 못했습니다. 잠시 후 다시 시도하세요."));
     EXPECT_EQ(timeout.localizedDescription(AppLanguage::zhHans),
               QString::fromUtf8("AI 服务请求失败（错误码 400）：供应商响应超时，服务未确认本次生成结果，请稍后重试"));
     EXPECT_EQ(timeout.localizedDescription(AppLanguage::ja),
-              QString::fromUtf8("AIサービスへのリクエストに失敗しました（コード 400）：プロバイダーの応答がタイムアウトし、"
+              QString::fromUtf8("AIサービスへのリクエストに失敗しました（コード400）：プロバイダーの応答がタイムアウトし、"
                                 "今回の生成結果を確認できませんでした。しばらくしてから再試行してください。"));
 
     // No reason: the base text ends with the status.
@@ -149,6 +164,11 @@ TEST(AppError, ApiTextAppendsTheReasonWithTheLanguagesSeparator)
               QString::fromUtf8("AI 服务请求失败（错误码 404）"));
     EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::ko),
               QString::fromUtf8("AI 서비스 요청에 실패했습니다(코드 404)."));
+    EXPECT_EQ(AppError::api(500, QString(), QString()).localizedDescription(AppLanguage::ja),
+              QString::fromUtf8("AIサービスへのリクエストに失敗しました（コード500）：AIサービスに一時的な問題があります。"
+                                "しばらくしてから再試行してください。"));
+    EXPECT_EQ(AppError::api(400, QStringLiteral("cost_breaker_open"), QString()).localizedDescription(AppLanguage::zhHans),
+              QString::fromUtf8("AI 服务请求失败（错误码 400）：服务器的成本保护暂时开启（与你的个人额度无关），请稍后再试"));
 }
 
 TEST(AppError, ApiReasonTestsRunInOrder)
@@ -237,18 +257,20 @@ TEST(AppError, RateLimitedTextRoundsTheDelayUp)
               QString::fromUtf8("サービスが混雑しています。3秒後に自動で再試行します。"));
 }
 
+// Chinese, Korean and Japanese name the cause before the advice to check the connection.
 TEST(AppError, NetworkTextNamesTheFirstMatchingReason)
 {
     struct Row { const char *message; AppLanguage language; const char *expected; };
     const Row rows[] = {
         {"The request timed out.", AppLanguage::ja,
-         "ネットワーク接続に失敗しました。接続を確認して再試行してください：接続がタイムアウトしました。"},
+         "ネットワーク接続に失敗しました。接続がタイムアウトしました。接続を確認して再試行してください。"},
+        {"The request timed out.", AppLanguage::zhHans, "网络连接失败（连接超时），请检查网络后重试"},
         {"", AppLanguage::en,
          "Network connection failed. Check your connection and try again. No valid network response was received."},
         {"The Internet connection appears to be OFFLINE.", AppLanguage::zhHans,
-         "网络连接失败，请检查网络后重试：设备当前似乎没有联网"},
+         "网络连接失败（设备当前似乎没有联网），请检查网络后重试"},
         {"The network connection was lost.", AppLanguage::ko,
-         "네트워크 연결에 실패했습니다. 연결을 확인한 후 다시 시도하세요. · 전송 중 네트워크 연결이 끊어졌습니다."},
+         "네트워크 연결에 실패했습니다. 전송 중 네트워크 연결이 끊어졌습니다. 연결을 확인한 후 다시 시도하세요."},
         {"A server with the specified hostname could not be found.", AppLanguage::en,
          "Network connection failed. Check your connection and try again. The image generation service could not be "
          "reached."},

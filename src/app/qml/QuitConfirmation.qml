@@ -174,7 +174,7 @@ Popup {
                 SpokenText {
                     objectName: "quitWaitingDetail"
                     Layout.fillWidth: true
-                    text: Localizer.t("quitWaitingDetail", Localizer.language)
+                    text: QuitController.waitingDetail
                     font: Theme.fonts.callout
                     color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap

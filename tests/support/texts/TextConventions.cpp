@@ -17,6 +17,9 @@ struct Wording
     // Regular expressions for the variants the texts settled against; no text of the language
     // may match one.
     QStringList variants;
+    // Regular expressions that no text naming the concept may match, though other texts may
+    // (a word for money is right where money is meant).
+    QStringList variantsWhenNamed{};
 };
 
 struct Concept
@@ -44,6 +47,18 @@ const QList<Concept> &concepts()
            QStringLiteral("크레딧"),
            {QStringLiteral("포인트"), QStringLiteral(R"(크레딧 ?(\d+|%d) ?개)"), QStringLiteral(R"((\d|%d) 크레딧)")}},
           {ja, QStringLiteral("クレジット"), {QStringLiteral("ポイント"), QStringLiteral("利用枠")}}}},
+        // Images use credits: said with a word for money, a text reads as a charge on the user's
+        // card. Only a purchase is paid in money.
+        {"charged in credits",
+         QStringLiteral(R"(\b(is|are) charged\b)"),
+         {{zhHans, QStringLiteral("扣除额度"), {}, {QStringLiteral("计费"), QStringLiteral("费用"), QStringLiteral("收费"),
+                                                  QStringLiteral("扣款"), QStringLiteral("付款")}},
+          {ko, QStringLiteral("차감"), {}, {QStringLiteral("청구"), QStringLiteral("결제")}},
+          {ja, QStringLiteral("消費"), {}, {QStringLiteral("料金"), QStringLiteral("課金"), QStringLiteral("請求"),
+                                          QStringLiteral("支払")}}}},
+        {"charged in money",
+         QStringLiteral(R"(\bwere charged\b)"),
+         {{zhHans, QStringLiteral("扣款"), {}}, {ko, QStringLiteral("결제"), {}}, {ja, QStringLiteral("請求"), {}}}},
         {"dialog confirmation",
          QStringLiteral("^OK$"),
          {{zhHans, QStringLiteral("确定"), {QStringLiteral("^好$")}},
@@ -193,7 +208,10 @@ void checkTerms(const ShownText &text, QStringList &breaches)
                                    QStringLiteral("%1 lacks %2: %3").arg(QLatin1String(row.name), wording.term,
                                                                          translated.left(120)));
             }
-            for (const QString &variant : wording.variants) {
+            QStringList variants = wording.variants;
+            if (named)
+                variants += wording.variantsWhenNamed;
+            for (const QString &variant : std::as_const(variants)) {
                 const QRegularExpression pattern(variant);
                 if (!pattern.isValid() || pattern.match(translated).hasMatch())
                     breaches << breach(text, wording.language,
