@@ -797,7 +797,8 @@ protected:
         ASSERT_TRUE(window->waitAndPress({sourcePanel, QStringLiteral("push button")}));
 
         // The panel opens where the last source was chosen, the home folder.
-        const auto item = [](const char *name) { return Control{QLatin1String(name), QStringLiteral("list item"), sourcePanel}; };
+        // A row of the panel's folder view, a list or a table as the panel was last left.
+        const auto item = [](const char *name) { return Control{QLatin1String(name), QString(), sourcePanel}; };
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, item("Picks")).has_value(); }))
             << window->dump().toStdString();
         ASSERT_TRUE(window->doubleClick(item("Picks")));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QListView>
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QTest>
@@ -29,6 +29,8 @@ protected:
         m_engineServices.panels = &panels;
         rebuild();
         AppRoot::connectEvents(events, root(), *qGuiApp);
+        for (const char *folder : {"one", "two"})
+            QDir().mkpath(source(QLatin1String(folder)));
         for (const char *name : {"a.png", "b.png", "one/c.png", "two/d.png"})
             EXPECT_TRUE(test::writeFile(source(QLatin1String(name)), test::encodedImage(QSize(16, 16))));
         EXPECT_TRUE(test::writeFile(source(QStringLiteral("notes.txt")), "not an image"));
@@ -62,12 +64,21 @@ protected:
         return QTest::qWaitForWindowExposed(panel->windowHandle()) ? panel : nullptr;
     }
 
-    static QListView *list(QFileDialog *panel) { return panel->findChild<QListView *>(QStringLiteral("listView")); }
+    // The panel's view of its folder on screen, the list or the detail view (Qt remembers which).
+    static QAbstractItemView *list(QFileDialog *panel)
+    {
+        for (auto *view : panel->findChildren<QAbstractItemView *>()) {
+            const QString name = view->objectName();
+            if (view->isVisible() && (name == QLatin1String("listView") || name == QLatin1String("treeView")))
+                return view;
+        }
+        return nullptr;
+    }
 
     // The row of `name` in the folder the panel shows; invalid while the panel has not listed it.
     static QModelIndex listed(QFileDialog *panel, const QString &name)
     {
-        const QListView *view = list(panel);
+        const QAbstractItemView *view = list(panel);
         const QAbstractItemModel *model = view->model();
         for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
             const QModelIndex index = model->index(r, 0, view->rootIndex());
@@ -89,7 +100,7 @@ protected:
     // Clicks the first name and Ctrl-clicks the others.
     static void select(QFileDialog *panel, const Names &names)
     {
-        QListView *view = list(panel);
+        QAbstractItemView *view = list(panel);
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QModelIndex index = listed(panel, names.at(i));
             view->scrollTo(index);
@@ -160,10 +171,11 @@ TEST_F(FilePanelOnDisplay, DoubleClickOrReturnOnAnImageChoosesIt)
         QFileDialog *panel = shownPanel();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(showFolder(panel, source(), {"b.png"}));
-        QListView *view = list(panel);
+        QAbstractItemView *view = list(panel);
         const QPoint at = view->visualRect(listed(panel, QStringLiteral("b.png"))).center();
         if (doubleClick) {
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            // Through the display, which makes two presses in a burst into a double click.
+            QTest::mouseDClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(panel, at));
         } else {
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
             QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
