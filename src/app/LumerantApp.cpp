@@ -209,9 +209,10 @@ void LumerantApp::raiseWindow(QWindow &window, const QString &activationToken)
     // Qt's Wayland support takes the token from the environment when the window asks for focus.
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
-    // Out of the dock as it went in: a maximised or full-screen window stays so.
+    // Out of the dock as it went in: a maximised or full-screen window stays so. Not show(): that
+    // makes any window normal again.
     window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
-    window.show();
+    window.setVisible(true);
     window.raise();
     window.requestActivate();
 }
