@@ -114,8 +114,8 @@ int listedRows(QFileDialog *panel)
 
 // The source panel opened over a folder of 1,000 images, every image selected and chosen with
 // Open, while a window behind it draws: the longest frame of that window and the GUI thread's
-// longest stall from the open to the answer, and the time until the panel lists the folder and
-// until the answer is back.
+// longest stall from the open to the answer (and until the folder is listed alone), and the time
+// until the panel lists the folder and until the answer is back.
 void BM_SourcePanelOf1000Images(benchmark::State &state)
 {
     const QString folder = imageFolder();
@@ -132,6 +132,7 @@ void BM_SourcePanelOf1000Images(benchmark::State &state)
     waitUntil([&behind] { return behind.frames > 3; });
 
     double longestFrame = 0, longestStall = 0, longestBusy = 0, listed = 0, answered = 0;
+    double openingFrame = 0, openingBusy = 0;
     int chosen = 0;
     for (auto _ : state) {
         bench::StallMeter meter;
@@ -145,6 +146,8 @@ void BM_SourcePanelOf1000Images(benchmark::State &state)
             return;
         }
         listed = std::max(listed, double(timer.nsecsElapsed()) / 1e6);
+        openingFrame = std::max(openingFrame, behind.longestFrameMs);
+        openingBusy = std::max(openingBusy, meter.largestBusyMs());
         panel->findChild<QListView *>(QStringLiteral("listView"))->selectAll();
         panel->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
         if (!waitUntil([&panelTask] { return panelTask.isReady(); })) {
@@ -163,6 +166,8 @@ void BM_SourcePanelOf1000Images(benchmark::State &state)
     state.counters["longest_frame_ms"] = longestFrame;
     state.counters["longest_stall_ms"] = longestStall;
     state.counters["longest_busy_ms"] = longestBusy;
+    state.counters["opening_frame_ms"] = openingFrame;
+    state.counters["opening_busy_ms"] = openingBusy;
 }
 BENCHMARK(BM_SourcePanelOf1000Images)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -785,6 +785,7 @@ protected:
 
     // Two images and a folder chosen together in one source panel, by mouse: a click, two clicks
     // with Ctrl held, Open. The face-swap queue, untouched so far, then holds all three images.
+    // It comes before step c, whose last press (Create) is where step k starts from.
     void imagesAndAFolderInOnePanel()
     {
         const QString picks = desktop.home() + QStringLiteral("/Picks");
@@ -793,8 +794,8 @@ protected:
             ASSERT_TRUE(writeFile(picks + u'/' + QLatin1String(name), encodedImage(QSize(128, 128))));
         }
         ASSERT_TRUE(window->activate());
-        ASSERT_TRUE(window->waitAndPress({english("workflow_faceSwap"), QStringLiteral("push button")}));
-        ASSERT_TRUE(window->waitAndPress({sourcePanel, QStringLiteral("push button")}));
+        ASSERT_TRUE(window->waitAndPress({english("workflow_faceSwap"), QStringLiteral("push button")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({sourcePanel, QStringLiteral("push button")})) << window->dump().toStdString();
 
         // The panel opens where the last source was chosen, the home folder.
         // A row of the panel's folder view, a list or a table as the panel was last left.
@@ -849,6 +850,8 @@ TEST_F(Journey, TheUsersJourney)
     ASSERT_FALSE(HasFatalFailure());
     step("b. look and language switched mid-run", [&] { switchLookAndLanguageMidRun(); });
     ASSERT_FALSE(HasFatalFailure());
+    step("h. two images and a folder from one panel", [&] { imagesAndAFolderInOnePanel(); });
+    ASSERT_FALSE(HasFatalFailure());
     step("c. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
     ASSERT_FALSE(HasFatalFailure());
     step("k. the keyboard alone: workflow to preview", [&] { keyboardOnly(); });
@@ -866,8 +869,6 @@ TEST_F(Journey, TheUsersJourney)
     step("f. stop in flight, start, pause, resume, revoked", [&] { stopPauseAndRevoked(); });
     ASSERT_FALSE(HasFatalFailure());
     step("g. every paid answer is one file", [&] { everyPaidAnswerIsOneFile(); });
-    ASSERT_FALSE(HasFatalFailure());
-    step("h. two images and a folder from one panel", [&] { imagesAndAFolderInOnePanel(); });
     std::printf("journey total %.1f s\n", static_cast<double>(whole.elapsed()) / 1000.0);
 }
 
