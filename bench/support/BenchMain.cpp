@@ -1,18 +1,10 @@
-#include <benchmark/benchmark.h>
-
 #include <QGuiApplication>
 
-// One main for every benchmark: a GUI application object on the offscreen platform, so image,
-// event-loop and coroutine code runs as it does in the app.
+#include "support/BenchMain.h"
+
+// One main for every benchmark but those that bring their own (a widgets application): a GUI
+// application object.
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return lumerant::bench::runBenchmarks<QGuiApplication>(argc, argv);
 }

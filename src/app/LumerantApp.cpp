@@ -188,7 +188,8 @@ void LumerantApp::reportShown()
 
 void LumerantApp::received(const HandOverMessage &message)
 {
-    raiseWindow(message.activationToken);
+    if (m_window)
+        raiseWindow(*m_window, message.activationToken);
     if (message.kind == HandOverMessage::Kind::reopen)
         m_events->post(ApplicationEvents::reopenName);
     else
@@ -203,19 +204,17 @@ void LumerantApp::offerUrls(const QList<QUrl> &urls, const OpenUrlHandler &handl
     }
 }
 
-void LumerantApp::raiseWindow(const QString &activationToken)
+void LumerantApp::raiseWindow(QWindow &window, const QString &activationToken)
 {
-    if (!m_window)
-        return;
     // Qt's Wayland support takes the token from the environment when the window asks for focus.
     if (!activationToken.isEmpty())
         qputenv("XDG_ACTIVATION_TOKEN", activationToken.toLatin1());
-    if (m_window->windowState() & Qt::WindowMinimized)
-        m_window->showNormal();
-    else
-        m_window->show();
-    m_window->raise();
-    m_window->requestActivate();
+    // Out of the dock as it went in: a maximised or full-screen window stays so. Not show(): that
+    // makes any window normal again.
+    window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
+    window.setVisible(true);
+    window.raise();
+    window.requestActivate();
 }
 
 void LumerantApp::rememberFrame()

@@ -12,6 +12,7 @@
 class QGuiApplication;
 class QQmlApplicationEngine;
 class QQuickWindow;
+class QWindow;
 
 namespace lumerant {
 
@@ -48,6 +49,10 @@ public:
     // Offers the URLs in order until the handler accepts one; later URLs are not offered.
     static void offerUrls(const QList<QUrl> &urls, const OpenUrlHandler &handler);
 
+    // Brings the window up for a hand-over: out of the dock, raised and asking for the focus,
+    // keeping it maximised or full screen when it was.
+    static void raiseWindow(QWindow &window, const QString &activationToken);
+
     // Sign-in answers whether it completes a pending sign-in; until it lands nothing is accepted.
     void setOpenUrlHandler(OpenUrlHandler handler) { m_openUrl = std::move(handler); }
 
@@ -58,7 +63,6 @@ private:
     void showContent();
     void reportShown();
     void received(const HandOverMessage &message);
-    void raiseWindow(const QString &activationToken);
     void rememberFrame();
 
     Localizer &localizer();

@@ -1,8 +1,10 @@
 #include "engine/FileDialogDesktop.h"
 
-#include <QAbstractItemView>
+#include <algorithm>
+
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -17,6 +19,39 @@ namespace {
 
 const QString imageFilter = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)");
 
+// Qt's dialog in its several-files mode, where folders can be selected along with files but Open
+// on a folder would enter it: here Open takes whatever is selected or typed, files and folders
+// alike, as long as all of it exists. Double-clicking a folder still enters it; double-clicking an
+// image, or Return, chooses.
+class SourcePanel final : public QFileDialog
+{
+public:
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        const bool allExist = !chosen.isEmpty()
+            && std::all_of(chosen.begin(), chosen.end(), [](const QString &path) { return QFileInfo::exists(path); });
+        if (allExist)
+            QDialog::accept();
+        else
+            QFileDialog::accept(); // Qt's own answer: a warning that names what is missing
+    }
+};
+
+// The window a panel belongs to: the one the user is in, else the application's main window, so
+// that the panel is modal over it even when no window of the application has the focus (a panel
+// opened from assistive technology, or while the user is in another application).
+QWindow *ownerWindow()
+{
+    if (QWindow *focused = QGuiApplication::focusWindow())
+        return focused;
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    const auto main = std::find_if(windows.begin(), windows.end(), [](const QWindow *window) {
+        return window->isVisible() && window->type() == Qt::Window;
+    });
+    return main == windows.end() ? nullptr : *main;
+}
+
 } // namespace
 
 FileDialogDesktop::FileDialogDesktop(const Preferences &preferences)
@@ -30,11 +65,12 @@ void FileDialogDesktop::DeleteLater::operator()(QFileDialog *dialog) const
     dialog->deleteLater();
 }
 
-FileDialogDesktop::Dialog FileDialogDesktop::makeDialog()
+FileDialogDesktop::Dialog FileDialogDesktop::makeDialog(QFileDialog *panel)
 {
-    Dialog dialog(new QFileDialog);
-    // Window-modal over the window the user pressed in, and stacked above it by the window manager.
-    if (QWindow *over = QGuiApplication::focusWindow()) {
+    Dialog dialog(panel);
+    // Window-modal over its window, and stacked above it by the window manager: nothing in the
+    // window acts while the panel is open.
+    if (QWindow *over = ownerWindow()) {
         dialog->winId();
         dialog->windowHandle()->setTransientParent(over);
     }
@@ -58,21 +94,16 @@ QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::run(Dialog dialog, Fi
 
 QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseSourceItems()
 {
-    // Directory mode with files shown, and multi-selection switched on in the dialog's views: the
-    // usual way to let Qt's dialog return files and folders together.
-    Dialog dialog = makeDialog();
+    Dialog dialog = makeDialog(new SourcePanel);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setOption(QFileDialog::ShowDirsOnly, false);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(imageFilter);
-    for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
-        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     return run(std::move(dialog), FilePicker::sources);
 }
 
 QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseReferenceImages()
 {
-    Dialog dialog = makeDialog();
+    Dialog dialog = makeDialog(new QFileDialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(imageFilter);
     return run(std::move(dialog), FilePicker::references);
@@ -80,7 +111,7 @@ QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseReferenceImages
 
 QCoro::Task<std::optional<QUrl>> FileDialogDesktop::chooseOutputFolder(QUrl startFolder, QString buttonText)
 {
-    Dialog dialog = makeDialog();
+    Dialog dialog = makeDialog(new QFileDialog);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setLabelText(QFileDialog::Accept, buttonText);

@@ -14,9 +14,9 @@ class Preferences;
 // The panels as Qt file dialogs; needs a QApplication. The source panel is Qt's own dialog, not the
 // desktop's, because only that one lets the user pick files and folders in one selection.
 //
-// Every panel is window-modal over the window the user was in and never runs an event loop of its
-// own: a nested loop would let the window delete what called the panel (a sheet's button handler)
-// while that caller is still on the stack.
+// Every panel is window-modal over the window the user was in (else the main window) and never
+// runs an event loop of its own: a nested loop would let the window delete what called the panel
+// (a sheet's button handler) while that caller is still on the stack.
 class FileDialogDesktop final : public EngineDesktop
 {
 public:
@@ -34,7 +34,7 @@ private:
         void operator()(QFileDialog *dialog) const;
     };
     using Dialog = std::unique_ptr<QFileDialog, DeleteLater>;
-    static Dialog makeDialog();
+    static Dialog makeDialog(QFileDialog *panel);
     QCoro::Task<std::optional<QList<QUrl>>> run(Dialog dialog, FilePicker picker, QUrl preferredStart = {});
 
     const Preferences &m_preferences;

@@ -2,9 +2,12 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 #include "app/ApplicationEvents.h"
 #include "app/CommandMenu.h"
+#include "app/LumerantApp.h"
 #include "app/WindowGeometry.h"
 #include "base/Preferences.h"
 
@@ -58,6 +61,35 @@ TEST(WindowGeometry, AWindowQuitMaximisedComesBackMaximisedWithItsNormalFrame)
         WindowGeometry::rememberWindow(preferences, row.states, row.frame);
         EXPECT_EQ(WindowGeometry::restoresMaximized(preferences), row.maximized);
         EXPECT_EQ(WindowGeometry::rememberedFrame(preferences), row.remembered);
+    }
+}
+
+// A second copy's hand-over (the browser's sign-in answer) raises the window as the user left
+// it: out of the dock, and still maximised or full screen.
+TEST(WindowGeometry, AHandOverRaisesTheWindowInTheStateItWasLeftIn)
+{
+    const struct
+    {
+        const char *name;
+        Qt::WindowStates left;
+        Qt::WindowStates raised;
+    } rows[] = {
+        {"normal", Qt::WindowNoState, Qt::WindowNoState},
+        {"normal, in the dock", Qt::WindowMinimized, Qt::WindowNoState},
+        {"maximised", Qt::WindowMaximized, Qt::WindowMaximized},
+        {"maximised, in the dock", Qt::WindowMaximized | Qt::WindowMinimized, Qt::WindowMaximized},
+        {"full screen, in the dock", Qt::WindowFullScreen | Qt::WindowMinimized, Qt::WindowFullScreen},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWindow window;
+        window.resize(1180, 763);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setWindowStates(row.left);
+        LumerantApp::raiseWindow(window, QString());
+        EXPECT_EQ(window.windowStates(), row.raised);
+        EXPECT_TRUE(window.isVisible());
     }
 }
 

@@ -292,7 +292,7 @@ public:
     BatchEngineServices services(const QString &dataPath, LumerantServiceSession *signing = nullptr)
     {
         BatchEngineServices services{.clock = clock, .preferences = preferences, .session = signing ? *signing : session,
-                                     .concurrency = concurrency, .gate = gate, .desktop = desktop,
+                                     .concurrency = concurrency, .gate = gate, .desktop = panels ? *panels : desktop,
                                      .notifications = notifications, .random = random,
                                      .answersInFlight = answersInFlight};
         services.backend = &backend;
@@ -327,6 +327,8 @@ public:
     GenerationRequestCoordinator gate;
     GenerationConcurrencySettings concurrency;
     ScriptedDesktop desktop;
+    // The real panels in place of the scripted ones, for engines made after it is set.
+    EngineDesktop *panels = nullptr;
     ScriptedBackend backend;
     ScriptedResolver resolver;
     ZeroRandom random;

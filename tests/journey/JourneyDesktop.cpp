@@ -200,9 +200,12 @@ static QJsonObject targeted(const char *command, const Control &control)
     return object;
 }
 
-bool AccessibilityDriver::press(const Control &control)
+bool AccessibilityDriver::press(const Control &control, const QString &holding)
 {
-    return call(targeted("press", control)).value(QStringLiteral("ok")).toBool();
+    QJsonObject command = targeted("press", control);
+    if (!holding.isEmpty())
+        command.insert(QStringLiteral("with"), holding);
+    return call(command).value(QStringLiteral("ok")).toBool();
 }
 
 bool AccessibilityDriver::doubleClick(const Control &control)

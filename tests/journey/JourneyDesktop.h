@@ -95,7 +95,8 @@ public:
     QList<AccessibleNode> nodes();
     // A click of the primary button in the middle of the control, as the user's pointer does it;
     // false when no showing node so named reads as enabled (press with waitAndPress() to wait for it).
-    bool press(const Control &control);
+    // `holding` names a modifier ("Control", "Shift") held down around the click.
+    bool press(const Control &control, const QString &holding = {});
     // Two clicks in a burst, well inside the desktop's double-click interval.
     bool doubleClick(const Control &control);
     bool setText(const Control &control, const QString &text);

@@ -144,17 +144,22 @@ protected:
         }, 90s)) << window->dump().toStdString();
     }
 
-    // Picks a folder in one of the app's file dialogs by typing its path, as a user can.
-    void pickFolder(const QString &opener, const QString &accept, const QString &folder)
+    // The source panel, and the button that opens it.
+    static inline const QString sourcePanel = QStringLiteral("Choose images or folders");
+
+    // Adds a folder as sources through the source panel by typing its path, as a user can.
+    void pickSourceFolder(const QString &folder)
     {
-        ASSERT_TRUE(window->waitAndPress({opener, QStringLiteral("push button")}));
-        ASSERT_NO_FATAL_FAILURE(answerFolderDialog(opener, accept, folder));
+        ASSERT_TRUE(window->waitAndPress({sourcePanel, QStringLiteral("push button")}));
+        ASSERT_NO_FATAL_FAILURE(answerFolderDialog(sourcePanel, QStringLiteral("Open"), folder, QStringLiteral("File name:")));
     }
 
-    // Answers the file dialog titled `dialog` once it shows: its path typed, then its accept button.
-    void answerFolderDialog(const QString &dialog, const QString &accept, const QString &folder)
+    // Answers the file dialog titled `dialog` once it shows: its path typed in its `field`, then its
+    // accept button.
+    void answerFolderDialog(const QString &dialog, const QString &accept, const QString &folder,
+                            const QString &field = QStringLiteral("Directory:"))
     {
-        const Control path{QStringLiteral("Directory:"), QStringLiteral("text"), dialog};
+        const Control path{field, QStringLiteral("text"), dialog};
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &) { return window->setText(path, folder); }))
             << window->dump().toStdString();
         ASSERT_TRUE(window->waitAndPress({accept, QStringLiteral("push button"), dialog}));
@@ -313,7 +318,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(turnOnNotifications());
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Product Model Studio"), QStringLiteral("push button")}));
-        ASSERT_NO_FATAL_FAILURE(pickFolder(QStringLiteral("Choose images or folders"), QStringLiteral("Choose"), sources));
+        ASSERT_NO_FATAL_FAILURE(pickSourceFolder(sources));
 
         const qsizetype paidBefore = backend.paid().size();
         const qsizetype resultsBefore = results().size();
@@ -778,6 +783,39 @@ protected:
 
     int historyRecords() const { return static_cast<int>(history().size()); }
 
+    // Two images and a folder chosen together in one source panel, by mouse: a click, two clicks
+    // with Ctrl held, Open. The face-swap queue, untouched so far, then holds all three images.
+    // It comes before step c, whose last press (Create) is where step k starts from.
+    void imagesAndAFolderInOnePanel()
+    {
+        const QString picks = desktop.home() + QStringLiteral("/Picks");
+        for (const char *name : {"portrait-1.png", "portrait-2.png", "more/portrait-3.png"}) {
+            QDir().mkpath(QFileInfo(picks + u'/' + QLatin1String(name)).path());
+            ASSERT_TRUE(writeFile(picks + u'/' + QLatin1String(name), encodedImage(QSize(128, 128))));
+        }
+        ASSERT_TRUE(window->activate());
+        ASSERT_TRUE(window->waitAndPress({english("workflow_faceSwap"), QStringLiteral("push button")})) << window->dump().toStdString();
+        ASSERT_TRUE(window->waitAndPress({sourcePanel, QStringLiteral("push button")})) << window->dump().toStdString();
+
+        // The panel opens where the last source was chosen, the home folder.
+        // A row of the panel's folder view, a list or a table as the panel was last left.
+        const auto item = [](const char *name) { return Control{QLatin1String(name), QString(), sourcePanel}; };
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return AccessibilityDriver::find(nodes, item("Picks")).has_value(); }))
+            << window->dump().toStdString();
+        ASSERT_TRUE(window->doubleClick(item("Picks")));
+        ASSERT_TRUE(window->waitAndPress(item("portrait-1.png"))) << window->dump().toStdString();
+        ASSERT_TRUE(window->press(item("portrait-2.png"), QStringLiteral("Control")));
+        ASSERT_TRUE(window->press(item("more"), QStringLiteral("Control")));
+        ASSERT_TRUE(window->waitAndPress({QStringLiteral("Open"), QStringLiteral("push button"), sourcePanel}));
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return !AccessibilityDriver::find(nodes, {sourcePanel, QStringLiteral("dialog")});
+        })) << window->dump().toStdString();
+
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
+            return AccessibilityDriver::find(nodes, {QStringLiteral("Create, 3 images\u2026"), QStringLiteral("push button")}).has_value();
+        })) << window->dump().toStdString();
+    }
+
     void step(const char *name, const std::function<void()> &body)
     {
         QElapsedTimer timer;
@@ -811,6 +849,8 @@ TEST_F(Journey, TheUsersJourney)
     step("a. first Create: sign-in, consent, folder", [&] { firstCreate(); });
     ASSERT_FALSE(HasFatalFailure());
     step("b. look and language switched mid-run", [&] { switchLookAndLanguageMidRun(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("h. two images and a folder from one panel", [&] { imagesAndAFolderInOnePanel(); });
     ASSERT_FALSE(HasFatalFailure());
     step("c. product-model batch of 6 at concurrency 3", [&] { productModelBatch(); });
     ASSERT_FALSE(HasFatalFailure());

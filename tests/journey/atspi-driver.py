@@ -4,7 +4,8 @@ AT-SPI bus. Started with the application's process id; reads one JSON command a 
 input and answers each with one JSON line:
 
   {"cmd": "dump"}                                  every showing node: role, name, description, text
-  {"cmd": "press", "name": N, "role": R}           clicks the first showing, enabled node so named
+  {"cmd": "press", "name": N, "role": R}           clicks the first showing, enabled node so named;
+                                                   "with": "Control" holds that modifier around the click
   {"cmd": "doubleclick", "name": N, "role": R}     double-clicks it, both clicks well inside the
                                                    desktop's double-click interval
   {"cmd": "settext", "name": N, "role": R, "text": T}   replaces an editable text's contents
@@ -115,36 +116,44 @@ def find(app, name, role, enabled=True):
     return None
 
 
-def press(node, clicks="b1c"):
-    """A click of the primary button at the middle of the node, as a user's pointer does it (Qt
-    Quick's buttons do not all answer the accessibility press action); "b1d" double-clicks, both
-    clicks in one burst through the display's input queue."""
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    if extents.width <= 0 or extents.height <= 0:
-        return False
-    return Atspi.generate_mouse_event(extents.x + extents.width // 2, extents.y + extents.height // 2, clicks)
-
-
 # The X keysyms of the keys the tests press, and the modifier masks they may hold.
 KEYSYMS = {"Tab": 0xFF09, "Return": 0xFF0D, "Escape": 0xFF1B, "space": 0x20, "Home": 0xFF50, "End": 0xFF57,
            "Left": 0xFF51, "Up": 0xFF52, "Right": 0xFF53, "Down": 0xFF54}
 MODIFIERS = {"Shift": 1 << 0, "Control": 1 << 2}
 
 
-def press_key(spec):
-    """One key pressed and released through the display's input queue, as a user's keyboard sends
-    it, with its modifiers held (locked) around it: it goes wherever the window's focus is."""
-    *modifiers, key = spec.split("+")
-    if key not in KEYSYMS or any(name not in MODIFIERS for name in modifiers):
+def holding(modifiers, event):
+    """Sends the event with the modifiers held (locked) around it; false for an unknown modifier."""
+    if any(name not in MODIFIERS for name in modifiers):
         return False
     mask = sum(MODIFIERS[name] for name in modifiers)
     if mask:
         Atspi.generate_keyboard_event(mask, None, Atspi.KeySynthType.LOCKMODIFIERS)
     try:
-        return Atspi.generate_keyboard_event(KEYSYMS[key], None, Atspi.KeySynthType.SYM)
+        return event()
     finally:
         if mask:
             Atspi.generate_keyboard_event(mask, None, Atspi.KeySynthType.UNLOCKMODIFIERS)
+
+
+def press(node, clicks="b1c", modifiers=()):
+    """A click of the primary button at the middle of the node, as a user's pointer does it (Qt
+    Quick's buttons do not all answer the accessibility press action); "b1d" double-clicks, both
+    clicks in one burst through the display's input queue."""
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    if extents.width <= 0 or extents.height <= 0:
+        return False
+    x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+    return holding(modifiers, lambda: Atspi.generate_mouse_event(x, y, clicks))
+
+
+def press_key(spec):
+    """One key pressed and released through the display's input queue, as a user's keyboard sends
+    it, with its modifiers held around it: it goes wherever the window's focus is."""
+    *modifiers, key = spec.split("+")
+    if key not in KEYSYMS:
+        return False
+    return holding(modifiers, lambda: Atspi.generate_keyboard_event(KEYSYMS[key], None, Atspi.KeySynthType.SYM))
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -238,7 +247,7 @@ def handle(app, command):
     if node is None:
         return {"ok": False, "error": "not found"}
     if cmd == "press":
-        return {"ok": bool(press(node))}
+        return {"ok": bool(press(node, modifiers=[command["with"]] if command.get("with") else []))}
     if cmd == "doubleclick":
         return {"ok": bool(press(node, "b1d"))}
     if cmd == "settext":

@@ -78,14 +78,19 @@ ApplicationWindow {
     }
 
     // The shortcuts work whether or not the menu is open, but not while a confirmation, dialog or
-    // sheet is up: its keys are its own, and the page behind it must not change under it.
+    // sheet is up: its keys are its own, and the page behind it must not change under it. Nor
+    // while a file panel is open over the window: nothing may switch, open or quit behind it.
+    WindowBlocking {
+        id: blocking
+    }
+
     Instantiator {
         model: Commands.entries
 
         delegate: Shortcut {
             required property var modelData
 
-            enabled: !modelData.divider && DialogStack.top === null
+            enabled: !modelData.divider && DialogStack.top === null && !blocking.blocked
             sequence: modelData.shortcut
             context: Qt.ApplicationShortcut
             onActivated: Commands.trigger(modelData.index)
@@ -93,6 +98,7 @@ ApplicationWindow {
     }
 
     Shortcut {
+        enabled: !blocking.blocked
         sequence: Commands.quitShortcut
         context: Qt.ApplicationShortcut
         onActivated: QuitController.requestQuit()

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QQuickWindow>
+#include <QTest>
+#include <QWindow>
+
+#include "app/MainWindowFixture.h"
+#include "engine/FileDialogDesktop.h"
+#include "support/TestImages.h"
+
+namespace lumerant {
+namespace {
+
+using Names = QStringList;
+
+// The real file panels over the main window, answered by mouse and keyboard as a user answers
+// them: the list of the panel's folder, its Open button, Return and Escape.
+class FilePanelOnDisplay : public test::MainWindowTest
+{
+protected:
+    FilePanelOnDisplay()
+    {
+        m_engineServices.panels = &panels;
+        rebuild();
+        AppRoot::connectEvents(events, root(), *qGuiApp);
+        for (const char *folder : {"one", "two"})
+            QDir().mkpath(source(QLatin1String(folder)));
+        for (const char *name : {"a.png", "b.png", "one/c.png", "two/d.png"})
+            EXPECT_TRUE(test::writeFile(source(QLatin1String(name)), test::encodedImage(QSize(16, 16))));
+        EXPECT_TRUE(test::writeFile(source(QStringLiteral("notes.txt")), "not an image"));
+    }
+
+    void TearDown() override
+    {
+        for (QFileDialog *panel : openPanels())
+            panel->reject();
+        EXPECT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
+    }
+
+    QString source(const QString &name = {}) const { return m_folder.filePath(QStringLiteral("sources/") + name); }
+
+    static QList<QFileDialog *> openPanels()
+    {
+        QList<QFileDialog *> panels;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *panel = qobject_cast<QFileDialog *>(widget); panel && panel->isVisible())
+                panels.append(panel);
+        }
+        return panels;
+    }
+
+    // The panel once it is on screen.
+    static QFileDialog *shownPanel()
+    {
+        if (!QTest::qWaitFor([] { return openPanels().size() == 1; }))
+            return nullptr;
+        QFileDialog *panel = openPanels().constFirst();
+        return QTest::qWaitForWindowExposed(panel->windowHandle()) ? panel : nullptr;
+    }
+
+    // The panel's view of its folder on screen, the list or the detail view (Qt remembers which).
+    static QAbstractItemView *list(QFileDialog *panel)
+    {
+        for (auto *view : panel->findChildren<QAbstractItemView *>()) {
+            const QString name = view->objectName();
+            if (view->isVisible() && (name == QLatin1String("listView") || name == QLatin1String("treeView")))
+                return view;
+        }
+        return nullptr;
+    }
+
+    // The row of `name` in the folder the panel shows; invalid while the panel has not listed it.
+    static QModelIndex listed(QFileDialog *panel, const QString &name)
+    {
+        const QAbstractItemView *view = list(panel);
+        const QAbstractItemModel *model = view->model();
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+            const QModelIndex index = model->index(r, 0, view->rootIndex());
+            if (index.data().toString() == name)
+                return index;
+        }
+        return {};
+    }
+
+    // Goes to `folder`, as the user does with the panel's path field, and waits until `names` are listed.
+    static bool showFolder(QFileDialog *panel, const QString &folder, const Names &names)
+    {
+        panel->setDirectory(folder);
+        return QTest::qWaitFor([&] {
+            return std::all_of(names.begin(), names.end(), [&](const QString &name) { return listed(panel, name).isValid(); });
+        });
+    }
+
+    // Clicks the first name and Ctrl-clicks the others.
+    static void select(QFileDialog *panel, const Names &names)
+    {
+        QAbstractItemView *view = list(panel);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QModelIndex index = listed(panel, names.at(i));
+            view->scrollTo(index);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              view->visualRect(index).center());
+        }
+    }
+
+    static QPushButton *openButton(QFileDialog *panel)
+    {
+        return panel->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+    }
+
+    QList<QUrl> urls(const Names &names) const
+    {
+        QList<QUrl> result;
+        for (const QString &name : names)
+            result.append(QUrl::fromLocalFile(source(name)));
+        return result;
+    }
+
+    bool queued(BatchViewModel &engine, const Names &names) const
+    {
+        return QTest::qWaitFor([&] { return !engine.isScanning() && engine.images() == urls(names); });
+    }
+
+    FileDialogDesktop panels{m_preferences};
+};
+
+TEST_F(FilePanelOnDisplay, ChoosesImagesFoldersOrBothInOnePanel)
+{
+    const struct
+    {
+        const char *name;
+        Names selected;
+        Names queued;
+    } rows[] = {
+        {"one image", {"a.png"}, {"a.png"}},
+        {"two images", {"a.png", "b.png"}, {"a.png", "b.png"}},
+        {"one folder", {"one"}, {"one/c.png"}},
+        {"two folders", {"one", "two"}, {"one/c.png", "two/d.png"}},
+        {"two images and a folder", {"b.png", "one", "a.png"}, {"a.png", "b.png", "one/c.png"}},
+    };
+    BatchViewModel &engine = this->engine(LumerantWorkflow::faceSwap);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        engine.clearBatch();
+        engine.chooseItems();
+        QFileDialog *panel = shownPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(showFolder(panel, source(), {"a.png", "b.png", "one", "two"}));
+        EXPECT_FALSE(listed(panel, QStringLiteral("notes.txt")).isValid()) << "only images and folders are listed";
+        select(panel, row.selected);
+        ASSERT_TRUE(openButton(panel)->isEnabled());
+        QTest::mouseClick(openButton(panel), Qt::LeftButton);
+        EXPECT_TRUE(queued(engine, row.queued));
+        EXPECT_TRUE(openPanels().isEmpty());
+    }
+}
+
+TEST_F(FilePanelOnDisplay, DoubleClickOrReturnOnAnImageChoosesIt)
+{
+    BatchViewModel &engine = this->engine(LumerantWorkflow::productModel);
+    for (const bool doubleClick : {true, false}) {
+        SCOPED_TRACE(doubleClick ? "double click" : "Return");
+        engine.clearBatch();
+        engine.chooseItems();
+        QFileDialog *panel = shownPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(showFolder(panel, source(), {"b.png"}));
+        QAbstractItemView *view = list(panel);
+        const QPoint at = view->visualRect(listed(panel, QStringLiteral("b.png"))).center();
+        if (doubleClick) {
+            // Through the display, which makes two presses in a burst into a double click.
+            QTest::mouseDClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(panel, at));
+        } else {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+        }
+        EXPECT_TRUE(queued(engine, {"b.png"}));
+    }
+}
+
+TEST_F(FilePanelOnDisplay, OpensWhereTheUserLastChoseAlsoAfterACancel)
+{
+    BatchViewModel &engine = this->engine(LumerantWorkflow::faceSwap);
+    engine.chooseItems();
+    QFileDialog *panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->directory().absolutePath(), QDir::homePath()) << "the first time at home";
+    ASSERT_TRUE(showFolder(panel, source(QStringLiteral("one")), {"c.png"}));
+    select(panel, {"c.png"});
+    QTest::mouseClick(openButton(panel), Qt::LeftButton);
+    ASSERT_TRUE(queued(engine, {"one/c.png"}));
+
+    for (const char *time : {"after a choice", "after a cancel"}) {
+        SCOPED_TRACE(time);
+        engine.chooseItems();
+        panel = shownPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->directory().absolutePath(), source(QStringLiteral("one")));
+        ASSERT_TRUE(showFolder(panel, source(QStringLiteral("two")), {"d.png"}));
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
+    }
+    EXPECT_TRUE(queued(engine, {"one/c.png"}));
+}
+
+// The window's application-wide shortcuts fire whichever window has the keys; none may act
+// while a panel is open over the window.
+TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
+{
+    load();
+    root().setPage(QStringLiteral("faceSwap"));
+    view.settle();
+    view.click(QStringLiteral("chooseInput"));
+    QFileDialog *panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowHandle()->transientParent(), view.window());
+
+    const QList<QKeyCombination> keys{
+        Qt::CTRL | Qt::Key_1, Qt::CTRL | Qt::Key_2, Qt::CTRL | Qt::Key_3, Qt::CTRL | Qt::Key_4,
+        Qt::CTRL | Qt::Key_5, Qt::CTRL | Qt::Key_6, Qt::CTRL | Qt::SHIFT | Qt::Key_S,
+        Qt::CTRL | Qt::SHIFT | Qt::Key_O, Qt::CTRL | Qt::ALT | Qt::Key_R, Qt::CTRL | Qt::Key_Q,
+    };
+    for (const QKeyCombination key : keys) {
+        QTest::keyClick(panel->windowHandle(), key.key(), key.keyboardModifiers());
+        QTest::keyClick(view.window(), key.key(), key.keyboardModifiers());
+    }
+    view.click(QStringLiteral("sidebarRow_presets"));
+    view.settle();
+    EXPECT_EQ(pages.count(), 0);
+    EXPECT_EQ(actions.count(), 0);
+    EXPECT_FALSE(quit.isConfirmationVisible());
+    EXPECT_EQ(root().routedPage(), QStringLiteral("faceSwap"));
+    EXPECT_EQ(openPanels().size(), 1) << "no second panel";
+
+    QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
+    QTest::keyClick(view.window(), Qt::Key_4, Qt::ControlModifier);
+    view.settle();
+    EXPECT_EQ(root().routedPage(), QStringLiteral("presets")) << "with the panel gone the shortcuts act again";
+}
+
+// A panel opened while none of the application's windows has the focus (from assistive
+// technology, or while the user is in another application) still holds the main window.
+TEST_F(FilePanelOnDisplay, APanelOpenedWithoutAFocusedWindowHoldsTheMainWindow)
+{
+    load();
+    root().setPage(QStringLiteral("faceSwap"));
+    view.settle();
+    {
+        QWindow elsewhere;
+        elsewhere.resize(50, 50);
+        elsewhere.show();
+        elsewhere.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }));
+
+    engine(LumerantWorkflow::faceSwap).chooseItems();
+    QFileDialog *panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->windowHandle()->transientParent(), view.window());
+    view.click(QStringLiteral("sidebarRow_presets"));
+    QTest::keyClick(view.window(), Qt::Key_2, Qt::ControlModifier);
+    view.settle();
+    EXPECT_EQ(root().routedPage(), QStringLiteral("faceSwap"));
+}
+
+} // namespace
+} // namespace lumerant
