@@ -112,9 +112,22 @@ QVariantMap DesignRules::panelWidths(double mainColumnWidthValue) const
             {QStringLiteral("options"), widths.options}};
 }
 
-double DesignRules::previewHeight(double availableHeight) const
+double DesignRules::previewHeight(double availableHeight, double editorHeight, bool sideBySide) const
 {
-    return LayoutFormulas::previewHeight(availableHeight);
+    return LayoutFormulas::previewHeight(availableHeight, editorHeight, sideBySide);
+}
+
+double DesignRules::panelRowHeight(double availableHeight, double above, double contentHeight) const
+{
+    return LayoutFormulas::panelRowHeight(availableHeight, above, contentHeight);
+}
+
+QVariantMap DesignRules::settingsOverviewSpacing(double cardHeight) const
+{
+    const auto spacing = LayoutFormulas::settingsOverviewSpacing(cardHeight);
+    return {{QStringLiteral("sectionPadding"), spacing.sectionPadding},
+            {QStringLiteral("groupSpacing"), spacing.groupSpacing},
+            {QStringLiteral("lineSpacing"), spacing.lineSpacing}};
 }
 
 double DesignRules::previewSide(double width, double height) const

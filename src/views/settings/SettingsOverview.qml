@@ -13,6 +13,8 @@ PanelCard {
     required property SettingsPage page
     readonly property color selectedBackground: Theme.dark ? Qt.rgba(0.235, 0.215, 0.195, 1)
                                                            : DesignRules.withAlpha(Theme.colors.sand, 0.55)
+    // Tighter in a window too low for the whole overview at its regular spacing.
+    readonly property var spacing: DesignRules.settingsOverviewSpacing(height)
     readonly property var sections: [
         { section: SettingsPage.General, name: "general", title: "generalSettings", icon: "switch.2" },
         { section: SettingsPage.Api, name: "api", title: "apiSettings", icon: "cloud" },
@@ -29,20 +31,24 @@ PanelCard {
     cornerRadius: 22
     shadowRadius: 12
 
-    // Scrolls in a window too low for the whole overview, so nothing is cut at its bottom.
+    // Scrolls, with its bar in sight, should the overview still not fit (very large text), so
+    // nothing is cut at its bottom.
     Flickable {
+        id: scroller
         objectName: "settingsSidebarScroller"
         anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: overview.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         ColumnLayout {
             id: overview
             width: parent.width
-            spacing: 13
+            spacing: root.spacing.groupSpacing
 
             Label {
                 text: root.t("settingsOverview")
@@ -65,7 +71,7 @@ PanelCard {
                         icon: modelData.icon
                         isSelected: root.page.selectedSection === modelData.section
                         selectedBackground: root.selectedBackground
-                        verticalPadding: 10
+                        verticalPadding: root.spacing.sectionPadding
                         onClicked: root.page.selectedSection = modelData.section
                     }
                 }
@@ -76,7 +82,7 @@ PanelCard {
             ColumnLayout {
                 objectName: "settingsOverviewLines"
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: root.spacing.lineSpacing
 
                 Repeater {
                     model: [
