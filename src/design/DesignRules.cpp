@@ -130,9 +130,14 @@ QVariantMap DesignRules::settingsOverviewSpacing(double cardHeight) const
             {QStringLiteral("lineSpacing"), spacing.lineSpacing}};
 }
 
-double DesignRules::previewSide(double width, double height) const
+double DesignRules::previewSide(double width, double height, double minimumAreaHeight) const
 {
-    return LayoutFormulas::previewSide(QSizeF(width, height));
+    return LayoutFormulas::previewSide(QSizeF(width, height), minimumAreaHeight);
+}
+
+double DesignRules::previewAreaMinimumHeight(double previewHeight) const
+{
+    return LayoutFormulas::previewAreaMinimumHeight(previewHeight);
 }
 
 QVariantMap DesignRules::emptyStateMetrics(double side, bool hasActions) const

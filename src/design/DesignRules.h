@@ -38,7 +38,8 @@ public:
     Q_INVOKABLE QVariantMap panelWidths(double mainColumnWidth) const;
     Q_INVOKABLE double previewHeight(double availableHeight, double editorHeight, bool sideBySide) const;
     Q_INVOKABLE double panelRowHeight(double availableHeight, double above, double contentHeight) const;
-    Q_INVOKABLE double previewSide(double width, double height) const;
+    Q_INVOKABLE double previewSide(double width, double height, double minimumAreaHeight) const;
+    Q_INVOKABLE double previewAreaMinimumHeight(double previewHeight) const;
     // {"sectionPadding", "groupSpacing", "lineSpacing"}
     Q_INVOKABLE QVariantMap settingsOverviewSpacing(double cardHeight) const;
     // {"symbolSize", "textSize", "textWidth", "bottomPadding"}

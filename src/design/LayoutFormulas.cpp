@@ -50,7 +50,7 @@ constexpr double bottomPadding = 14;
 double previewHeight(double availableHeight, double editorHeight, bool sideBySide)
 {
     const double height = std::max(availableHeight, 1.0);
-    const double preferred = std::min(std::max(0.5 * height, 280.0), 440.0);
+    const double preferred = std::min(std::max(0.5 * height, previewFloorHeight), 440.0);
     const double editor = sideBySide ? std::max(editorHeight, panelRowMinimumHeight) : editorHeight;
     const double room = height - previewGap - editor - bottomPadding;
     return std::max(std::min(preferred, room), minimumPreviewHeight);
@@ -68,9 +68,16 @@ OverviewSpacing settingsOverviewSpacing(double cardHeight)
     return {6, 9, 7};
 }
 
-double previewSide(QSizeF area)
+double previewAreaMinimumHeight(double previewHeightValue)
 {
-    return std::max(std::min(0.68 * area.width(), 0.72 * std::max(area.height(), 210.0)), 0.0);
+    // A viewer's header, pane titles and hint take about 150 points: a preview lower than 360
+    // cannot hold a 210-point area, so it has given way to the editor below it.
+    return previewHeightValue >= 360 ? 210.0 : 110.0;
+}
+
+double previewSide(QSizeF area, double minimumAreaHeight)
+{
+    return std::max(std::min(0.68 * area.width(), 0.72 * std::max(area.height(), minimumAreaHeight)), 0.0);
 }
 
 EmptyStateMetrics emptyStateMetrics(double side, bool hasActions)

@@ -33,6 +33,10 @@ PanelWidths panelWidths(double mainColumnWidth);
 // otherwise fall below the fold; the panels' row reaches down to the work area's bottom.
 inline constexpr double panelRowMinimumHeight = 232;
 inline constexpr double minimumPreviewHeight = 200;
+inline constexpr double previewFloorHeight = 280;
+// The lowest image area of a preview pane in a preview this high: 210, and 110 in a preview that
+// gave way to the editor, so the lowered preview still holds its panes.
+double previewAreaMinimumHeight(double previewHeight);
 // Half the available height, from 280 to 440, lowered to keep the editor's panel in view, never
 // below the floor. `editorHeight` is what the editor's panel needs; side by side it stands in the
 // row, as high as the row.
@@ -53,8 +57,9 @@ struct OverviewSpacing
 inline constexpr double overviewRegularSpacingHeight = 560;
 OverviewSpacing settingsOverviewSpacing(double cardHeight);
 
-// The square of the image preview pane in an area of this size.
-double previewSide(QSizeF area);
+// The square of the image preview pane in an area of this size; the area is never lower than
+// `minimumAreaHeight`.
+double previewSide(QSizeF area, double minimumAreaHeight = 210);
 // The empty state's symbol size, text size, text width and, with actions shown, bottom padding.
 struct EmptyStateMetrics
 {

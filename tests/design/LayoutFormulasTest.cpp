@@ -107,6 +107,13 @@ TEST(LayoutFormulas, PreviewSquareAndEmptyState)
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 300)), 216);
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(200, 1000)), 136);
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 100)), 0.72 * 210) << "the area is never lower than 210";
+    // A preview that gave way to the editor lets its panes' areas go lower.
+    EXPECT_EQ(previewAreaMinimumHeight(360), 210);
+    EXPECT_EQ(previewAreaMinimumHeight(440), 210);
+    EXPECT_EQ(previewAreaMinimumHeight(359), 110);
+    EXPECT_EQ(previewAreaMinimumHeight(280), 110);
+    EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 100), previewAreaMinimumHeight(250)), 0.72 * 110);
+    EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 150), previewAreaMinimumHeight(250)), 0.72 * 150);
 
     const EmptyStateMetrics large = emptyStateMetrics(300, true);
     EXPECT_DOUBLE_EQ(large.symbolSize, 30);

@@ -31,19 +31,15 @@ PanelCard {
     cornerRadius: 22
     shadowRadius: 12
 
-    // Scrolls, with its bar in sight, should the overview still not fit (very large text), so
-    // nothing is cut at its bottom.
+    // Scrolls should the overview still not fit (very large text), so nothing is cut at its bottom.
     Flickable {
-        id: scroller
         objectName: "settingsSidebarScroller"
         anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: overview.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {
-            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-        }
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         ColumnLayout {
             id: overview
