@@ -42,6 +42,18 @@ public:
         return isMenuBarEntry() ? QAccessible::MenuItem : QAccessibleQuickItem::role();
     }
 
+    // A pop-up reads as a dialog, but Qt Quick's Popup has no title to name it by: a sheet or
+    // confirmation would be announced as a dialog and nothing more. A pop-up that declares a
+    // `title` is named by it, as a Dialog is.
+    QString text(QAccessible::Text textType) const override
+    {
+        const QString own = QAccessibleQuickItem::text(textType);
+        if (textType != QAccessible::Name || !own.isEmpty())
+            return own;
+        const QObject *popup = popupOf(item());
+        return popup ? popup->property("title").toString() : own;
+    }
+
     // Qt's interface offers an entry no press either: pressed, it opens its menu as a click does.
     QStringList actionNames() const override
     {
@@ -62,6 +74,13 @@ public:
     }
 
 private:
+    // The Popup whose visual item this is: Qt Quick parents a pop-up's item to its Popup object.
+    static const QObject *popupOf(const QQuickItem *item)
+    {
+        const QObject *owner = item->inherits("QQuickPopupItem") ? item->parent() : nullptr;
+        return owner && owner->inherits("QQuickPopup") ? owner : nullptr;
+    }
+
     bool isMenuBarEntry() const { return item()->inherits("QQuickMenuBarItem"); }
 
     static void announce(QQuickItem *item)

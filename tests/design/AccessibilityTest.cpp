@@ -188,5 +188,49 @@ TEST(Accessibility, TheCheckTellsWhatAScreenReaderCannotFindOrName)
     EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("namedTapped"))).toStdString(), "read as StaticText, not as a control");
 }
 
+// Sheets and confirmations are pop-ups, which Qt Quick reads as dialogs without a name.
+TEST(Accessibility, APopupIsADialogNamedByItsTitle)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(400, 300));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "Item { Popup { objectName: 'sheet'; property string title: 'Failure Reason'; visible: true\n"
+                    "    contentItem: Button { objectName: 'close'; text: 'Close' } } }\n");
+    QQuickItem *item = view.find(QStringLiteral("close"))->parentItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(test::dialogMismatch(item).toStdString(), "");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name), QStringLiteral("Failure Reason"));
+}
+
+TEST(Accessibility, TheCheckTellsWhatAScreenReaderReadsAmissOrCannotTellApart)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(600, 100));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "Row {\n"
+                    "  Button { objectName: 'day'; text: '29' }\n"
+                    "  Button { objectName: 'behind'; text: 'Open'\n"
+                    "    Text { visible: false; text: 'failed'; Accessible.role: Accessible.StaticText; Accessible.name: text } }\n"
+                    "  Item { objectName: 'row'; width: 80; height: 30; Accessible.role: Accessible.ListItem; Accessible.name: 'a.png'\n"
+                    "    Text { text: 'Completed 1/1' }\n"
+                    "    TapHandler {} }\n"
+                    "  Button { objectName: 'chosen'; text: 'Grok'; property bool selected: true }\n"
+                    "  Button { objectName: 'removeA'; text: 'Remove' }\n"
+                    "  Button { objectName: 'removeB'; text: 'Remove' } }\n");
+    const QList<std::pair<const char *, const char *>> rows{
+        {"day", "named by a bare number \"29\""},
+        {"behind", "reads a hidden part \"failed\""},
+        {"row", "does not read \"Completed 1/1\" that it shows"},
+        {"chosen", "drawn as selected but not read so"},
+        {"removeA", ""},
+    };
+    for (const auto &[name, mismatch] : rows)
+        EXPECT_EQ(test::accessibleContentMismatch(view.find(QString::fromLatin1(name))).toStdString(), mismatch) << name;
+    QList<QQuickItem *> controls;
+    for (const char *name : {"day", "removeA", "removeB"})
+        controls.append(view.find(QString::fromLatin1(name)));
+    EXPECT_EQ(test::sharedAccessibleNames(controls), QStringList{QStringLiteral("\"Remove\" read by 2 controls")});
+}
+
 } // namespace
 } // namespace lumerant

@@ -622,8 +622,14 @@ Item {
         // The menu's keys move the focus between its rows; Tab does not stop at each.
         focusPolicy: Qt.NoFocus
         hoverEnabled: true
+        // To a screen reader a checkable item of the menu, checked while it is the one chosen.
+        // The button reports its own `checked` over any set on Accessible, so that carries the state;
+        // a press only chooses, so it does not keep the toggle a checkable button makes.
+        checkable: true
+        checked: selected
+        onToggled: checked = Qt.binding(() => menuRow.selected)
+        Accessible.role: Accessible.MenuItem
         Accessible.name: title
-        Accessible.checked: selected
 
         background: Rectangle {
             radius: menuRow.radius
@@ -723,6 +729,9 @@ Item {
     component Sheet: Popup {
         id: sheet
 
+        // What a screen reader names the sheet by, as its card's title reads.
+        property string title
+
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -746,8 +755,10 @@ Item {
     Sheet {
         objectName: "accountSheetPopup"
         visible: Root.showingAccount
+        title: accountSheetLoader.item?.page?.title ?? ""
 
         contentItem: Loader {
+            id: accountSheetLoader
             active: Root.showingAccount
 
             sourceComponent: PageHost {
@@ -771,6 +782,7 @@ Item {
     Sheet {
         objectName: "failureSheet"
         visible: Root.failurePresented
+        title: root.t("failureReason")
 
         contentItem: Loader {
             active: Root.failurePresented
