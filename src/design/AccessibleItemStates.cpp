@@ -42,6 +42,23 @@ public:
         return isMenuBarEntry() ? QAccessible::MenuItem : QAccessibleQuickItem::role();
     }
 
+    // Qt Quick lists hidden items among an item's children too: a row would read the failure
+    // symbol behind its loaded thumbnail, or buttons of a mode not shown. What the user does not
+    // see is not read.
+    int childCount() const override { return int(shownChildItems().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QQuickItem *> children = shownChildItems();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *node) const override
+    {
+        auto *childItem = node ? qobject_cast<QQuickItem *>(node->object()) : nullptr;
+        return childItem ? int(shownChildItems().indexOf(childItem)) : -1;
+    }
+
     // A pop-up reads as a dialog, but Qt Quick's Popup has no title to name it by: a sheet or
     // confirmation would be announced as a dialog and nothing more. A pop-up that declares a
     // `title` is named by it, as a Dialog is.
@@ -74,6 +91,13 @@ public:
     }
 
 private:
+    QList<QQuickItem *> shownChildItems() const
+    {
+        QList<QQuickItem *> children = childItems();
+        children.removeIf([](const QQuickItem *child) { return !child->isVisible(); });
+        return children;
+    }
+
     // The Popup whose visual item this is: Qt Quick parents a pop-up's item to its Popup object.
     static const QObject *popupOf(const QQuickItem *item)
     {

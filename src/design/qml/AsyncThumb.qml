@@ -48,8 +48,6 @@ Item {
             color: Theme.colors.secondaryLabel
             pixelSize: Math.min(18, root.height * 0.4)
             Accessible.name: Localizer.t("imageLoadFailed", Localizer.language)
-            // Read only when the picture failed: a loaded or loading thumbnail does not say so.
-            Accessible.ignored: load.status !== "failed"
         }
     }
 

@@ -34,8 +34,9 @@ Item {
     // read with what the row shows of its task.
     Accessible.role: Accessible.ListItem
     Accessible.name: title
-    Accessible.description: queue.rowDescription(status, doneCount, expectedCount, failureCount, errorLines, Localizer.language)
-    Accessible.selected: selected
+    Accessible.description: root.queue.rowDescription(root.status, root.doneCount, root.expectedCount, root.failureCount,
+                                                      root.errorLines, Localizer.language)
+    Accessible.selected: root.selected
     Accessible.onPressAction: root.queue.rowClicked(root.sourcePath)
 
     Rectangle {
