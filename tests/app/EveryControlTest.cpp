@@ -3,7 +3,9 @@
 #include <string_view>
 
 #include <QAccessible>
+#include <QDebug>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include "app/MainWindowFixture.h"
 #include "design/Theme.h"
@@ -68,8 +70,9 @@ protected:
                 continue;
             EXPECT_EQ(test::dialogMismatch(tour.layerItem(layer)).toStdString(), "") << layer->objectName().toStdString();
         }
-        if (!layers.isEmpty() && layers.last() && !layers.last()->inherits("QQuickPopup"))
+        if (!layers.isEmpty() && layers.last() && !layers.last()->inherits("QQuickPopup")) {
             EXPECT_EQ(test::dialogFocusMismatch(tour.layerItem(layers.last())).toStdString(), "") << layers.last()->objectName().toStdString();
+        }
     }
 
     int m_switchedWithMenus = 0;
@@ -104,6 +107,26 @@ TEST_F(EveryControlTest, EveryControlDoesSomethingWithoutAWarning)
     // What leaves the app reached the recording desktops: the folder panel and the file manager.
     EXPECT_FALSE(m_engineServices.desktop.outputPanelStarts.isEmpty());
     EXPECT_FALSE(m_desktop.calls.isEmpty());
+}
+
+TEST_F(EveryControlTest, ScratchCtrl1)
+{
+    test::fillRootForTour(*this);
+    load();
+    for (const char *page : {"settings", "promptOnly"}) {
+        root().setPage(QString::fromLatin1(page));
+        view.settle();
+        view.pressKey(Qt::Key_1, Qt::ControlModifier);
+        view.settle();
+        QQuickItem *focused = view.window()->activeFocusItem();
+        qWarning() << "focus" << (focused ? test::ScreenTour::describe(focused) : QString());
+        QObject *ring = view.findObject(QStringLiteral("focusRing"));
+        auto *ringItem = qobject_cast<QQuickItem *>(ring);
+        qWarning() << "ring parent" << (ringItem && ringItem->parentItem() ? test::ScreenTour::describe(ringItem->parentItem()) : QString())
+                   << "visible" << (ringItem ? ringItem->isVisible() : false)
+                   << (ringItem ? ringItem->mapRectToScene(QRectF(0, 0, ringItem->width(), ringItem->height())) : QRectF());
+        view.grab().save(QStringLiteral("/tmp/a11y-ctrl1-%1.png").arg(QString::fromLatin1(page)));
+    }
 }
 
 } // namespace
