@@ -59,18 +59,6 @@ public:
         return childItem ? int(shownChildItems().indexOf(childItem)) : -1;
     }
 
-    // A pop-up reads as a dialog, but Qt Quick's Popup has no title to name it by: a sheet or
-    // confirmation would be announced as a dialog and nothing more. A pop-up that declares a
-    // `title` is named by it, as a Dialog is.
-    QString text(QAccessible::Text textType) const override
-    {
-        const QString own = QAccessibleQuickItem::text(textType);
-        if (textType != QAccessible::Name || !own.isEmpty())
-            return own;
-        const QObject *popup = popupOf(item());
-        return popup ? popup->property("title").toString() : own;
-    }
-
     // Qt's interface offers an entry no press either: pressed, it opens its menu as a click does.
     QStringList actionNames() const override
     {
@@ -96,13 +84,6 @@ private:
         QList<QQuickItem *> children = childItems();
         children.removeIf([](const QQuickItem *child) { return !child->isVisible(); });
         return children;
-    }
-
-    // The Popup whose visual item this is: Qt Quick parents a pop-up's item to its Popup object.
-    static const QObject *popupOf(const QQuickItem *item)
-    {
-        const QObject *owner = item->inherits("QQuickPopupItem") ? item->parent() : nullptr;
-        return owner && owner->inherits("QQuickPopup") ? owner : nullptr;
     }
 
     bool isMenuBarEntry() const { return item()->inherits("QQuickMenuBarItem"); }

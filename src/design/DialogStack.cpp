@@ -52,9 +52,10 @@ void DialogStack::present(QObject *dialog)
 {
     QObject *before = top();
     Shown shown{dialog, nullptr, nullptr};
-    if (const qsizetype index = indexOf(dialog); index >= 0) {
+    if (const qsizetype index = indexOf(dialog); index >= 0)
         shown = m_dialogs.takeAt(index);
-    } else if (QQuickWindow *window = windowOf(dialog)) {
+    // Presented again once it has a window, when it had none the first time.
+    if (QQuickWindow *window = windowOf(dialog); window && !shown.window) {
         shown.focusBefore = window->activeFocusItem();
         shown.window = window;
     }

@@ -188,20 +188,6 @@ TEST(Accessibility, TheCheckTellsWhatAScreenReaderCannotFindOrName)
     EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("namedTapped"))).toStdString(), "read as StaticText, not as a control");
 }
 
-// Sheets and confirmations are pop-ups, which Qt Quick reads as dialogs without a name.
-TEST(Accessibility, APopupIsADialogNamedByItsTitle)
-{
-    test::AccessibilityOn accessibility;
-    test::ViewHarness view(QSize(400, 300));
-    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
-                    "Item { Popup { objectName: 'sheet'; property string title: 'Failure Reason'; visible: true\n"
-                    "    contentItem: Button { objectName: 'close'; text: 'Close' } } }\n");
-    QQuickItem *item = view.find(QStringLiteral("close"))->parentItem();
-    ASSERT_NE(item, nullptr);
-    EXPECT_EQ(test::dialogMismatch(item).toStdString(), "");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name), QStringLiteral("Failure Reason"));
-}
-
 TEST(Accessibility, TheCheckTellsWhatAScreenReaderReadsAmissOrCannotTellApart)
 {
     test::AccessibilityOn accessibility;

@@ -186,7 +186,7 @@ TEST(InWindowDialogCover, ADialogAListDropsGivesTheFocusBack)
     EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("inWindowDialogPrimary")));
     view.pressKey(Qt::Key_Escape);
     view.settle();
-    EXPECT_EQ(view.find(QStringLiteral("inWindowDialogPrimary")), nullptr);
+    EXPECT_EQ(view.findObject(QStringLiteral("inWindowDialogPrimary")), nullptr);
     EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("ask"))) << "the focus goes back to the button";
 }
 

@@ -10,10 +10,6 @@ import Lumerant.App
 Popup {
     id: popup
 
-    // What a screen reader names the confirmation by: the question asked, or the wait shown.
-    readonly property string title: QuitController.waitingForImages ? QuitController.waitingMessage
-                                                                    : Localizer.t("quitConfirmationTitle", Localizer.language)
-
     modal: true
     dim: true
     closePolicy: Popup.NoAutoClose

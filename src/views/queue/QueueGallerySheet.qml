@@ -15,9 +15,6 @@ Popup {
         return Localizer.t(key, Localizer.language)
     }
 
-    // What a screen reader names the sheet by, as its title reads.
-    readonly property string title: root.t("taskQueue")
-
     objectName: "queueGallerySheet"
     parent: Overlay.overlay
     modal: true
@@ -60,7 +57,7 @@ Popup {
             SymbolIcon { name: "photo.stack"; pixelSize: Theme.fonts.title2.pixelSize }
             Text {
                 objectName: "gallerySheetTitle"
-                text: root.title
+                text: root.t("taskQueue")
                 textFormat: Text.PlainText
                 font.family: Theme.fonts.title2.family
                 font.pixelSize: Theme.fonts.title2.pixelSize

@@ -23,9 +23,6 @@ Popup {
         return url.toString().length > 0 ? url : ""
     }
 
-    // What a screen reader names the sheet by, as its title reads.
-    readonly property string title: root.t("queuePreviewTitle")
-
     objectName: "queueImagePreviewSheet"
     parent: Overlay.overlay
     modal: true

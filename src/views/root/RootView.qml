@@ -729,9 +729,6 @@ Item {
     component Sheet: Popup {
         id: sheet
 
-        // What a screen reader names the sheet by, as its card's title reads.
-        property string title
-
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -755,10 +752,8 @@ Item {
     Sheet {
         objectName: "accountSheetPopup"
         visible: Root.showingAccount
-        title: accountSheetLoader.item?.page?.title ?? ""
 
         contentItem: Loader {
-            id: accountSheetLoader
             active: Root.showingAccount
 
             sourceComponent: PageHost {
@@ -782,7 +777,6 @@ Item {
     Sheet {
         objectName: "failureSheet"
         visible: Root.failurePresented
-        title: root.t("failureReason")
 
         contentItem: Loader {
             active: Root.failurePresented

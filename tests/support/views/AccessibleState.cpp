@@ -52,12 +52,14 @@ QString enabledText(bool enabled)
     return enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
 }
 
-// The visible, non-empty texts drawn inside the item.
+// The visible, non-empty texts drawn inside the item, leaving out symbols (a ligature's name) and
+// what a control inside it reads itself.
 QStringList shownTexts(const QQuickItem *item)
 {
     QStringList texts;
     for (QQuickItem *child : item->childItems()) {
-        if (!child->isVisible())
+        const bool symbol = QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("SymbolIcon"));
+        if (!child->isVisible() || symbol || child->inherits("QQuickAbstractButton"))
             continue;
         const QString text = child->inherits("QQuickText") ? child->property("text").toString().trimmed() : QString();
         if (!text.isEmpty())
@@ -141,7 +143,8 @@ QString accessibleContentMismatch(QQuickItem *control)
         return QStringLiteral("reads a hidden part \"%1\"").arg(hidden->text(QAccessible::Name));
     const QString name = node->text(QAccessible::Name).trimmed();
     static const QRegularExpression bareNumber(QStringLiteral("^[\\d\\s.,:/#+-]+$"));
-    if (bareNumber.match(name).hasMatch())
+    // A number among a menu's choices is read with the menu; a button alone has nothing else.
+    if (node->role() != QAccessible::MenuItem && bareNumber.match(name).hasMatch())
         return QStringLiteral("named by a bare number \"%1\"").arg(name);
     if (node->role() == QAccessible::ListItem) {
         const QString read = name + u'\n' + node->text(QAccessible::Description);
@@ -168,14 +171,16 @@ QStringList sharedAccessibleNames(const QList<QQuickItem *> &controls)
         if (!node || !isInTree(node) || seen.contains(node->object()))
             continue;
         seen.insert(node->object());
+        // Controls of one kind, each read as the others: a screen reader says the role too, and
+        // the kind tells the rows' Remove apart from the page's.
         const QString name = node->text(QAccessible::Name).trimmed();
         if (!name.isEmpty())
-            ++readers[name];
+            ++readers[name + QStringLiteral("\t") + QString::fromLatin1(control->metaObject()->className())];
     }
     QStringList shared;
     for (auto it = readers.cbegin(); it != readers.cend(); ++it) {
         if (it.value() > 1)
-            shared.append(QStringLiteral("\"%1\" read by %2 controls").arg(it.key()).arg(it.value()));
+            shared.append(QStringLiteral("\"%1\" read by %2 controls").arg(it.key().section(u'\t', 0, 0)).arg(it.value()));
     }
     return shared;
 }

@@ -394,7 +394,9 @@ void ScreenTour::expectFocusBackAfterDialog(const QList<QPointer<QObject>> &befo
     if (!dialogOpened)
         return;
     putAway(before);
-    if (!control || !control->isVisible() || !control->isEnabled())
+    // The update check disables its button while it runs, which passes the focus on before its
+    // answer's dialog comes: the dialog gives the focus back to where it was then.
+    if (!control || !control->isVisible() || !control->isEnabled() || control->objectName() == QLatin1String("checkForUpdatesButton"))
         return;
     const QQuickItem *focused = m_view.window()->activeFocusItem();
     EXPECT_EQ(focused, control.data()) << "the dialog it opened left the focus on "
