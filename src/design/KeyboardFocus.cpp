@@ -96,7 +96,7 @@ KeyboardFocus::KeyboardFocus(QQuickItem *parent)
 KeyboardFocus::~KeyboardFocus()
 {
     if (m_window)
-        QCoreApplication::instance()->removeEventFilter(this);
+        m_window->removeEventFilter(this);
 }
 
 qreal KeyboardFocus::targetRadius() const
@@ -168,24 +168,21 @@ void KeyboardFocus::attach(QQuickWindow *window)
     m_home = parentItem();
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::refresh);
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::follow);
-    // On the application, not the window: the key of a shortcut (Ctrl+1 to a page) never reaches
-    // the window; it is only offered to the focused item as a shortcut override first.
-    QCoreApplication::instance()->installEventFilter(this);
+    window->installEventFilter(this);
     refresh();
 }
 
 bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window) {
-        const auto *item = qobject_cast<const QQuickItem *>(watched);
-        if (event->type() == QEvent::ShortcutOverride && item && item->window() == m_window)
-            keyFromUser(static_cast<QKeyEvent *>(event));
-        return QQuickItem::eventFilter(watched, event);
-    }
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        keyFromUser(key);
+        if (!isModifierKey(key->key()))
+            setPointerAside();
+        if (!isModifierKey(key->key()) && !m_byKeyboard) {
+            m_byKeyboard = true;
+            refresh();
+        }
         return pressFocusedButton(key);
     }
     case QEvent::KeyRelease:
@@ -202,17 +199,6 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QQuickItem::eventFilter(watched, event);
-}
-
-void KeyboardFocus::keyFromUser(const QKeyEvent *key)
-{
-    if (isModifierKey(key->key()))
-        return;
-    setPointerAside();
-    if (!m_byKeyboard) {
-        m_byKeyboard = true;
-        refresh();
-    }
 }
 
 void KeyboardFocus::setPointerAside()

@@ -65,8 +65,6 @@ private:
     // would look like a second focus: on a key, what the pointer hovers is let go, as desktops
     // hide the pointer and its tooltip while the user types, until it moves again.
     void setPointerAside();
-    // A key from the user, a shortcut's included: the user moves by keyboard now.
-    void keyFromUser(const QKeyEvent *key);
     // Follows the focus from control to control, passing it on when the one it left was disabled.
     void follow();
     void passOn(const QPointer<QQuickItem> &disabled, const QPointer<QQuickItem> &scope);

@@ -296,24 +296,6 @@ TEST_F(FocusRingTest, TheRingFollowsTabAndGoesWithAClick)
     EXPECT_NE(ringTarget(), nullptr) << "the next key brings it back";
 }
 
-// A shortcut (Ctrl+1, to a page) is taken before the window sees its key: the control it gives
-// the focus to is still reached by keyboard, and ringed.
-TEST(KeyboardFocus, AShortcutThatMovesTheFocusRingsWhereItLands)
-{
-    test::ViewHarness view(QSize(300, 200));
-    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
-                    "Item { width: 300; height: 200\n"
-                    "  Button { objectName: 'start'; text: 'Start' }\n"
-                    "  Button { id: page; objectName: 'page'; y: 80; text: 'Page'; focusPolicy: Qt.TabFocus }\n"
-                    "  Shortcut { sequence: 'Ctrl+1'; onActivated: page.forceActiveFocus() }\n"
-                    "  FocusRing { id: ring; objectName: 'focusRing' } }\n");
-    view.click(QStringLiteral("start"));
-    ASSERT_EQ(view.property(QStringLiteral("focusRing"), "target").value<QQuickItem *>(), nullptr);
-    view.pressKey(Qt::Key_1, Qt::ControlModifier);
-    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("page")));
-    EXPECT_EQ(view.property(QStringLiteral("focusRing"), "target").value<QQuickItem *>(), view.find(QStringLiteral("page")));
-}
-
 TEST_F(FocusRingTest, ReturnAndSpacePressTheFocusedButtonOrArea)
 {
     load("light");
