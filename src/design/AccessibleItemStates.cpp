@@ -42,6 +42,23 @@ public:
         return isMenuBarEntry() ? QAccessible::MenuItem : QAccessibleQuickItem::role();
     }
 
+    // Qt Quick lists hidden items among an item's children too: a row would read the failure
+    // symbol behind its loaded thumbnail, or buttons of a mode not shown. What the user does not
+    // see is not read.
+    int childCount() const override { return int(shownChildItems().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QQuickItem *> children = shownChildItems();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *node) const override
+    {
+        auto *childItem = node ? qobject_cast<QQuickItem *>(node->object()) : nullptr;
+        return childItem ? int(shownChildItems().indexOf(childItem)) : -1;
+    }
+
     // Qt's interface offers an entry no press either: pressed, it opens its menu as a click does.
     QStringList actionNames() const override
     {
@@ -62,6 +79,13 @@ public:
     }
 
 private:
+    QList<QQuickItem *> shownChildItems() const
+    {
+        QList<QQuickItem *> children = childItems();
+        children.removeIf([](const QQuickItem *child) { return !child->isVisible(); });
+        return children;
+    }
+
     bool isMenuBarEntry() const { return item()->inherits("QQuickMenuBarItem"); }
 
     static void announce(QQuickItem *item)

@@ -51,11 +51,14 @@ qsizetype DialogStack::indexOf(const QObject *dialog) const
 void DialogStack::present(QObject *dialog)
 {
     QObject *before = top();
-    Shown shown{dialog, nullptr};
+    Shown shown{dialog, nullptr, nullptr};
     if (const qsizetype index = indexOf(dialog); index >= 0)
         shown = m_dialogs.takeAt(index);
-    else if (QQuickWindow *window = windowOf(dialog))
+    // Presented again once it has a window, when it had none the first time.
+    if (QQuickWindow *window = windowOf(dialog); window && !shown.window) {
         shown.focusBefore = window->activeFocusItem();
+        shown.window = window;
+    }
     prune();
     m_dialogs.append(shown);
     connect(dialog, &QObject::destroyed, this, &DialogStack::forget, Qt::UniqueConnection);
@@ -70,9 +73,8 @@ void DialogStack::dismiss(QObject *dialog)
     const Shown gone = index >= 0 ? m_dialogs.takeAt(index) : Shown{};
     prune();
     // Only the topmost dialog had the keys; one going from below leaves the focus with the top.
-    QQuickWindow *window = windowOf(dialog);
-    if (dialog == before && canTakeFocusBack(gone.focusBefore, window))
-        gone.focusBefore->forceActiveFocus(Qt::OtherFocusReason);
+    if (dialog == before)
+        giveFocusBack(gone);
     if (top() != before)
         Q_EMIT topChanged();
 }
@@ -89,9 +91,20 @@ QQuickItem *DialogStack::cover(QQuickItem *dialog) const
     return window->contentItem();
 }
 
+void DialogStack::giveFocusBack(const Shown &gone)
+{
+    if (canTakeFocusBack(gone.focusBefore, gone.window))
+        gone.focusBefore->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 void DialogStack::forget()
 {
+    // The topmost dialog destroyed before it was dismissed goes as if dismissed.
+    const bool topGone = !m_dialogs.isEmpty() && m_dialogs.constLast().dialog.isNull();
+    const Shown gone = topGone ? m_dialogs.constLast() : Shown{};
     prune();
+    if (topGone)
+        giveFocusBack(gone);
     Q_EMIT topChanged();
 }
 

@@ -6,6 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace lumerant {
 
@@ -43,10 +44,13 @@ private:
     struct Shown
     {
         QPointer<QObject> dialog;
-        // What had the keyboard's focus when the dialog came.
+        // What had the keyboard's focus when the dialog came, and in which window: a dialog made
+        // by a list (the settings page's) is taken out of its window before it is dismissed.
         QPointer<QQuickItem> focusBefore;
+        QPointer<QQuickWindow> window;
     };
 
+    void giveFocusBack(const Shown &gone);
     void forget();
     void prune();
     qsizetype indexOf(const QObject *dialog) const;

@@ -188,5 +188,40 @@ TEST(Accessibility, TheCheckTellsWhatAScreenReaderCannotFindOrName)
     EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("namedTapped"))).toStdString(), "read as StaticText, not as a control");
 }
 
+TEST(Accessibility, TheCheckTellsWhatAScreenReaderReadsAmissOrCannotTellApart)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(600, 100));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\n"
+                    "Row {\n"
+                    "  Button { objectName: 'day'; text: '29' }\n"
+                    "  Button { objectName: 'behind'; text: 'Open'\n"
+                    "    Text { objectName: 'failure'; visible: false; text: 'failed'; Accessible.role: Accessible.StaticText; Accessible.name: text } }\n"
+                    "  Item { objectName: 'row'; width: 80; height: 30; Accessible.role: Accessible.ListItem; Accessible.name: 'a.png'\n"
+                    "    Text { text: 'Completed 1/1' }\n"
+                    "    TapHandler {} }\n"
+                    "  Button { objectName: 'chosen'; text: 'Grok'; property bool selected: true }\n"
+                    "  Button { objectName: 'removeA'; text: 'Remove' }\n"
+                    "  Button { objectName: 'removeB'; text: 'Remove' } }\n");
+    const QList<std::pair<const char *, const char *>> rows{
+        {"day", "named by a bare number \"29\""},
+        // What is hidden is not read at all (the failure symbol behind a loaded thumbnail).
+        {"behind", ""},
+        {"row", "does not read \"Completed 1/1\" that it shows"},
+        {"chosen", "drawn as selected but not read so"},
+        {"removeA", ""},
+    };
+    for (const auto &[name, mismatch] : rows)
+        EXPECT_EQ(test::accessibleContentMismatch(view.find(QString::fromLatin1(name))).toStdString(), mismatch) << name;
+    EXPECT_EQ(nodeOf(view, "behind")->childCount(), 0);
+    view.find(QStringLiteral("failure"))->setVisible(true);
+    ASSERT_EQ(nodeOf(view, "behind")->childCount(), 1) << "shown, it is read";
+    EXPECT_EQ(nodeOf(view, "behind")->child(0)->text(QAccessible::Name), QStringLiteral("failed"));
+    QList<QQuickItem *> controls;
+    for (const char *name : {"day", "removeA", "removeB"})
+        controls.append(view.find(QString::fromLatin1(name)));
+    EXPECT_EQ(test::sharedAccessibleNames(controls), QStringList{QStringLiteral("\"Remove\" read by 2 controls")});
+}
+
 } // namespace
 } // namespace lumerant

@@ -140,6 +140,7 @@ TEST(InWindowDialogCover, APageDialogKeepsTheWholeWindowOutOfReachAndTabGoesRoun
     view.find(QStringLiteral("pageField"))->forceActiveFocus(Qt::TabFocusReason);
     view.find(QStringLiteral("dialog"))->setProperty("presented", true);
     view.settle();
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("inWindowDialogPrimary"))) << "it opens on its default button";
 
     const QQuickItem *dim = view.find(QStringLiteral("inWindowDialogDim"));
     EXPECT_EQ(dim->mapRectToScene(QRectF(0, 0, dim->width(), dim->height())), QRectF(0, 0, 800, 600)) << "it dims the sidebar too";
@@ -165,6 +166,28 @@ TEST(InWindowDialogCover, APageDialogKeepsTheWholeWindowOutOfReachAndTabGoesRoun
     EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("pageField"))) << "the focus goes back where it was";
     view.click(QStringLiteral("sidebarButton"));
     EXPECT_EQ(view.root()->property("sidebarClicks").toInt(), 1);
+}
+
+// The settings page's dialogs come and go with its list of dialogs: the delegate is dropped, never
+// dismissed, and the focus still goes back to the button that asked.
+TEST(InWindowDialogCover, ADialogAListDropsGivesTheFocusBack)
+{
+    test::ViewHarness view(QSize(800, 600));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item { width: 800; height: 600\n property var dialogs: []\n"
+                    "  Button { objectName: 'ask'; text: 'Revoke'; onClicked: dialogs = ['revoke'] }\n"
+                    "  Repeater { model: dialogs\n"
+                    "    delegate: InWindowDialog { presented: true; title: 'Revoke?'; primaryTitle: 'Revoke'\n"
+                    "      secondaryTitle: 'Cancel'; onSecondary: dialogs = [] } } }\n");
+    view.find(QStringLiteral("ask"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Space);
+    view.settle();
+    ASSERT_NE(view.find(QStringLiteral("inWindowDialogPrimary")), nullptr);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("inWindowDialogPrimary")));
+    view.pressKey(Qt::Key_Escape);
+    view.settle();
+    EXPECT_EQ(view.findObject(QStringLiteral("inWindowDialogPrimary")), nullptr);
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("ask"))) << "the focus goes back to the button";
 }
 
 TEST_F(InWindowDialogTest, OnlyTheTopmostDialogTakesAKey)

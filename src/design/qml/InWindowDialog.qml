@@ -51,6 +51,9 @@ Item {
 
     onPresentedChanged: presented ? DialogStack.present(root) : DialogStack.dismiss(root)
     Component.onCompleted: if (presented) DialogStack.present(root)
+    // Made presented before it is placed in a window (a list's delegate): the stack learns the
+    // window, and where the focus was, once it is there.
+    onCoverChanged: if (presented && cover !== null) DialogStack.present(root)
     Component.onDestruction: DialogStack.dismiss(root)
 
     // The dim layer and the card are made when the dialog shows and dropped once it has faded

@@ -3,9 +3,11 @@ import QtQuick.Controls
 import Lumerant.Design
 
 // What an in-window dialog shows while it is up: the dim layer over what it covers and the card
-// with its message and buttons. It holds the keys while its dialog is the topmost: Return runs
-// the primary action (or presses the focused button), Escape the secondary one, and Tab and
-// Shift+Tab go round the buttons without ever leaving the dialog.
+// with its message and buttons. It holds the keys while its dialog is the topmost, with the focus
+// on the primary (default) button, where a screen reader starts: Return runs the primary action
+// (or presses the focused button), Escape the secondary one, and Tab and Shift+Tab go round the
+// buttons without ever leaving the dialog. To assistive technology it is a dialog named by its
+// title.
 FocusScope {
     id: body
 
@@ -15,11 +17,14 @@ FocusScope {
 
     objectName: "inWindowDialogKeys"
     focus: dialog.topmost
+    Accessible.role: Accessible.Dialog
+    Accessible.name: dialog.title
+    Accessible.description: dialog.message
 
     Component.onCompleted: {
         appeared = true;
         if (dialog.topmost)
-            body.forceActiveFocus();
+            primaryButton.forceActiveFocus();
     }
 
     Connections {
@@ -27,7 +32,7 @@ FocusScope {
 
         function onTopmostChanged() {
             if (body.dialog.topmost)
-                body.forceActiveFocus();
+                primaryButton.forceActiveFocus();
         }
     }
 

@@ -118,6 +118,27 @@ QString mediumDateShortTime(const QDateTime &moment, const QString &locale, cons
     return format(*last.format, UDate(moment.toMSecsSinceEpoch()));
 }
 
+QString fullDate(QDate date, const QString &locale)
+{
+    // A calendar draws six weeks of days at once: the formatter of the last locale is kept.
+    struct Formatter
+    {
+        QString locale;
+        std::unique_ptr<icu::DateFormat> format;
+    };
+    thread_local Formatter last;
+    if (!last.format || last.locale != locale) {
+        const icu::Locale icuLocaleValue = icuLocale(locale);
+        last.format.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, icuLocaleValue));
+        if (!last.format)
+            return date.toString(Qt::ISODate);
+        last.format->adoptCalendar(prolepticCalendar(icu::TimeZone::getGMT()->clone(), icuLocaleValue));
+        last.locale = locale;
+    }
+    // A calendar date: noon UTC of the day names it in any zone.
+    return format(*last.format, UDate(QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()));
+}
+
 QString monthTitle(QDate month, const QString &locale)
 {
     const icu::Locale icuLocaleValue = icuLocale(locale);

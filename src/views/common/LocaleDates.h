@@ -26,6 +26,9 @@ QTimeZone systemZone();
 // the zone. A zone ICU does not know (a POSIX rule as TZ) is shown at the offset Qt computes for the
 // moment.
 QString mediumDateShortTime(const QDateTime &moment, const QString &locale, const QTimeZone &zone);
+// The full date in the locale, weekday included ("Saturday, March 29, 2025", "2025年3月29日土曜日"),
+// as a screen reader reads a day of a calendar.
+QString fullDate(QDate date, const QString &locale);
 // The month's name and year in the locale's arrangement of "yyyyMMMM" ("March 2025", "2025年3月").
 QString monthTitle(QDate month, const QString &locale);
 // The seven very short standalone weekday names, Sunday first.

@@ -76,9 +76,12 @@ QList<HistoryCalendarDay> HistoryCalendar::cells() const
 QVariantList HistoryCalendar::cellsForView() const
 {
     QVariantList list;
+    const QString locale = m_page.calendarLocale();
     for (const HistoryCalendarDay &cell : cells()) {
         list.append(QVariantMap{
             {QStringLiteral("day"), cell.date.day()},
+            // A screen reader reads the whole date, not the bare number drawn.
+            {QStringLiteral("name"), LocaleDates::fullDate(cell.date, locale)},
             {QStringLiteral("selected"), cell.selected},
             {QStringLiteral("today"), cell.today},
             {QStringLiteral("inDisplayedMonth"), cell.inDisplayedMonth},

@@ -136,12 +136,12 @@ Rectangle {
                     id: cell
 
                     required property int index
-                    readonly property var modelData: grid.cells[index] ?? { day: 0, selected: false, today: false, inDisplayedMonth: false, recorded: false }
+                    readonly property var modelData: grid.cells[index] ?? { day: 0, name: "", selected: false, today: false, inDisplayedMonth: false, recorded: false }
 
                     objectName: "calendarCell" + index
                     width: grid.cellWidth
                     height: 36
-                    Accessible.name: String(modelData.day)
+                    Accessible.name: modelData.name
                     // Not checkable by a click: the page decides; this tells assistive technology.
                     checked: modelData.selected
                     background: null

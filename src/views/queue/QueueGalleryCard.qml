@@ -155,6 +155,7 @@ Item {
                 symbol: root.selected ? "checkmark.circle.fill" : "circle"
                 tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
                 tip: root.t("selectImage")
+                subject: root.title
                 onClicked: root.queue.toggleSelection(root.sourcePath)
             }
             ColumnLayout {
@@ -195,6 +196,7 @@ Item {
                 symbol: "folder"
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("showFinder")
+                subject: root.title
                 onClicked: root.queue.revealSource(root.sourcePath)
             }
             QueueIconButton {
@@ -205,6 +207,7 @@ Item {
                 symbol: "wand.and.stars"
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("regenerate")
+                subject: root.title
                 onClicked: root.queue.regenerateSource(root.sourcePath)
             }
             QueueIconButton {
@@ -215,6 +218,7 @@ Item {
                 symbol: "minus.circle"
                 tint: Theme.colors.red
                 tip: root.t("remove")
+                subject: root.title
                 onClicked: root.queue.removeSource(root.sourcePath)
             }
         }

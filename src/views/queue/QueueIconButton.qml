@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Lumerant.Design
 
-// An icon-only button of the queue: the symbol, its tip as tooltip and accessibility label, the
-// whole frame clickable; bordered or plain.
+// An icon-only button of the queue: the symbol, its tip as tooltip and accessibility label (with
+// the file it acts on, where rows repeat it), the whole frame clickable; bordered or plain.
 AbstractButton {
     id: root
 
     property string symbol
     property string tip
+    // What the button acts on, where each row has one alike: the row's file.
+    property string subject
     property bool bordered: false
     property real side: 22
     property real symbolSize: 13
@@ -17,7 +19,7 @@ AbstractButton {
     implicitWidth: bordered ? Math.max(side, 28) : side
     implicitHeight: bordered ? 24 : side
     opacity: enabled ? 1 : 0.38
-    Accessible.name: tip
+    Accessible.name: DesignRules.actionName(tip, subject)
     Accessible.role: Accessible.Button
 
     background: Rectangle {

@@ -30,9 +30,13 @@ Item {
 
     objectName: "sourceRow:" + sourcePath
     implicitHeight: Math.max(row.implicitHeight, queue.thumbSize) + 8
-    // A click selects the row's source: to a screen reader, an entry of the list it can press.
+    // A click selects the row's source: to a screen reader, an entry of the list it can press,
+    // read with what the row shows of its task.
     Accessible.role: Accessible.ListItem
     Accessible.name: title
+    Accessible.description: root.queue.rowDescription(root.status, root.doneCount, root.expectedCount, root.failureCount,
+                                                      root.errorLines, Localizer.language)
+    Accessible.selected: root.selected
     Accessible.onPressAction: root.queue.rowClicked(root.sourcePath)
 
     Rectangle {
@@ -59,6 +63,7 @@ Item {
             symbol: root.selected ? "checkmark.circle.fill" : "circle"
             tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
             tip: root.t("selectImage")
+            subject: root.title
             onClicked: root.queue.toggleSelection(root.sourcePath)
         }
         QueueIconButton {
@@ -69,6 +74,7 @@ Item {
             symbol: "minus.circle"
             tint: Theme.colors.secondaryLabel
             tip: root.t("remove")
+            subject: root.title
             onClicked: root.queue.removeSource(root.sourcePath)
         }
 
@@ -154,6 +160,7 @@ Item {
                 symbol: "folder"
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("showFinder")
+                subject: root.title
                 onClicked: root.queue.revealSource(root.sourcePath)
             }
             QueueIconButton {
@@ -163,6 +170,7 @@ Item {
                 symbol: "wand.and.stars"
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("regenerate")
+                subject: root.title
                 onClicked: root.queue.regenerateSource(root.sourcePath)
             }
         }

@@ -138,6 +138,12 @@ QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroup
              text("failed", language), QString::number(metrics.failureCount));
 }
 
+QString QueueTaskPresentation::rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines)
+{
+    const QString status = Localizer::tableText(statusStyle(metrics.status).key, language);
+    return (QStringList{countsLine(language, metrics), status} + errorLines).join(QStringLiteral(" · "));
+}
+
 QString QueueTaskPresentation::waitingCount(AppLanguage language, int standbyCount)
 {
     return QStringLiteral("%1 %2 / ∞").arg(text("waiting", language), QString::number(standbyCount));

@@ -91,6 +91,9 @@ public:
     static QString displayName(const QString &sourcePath, const QString &promptTitle);
     // "Completed 2/4 · Failed 1"
     static QString countsLine(AppLanguage language, const QueueGroupMetrics &metrics);
+    // What a screen reader reads of a row beside its title, as the row shows it: the counts line,
+    // the status word and the error lines ("Completed 1/2 · Failed 1 · Failed · #2: timed out").
+    static QString rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines);
     // "Waiting 3 / ∞"
     static QString waitingCount(AppLanguage language, int standbyCount);
     // The gallery sheet's "Selected 2".

@@ -205,11 +205,23 @@ bool QueueViewModel::galleryPresented() const { return m_state.isQueueGalleryPre
 QString QueueViewModel::search() const { return m_state.queueSearch(); }
 void QueueViewModel::setSearch(const QString &search) { m_state.setQueueSearch(search); }
 
-QString QueueViewModel::countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const
+AppLanguage QueueViewModel::textLanguage(const QString &language) const
 {
     const AppLanguage text = fromRawValue<AppLanguage>(language).value_or(m_language);
-    return QueueTaskPresentation::countsLine(text == AppLanguage::system ? m_language : text,
-                                             {JobStatus::waiting, doneCount, expectedCount, failureCount});
+    return text == AppLanguage::system ? m_language : text;
+}
+
+QString QueueViewModel::countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const
+{
+    return QueueTaskPresentation::countsLine(textLanguage(language), {JobStatus::waiting, doneCount, expectedCount, failureCount});
+}
+
+QString QueueViewModel::rowDescription(const QString &status, int doneCount, int expectedCount, int failureCount,
+                                       const QStringList &errorLines, const QString &language) const
+{
+    const QueueGroupMetrics metrics{fromRawValue<JobStatus>(status).value_or(JobStatus::waiting), doneCount, expectedCount,
+                                    failureCount};
+    return QueueTaskPresentation::rowDescription(textLanguage(language), metrics, errorLines);
 }
 
 QueueStatusStyle QueueViewModel::statusLook(const QString &status) const

@@ -118,6 +118,9 @@ public:
     // "Completed 2/4 · Failed 1" in a text language (the view passes `language`, so that its
     // binding follows a change).
     Q_INVOKABLE QString countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const;
+    // What a screen reader reads of a row beside its title: counts, status word and error lines.
+    Q_INVOKABLE QString rowDescription(const QString &status, int doneCount, int expectedCount, int failureCount,
+                                       const QStringList &errorLines, const QString &language) const;
     // The status word's key and its colours with the badge opacity; `status` is a job status's raw value.
     Q_INVOKABLE lumerant::QueueStatusStyle statusLook(const QString &status) const;
     Q_INVOKABLE QString countsColor(int failureCount) const;
@@ -189,6 +192,8 @@ Q_SIGNALS:
     void galleryPreviewSheetChanged();
 
 private:
+    // The language a view passes, the engine's where it passes "system" or nothing known.
+    AppLanguage textLanguage(const QString &language) const;
     QueueWorkspaceState workspace() const;
     std::optional<SourceTaskGroup> visibleGroup(const QString &sourcePath) const;
     void inputsChanged();

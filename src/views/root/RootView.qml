@@ -622,8 +622,14 @@ Item {
         // The menu's keys move the focus between its rows; Tab does not stop at each.
         focusPolicy: Qt.NoFocus
         hoverEnabled: true
+        // To a screen reader a checkable item of the menu, checked while it is the one chosen.
+        // The button reports its own `checked` over any set on Accessible, so that carries the state;
+        // a press only chooses, so it does not keep the toggle a checkable button makes.
+        checkable: true
+        checked: selected
+        onToggled: checked = Qt.binding(() => menuRow.selected)
+        Accessible.role: Accessible.MenuItem
         Accessible.name: title
-        Accessible.checked: selected
 
         background: Rectangle {
             radius: menuRow.radius

@@ -350,6 +350,8 @@ Flickable {
                 BorderedButton {
                     width: parent.width
                     text: scroller.t("viewDocument")
+                    // Each document has its View: read with the document it opens.
+                    Accessible.name: DesignRules.actionName(text, scroller.t("privacyPolicy"))
                     onClicked: scroller.page.openPrivacyPolicy()
                 }
             }
@@ -359,6 +361,8 @@ Flickable {
                 BorderedButton {
                     width: parent.width
                     text: scroller.t("viewDocument")
+                    // Each document has its View: read with the document it opens.
+                    Accessible.name: DesignRules.actionName(text, scroller.t("termsOfService"))
                     onClicked: scroller.page.openTermsOfService()
                 }
             }

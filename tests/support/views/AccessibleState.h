@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QAccessibleInterface;
 class QQuickItem;
@@ -33,5 +35,23 @@ QString accessibleMismatch(QQuickItem *control);
 // be pressed (empty when it does, or when it has no node). The every-control tour asks it of every
 // control it shows and presses.
 QString accessibleStateMismatch(QQuickItem *control);
+
+// Why what a screen reader reads of a control shown on screen leaves out or mistakes what the user
+// sees, or empty when it does not: no hidden part of it is read (a failure symbol behind a loaded
+// picture), its name is more than a bare number (a day of a calendar), a list entry reads every
+// text it shows in its name or description, and a control drawn as the selected one reads as
+// selected or checked.
+QString accessibleContentMismatch(QQuickItem *control);
+
+// The names that more than one of the controls reads, where a screen reader could not tell them
+// apart ("Remove" on every row); one entry each, empty when every name is read once.
+QStringList sharedAccessibleNames(const QList<QQuickItem *> &controls);
+
+// Why a dialog or sheet drawn into `layer` (a pop-up's item, an in-window dialog's body) is not
+// read as one: its node is a dialog, named. Empty when it is.
+QString dialogMismatch(QQuickItem *layer);
+// Why the keyboard's focus is not on a named control of the dialog drawn into `layer`, where a
+// screen reader starts reading it. Empty when it is.
+QString dialogFocusMismatch(QQuickItem *layer);
 
 } // namespace lumerant::test

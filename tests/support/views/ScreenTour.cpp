@@ -221,6 +221,19 @@ QList<QPointer<QObject>> ScreenTour::openLayers() const
     return layers;
 }
 
+QQuickItem *ScreenTour::layerItem(QObject *layer) const
+{
+    if (!layer)
+        return nullptr;
+    if (layer->inherits("QQuickPopup")) {
+        const QQuickItem *overlay = overlayOf(m_view.window());
+        return overlay ? popupItemOf(layer, overlay) : nullptr;
+    }
+    auto *dialog = qobject_cast<QQuickItem *>(layer);
+    QQuickItem *body = dialog ? dialogBodyOf(dialog) : nullptr;
+    return body ? body->property("item").value<QQuickItem *>() : nullptr;
+}
+
 QList<QQuickItem *> ScreenTour::reachableControls() const
 {
     QList<QQuickItem *> controls = shownControls();
@@ -354,7 +367,8 @@ QList<QQuickItem *> ScreenTour::openedControls(const QList<QPointer<QObject>> &b
     return controls;
 }
 
-bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name)
+bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name,
+                         QPointer<QQuickItem> *pressed)
 {
     const QList<QQuickItem *> controls = reachableControls();
     if (index >= controls.size())
@@ -367,7 +381,26 @@ bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQ
     m_view.settle();
     if (!control->isEnabled() || !isSeen(control, m_view.window()))
         return false;
+    if (pressed)
+        *pressed = control;
     return press(control, how);
+}
+
+void ScreenTour::expectFocusBackAfterDialog(const QList<QPointer<QObject>> &before, const QPointer<QQuickItem> &control)
+{
+    bool dialogOpened = false;
+    for (const QPointer<QObject> &open : openLayers())
+        dialogOpened = dialogOpened || (open && !before.contains(open) && !open->inherits("QQuickPopup"));
+    if (!dialogOpened)
+        return;
+    putAway(before);
+    // The update check disables its button while it runs, which passes the focus on before its
+    // answer's dialog comes: the dialog gives the focus back to where it was then.
+    if (!control || !control->isVisible() || !control->isEnabled() || control->objectName() == QLatin1String("checkForUpdatesButton"))
+        return;
+    const QQuickItem *focused = m_view.window()->activeFocusItem();
+    EXPECT_EQ(focused, control.data()) << "the dialog it opened left the focus on "
+                                       << (focused ? describe(focused).toStdString() : std::string("nothing"));
 }
 
 void ScreenTour::failOnWarnings(const QString &what)
@@ -392,10 +425,13 @@ QStringList ScreenTour::pressEverything(const std::function<void()> &restore, co
         // anew, and takes the next control by its place among those reachable.
         for (int index = 0; index < 400 && index < reachableControls().size(); ++index) {
             QString name;
-            if (!pressAt(index, how, skip, &name))
+            QPointer<QQuickItem> control;
+            if (!pressAt(index, how, skip, &name, &control))
                 continue;
             SCOPED_TRACE(name.toStdString());
             failOnWarnings(QStringLiteral("pressing ") + name + way);
+            if (how == Press::keyboard)
+                expectFocusBackAfterDialog(before, control);
             // What the press opened (a menu, a dialog) has its own controls: each is pressed once,
             // the menu opened again for the next.
             const int inside = how == Press::mouse ? int(openedControls(before).size()) : 0;

@@ -65,10 +65,15 @@ public:
     // included (the rows of a menu, the buttons of a dialog).
     void checkBeforeEachPress(std::function<void(QQuickItem *control)> check) { m_beforePress = std::move(check); }
     // Puts away the pop-ups and in-window dialogs opened since `before`, topmost first, as a user
-    // would: Escape (Return for a dialog with one button), and closes what stays open.
+    // would: Escape (Return for a dialog with one button), and closes what stays open. An
+    // in-window dialog a key press opened gives the focus back to the control pressed, where the
+    // user left off.
     void putAway(const QList<QPointer<QObject>> &before);
     // Pop-ups open now and in-window dialogs presented now.
     QList<QPointer<QObject>> openLayers() const;
+    // What an open layer draws into and a screen reader reads as the dialog: a pop-up's item, an
+    // in-window dialog's body (null while it has none).
+    QQuickItem *layerItem(QObject *layer) const;
 
     // Presses every reachable control of the screen shown, each by mouse and by keyboard, and
     // by mouse each control of what a press opened (the rows of a menu, the buttons of a dialog);
@@ -81,8 +86,12 @@ private:
     // The reachable controls inside the pop-ups and dialogs opened since `before`.
     QList<QQuickItem *> openedControls(const QList<QPointer<QObject>> &before) const;
     // Presses the index-th reachable control unless it is skipped or cannot be brought into view.
-    bool pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name);
+    bool pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name,
+                 QPointer<QQuickItem> *pressed = nullptr);
     void failOnWarnings(const QString &what);
+    // When the key press of `control` opened an in-window dialog: puts it away and expects the
+    // focus back on the control.
+    void expectFocusBackAfterDialog(const QList<QPointer<QObject>> &before, const QPointer<QQuickItem> &control);
 
     ViewHarness &m_view;
     QList<ScreenStop> m_stops;

@@ -66,16 +66,19 @@ TEST(LocaleDatesTest, MonthTitlesAndWeekdaysFollowTheLocaleData)
         QString title;
         QStringList weekdays;
         int firstWeekday;
+        // 14 February 2026, as a screen reader reads the day.
+        QString fullDate;
     };
     const Row rows[] = {
-        {"en_US", QStringLiteral("February 2026"), {"S", "M", "T", "W", "T", "F", "S"}, 1},
-        {"zh_Hans_CN", QStringLiteral("2026年2月"), {"日", "一", "二", "三", "四", "五", "六"}, 2},
-        {"ja_JP", QStringLiteral("2026年2月"), {"日", "月", "火", "水", "木", "金", "土"}, 1},
-        {"ko_KR", QStringLiteral("2026년 2월"), {"일", "월", "화", "수", "목", "금", "토"}, 1},
+        {"en_US", QStringLiteral("February 2026"), {"S", "M", "T", "W", "T", "F", "S"}, 1, QStringLiteral("Saturday, February 14, 2026")},
+        {"zh_Hans_CN", QStringLiteral("2026年2月"), {"日", "一", "二", "三", "四", "五", "六"}, 2, QStringLiteral("2026年2月14日星期六")},
+        {"ja_JP", QStringLiteral("2026年2月"), {"日", "月", "火", "水", "木", "金", "土"}, 1, QStringLiteral("2026年2月14日土曜日")},
+        {"ko_KR", QStringLiteral("2026년 2월"), {"일", "월", "화", "수", "목", "금", "토"}, 1, QStringLiteral("2026년 2월 14일 토요일")},
     };
     for (const Row &row : rows) {
         const QString locale = QString::fromLatin1(row.locale);
         EXPECT_EQ(LocaleDates::monthTitle(QDate(2026, 2, 14), locale), row.title) << row.locale;
+        EXPECT_EQ(LocaleDates::fullDate(QDate(2026, 2, 14), locale), row.fullDate) << row.locale;
         EXPECT_EQ(LocaleDates::veryShortWeekdaySymbols(locale), row.weekdays) << row.locale;
         EXPECT_EQ(LocaleDates::firstWeekday(locale), row.firstWeekday) << row.locale;
     }

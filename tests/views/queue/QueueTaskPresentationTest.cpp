@@ -122,6 +122,11 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
     EXPECT_EQ(QueueTaskPresentation::waitingCount(AppLanguage::en, 3), "Waiting 3 / ∞");
     EXPECT_EQ(QueueTaskPresentation::selectedCountLine(AppLanguage::en, 2), "Selected 2");
     EXPECT_EQ(QueueTaskPresentation::countsLine(AppLanguage::ja, {JobStatus::waiting, 0, 4, 0}), "完了 0/4 · 失敗 0");
+    // A row reads all it shows beside its title: counts, status word, error lines.
+    EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::failed, 2, 4, 1}, {"#3: timed out"}),
+              "Completed 2/4 · Failed 1 · Failed · #3: timed out");
+    EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::completed, 3, 3, 0}, {}),
+              "Completed 3/3 · Failed 0 · Completed");
 
     EXPECT_EQ(QueueTaskPresentation::counter(0, 0), "0 / 0");
     EXPECT_EQ(QueueTaskPresentation::counter(2, 5), "3 / 5");

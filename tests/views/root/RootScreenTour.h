@@ -12,21 +12,22 @@
 
 namespace lumerant::test {
 
-// One source with a finished result and a failed job in the workflow's queue, again after a
-// press cleared it.
+// Two sources in the workflow's queue, so that each row's controls must be told apart: one with a
+// finished result and a failed job, one still to do; again after a press cleared them.
 inline void fillQueueForTour(RootFixture &fixture, LumerantWorkflow workflow)
 {
     const QString images = fixture.m_folder.filePath(QStringLiteral("images"));
     QDir().mkpath(images);
     const QString source = images + QStringLiteral("/source.png");
+    const QString second = images + QStringLiteral("/second.png");
     const QString result = images + QStringLiteral("/result.png");
-    for (const QString &file : {source, result}) {
+    for (const QString &file : {source, second, result}) {
         if (!QFile::exists(file))
             writeFile(file, encodedImage(QSize(24, 32)));
     }
     BatchViewModel &engine = fixture.engine(workflow);
-    if (!engine.images().contains(QUrl::fromLocalFile(source))) {
-        engine.loadItems({QUrl::fromLocalFile(source)});
+    if (!engine.images().contains(QUrl::fromLocalFile(source)) || !engine.images().contains(QUrl::fromLocalFile(second))) {
+        engine.loadItems({QUrl::fromLocalFile(source), QUrl::fromLocalFile(second)});
         EXPECT_TRUE(QTest::qWaitFor([&engine] { return !engine.isScanning(); }));
     }
     BatchViewModelTestAccess::setJobs(engine, {queueJob(source, 1, JobStatus::completed, result),
