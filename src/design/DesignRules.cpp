@@ -112,32 +112,14 @@ QVariantMap DesignRules::panelWidths(double mainColumnWidthValue) const
             {QStringLiteral("options"), widths.options}};
 }
 
-double DesignRules::previewHeight(double availableHeight, double editorHeight, bool sideBySide) const
+double DesignRules::previewHeight(double availableHeight) const
 {
-    return LayoutFormulas::previewHeight(availableHeight, editorHeight, sideBySide);
+    return LayoutFormulas::previewHeight(availableHeight);
 }
 
-double DesignRules::panelRowHeight(double availableHeight, double above, double contentHeight) const
+double DesignRules::previewSide(double width, double height) const
 {
-    return LayoutFormulas::panelRowHeight(availableHeight, above, contentHeight);
-}
-
-QVariantMap DesignRules::settingsOverviewSpacing(double cardHeight) const
-{
-    const auto spacing = LayoutFormulas::settingsOverviewSpacing(cardHeight);
-    return {{QStringLiteral("sectionPadding"), spacing.sectionPadding},
-            {QStringLiteral("groupSpacing"), spacing.groupSpacing},
-            {QStringLiteral("lineSpacing"), spacing.lineSpacing}};
-}
-
-double DesignRules::previewSide(double width, double height, double minimumAreaHeight) const
-{
-    return LayoutFormulas::previewSide(QSizeF(width, height), minimumAreaHeight);
-}
-
-double DesignRules::previewAreaMinimumHeight(double previewHeight) const
-{
-    return LayoutFormulas::previewAreaMinimumHeight(previewHeight);
+    return LayoutFormulas::previewSide(QSizeF(width, height));
 }
 
 QVariantMap DesignRules::emptyStateMetrics(double side, bool hasActions) const

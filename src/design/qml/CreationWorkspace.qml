@@ -23,12 +23,7 @@ Item {
     readonly property real mainWidth: DesignRules.mainColumnWidth(workWidth)
     readonly property bool sideBySide: DesignRules.panelsSideBySide(mainWidth)
     readonly property var panelWidths: DesignRules.panelWidths(mainWidth)
-    // Implicit heights only: the panels' own heights follow the preview, so the preview never reads them.
-    readonly property real wideRowContentHeight: Math.max(editorWide.implicitHeight, contextWide.implicitHeight,
-                                                          optionsWide.implicitHeight)
-    readonly property real grantedPreviewHeight: DesignRules.previewHeight(workHeight, sideBySide ? wideRowContentHeight
-                                                                                              : editorNarrow.implicitHeight,
-                                                                           sideBySide)
+    readonly property real grantedPreviewHeight: DesignRules.previewHeight(workHeight)
 
     objectName: "creationWorkspace"
 
@@ -88,7 +83,6 @@ Item {
                     spacing: 12
 
                     Loader {
-                        id: preview
                         objectName: "workspacePreview"
                         sourceComponent: root.preview
                         onLoaded: item.grantedHeight = Qt.binding(() => root.grantedPreviewHeight)
@@ -97,10 +91,10 @@ Item {
                     Row {
                         id: panelsWide
                         objectName: "workspacePanelsWide"
-                        // A panel whose content needs more makes the row taller rather than drawing
-                        // below its frame.
-                        readonly property real panelHeight: DesignRules.panelRowHeight(root.workHeight, preview.height + mainColumn.spacing,
-                                                                                       root.wideRowContentHeight)
+                        // 232 high; a panel whose content needs more makes the row taller rather
+                        // than drawing below its frame.
+                        readonly property real panelHeight: Math.max(232, editorWide.implicitHeight,
+                                                                     contextWide.implicitHeight, optionsWide.implicitHeight)
                         visible: root.sideBySide
                         spacing: 10
 
@@ -128,7 +122,6 @@ Item {
                     }
 
                     WorkspacePanel {
-                        id: editorNarrow
                         objectName: "workspaceEditorNarrow"
                         visible: !root.sideBySide
                         width: root.mainWidth
@@ -139,9 +132,7 @@ Item {
                         objectName: "workspacePanelsNarrow"
                         visible: !root.sideBySide
                         spacing: 10
-                        height: DesignRules.panelRowHeight(root.workHeight,
-                                                           preview.height + editorNarrow.height + 2 * mainColumn.spacing,
-                                                           Math.max(contextNarrow.implicitHeight, optionsNarrow.implicitHeight))
+                        height: Math.max(232, contextNarrow.implicitHeight, optionsNarrow.implicitHeight)
 
                         WorkspacePanel {
                             id: contextNarrow

@@ -13,8 +13,6 @@ PanelCard {
     required property SettingsPage page
     readonly property color selectedBackground: Theme.dark ? Qt.rgba(0.235, 0.215, 0.195, 1)
                                                            : DesignRules.withAlpha(Theme.colors.sand, 0.55)
-    // Tighter in a window too low for the whole overview at its regular spacing.
-    readonly property var spacing: DesignRules.settingsOverviewSpacing(height)
     readonly property var sections: [
         { section: SettingsPage.General, name: "general", title: "generalSettings", icon: "switch.2" },
         { section: SettingsPage.Api, name: "api", title: "apiSettings", icon: "cloud" },
@@ -31,7 +29,7 @@ PanelCard {
     cornerRadius: 22
     shadowRadius: 12
 
-    // Scrolls should the overview still not fit (very large text), so nothing is cut at its bottom.
+    // Scrolls in a window too low for the whole overview, so nothing is cut at its bottom.
     Flickable {
         objectName: "settingsSidebarScroller"
         anchors.fill: parent
@@ -44,7 +42,7 @@ PanelCard {
         ColumnLayout {
             id: overview
             width: parent.width
-            spacing: root.spacing.groupSpacing
+            spacing: 13
 
             Label {
                 text: root.t("settingsOverview")
@@ -67,7 +65,7 @@ PanelCard {
                         icon: modelData.icon
                         isSelected: root.page.selectedSection === modelData.section
                         selectedBackground: root.selectedBackground
-                        verticalPadding: root.spacing.sectionPadding
+                        verticalPadding: 10
                         onClicked: root.page.selectedSection = modelData.section
                     }
                 }
@@ -78,7 +76,7 @@ PanelCard {
             ColumnLayout {
                 objectName: "settingsOverviewLines"
                 Layout.fillWidth: true
-                spacing: root.spacing.lineSpacing
+                spacing: 12
 
                 Repeater {
                     model: [

@@ -198,7 +198,6 @@ Item {
     Component {
         id: promptResultViewer
         ViewerFrame {
-            id: resultFrame
             objectName: "promptResultViewer"
             accessibleName: root.t("promptPreview")
             accessibleHint: root.t("promptKeyboardNavigationHelp")
@@ -218,7 +217,6 @@ Item {
                     onClicked: root.workspace.moveResult(-1)
                 }
                 ImagePreviewPane {
-                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(resultFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("generatedSource")
@@ -269,7 +267,6 @@ Item {
     Component {
         id: sourceComparisonViewer
         ViewerFrame {
-            id: comparisonFrame
             objectName: "sourceComparisonViewer"
             accessibleName: root.t("queuePreviewTitle")
             accessibleHint: root.t("keyboardNavigationHelp")
@@ -359,7 +356,6 @@ Item {
                 Layout.fillHeight: true
                 spacing: 12
                 ImagePreviewPane {
-                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(comparisonFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("originalSide")
@@ -378,7 +374,6 @@ Item {
                     }
                 }
                 ImagePreviewPane {
-                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(comparisonFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("comparisonSide")
@@ -634,8 +629,6 @@ Item {
                     onToggled: root.vm.suiteMode = checked
                 }
             }
-            // Keeps the form at the top of a panel taller than it, rather than spreading its rows.
-            Item { Layout.fillHeight: true }
         }
     }
 
