@@ -245,6 +245,8 @@ TEST_F(SettingsDialogsTest, TheDataFolderIsTheDocumentsFolderCreatedWhenMissing)
     standard.openAppData();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_desktop->shownFolders.isEmpty(); }));
     EXPECT_EQ(m_desktop->shownFolders, QStringList{Persistence().base()});
+    // The file manager's answer comes on a later turn: let it reach the page while the page lives.
+    settle();
 }
 
 // Each failure says what went wrong: a folder that cannot be made is a matter of disk and
