@@ -13,6 +13,11 @@ endfunction()
 
 function(lumerant_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wnon-virtual-dtor)
+    if(CMAKE_UNITY_BUILD)
+        # A unity build includes each file into a generated one, so GCC takes a file's own
+        # internal types (a coroutine frame holding a lambda of an unnamed namespace) as a header's.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(LUMERANT_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -58,11 +63,13 @@ endfunction()
 # qmlcachegen compiles the QML to byte code only: the C++ it would otherwise write for bindings
 # took as long to compile as all of the project's own code, for no behaviour of its own (the engine
 # runs the byte code, compiling hot functions as it goes). The generated registrations shadow their
-# own parameters; the rest of the target stays strict.
+# own parameters; the rest of the target stays strict. Only they get options of their own: a file
+# with options of its own is left out of unity builds, and the byte-code files are most of a
+# module's files.
 function(lumerant_finish_qml_module target)
     set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     get_target_property(sources ${target} SOURCES)
-    list(FILTER sources INCLUDE REGEX "qmlcache|_qmltyperegistrations|qmlcache_loader")
+    list(FILTER sources INCLUDE REGEX "_qmltyperegistrations")
     if(sources)
         set_source_files_properties(${sources} TARGET_DIRECTORY ${target}
             PROPERTIES COMPILE_OPTIONS "-Wno-shadow=local;-Wno-shadow=compatible-local")

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache lld pkg-config git
   # Qt 6 and the QML modules nothing pulls in by itself
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins qt6-declarative-dev
   qt6-declarative-dev-tools qt6-tools-dev-tools qt6-l10n-tools

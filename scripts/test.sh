@@ -10,9 +10,11 @@ bash scripts/install-identity-emulator.sh >/dev/null
 # journey test points at local stand-ins of the backend and the sign-in services. It runs under
 # AddressSanitizer and UndefinedBehaviorSanitizer, so that a memory error fails the test that makes it.
 # Line tables are enough for the sanitizers' reports and build much faster than full debug
-# information; the benchmarks have their own release build (scripts/bench.sh).
+# information; the benchmarks have their own release build (scripts/bench.sh). A unity build
+# compiles each folder's files a few at a time in one compiler run, which takes about a third of
+# the time of one run per file.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLUMERANT_WERROR=ON \
-    -DLUMERANT_TEST_ENDPOINTS=ON -DLUMERANT_SANITIZE=ON -DLUMERANT_BUILD_BENCH=OFF
+    -DLUMERANT_TEST_ENDPOINTS=ON -DLUMERANT_SANITIZE=ON -DLUMERANT_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 cmake --build build
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j "$(nproc)"

@@ -12,7 +12,6 @@ namespace lumerant {
 namespace {
 
 constexpr qsizetype longestFragment = 8192;
-constexpr qsizetype longestDisplayName = 256;
 const QString cancelledError = QStringLiteral("user_cancelled_authorize");
 
 using Items = std::map<QString, std::optional<QString>>;
@@ -48,7 +47,7 @@ bool isJWT(const QString &text)
 std::optional<QString> validatedDisplayName(const QString &text)
 {
     const std::optional<QString> folded = AuthenticationHelpers::foldedDisplayName(text);
-    if (!folded || folded->isEmpty() || AuthenticationHelpers::characterCount(*folded) > longestDisplayName)
+    if (!folded || folded->isEmpty() || AuthenticationHelpers::characterCount(*folded) > AuthenticationHelpers::longestDisplayName)
         return std::nullopt;
     return folded;
 }

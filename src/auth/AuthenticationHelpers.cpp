@@ -12,7 +12,6 @@ namespace lumerant {
 namespace {
 
 constexpr QStringView urlSafeAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-._~";
-constexpr qsizetype longestDisplayName = 256;
 
 bool isUnreservedScalar(char32_t scalar)
 {
@@ -170,7 +169,7 @@ std::optional<QString> AuthenticationHelpers::safeProfileDisplayName(const std::
         return std::nullopt;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, *folded);
     qsizetype kept = 0;
-    for (qsizetype count = 0; count < longestDisplayName; ++count) {
+    for (qsizetype count = 0; count < AuthenticationHelpers::longestDisplayName; ++count) {
         const qsizetype next = graphemes.toNextBoundary();
         if (next < 0)
             return folded;

@@ -34,6 +34,7 @@ bool hasEmployeeClaims(const QString &token);
 
 // A display name from outside, or none: a name holding control or format characters is refused,
 // not repaired; white space is folded; at most 256 user-perceived characters are kept.
+inline constexpr qsizetype longestDisplayName = 256;
 // User-perceived characters (extended grapheme clusters).
 qsizetype characterCount(const QString &text);
 // The name in composed form with its white space folded to single spaces, or none when it holds a

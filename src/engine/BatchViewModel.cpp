@@ -30,11 +30,6 @@ QString trimmed(const QString &text)
     return text.trimmed();
 }
 
-QString standardizedPath(const QUrl &url)
-{
-    return QDir::cleanPath(url.toLocalFile());
-}
-
 } // namespace
 
 BatchViewModel::BatchViewModel(LibraryStore &library, LumerantWorkflow workflow, Persistence persistence, LocalSignOut &signOut,

@@ -315,6 +315,8 @@ public:
     QUrl owningRoot(const QUrl &image) const;
     QList<QUrl> images(const QUrl &root) const;
     static QList<QUrl> dedupe(const QList<QUrl> &urls);
+    // A local file URL's path, cleaned: the form in which two URLs of one file compare equal.
+    static QString standardizedPath(const QUrl &url);
     Q_INVOKABLE void clearBatch();
     Q_INVOKABLE void prepareForReopen();
     Q_INVOKABLE void revealOutput();
@@ -333,6 +335,8 @@ public:
     QUrl stagedResultURL(const ImageJob &job) const;
     // A staged result is there to be committed.
     static bool isStagedFile(const QUrl &staged);
+    // A job without a source image: a prompt-only job, or any job of the prompt-only workflow.
+    static bool isPromptOnlyJob(const ImageJob &job, const GenerationSettingsSnapshot &settings);
     // Errors: an AppError, or the file system's error number.
     Result<QUrl, OutputCommitError> stageResult(const QByteArray &data, const ImageJob &job) const;
     Result<QUrl, OutputCommitError> commitStagedResult(const QUrl &staged, ImageJob &job);

@@ -22,11 +22,6 @@ QString extensionOf(const ImageJob &job)
     return job.outputFormat == ImageOutputFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
 }
 
-bool isPromptOnlyJob(const ImageJob &job, const GenerationSettingsSnapshot &settings)
-{
-    return job.isPromptOnly() || settings.workflow == LumerantWorkflow::promptOnly;
-}
-
 QString stemOf(const ImageJob &job)
 {
     return QFileInfo(job.sourcePath).completeBaseName();
@@ -44,7 +39,7 @@ QString shotName(const ImageJob &job)
 
 QString namePrefix(const ImageJob &job, const GenerationSettingsSnapshot &settings)
 {
-    if (isPromptOnlyJob(job, settings))
+    if (BatchViewModel::isPromptOnlyJob(job, settings))
         return settings.mode == GenerationMode::anime ? QStringLiteral("AI_GEN_ANIME_") : QStringLiteral("AI_GEN_FREE_");
     return stemOf(job) + u'_' + platformName(job) + u'_' + shotName(job) + u'_';
 }

@@ -27,12 +27,12 @@ namespace {
 
 constexpr auto pausePoll = std::chrono::milliseconds(300);
 
-bool isPromptOnlyJob(const ImageJob &job, const GenerationSettingsSnapshot &settings)
+} // namespace
+
+bool BatchViewModel::isPromptOnlyJob(const ImageJob &job, const GenerationSettingsSnapshot &settings)
 {
     return job.isPromptOnly() || settings.workflow == LumerantWorkflow::promptOnly;
 }
-
-} // namespace
 
 std::optional<ImageJob> BatchViewModel::job(const QUuid &id) const
 {

@@ -17,14 +17,9 @@ namespace lumerant {
 
 namespace {
 
-QString standardizedPath(const QUrl &url)
-{
-    return QDir::cleanPath(url.toLocalFile());
-}
-
 bool sameFile(const QUrl &a, const QUrl &b)
 {
-    return standardizedPath(a) == standardizedPath(b);
+    return BatchViewModel::standardizedPath(a) == BatchViewModel::standardizedPath(b);
 }
 
 bool isContainedIn(const QString &path, const QString &folder)
@@ -38,6 +33,11 @@ QUrl parentFolder(const QUrl &url)
 }
 
 } // namespace
+
+QString BatchViewModel::standardizedPath(const QUrl &url)
+{
+    return QDir::cleanPath(url.toLocalFile());
+}
 
 QList<QUrl> BatchViewModel::dedupe(const QList<QUrl> &urls)
 {

@@ -19,12 +19,7 @@ namespace {
 
 constexpr int maximumLinkHops = 40;
 
-QByteArray nativePath(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-QString standardized(const QString &path)
+QString absoluteCleanPath(const QString &path)
 {
     return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 }
@@ -49,7 +44,7 @@ bool isInHomeTrash(const QString &path)
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (dataHome.isEmpty())
         return false;
-    const QString literal = standardized(dataHome + QLatin1String("/Trash"));
+    const QString literal = absoluteCleanPath(dataHome + QLatin1String("/Trash"));
     const QString resolved = OutputLocationSafety::resolvedPath(literal);
     return OutputLocationSafety::isContained(path, literal)
         || (!resolved.isEmpty() && OutputLocationSafety::isContained(path, resolved));
@@ -67,7 +62,7 @@ std::optional<QString> localPath(const QUrl &url)
     const QString path = url.toLocalFile();
     if (path.isEmpty())
         return std::nullopt;
-    return standardized(path);
+    return absoluteCleanPath(path);
 }
 
 std::optional<QString> resolvedSafeDirectory(const QUrl &url, bool requireWritable)
@@ -81,9 +76,9 @@ std::optional<QString> resolvedSafeDirectory(const QUrl &url, bool requireWritab
     if (resolved.isEmpty() || pathIsTrash(resolved))
         return std::nullopt;
     struct stat status {};
-    if (::stat(nativePath(resolved).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+    if (::stat(QFile::encodeName(resolved).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
         return std::nullopt;
-    if (requireWritable && ::access(nativePath(resolved).constData(), W_OK) != 0)
+    if (requireWritable && ::access(QFile::encodeName(resolved).constData(), W_OK) != 0)
         return std::nullopt;
     return resolved;
 }
@@ -91,7 +86,7 @@ std::optional<QString> resolvedSafeDirectory(const QUrl &url, bool requireWritab
 QString readLink(const QString &path)
 {
     std::array<char, PATH_MAX> buffer{};
-    const ssize_t length = ::readlink(nativePath(path).constData(), buffer.data(), buffer.size());
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer.data(), buffer.size());
     if (length <= 0 || size_t(length) >= buffer.size())
         return {};
     return QFile::decodeName(QByteArray(buffer.data(), length));
@@ -109,7 +104,7 @@ QString OutputLocationSafety::resolvedPath(const QString &path)
 {
     // Component by component, like realpath(3), but a path need not exist to the end: a folder
     // that is yet to be made must still be judged by where its existing ancestors really are.
-    QStringList pending = standardized(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList pending = absoluteCleanPath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString resolved; // empty stands for "/"
     bool missing = false;
     int hops = 0;
@@ -123,7 +118,7 @@ QString OutputLocationSafety::resolvedPath(const QString &path)
         }
         const QString next = resolved + QLatin1Char('/') + component;
         struct stat status {};
-        if (missing || ::lstat(nativePath(next).constData(), &status) != 0) {
+        if (missing || ::lstat(QFile::encodeName(next).constData(), &status) != 0) {
             missing = true;
             resolved = next;
             continue;
@@ -144,8 +139,8 @@ QString OutputLocationSafety::resolvedPath(const QString &path)
 
 bool OutputLocationSafety::isContained(const QString &childPath, const QString &rootPath)
 {
-    const QString child = standardized(childPath);
-    const QString root = standardized(rootPath);
+    const QString child = absoluteCleanPath(childPath);
+    const QString root = absoluteCleanPath(rootPath);
     if (root == QLatin1String("/"))
         return child.startsWith(QLatin1Char('/'));
     return child == root || child.startsWith(root + QLatin1Char('/'));

@@ -28,7 +28,7 @@ std::optional<FileIdentity> identityOf(const QString &path)
     return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
 }
 
-QUrl standardized(const QUrl &url)
+QUrl standardizedUrl(const QUrl &url)
 {
     if (url.isLocalFile())
         return QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
@@ -78,7 +78,7 @@ SecurityScopedAccess::~SecurityScopedAccess()
 void SecurityScopedAccess::retain(const QList<QUrl> &urls)
 {
     for (const QUrl &url : urls) {
-        const QUrl candidate = standardized(url);
+        const QUrl candidate = standardizedUrl(url);
         if (m_active.contains(candidate))
             continue;
         if (startAccess(candidate))

@@ -23,7 +23,7 @@ namespace lumerant {
 
 namespace {
 
-QString standardized(const QString &folder)
+QString absoluteFolder(const QString &folder)
 {
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
@@ -165,8 +165,8 @@ QStringList StartupMaintenance::migratableFileNames()
 Result<bool, PersistenceError> StartupMaintenance::migrateSandboxedData(const QString &legacyFolder,
                                                                          const QString &dataFolder)
 {
-    const QString legacy = standardized(legacyFolder);
-    const QString data = standardized(dataFolder);
+    const QString legacy = absoluteFolder(legacyFolder);
+    const QString data = absoluteFolder(dataFolder);
     if (legacy == data)
         return false;
     if (!QDir().mkpath(data))

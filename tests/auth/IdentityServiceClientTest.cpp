@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString apiKey = QStringLiteral("test-api-key");
+const QString clientApiKey = QStringLiteral("test-api-key");
 const QString secretRefreshToken = QStringLiteral("refresh-SECRET-8f3a");
 
 // The client against the fake server over TLS, the identity service's bases under path prefixes.
@@ -146,15 +146,15 @@ TEST_F(IdentityServiceClientTest, CallsUnderPrefixedBases)
               FakeResponse::json(R"({"users":[{"localId":"uid","email":"a@b.c"}]})"));
     server.on("POST", QStringLiteral("/toolkit/v1/accounts:update"), FakeResponse::json(R"({"localId":"uid","idToken":"id-3"})"));
 
-    const auto refreshed = awaitResult(client.refreshFirebaseSession(QStringLiteral("r+/ =t"), apiKey));
+    const auto refreshed = awaitResult(client.refreshFirebaseSession(QStringLiteral("r+/ =t"), clientApiKey));
     ASSERT_TRUE(refreshed.ok());
     EXPECT_EQ(refreshed.value().idToken, QStringLiteral("id-2"));
     const RecordedRequest refresh = server.requests("POST", QStringLiteral("/secure/v1/token")).value(0);
     EXPECT_EQ(refresh.body, "grant_type=refresh_token&refresh_token=r%2B%2F%20%3Dt");
     EXPECT_EQ(refresh.header("Content-Type"), "application/x-www-form-urlencoded");
-    EXPECT_EQ(refresh.query.queryItemValue(QStringLiteral("key")), apiKey);
+    EXPECT_EQ(refresh.query.queryItemValue(QStringLiteral("key")), clientApiKey);
 
-    const auto looked = awaitResult(client.lookupFirebaseAccount(QStringLiteral("id-2"), apiKey));
+    const auto looked = awaitResult(client.lookupFirebaseAccount(QStringLiteral("id-2"), clientApiKey));
     ASSERT_TRUE(looked.ok());
     EXPECT_EQ(looked.value().users.value(0).email, QStringLiteral("a@b.c"));
     const RecordedRequest lookup = server.requests("POST", QStringLiteral("/toolkit/v1/accounts:lookup")).value(0);
@@ -162,7 +162,7 @@ TEST_F(IdentityServiceClientTest, CallsUnderPrefixedBases)
     EXPECT_EQ(lookup.header("Content-Type"), "application/json");
 
     const auto updated = awaitResult(client.updateFirebaseAccountProfile(
-        QStringLiteral("id-2"), QStringLiteral(" Ada  L "), QUrl(QStringLiteral("https://evil.example/p.png")), true, apiKey));
+        QStringLiteral("id-2"), QStringLiteral(" Ada  L "), QUrl(QStringLiteral("https://evil.example/p.png")), true, clientApiKey));
     ASSERT_TRUE(updated.ok());
     EXPECT_EQ(updated.value()->idToken, QStringLiteral("id-3"));
     EXPECT_EQ(server.requests("POST", QStringLiteral("/toolkit/v1/accounts:update")).value(0).json(),
@@ -178,8 +178,8 @@ TEST(IdentityServiceRequests, TimeLimitsAndNothingToUpdate)
         return ScriptedTransport::json(request, R"({"id_token":"i","refresh_token":"r","expires_in":"1","users":[]})");
     };
     IdentityServiceClient client(transport, {QUrl(QStringLiteral("https://toolkit.test")), QUrl(QStringLiteral("https://token.test"))});
-    ASSERT_TRUE(awaitResult(client.refreshFirebaseSession(QStringLiteral("r"), apiKey)).ok());
-    ASSERT_TRUE(awaitResult(client.lookupFirebaseAccount(QStringLiteral("i"), apiKey)).ok());
+    ASSERT_TRUE(awaitResult(client.refreshFirebaseSession(QStringLiteral("r"), clientApiKey)).ok());
+    ASSERT_TRUE(awaitResult(client.lookupFirebaseAccount(QStringLiteral("i"), clientApiKey)).ok());
     ASSERT_EQ(transport->requests.size(), 2);
     EXPECT_EQ(transport->requests[0].totalTimeout, 60s);
     EXPECT_EQ(transport->requests[0].maximumBodyBytes, 1'000'000);
@@ -188,11 +188,11 @@ TEST(IdentityServiceRequests, TimeLimitsAndNothingToUpdate)
     // Nothing usable to send: no request at all, even though this base cannot form a URL.
     IdentityServiceClient broken(transport, {QUrl(), QUrl()});
     const auto nothing = awaitResult(broken.updateFirebaseAccountProfile(QStringLiteral("i"), QStringLiteral("a\tb"),
-                                                                         QUrl(QStringLiteral("http://x.googleusercontent.com/p")), false, apiKey));
+                                                                         QUrl(QStringLiteral("http://x.googleusercontent.com/p")), false, clientApiKey));
     ASSERT_TRUE(nothing.ok());
     EXPECT_FALSE(nothing.value());
     EXPECT_EQ(transport->requests.size(), 2);
-    const auto unformed = awaitResult(broken.lookupFirebaseAccount(QStringLiteral("i"), apiKey));
+    const auto unformed = awaitResult(broken.lookupFirebaseAccount(QStringLiteral("i"), clientApiKey));
     ASSERT_FALSE(unformed.ok());
     EXPECT_EQ(unformed.error().error(), AuthenticationError::of(AuthenticationError::Kind::invalidAuthorizationURL));
 }
@@ -206,12 +206,12 @@ TEST_F(IdentityServiceClientTest, NoSecretReachesALogOrAnErrorText)
                                          FakeResponse::bytes(secretRefreshToken.toUtf8(), "text/plain", 500),
                                          FakeResponse::json(QByteArray(R"({"id_token":")") + secretRefreshToken.toUtf8() + "\"}")}));
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto result = awaitResult(client.refreshFirebaseSession(secretRefreshToken, apiKey));
+        const auto result = awaitResult(client.refreshFirebaseSession(secretRefreshToken, clientApiKey));
         ASSERT_FALSE(result.ok());
         EXPECT_FALSE(result.error().description().contains(secretRefreshToken));
     }
     server.stop();
-    const auto unreachable = awaitResult(client.refreshFirebaseSession(secretRefreshToken, apiKey));
+    const auto unreachable = awaitResult(client.refreshFirebaseSession(secretRefreshToken, clientApiKey));
     ASSERT_FALSE(unreachable.ok());
     EXPECT_FALSE(unreachable.error().description().contains(secretRefreshToken));
     EXPECT_FALSE(logs.contains(secretRefreshToken));

@@ -11,7 +11,7 @@ using namespace lumerant;
 
 namespace {
 
-PersistedAuthenticationSession session(const QString &refreshToken)
+PersistedAuthenticationSession storedSession(const QString &refreshToken)
 {
     return {1, QStringLiteral("uid"), refreshToken};
 }
@@ -25,7 +25,7 @@ TEST(KeyringIntegration, NoSecretServiceReadsAsNoSession)
     const KeychainAuthenticationSessionStore store(true, QStringLiteral("test.current"), {}, std::make_shared<LibsecretItemBackend>());
     EXPECT_EQ(store.load().value(), std::nullopt);
     EXPECT_TRUE(store.remove().ok());
-    const auto saved = store.save(session(QStringLiteral("token")));
+    const auto saved = store.save(storedSession(QStringLiteral("token")));
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), AuthenticationSessionStoreError::keychain(SecretStatus::notAvailable));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -44,22 +44,22 @@ TEST(KeyringIntegration, StoreAgainstGnomeKeyring)
     const KeychainAuthenticationSessionStore store(true, QStringLiteral("test.current"), {QStringLiteral("test.legacy")}, backend);
 
     EXPECT_EQ(store.load().value(), std::nullopt);
-    ASSERT_TRUE(legacyStore.save(session(QStringLiteral("legacy-token"))).ok());
-    EXPECT_EQ(store.load().value(), session(QStringLiteral("legacy-token")));
+    ASSERT_TRUE(legacyStore.save(storedSession(QStringLiteral("legacy-token"))).ok());
+    EXPECT_EQ(store.load().value(), storedSession(QStringLiteral("legacy-token")));
     EXPECT_EQ(legacyStore.load().value(), std::nullopt);
 
-    ASSERT_TRUE(store.save(session(QStringLiteral("second-token"))).ok());
-    EXPECT_EQ(store.load().value(), session(QStringLiteral("second-token")));
-    EXPECT_EQ(backend->read(QStringLiteral("test.current")).data, encodeJson(session(QStringLiteral("second-token"))));
+    ASSERT_TRUE(store.save(storedSession(QStringLiteral("second-token"))).ok());
+    EXPECT_EQ(store.load().value(), storedSession(QStringLiteral("second-token")));
+    EXPECT_EQ(backend->read(QStringLiteral("test.current")).data, encodeJson(storedSession(QStringLiteral("second-token"))));
 
     ASSERT_TRUE(store.remove().ok());
     EXPECT_EQ(store.load().value(), std::nullopt);
     EXPECT_TRUE(store.remove().ok());
 
-    ASSERT_TRUE(store.save(session(QStringLiteral("kept-token"))).ok());
+    ASSERT_TRUE(store.save(storedSession(QStringLiteral("kept-token"))).ok());
     ASSERT_TRUE(keyring.lockLoginCollection());
     EXPECT_EQ(store.load().value(), std::nullopt);
-    const auto locked = store.save(session(QStringLiteral("other-token")));
+    const auto locked = store.save(storedSession(QStringLiteral("other-token")));
     ASSERT_FALSE(locked.ok());
     EXPECT_EQ(locked.error(), AuthenticationSessionStoreError::keychain(SecretStatus::interactionNotAllowed));
     EXPECT_FALSE(store.remove().ok()) << "deleting a locked item would prompt";

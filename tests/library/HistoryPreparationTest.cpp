@@ -24,7 +24,7 @@ QDateTime at(int hour, int minute, int second)
     return QDateTime(day, QTime(hour, minute, second), QTimeZone::utc());
 }
 
-bool setModified(const QString &path, const QDateTime &date)
+bool setModifiedTime(const QString &path, const QDateTime &date)
 {
     const qint64 ms = date.toMSecsSinceEpoch();
     const timespec times[2] = {{ms / 1000, (ms % 1000) * 1'000'000}, {ms / 1000, (ms % 1000) * 1'000'000}};
@@ -42,7 +42,7 @@ protected:
         const QString path = m_dir.filePath(relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
         EXPECT_TRUE(test::writeFile(path, "x"));
-        EXPECT_TRUE(setModified(path, modified));
+        EXPECT_TRUE(setModifiedTime(path, modified));
         return QDir::cleanPath(path);
     }
 

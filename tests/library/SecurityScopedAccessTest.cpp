@@ -11,7 +11,7 @@ using namespace lumerant;
 
 namespace {
 
-QUrl local(const QString &path)
+QUrl localUrl(const QString &path)
 {
     return QUrl::fromLocalFile(path);
 }
@@ -20,8 +20,8 @@ TEST(SecurityScopedAccess, RetainRecordsEachUrlOnce)
 {
     QTemporaryDir folder;
     SecurityScopedAccess access;
-    const QUrl out = local(folder.path());
-    access.retain({out, local(folder.path() + "/./"), out});
+    const QUrl out = localUrl(folder.path());
+    access.retain({out, localUrl(folder.path() + "/./"), out});
     access.retain({out, QUrl("https://example.com/x")});
     EXPECT_EQ(access.active(), QList<QUrl>{out});
 
@@ -40,12 +40,12 @@ TEST(SecurityScopedAccess, BookmarksResolveBackToTheirPaths)
     ASSERT_TRUE(test::writeFile(second, "b"));
 
     const QList<QByteArray> bookmarks = SecurityScopedAccess::bookmarks(
-        {local(first), local(folder.filePath("missing.png")), QUrl("https://example.com/x"), local(second)});
+        {localUrl(first), localUrl(folder.filePath("missing.png")), QUrl("https://example.com/x"), localUrl(second)});
     ASSERT_EQ(bookmarks.size(), 2);
 
     SecurityScopedAccess access;
     const SecurityScopedResolution resolution = access.resolve(QList<QByteArray>{bookmarks[0], "garbage", bookmarks[1], {}});
-    EXPECT_EQ(resolution.urls, (QList<QUrl>{local(first), local(second)}));
+    EXPECT_EQ(resolution.urls, (QList<QUrl>{localUrl(first), localUrl(second)}));
     EXPECT_FALSE(resolution.hasStaleBookmark);
     EXPECT_EQ(resolution.failedCount, 2);
     EXPECT_EQ(access.active(), resolution.urls);
@@ -58,7 +58,7 @@ TEST(SecurityScopedAccess, ReplacedFilesAreStaleAndRemovedFilesFail)
     const QString removed = folder.filePath("removed.png");
     ASSERT_TRUE(test::writeFile(replaced, "old"));
     ASSERT_TRUE(test::writeFile(removed, "x"));
-    const QList<QByteArray> bookmarks = SecurityScopedAccess::bookmarks({local(replaced), local(removed)});
+    const QList<QByteArray> bookmarks = SecurityScopedAccess::bookmarks({localUrl(replaced), localUrl(removed)});
     ASSERT_EQ(bookmarks.size(), 2);
 
     // Keep the old inode alive so the new file cannot reuse its number.
@@ -68,7 +68,7 @@ TEST(SecurityScopedAccess, ReplacedFilesAreStaleAndRemovedFilesFail)
 
     SecurityScopedAccess access;
     const SecurityScopedResolution resolution = access.resolve(bookmarks);
-    EXPECT_EQ(resolution.urls, QList<QUrl>{local(replaced)});
+    EXPECT_EQ(resolution.urls, QList<QUrl>{localUrl(replaced)});
     EXPECT_TRUE(resolution.hasStaleBookmark);
     EXPECT_EQ(resolution.failedCount, 1);
 }

@@ -6,12 +6,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "localisation/BuiltInTexts.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/TextAssembly.h"
 
 using namespace lumerant;
 
 namespace {
+
+using test::text;
 
 // The texts as written, before assembly; the shared paragraphs and sentences exist only here.
 const QJsonObject &source()
@@ -28,11 +31,6 @@ const QJsonObject &source()
 QString sourceText(const QString &key, AppLanguage language)
 {
     return source().value(key).toObject().value(rawValue(language)).toString();
-}
-
-QString text(const QString &key, AppLanguage language)
-{
-    return LocalizationTable::builtIn().text(key, language).value_or(QString());
 }
 
 QString recoveryCache(AppLanguage language)

@@ -6,12 +6,15 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "localisation/BuiltInTexts.h"
 #include "localisation/LocalizationTable.h"
 #include "support/OtherPlatformTerms.h"
 
 using namespace lumerant;
 
 namespace {
+
+using test::table;
 
 QSet<QString> readLines(const QString &path)
 {
@@ -44,11 +47,6 @@ QSet<QString> placeholders(const QString &text)
     for (auto it = marker.globalMatch(text); it.hasNext();)
         found.insert(it.next().captured());
     return found;
-}
-
-const LocalizationTable &table()
-{
-    return LocalizationTable::builtIn();
 }
 
 } // namespace

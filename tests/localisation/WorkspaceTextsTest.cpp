@@ -10,6 +10,7 @@
 
 #include "base/Preferences.h"
 #include "base/RawValueEnum.h"
+#include "localisation/BuiltInTexts.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "model/CommerceWorkflow.h"
@@ -19,6 +20,9 @@ using namespace lumerant;
 
 namespace {
 
+using test::table;
+using test::text;
+
 // The workspace source file as compiled in, fragments included.
 QJsonObject sourceDocument()
 {
@@ -26,16 +30,6 @@ QJsonObject sourceDocument()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-const LocalizationTable &table()
-{
-    return LocalizationTable::builtIn();
-}
-
-QString text(const QString &key, AppLanguage language)
-{
-    return table().text(key, language).value_or(QString());
 }
 
 QString capitalised(QString word)

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QUrl base(QStringLiteral("https://127.0.0.1/"));
+const QUrl editBase(QStringLiteral("https://127.0.0.1/"));
 
 struct Part
 {
@@ -71,7 +71,7 @@ protected:
 
     LumerantServiceClient client()
     {
-        return LumerantServiceClient(base, transport, session.get(), &gate, [] { return true; });
+        return LumerantServiceClient(editBase, transport, session.get(), &gate, [] { return true; });
     }
 
     QTemporaryDir folder;
@@ -93,7 +93,7 @@ TEST_F(EditRequestTest, BodyIsStreamedFromAPrivateFileAndRemoved)
     transport->setHandler([&](const HttpRequest &request) -> std::optional<HttpResult> {
         seenFile = request.bodyFilePath;
         seenPermissions = QFileInfo(request.bodyFilePath).permissions();
-        return InMemoryHttpTransport::jsonResponse(base, 200, imageAnswerBody(answer));
+        return InMemoryHttpTransport::jsonResponse(editBase, 200, imageAnswerBody(answer));
     });
     ImageRequestOptions options;
     options.ratio = AspectRatioOption::original;
@@ -147,7 +147,7 @@ TEST_F(EditRequestTest, SendsAtMostFourReferencesAndCountsEveryImageAtTheGate)
     Clock::TimePoint sentAt;
     transport->setHandler([&](const HttpRequest &) -> std::optional<HttpResult> {
         sentAt = clock.monotonicNow();
-        return InMemoryHttpTransport::jsonResponse(base, 500, errorBody("boom", "server failed"));
+        return InMemoryHttpTransport::jsonResponse(editBase, 500, errorBody("boom", "server failed"));
     });
     // A spacing of 1.5 s per input image makes the gate's count visible.
     gate.applyRateLimit(0, QStringLiteral("Limit 60"));

@@ -20,12 +20,6 @@ QRect sceneBox(const QQuickItem *item)
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect();
 }
 
-bool takesKeys(const QQuickItem *item)
-{
-    const bool field = (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
-    return field || item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox");
-}
-
 void pressTab(ViewHarness &view, bool forward)
 {
     if (forward)
@@ -94,6 +88,16 @@ bool readsBackwards(const Branches &pair)
 }
 
 } // namespace
+
+bool isTextField(const QQuickItem *item)
+{
+    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
+}
+
+bool takesKeys(const QQuickItem *item)
+{
+    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || isTextField(item);
+}
 
 QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
 {

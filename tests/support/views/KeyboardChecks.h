@@ -10,6 +10,12 @@ namespace lumerant::test {
 
 class ViewHarness;
 
+// Whether `item` is a text field one can type into.
+bool isTextField(const QQuickItem *item);
+// Whether `item` takes keys as a control: buttons, switches, check boxes, menu items, combo boxes,
+// text fields.
+bool takesKeys(const QQuickItem *item);
+
 // Keyboard use of a screen as a desktop user meets it, for the screen tour and view tests.
 
 // Whether keyboard focus on `control` is drawn: Shift+Tab from the control and Tab back bring the

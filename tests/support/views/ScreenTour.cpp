@@ -21,17 +21,6 @@
 namespace lumerant::test {
 namespace {
 
-bool isTextField(const QQuickItem *item)
-{
-    return (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
-}
-
-// Takes keys as a control: buttons, switches, check boxes, menu items, combo boxes, text fields.
-bool takesKeys(const QQuickItem *item)
-{
-    return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || isTextField(item);
-}
-
 // Whether a mouse area acts on a press: one that only keeps the pointer from what lies behind it
 // (a dialog's dim layer) is no control.
 bool actsOnPresses(const QQuickItem *area)

@@ -7,7 +7,6 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "support/views/ViewHarness.h"
 #include "localisation/Localizer.h"
@@ -19,8 +18,6 @@
 #include "views/account/PurchaseStoreTestAccess.h"
 #include "views/account/RechargePage.h"
 #include "views/common/ViewsTestSupport.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 using namespace lumerant;
 using namespace lumerant::test;

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <QDir>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -19,8 +18,6 @@
 #include "views/history/HistoryPageFixture.h"
 #include "views/common/PresetsAndHistoryViewSupport.h"
 #include "views/common/ViewsTestSupport.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant::test {
 namespace {

@@ -3,7 +3,6 @@
 #include <list>
 #include <memory>
 
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -14,8 +13,6 @@
 #include "views/common/ViewTestSupport.h"
 #include "views/common/PresetsAndHistoryViewSupport.h"
 #include "views/common/ViewsTestSupport.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant::test {
 namespace {

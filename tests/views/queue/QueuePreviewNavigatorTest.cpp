@@ -8,7 +8,7 @@ using lumerant::test::queueJob;
 
 namespace {
 
-const QString prompt = ImageJob::promptOnlySourcePath;
+const QString promptOnlyTask = ImageJob::promptOnlySourcePath;
 
 } // namespace
 
@@ -26,14 +26,14 @@ protected:
         return navigator;
     }
 
-    QStringList m_listed{prompt, "/in/a.png", "/in/b.png", "/in/c.png"};
+    QStringList m_listed{promptOnlyTask, "/in/a.png", "/in/b.png", "/in/c.png"};
     QList<ImageJob> m_jobs{
         queueJob("/in/b.png", 2, JobStatus::completed, "/out/b2"),
         queueJob("/in/b.png", 0, JobStatus::completed, "/out/b0"),
         queueJob("/in/b.png", 1, JobStatus::completed, "/out/b1"),
         queueJob("/in/b.png", 3, JobStatus::completed, "/out/b3"),
         queueJob("/in/b.png", 4, JobStatus::completed, "/out/b4"),
-        queueJob(prompt, 0, JobStatus::generating),
+        queueJob(promptOnlyTask, 0, JobStatus::generating),
     };
     QSet<QString> m_files{"/in/a.png", "/in/b.png", "/out/b0", "/out/b1", "/out/b2", "/out/b3", "/out/b4"};
     QStringList m_selected;
@@ -47,7 +47,7 @@ TEST_F(QueuePreviewNavigatorTest, TasksAreTheQueuesRowsInItsOrder)
     EXPECT_EQ(navigator.taskCounter(), "2 / 4");
 
     navigator.moveTask(-1);
-    EXPECT_EQ(navigator.currentSourcePath(), prompt);
+    EXPECT_EQ(navigator.currentSourcePath(), promptOnlyTask);
     EXPECT_EQ(navigator.taskCounter(), "1 / 4");
     EXPECT_FALSE(navigator.canMoveTask(-1));
     EXPECT_FALSE(navigator.sourcePath());

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -21,8 +20,6 @@
 #include "views/queue/QueueViewModel.h"
 #include "views/common/ViewsTestSupport.h"
 #include "views/workspace/WorkspaceViewState.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant::test {
 namespace {

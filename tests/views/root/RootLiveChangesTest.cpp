@@ -4,13 +4,10 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "design/Theme.h"
 #include "platform/ColorSchemeSource.h"
 #include "views/root/RootTestSupport.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant::test {
 namespace {

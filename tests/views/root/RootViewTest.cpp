@@ -11,13 +11,10 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QRegularExpression>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "base/AppInfo.h"
 #include "support/service/InMemoryHttpTransport.h"
 #include "views/root/RootTestSupport.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant::test {
 namespace {

@@ -4,7 +4,6 @@
 #include <list>
 
 #include <QAccessible>
-#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QTest>
 
@@ -13,8 +12,6 @@
 #include "support/views/ReadableText.h"
 #include "support/views/ViewHarness.h"
 #include "views/settings/SettingsPageFixture.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant::test {
 namespace {

@@ -1,11 +1,8 @@
 #include <QQuickItem>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include "support/views/ViewHarness.h"
 #include "views/common/ViewsTestSupport.h"
 #include "views/workspace/WorkspaceTestSupport.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant::test {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <QCoroTask>
 #include <QFile>
-#include <QQmlExtensionPlugin>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -24,8 +23,6 @@
 #include "views/workspace/PromptComposerModel.h"
 #include "views/common/ViewsTestSupport.h"
 #include "views/workspace/WorkspaceViewState.h"
-
-Q_IMPORT_QML_PLUGIN(Lumerant_ViewsPlugin)
 
 namespace lumerant {
 namespace {
