@@ -198,6 +198,7 @@ Item {
     Component {
         id: promptResultViewer
         ViewerFrame {
+            id: resultFrame
             objectName: "promptResultViewer"
             accessibleName: root.t("promptPreview")
             accessibleHint: root.t("promptKeyboardNavigationHelp")
@@ -217,6 +218,7 @@ Item {
                     onClicked: root.workspace.moveResult(-1)
                 }
                 ImagePreviewPane {
+                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(resultFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("generatedSource")
@@ -267,6 +269,7 @@ Item {
     Component {
         id: sourceComparisonViewer
         ViewerFrame {
+            id: comparisonFrame
             objectName: "sourceComparisonViewer"
             accessibleName: root.t("queuePreviewTitle")
             accessibleHint: root.t("keyboardNavigationHelp")
@@ -356,6 +359,7 @@ Item {
                 Layout.fillHeight: true
                 spacing: 12
                 ImagePreviewPane {
+                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(comparisonFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("originalSide")
@@ -374,6 +378,7 @@ Item {
                     }
                 }
                 ImagePreviewPane {
+                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(comparisonFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("comparisonSide")
@@ -629,6 +634,8 @@ Item {
                     onToggled: root.vm.suiteMode = checked
                 }
             }
+            // Keeps the form at the top of a panel taller than it, rather than spreading its rows.
+            Item { Layout.fillHeight: true }
         }
     }
 
