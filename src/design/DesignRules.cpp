@@ -112,14 +112,32 @@ QVariantMap DesignRules::panelWidths(double mainColumnWidthValue) const
             {QStringLiteral("options"), widths.options}};
 }
 
-double DesignRules::previewHeight(double availableHeight) const
+double DesignRules::previewHeight(double availableHeight, double editorHeight, bool sideBySide) const
 {
-    return LayoutFormulas::previewHeight(availableHeight);
+    return LayoutFormulas::previewHeight(availableHeight, editorHeight, sideBySide);
 }
 
-double DesignRules::previewSide(double width, double height) const
+double DesignRules::panelRowHeight(double availableHeight, double above, double contentHeight) const
 {
-    return LayoutFormulas::previewSide(QSizeF(width, height));
+    return LayoutFormulas::panelRowHeight(availableHeight, above, contentHeight);
+}
+
+QVariantMap DesignRules::settingsOverviewSpacing(double cardHeight) const
+{
+    const auto spacing = LayoutFormulas::settingsOverviewSpacing(cardHeight);
+    return {{QStringLiteral("sectionPadding"), spacing.sectionPadding},
+            {QStringLiteral("groupSpacing"), spacing.groupSpacing},
+            {QStringLiteral("lineSpacing"), spacing.lineSpacing}};
+}
+
+double DesignRules::previewSide(double width, double height, double minimumAreaHeight) const
+{
+    return LayoutFormulas::previewSide(QSizeF(width, height), minimumAreaHeight);
+}
+
+double DesignRules::previewAreaMinimumHeight(double previewHeight) const
+{
+    return LayoutFormulas::previewAreaMinimumHeight(previewHeight);
 }
 
 QVariantMap DesignRules::emptyStateMetrics(double side, bool hasActions) const

@@ -36,8 +36,12 @@ public:
     Q_INVOKABLE bool panelsSideBySide(double mainColumnWidth) const;
     // {"editor", "context", "options"}
     Q_INVOKABLE QVariantMap panelWidths(double mainColumnWidth) const;
-    Q_INVOKABLE double previewHeight(double availableHeight) const;
-    Q_INVOKABLE double previewSide(double width, double height) const;
+    Q_INVOKABLE double previewHeight(double availableHeight, double editorHeight, bool sideBySide) const;
+    Q_INVOKABLE double panelRowHeight(double availableHeight, double above, double contentHeight) const;
+    Q_INVOKABLE double previewSide(double width, double height, double minimumAreaHeight) const;
+    Q_INVOKABLE double previewAreaMinimumHeight(double previewHeight) const;
+    // {"sectionPadding", "groupSpacing", "lineSpacing"}
+    Q_INVOKABLE QVariantMap settingsOverviewSpacing(double cardHeight) const;
     // {"symbolSize", "textSize", "textWidth", "bottomPadding"}
     Q_INVOKABLE QVariantMap emptyStateMetrics(double side, bool hasActions) const;
     Q_INVOKABLE int firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const;

@@ -41,14 +41,43 @@ PanelWidths panelWidths(double mainColumn)
     return widths;
 }
 
-double previewHeight(double availableHeight)
+namespace {
+// The gap under the preview and the column's bottom padding.
+constexpr double previewGap = 12;
+constexpr double bottomPadding = 14;
+} // namespace
+
+double previewHeight(double availableHeight, double editorHeight, bool sideBySide)
 {
-    return std::min(std::max(0.5 * std::max(availableHeight, 1.0), 280.0), 440.0);
+    const double height = std::max(availableHeight, 1.0);
+    const double preferred = std::min(std::max(0.5 * height, previewFloorHeight), 440.0);
+    const double editor = sideBySide ? std::max(editorHeight, panelRowMinimumHeight) : editorHeight;
+    const double room = height - previewGap - editor - bottomPadding;
+    return std::max(std::min(preferred, room), minimumPreviewHeight);
 }
 
-double previewSide(QSizeF area)
+double panelRowHeight(double availableHeight, double above, double contentHeight)
 {
-    return std::max(std::min(0.68 * area.width(), 0.72 * std::max(area.height(), 210.0)), 0.0);
+    return std::max({panelRowMinimumHeight, contentHeight, availableHeight - above - bottomPadding});
+}
+
+OverviewSpacing settingsOverviewSpacing(double cardHeight)
+{
+    if (cardHeight >= overviewRegularSpacingHeight)
+        return {10, 13, 12};
+    return {6, 9, 7};
+}
+
+double previewAreaMinimumHeight(double previewHeightValue)
+{
+    // A viewer's header, pane titles and hint take about 150 points: a preview lower than 360
+    // cannot hold a 210-point area, so it has given way to the editor below it.
+    return previewHeightValue >= 360 ? 210.0 : 110.0;
+}
+
+double previewSide(QSizeF area, double minimumAreaHeight)
+{
+    return std::max(std::min(0.68 * area.width(), 0.72 * std::max(area.height(), minimumAreaHeight)), 0.0);
 }
 
 EmptyStateMetrics emptyStateMetrics(double side, bool hasActions)

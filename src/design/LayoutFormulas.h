@@ -28,11 +28,38 @@ struct PanelWidths
     double options = 0;
 };
 PanelWidths panelWidths(double mainColumnWidth);
-// The height the preview is granted: half the available height, from 280 to 440.
-double previewHeight(double availableHeight);
+// The heights down the main column, in a work area `availableHeight` high. The editor's panel
+// ends with the primary button, so the preview gives way (down to a floor) where the editor would
+// otherwise fall below the fold; the panels' row reaches down to the work area's bottom.
+inline constexpr double panelRowMinimumHeight = 232;
+inline constexpr double minimumPreviewHeight = 200;
+inline constexpr double previewFloorHeight = 280;
+// The lowest image area of a preview pane in a preview this high: 210, and 110 in a preview that
+// gave way to the editor, so the lowered preview still holds its panes.
+double previewAreaMinimumHeight(double previewHeight);
+// Half the available height, from 280 to 440, lowered to keep the editor's panel in view, never
+// below the floor. `editorHeight` is what the editor's panel needs; side by side it stands in the
+// row, as high as the row.
+double previewHeight(double availableHeight, double editorHeight, bool sideBySide);
+// The panels' row below `above` points of the column: its content's height, at least 232, and
+// down to the work area's bottom padding where there is room.
+double panelRowHeight(double availableHeight, double above, double contentHeight);
 
-// The square of the image preview pane in an area of this size.
-double previewSide(QSizeF area);
+// The settings overview's spacing: the regular one, and a tighter one where its card is too low
+// to show the whole overview at the regular spacing (the smallest windows), so nothing of it is
+// cut or scrolled out of sight.
+struct OverviewSpacing
+{
+    double sectionPadding = 0; // above and below each section button's title
+    double groupSpacing = 0;   // between the heading, the buttons, the dividers and the groups
+    double lineSpacing = 0;    // between the overview's lines
+};
+inline constexpr double overviewRegularSpacingHeight = 560;
+OverviewSpacing settingsOverviewSpacing(double cardHeight);
+
+// The square of the image preview pane in an area of this size; the area is never lower than
+// `minimumAreaHeight`.
+double previewSide(QSizeF area, double minimumAreaHeight = 210);
 // The empty state's symbol size, text size, text width and, with actions shown, bottom padding.
 struct EmptyStateMetrics
 {

@@ -32,6 +32,8 @@ struct Screen
 
 const QSize defaultSize(1180, 763);
 const QSize minimumSize(980, 680);
+// A window maximised on a common 1920×1080 screen.
+const QSize maximisedSize(1920, 1080);
 
 // The shared main window at a language, appearance and size.
 class SizedMainWindow : public test::MainWindowTest
@@ -201,6 +203,71 @@ protected:
             noteWrappedTitles(child, named);
     }
 
+    // Where the user looks first on a workflow page, as the page opens (not scrolled): the primary
+    // button shows whole, and the panels reach down to the bottom of the work area.
+    void noteWorkspaceFits()
+    {
+        for (const QQuickItem *button : visibleItems(QStringLiteral("promptGenerateButton"))) {
+            const QRectF box = sceneRect(button);
+            const QRectF shown = shownPart(button);
+            if (shown.height() < box.height() - 1 || shown.width() < box.width() - 1)
+                note({{button->property("text").toString(), test::ScreenTour::describe(button),
+                       QStringLiteral("shows %1 of its %2 points' height without scrolling").arg(std::max(shown.height(), 0.0)).arg(box.height())}});
+        }
+        for (const QQuickItem *column : visibleItems(QStringLiteral("workspaceMainColumn"))) {
+            const qreal empty = column->height() - column->property("contentHeight").toReal();
+            if (empty > 1)
+                note({{QString(), test::ScreenTour::describe(column), QStringLiteral("leaves %1 points empty below its panels").arg(empty)}});
+        }
+    }
+
+    // Every text in the named part shows whole as the page opens, without scrolling it.
+    void noteShownWhole(const QString &objectName)
+    {
+        for (QQuickItem *part : visibleItems(objectName)) {
+            QList<QQuickItem *> pending{part};
+            while (!pending.isEmpty()) {
+                QQuickItem *item = pending.takeFirst();
+                if (!item->isVisible())
+                    continue;
+                const QRectF box = sceneRect(item);
+                if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()
+                    && shownPart(item).height() < box.height() - 1)
+                    note({{item->property("text").toString(), test::ScreenTour::describe(item),
+                           QStringLiteral("is not shown whole without scrolling")}});
+                pending.append(item->childItems());
+            }
+        }
+    }
+
+    QList<QQuickItem *> visibleItems(const QString &objectName) const
+    {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> pending{view.window()->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (!item->isVisible())
+                continue;
+            if (item->objectName() == objectName)
+                found.append(item);
+            pending.append(item->childItems());
+        }
+        return found;
+    }
+
+    static QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(QPointF(0, 0), item->size())); }
+
+    // The part of the item inside the window and every clipping ancestor.
+    static QRectF shownPart(const QQuickItem *item)
+    {
+        QRectF shown = sceneRect(item) & QRectF(QPointF(0, 0), item->window()->size());
+        for (const QQuickItem *ancestor = item->parentItem(); ancestor; ancestor = ancestor->parentItem()) {
+            if (ancestor->clip())
+                shown &= sceneRect(ancestor);
+        }
+        return shown;
+    }
+
     QString m_stop; // the tour's stop being read, for the failure message
     QSet<QString> m_seen;
     QList<test::UnreadableText> m_findings;
@@ -240,6 +307,7 @@ TEST_P(ReadableTextTest, EveryScreenCanBeRead)
             return;
         }
         read(stem);
+        noteWorkspaceFits();
         readScrolled(view.window()->contentItem(), stem);
     });
     EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
@@ -247,8 +315,9 @@ TEST_P(ReadableTextTest, EveryScreenCanBeRead)
 
 // Every value the toolbar's ratio and commerce-platform controls and the settings page's provider
 // control can show, every workflow's title, the history filters and the image preview's titles, at
-// the window's first and smallest sizes: each shown whole, on one line where it is a title or a
-// control's label, and nothing out of reach of its scroll area.
+// the window's first and smallest sizes and maximised: each shown whole, on one line where it is a
+// title or a control's label, and nothing out of reach of its scroll area. As a page opens, a
+// workflow's primary button and the whole settings overview show without scrolling.
 class LabelsFitTest : public ReadableTextTest
 {
 protected:
@@ -275,6 +344,8 @@ TEST_P(LabelsFitTest, EveryValueAndTitleFits)
     for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
         m_stop = QStringLiteral("%1 page").arg(rawValue(workflow));
         root().setPage(rawValue(workflow));
+        view.settle();
+        noteWorkspaceFits();
         readWindow(rawValue(workflow));
         for (const AspectRatioOption ratio : allCases<AspectRatioOption>()) {
             m_stop = QStringLiteral("%1 ratio %2").arg(rawValue(workflow), rawValue(ratio));
@@ -295,6 +366,8 @@ TEST_P(LabelsFitTest, EveryValueAndTitleFits)
     for (const ImageProvider provider : allCases<ImageProvider>()) {
         m_stop = QStringLiteral("settings with %1").arg(rawValue(provider));
         m_preferences.setString(QStringLiteral("aiImageProvider"), rawValue(provider));
+        view.settle();
+        noteShownWhole(QStringLiteral("settingsSidebarScroller"));
         readWindow(QStringLiteral("settings-") + rawValue(provider));
     }
     m_stop = QStringLiteral("history");
@@ -319,7 +392,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, LabelsFitTest,
                          ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"ja", "dark", defaultSize},
                                            Screen{"ko", "light", defaultSize}, Screen{"zhHans", "dark", defaultSize},
                                            Screen{"en", "dark", minimumSize}, Screen{"ja", "light", minimumSize},
-                                           Screen{"ko", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize}),
+                                           Screen{"ko", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
+                                           Screen{"en", "light", maximisedSize}, Screen{"ja", "dark", maximisedSize}),
                          [](const ::testing::TestParamInfo<Screen> &screen) {
                              return std::string(screen.param.language) + "_" + std::to_string(screen.param.size.width());
                          });

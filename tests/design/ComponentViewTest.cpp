@@ -538,25 +538,33 @@ TEST(PageFrames, TheColumnFollowsTheWidthRule)
     EXPECT_EQ(view.size(QStringLiteral("side")).width(), 300);
 }
 
+// The panels reach down to the bottom of the work area in both layouts: the column fills it
+// exactly and leaves nothing to scroll.
 TEST(CreationWorkspace, PanelsGoSideBySideFromAWideEnoughWorkArea)
 {
     test::ViewHarness view(QSize(1020, 700));
     view.loadSource("import QtQuick\nimport Lumerant.Design\n"
                     "CreationWorkspace { objectName: 'workspace'; width: 1020; height: 700\n"
+                    "  preview: Component { Item { property real grantedHeight; width: 10; height: grantedHeight } }\n"
                     "  editor: Component { Item {} }\n  context: Component { Item {} }\n  options: Component { Item {} }\n"
                     "  queue: Component { Rectangle {} } }\n");
+    const auto columnHeight = [&] { return view.find(QStringLiteral("workspaceMainColumn"))->property("contentHeight").toReal(); };
+    const qreal workHeight = view.size(QStringLiteral("workspaceWorkArea")).height();
     EXPECT_EQ(view.size(QStringLiteral("workspaceWorkArea")).width(), 1020);
     EXPECT_TRUE(view.isVisible(QStringLiteral("workspacePanelsWide")));
     EXPECT_NEAR(view.size(QStringLiteral("workspaceEditor")).width(), 299.2, 1e-9);
-    EXPECT_EQ(view.size(QStringLiteral("workspaceEditor")).height(), 232);
+    EXPECT_EQ(view.size(QStringLiteral("workspacePreview")).height(), workHeight / 2);
+    EXPECT_EQ(view.size(QStringLiteral("workspaceEditor")).height(), workHeight / 2 - 12 - 14);
+    EXPECT_DOUBLE_EQ(columnHeight(), workHeight);
     EXPECT_EQ(view.size(QStringLiteral("workspaceQueue")).width(), 306);
-    EXPECT_EQ(view.size(QStringLiteral("workspaceQueue")).height(), view.size(QStringLiteral("workspaceWorkArea")).height());
+    EXPECT_EQ(view.size(QStringLiteral("workspaceQueue")).height(), workHeight);
 
     view.root()->setWidth(1000);
     view.settle();
     EXPECT_FALSE(view.isVisible(QStringLiteral("workspacePanelsWide")));
     EXPECT_TRUE(view.isVisible(QStringLiteral("workspaceEditorNarrow")));
     EXPECT_GE(view.size(QStringLiteral("workspacePanelsNarrow")).height(), 232);
+    EXPECT_DOUBLE_EQ(columnHeight(), workHeight);
 }
 
 TEST(ImagePreviewPane, WithoutAFileShowsTheEmptyStateWithTheHeaderSymbol)

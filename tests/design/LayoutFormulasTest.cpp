@@ -50,9 +50,56 @@ TEST(LayoutFormulas, WorkspaceQueueMainColumnAndPanels)
     EXPECT_NEAR(at1006.options, 305.66, 1e-9);
     const PanelWidths tiny = panelWidths(1);
     EXPECT_NEAR(tiny.editor + tiny.context + tiny.options, 1, 1e-12);
+}
 
-    for (const auto &[height, granted] : {std::pair{300.0, 280.0}, {700.0, 350.0}, {1000.0, 440.0}, {0.0, 280.0}})
-        EXPECT_DOUBLE_EQ(previewHeight(height), granted) << height;
+// Down the main column: the preview takes half the height from 280 to 440 where the editor's panel
+// still shows below it, gives way down to 200 where it would not, and the panels' row reaches the
+// bottom of the work area.
+TEST(LayoutFormulas, WorkspaceColumnHeights)
+{
+    const struct
+    {
+        double available, editor;
+        bool sideBySide;
+        double preview;
+    } previews[] = {
+        {700, 232, true, 350},   {1000, 232, true, 440},  {932, 300, true, 440},
+        {531, 232, true, 273},   {531, 100, true, 273},   {531, 240, false, 265},
+        {531, 100, false, 280},  {400, 232, true, 200},   {300, 232, false, 200},
+        {0, 0, false, 200},      {-20, 232, true, 200},
+    };
+    for (const auto &row : previews)
+        EXPECT_DOUBLE_EQ(previewHeight(row.available, row.editor, row.sideBySide), row.preview)
+            << row.available << " " << row.editor << " " << row.sideBySide;
+
+    const struct
+    {
+        double available, above, content, row;
+    } rows[] = {
+        {932, 452, 0, 466}, {531, 277, 0, 240}, {531, 285, 0, 232}, {531, 500, 0, 232},
+        {531, 277, 300, 300}, {0, 0, 0, 232},
+    };
+    for (const auto &row : rows)
+        EXPECT_DOUBLE_EQ(panelRowHeight(row.available, row.above, row.content), row.row)
+            << row.available << " " << row.above << " " << row.content;
+}
+
+// The settings overview keeps its regular spacing where its card has room for it and tightens
+// below that, in the smallest windows.
+TEST(LayoutFormulas, SettingsOverviewSpacing)
+{
+    for (const double height : {overviewRegularSpacingHeight, 900.0}) {
+        const OverviewSpacing regular = settingsOverviewSpacing(height);
+        EXPECT_EQ(regular.sectionPadding, 10) << height;
+        EXPECT_EQ(regular.groupSpacing, 13) << height;
+        EXPECT_EQ(regular.lineSpacing, 12) << height;
+    }
+    for (const double height : {overviewRegularSpacingHeight - 1, 400.0, 0.0}) {
+        const OverviewSpacing tight = settingsOverviewSpacing(height);
+        EXPECT_LT(tight.sectionPadding, 10) << height;
+        EXPECT_LT(tight.groupSpacing, 13) << height;
+        EXPECT_LT(tight.lineSpacing, 12) << height;
+    }
 }
 
 TEST(LayoutFormulas, PreviewSquareAndEmptyState)
@@ -60,6 +107,13 @@ TEST(LayoutFormulas, PreviewSquareAndEmptyState)
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 300)), 216);
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(200, 1000)), 136);
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 100)), 0.72 * 210) << "the area is never lower than 210";
+    // A preview that gave way to the editor lets its panes' areas go lower.
+    EXPECT_EQ(previewAreaMinimumHeight(360), 210);
+    EXPECT_EQ(previewAreaMinimumHeight(440), 210);
+    EXPECT_EQ(previewAreaMinimumHeight(359), 110);
+    EXPECT_EQ(previewAreaMinimumHeight(280), 110);
+    EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 100), previewAreaMinimumHeight(250)), 0.72 * 110);
+    EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 150), previewAreaMinimumHeight(250)), 0.72 * 150);
 
     const EmptyStateMetrics large = emptyStateMetrics(300, true);
     EXPECT_DOUBLE_EQ(large.symbolSize, 30);

@@ -237,6 +237,28 @@ bool AccessibilityDriver::activate()
     return call({{QStringLiteral("cmd"), QStringLiteral("activate")}}).value(QStringLiteral("ok")).toBool();
 }
 
+bool AccessibilityDriver::resize(QSize size)
+{
+    return call({{QStringLiteral("cmd"), QStringLiteral("resize")}, {QStringLiteral("width"), size.width()},
+                 {QStringLiteral("height"), size.height()}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
+static QRect rectangle(const QJsonValue &value)
+{
+    const QJsonArray box = value.toArray();
+    return box.size() == 4 ? QRect(box.at(0).toInt(), box.at(1).toInt(), box.at(2).toInt(), box.at(3).toInt()) : QRect();
+}
+
+std::optional<AccessibilityDriver::Placement> AccessibilityDriver::placement(const Control &control)
+{
+    const QJsonObject answer = call(targeted("extents", control));
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        return std::nullopt;
+    return Placement{rectangle(answer.value(QStringLiteral("node"))), rectangle(answer.value(QStringLiteral("window")))};
+}
+
 bool AccessibilityDriver::waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,
                                   std::chrono::milliseconds timeout)
 {

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -109,6 +110,15 @@ public:
     // Gives the application's window the keyboard, as a window manager would after a window above
     // it closed (the private display runs none).
     bool activate();
+    // Resizes the application's main window, as a window manager does when the user drags it.
+    bool resize(QSize size);
+    // Where the first showing node so named lies on the screen (enabled or not), and the window
+    // that holds it; none when no such node shows.
+    struct Placement {
+        QRect node;
+        QRect window;
+    };
+    std::optional<Placement> placement(const Control &control);
 
     // Polls the tree until `condition` holds or `timeout` passes (real time: another process).
     bool waitFor(const std::function<bool(const QList<AccessibleNode> &)> &condition,

@@ -245,6 +245,38 @@ protected:
         EXPECT_TRUE(drawsOnRenderThread(*windowApp)) << "the window is not drawn by Qt Quick's threaded render loop";
     }
 
+    // The smallest window a user can have: on every workflow page the primary button shows whole,
+    // without scrolling. A window of its own before the first Create, so every page still reads
+    // "Create"; it ends on the page the app opens with, as it began.
+    void createOnScreenAtTheSmallestWindow()
+    {
+        ASSERT_NO_FATAL_FAILURE(startWindow());
+        ASSERT_TRUE(window->resize(QSize(980, 680)));
+        for (const char *workflow : {"workflow_faceSwap", "workflow_productModel", "workflow_promptOnly"}) {
+            SCOPED_TRACE(workflow);
+            ASSERT_TRUE(window->waitAndPress({english(workflow), QStringLiteral("push button")}));
+            std::optional<AccessibilityDriver::Placement> shown;
+            const bool whole = QTest::qWaitFor([&] {
+                shown = window->placement(createButton);
+                return shown && shown->window.size() == QSize(980, 680) && shown->window.contains(shown->node);
+            }, 30000);
+            ASSERT_TRUE(whole) << (shown ? QStringLiteral("Create at (%1, %2) %3x%4 in a window at (%5, %6) %7x%8")
+                                               .arg(shown->node.x()).arg(shown->node.y()).arg(shown->node.width())
+                                               .arg(shown->node.height()).arg(shown->window.x()).arg(shown->window.y())
+                                               .arg(shown->window.width()).arg(shown->window.height())
+                                         : QStringLiteral("Create is not on screen\n") + window->dump())
+                                      .toStdString();
+        }
+        // Back to the first size, which the app remembers for the next start.
+        ASSERT_TRUE(window->resize(QSize(1180, 763)));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto shown = window->placement(createButton);
+            return shown && shown->window.size() == QSize(1180, 763);
+        }, 30000));
+        window.reset();
+        end(*windowApp);
+    }
+
     // A settings menu button as assistive technology announces it: its setting's label in the
     // window's language, then the value it shows.
     static Control picker(const char *labelKey, const QString &value, AppLanguage language = AppLanguage::en)
@@ -846,6 +878,8 @@ TEST_F(Journey, TheUsersJourney)
 {
     QElapsedTimer whole;
     whole.start();
+    step("0. Create on screen at the smallest window", [&] { createOnScreenAtTheSmallestWindow(); });
+    ASSERT_FALSE(HasFatalFailure());
     step("a. first Create: sign-in, consent, folder", [&] { firstCreate(); });
     ASSERT_FALSE(HasFatalFailure());
     step("b. look and language switched mid-run", [&] { switchLookAndLanguageMidRun(); });

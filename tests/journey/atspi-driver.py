@@ -11,6 +11,10 @@ input and answers each with one JSON line:
   {"cmd": "settext", "name": N, "role": R, "text": T}   replaces an editable text's contents
   {"cmd": "type", "name": N, "role": R, "text": T}      clicks the node, then types the text on the keyboard
   {"cmd": "activate"}                              gives the application's window the keyboard
+  {"cmd": "resize", "width": W, "height": H}       resizes the application's window, as a window manager does
+  {"cmd": "extents", "name": N, "role": R}         where the first showing node so named lies on the screen, and
+                                                   its window: {"node": [x, y, w, h], "window": [x, y, w, h]};
+                                                   the node may be disabled
   {"cmd": "key", "key": K}                         presses and releases one key on the keyboard, where the
                                                    focus is: "Tab", "Shift+Tab", "Down", "Return", "space", …
 
@@ -167,10 +171,7 @@ class XWindowAttributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
-def activate(pid):
-    """Gives the keyboard to the largest window the application shows, as a window manager does
-    when a window above it goes: the test's display runs none, so when a file dialog closes the
-    keyboard goes nowhere."""
+def x11_library():
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -186,48 +187,86 @@ def activate(pid):
                                        ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
                                        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
     x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def largest_window(x11, display, pid):
+    """The largest viewable window of the application: its main window."""
+    pid_atom = x11.XInternAtom(display, b"_NET_WM_PID", False)
+    root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+    children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+    if not x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
+                          ctypes.byref(children), ctypes.byref(count)):
+        return None
+    windows = [children[index] for index in range(count.value)]
+    if children:
+        x11.XFree(children)
+    chosen, largest = None, 0
+    for window in windows:
+        attributes = XWindowAttributes()
+        if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
+            continue
+        # Viewable, and not a tooltip or other window that bypasses the window manager.
+        if attributes.map_state != 2 or attributes.override_redirect:
+            continue
+        kind, size_format, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        value = ctypes.c_void_p()
+        if x11.XGetWindowProperty(display, window, pid_atom, 0, 1, False, 6, ctypes.byref(kind), ctypes.byref(size_format),
+                                  ctypes.byref(items), ctypes.byref(after), ctypes.byref(value)) != 0:
+            continue
+        owner = ctypes.cast(value, ctypes.POINTER(ctypes.c_ulong))[0] if items.value == 1 else None
+        if value:
+            x11.XFree(value)
+        area = attributes.width * attributes.height
+        if owner == pid and area > largest:
+            chosen, largest = window, area
+    return chosen
+
+
+def on_main_window(pid, action):
+    """Runs action(x11, display, window) on the application's main window; false when it has none."""
+    x11 = x11_library()
     display = x11.XOpenDisplay(None)
     if not display:
         return False
     try:
-        pid_atom = x11.XInternAtom(display, b"_NET_WM_PID", False)
-        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
-        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root), ctypes.byref(parent),
-                              ctypes.byref(children), ctypes.byref(count)):
+        window = largest_window(x11, display, pid)
+        if window is None:
             return False
-        windows = [children[index] for index in range(count.value)]
-        if children:
-            x11.XFree(children)
-        chosen, largest = None, 0
-        for window in windows:
-            attributes = XWindowAttributes()
-            if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
-                continue
-            # Viewable, and not a tooltip or other window that bypasses the window manager.
-            if attributes.map_state != 2 or attributes.override_redirect:
-                continue
-            kind, size_format, items, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
-            value = ctypes.c_void_p()
-            if x11.XGetWindowProperty(display, window, pid_atom, 0, 1, False, 6, ctypes.byref(kind), ctypes.byref(size_format),
-                                      ctypes.byref(items), ctypes.byref(after), ctypes.byref(value)) != 0:
-                continue
-            owner = ctypes.cast(value, ctypes.POINTER(ctypes.c_ulong))[0] if items.value == 1 else None
-            if value:
-                x11.XFree(value)
-            area = attributes.width * attributes.height
-            if owner == pid and area > largest:
-                chosen, largest = window, area
-        if chosen is None:
-            return False
-        x11.XSetInputFocus(display, chosen, 2, 0)  # RevertToParent, CurrentTime
+        action(x11, display, window)
         x11.XSync(display, False)
         return True
     finally:
         x11.XCloseDisplay(display)
+
+
+def activate(pid):
+    """Gives the keyboard to the largest window the application shows, as a window manager does
+    when a window above it goes: the test's display runs none, so when a file dialog closes the
+    keyboard goes nowhere."""
+    # RevertToParent, CurrentTime
+    return on_main_window(pid, lambda x11, display, window: x11.XSetInputFocus(display, window, 2, 0))
+
+
+def resize(pid, width, height):
+    """Resizes the main window, as a window manager does when the user drags its corner."""
+    return on_main_window(pid, lambda x11, display, window: x11.XResizeWindow(display, window, width, height))
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return [box.x, box.y, box.width, box.height]
+
+
+def window_of(node):
+    """The top-level window that holds the node: its ancestor right under the application."""
+    while node.parent is not None and node.parent.getRoleName() != "application":
+        node = node.parent
+    return node
 
 
 def handle(app, command):
@@ -236,6 +275,8 @@ def handle(app, command):
         return {"ok": bool(activate(app.get_process_id()))}
     if cmd == "key":
         return {"ok": bool(press_key(command["key"]))}
+    if cmd == "resize":
+        return {"ok": bool(resize(app.get_process_id(), int(command["width"]), int(command["height"])))}
     if cmd == "dump":
         return {"ok": True, "nodes": [describe(node, info) for node, info in walk(app)]}
     scope = app
@@ -243,9 +284,11 @@ def handle(app, command):
         scope = find(app, command["in"], "dialog")
         if scope is None:
             return {"ok": False, "error": "no such dialog"}
-    node = find(scope, command.get("name"), command.get("role"))
+    node = find(scope, command.get("name"), command.get("role"), enabled=cmd != "extents")
     if node is None:
         return {"ok": False, "error": "not found"}
+    if cmd == "extents":
+        return {"ok": True, "node": extents(node), "window": extents(window_of(node))}
     if cmd == "press":
         return {"ok": bool(press(node, modifiers=[command["with"]] if command.get("with") else []))}
     if cmd == "doubleclick":

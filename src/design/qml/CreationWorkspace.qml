@@ -23,7 +23,12 @@ Item {
     readonly property real mainWidth: DesignRules.mainColumnWidth(workWidth)
     readonly property bool sideBySide: DesignRules.panelsSideBySide(mainWidth)
     readonly property var panelWidths: DesignRules.panelWidths(mainWidth)
-    readonly property real grantedPreviewHeight: DesignRules.previewHeight(workHeight)
+    // Implicit heights only: the panels' own heights follow the preview, so the preview never reads them.
+    readonly property real wideRowContentHeight: Math.max(editorWide.implicitHeight, contextWide.implicitHeight,
+                                                          optionsWide.implicitHeight)
+    readonly property real grantedPreviewHeight: DesignRules.previewHeight(workHeight, sideBySide ? wideRowContentHeight
+                                                                                              : editorNarrow.implicitHeight,
+                                                                           sideBySide)
 
     objectName: "creationWorkspace"
 
@@ -83,6 +88,7 @@ Item {
                     spacing: 12
 
                     Loader {
+                        id: preview
                         objectName: "workspacePreview"
                         sourceComponent: root.preview
                         onLoaded: item.grantedHeight = Qt.binding(() => root.grantedPreviewHeight)
@@ -91,10 +97,10 @@ Item {
                     Row {
                         id: panelsWide
                         objectName: "workspacePanelsWide"
-                        // 232 high; a panel whose content needs more makes the row taller rather
-                        // than drawing below its frame.
-                        readonly property real panelHeight: Math.max(232, editorWide.implicitHeight,
-                                                                     contextWide.implicitHeight, optionsWide.implicitHeight)
+                        // A panel whose content needs more makes the row taller rather than drawing
+                        // below its frame.
+                        readonly property real panelHeight: DesignRules.panelRowHeight(root.workHeight, preview.height + mainColumn.spacing,
+                                                                                       root.wideRowContentHeight)
                         visible: root.sideBySide
                         spacing: 10
 
@@ -122,6 +128,7 @@ Item {
                     }
 
                     WorkspacePanel {
+                        id: editorNarrow
                         objectName: "workspaceEditorNarrow"
                         visible: !root.sideBySide
                         width: root.mainWidth
@@ -132,7 +139,9 @@ Item {
                         objectName: "workspacePanelsNarrow"
                         visible: !root.sideBySide
                         spacing: 10
-                        height: Math.max(232, contextNarrow.implicitHeight, optionsNarrow.implicitHeight)
+                        height: DesignRules.panelRowHeight(root.workHeight,
+                                                           preview.height + editorNarrow.height + 2 * mainColumn.spacing,
+                                                           Math.max(contextNarrow.implicitHeight, optionsNarrow.implicitHeight))
 
                         WorkspacePanel {
                             id: contextNarrow

@@ -16,12 +16,14 @@ Item {
     property Component actions
 
     readonly property bool hasSource: source.toString().length > 0
-    readonly property real side: DesignRules.previewSide(area.width, area.height)
+    // Lower where the viewer holding the pane gave way to the editor below it.
+    property real minimumAreaHeight: 210
+    readonly property real side: DesignRules.previewSide(area.width, area.height, minimumAreaHeight)
     readonly property var empty: DesignRules.emptyStateMetrics(side, actions !== null)
 
     objectName: "imagePreviewPane"
     // The title over the smallest preview area, so that a viewer can make room for both.
-    implicitHeight: header.implicitHeight + 6 + 210
+    implicitHeight: header.implicitHeight + 6 + minimumAreaHeight
 
     ColumnLayout {
         anchors.fill: parent
@@ -57,7 +59,7 @@ Item {
             objectName: "imagePreviewPaneArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 210
+            Layout.minimumHeight: root.minimumAreaHeight
 
             Item {
                 id: square

@@ -13,6 +13,8 @@ PanelCard {
     required property SettingsPage page
     readonly property color selectedBackground: Theme.dark ? Qt.rgba(0.235, 0.215, 0.195, 1)
                                                            : DesignRules.withAlpha(Theme.colors.sand, 0.55)
+    // Tighter in a window too low for the whole overview at its regular spacing.
+    readonly property var spacing: DesignRules.settingsOverviewSpacing(height)
     readonly property var sections: [
         { section: SettingsPage.General, name: "general", title: "generalSettings", icon: "switch.2" },
         { section: SettingsPage.Api, name: "api", title: "apiSettings", icon: "cloud" },
@@ -29,7 +31,7 @@ PanelCard {
     cornerRadius: 22
     shadowRadius: 12
 
-    // Scrolls in a window too low for the whole overview, so nothing is cut at its bottom.
+    // Scrolls should the overview still not fit (very large text), so nothing is cut at its bottom.
     Flickable {
         objectName: "settingsSidebarScroller"
         anchors.fill: parent
@@ -42,7 +44,7 @@ PanelCard {
         ColumnLayout {
             id: overview
             width: parent.width
-            spacing: 13
+            spacing: root.spacing.groupSpacing
 
             Label {
                 text: root.t("settingsOverview")
@@ -65,7 +67,7 @@ PanelCard {
                         icon: modelData.icon
                         isSelected: root.page.selectedSection === modelData.section
                         selectedBackground: root.selectedBackground
-                        verticalPadding: 10
+                        verticalPadding: root.spacing.sectionPadding
                         onClicked: root.page.selectedSection = modelData.section
                     }
                 }
@@ -76,7 +78,7 @@ PanelCard {
             ColumnLayout {
                 objectName: "settingsOverviewLines"
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: root.spacing.lineSpacing
 
                 Repeater {
                     model: [

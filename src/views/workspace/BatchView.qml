@@ -171,6 +171,8 @@ Item {
         property string accessibleName
         property string accessibleHint
         default property alias body: column.data
+        // The width the frame's content is laid out in, known before the content is laid out.
+        readonly property real contentWidth: width - 2 * column.anchors.margins
         width: workspaceFrame.mainWidth
         // Where the granted height is lower than the header, the smallest preview and the hint
         // need, the card grows rather than letting the preview run over the hint.
@@ -198,6 +200,7 @@ Item {
     Component {
         id: promptResultViewer
         ViewerFrame {
+            id: resultFrame
             objectName: "promptResultViewer"
             accessibleName: root.t("promptPreview")
             accessibleHint: root.t("promptKeyboardNavigationHelp")
@@ -217,6 +220,7 @@ Item {
                     onClicked: root.workspace.moveResult(-1)
                 }
                 ImagePreviewPane {
+                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(resultFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("generatedSource")
@@ -267,32 +271,45 @@ Item {
     Component {
         id: sourceComparisonViewer
         ViewerFrame {
+            id: comparisonFrame
             objectName: "sourceComparisonViewer"
             accessibleName: root.t("queuePreviewTitle")
             accessibleHint: root.t("keyboardNavigationHelp")
             // The navigation sits beside the title where both fit on one line, else under it, so
             // the title is never squeezed onto a second line.
+            // Both the choice and the title's width follow the frame's width and the parts' own
+            // widths, never the header's laid-out width: the header's height is then settled before
+            // the viewer lays it out. Decided from its laid-out width, a change of the status word
+            // moved the navigation, then rewrapped the hint beside it, then changed the frame's
+            // height, each in a pass of its own, and the viewer's layout gave up midway.
             GridLayout {
                 id: comparisonHeader
+                readonly property bool oneLine: comparisonTitle.implicitWidth + columnSpacing + comparisonNavigation.implicitWidth
+                                                <= comparisonFrame.contentWidth
                 Layout.fillWidth: true
-                columns: comparisonTitle.implicitWidth + columnSpacing + comparisonNavigation.implicitWidth <= width ? 2 : 1
+                columns: oneLine ? 2 : 1
                 columnSpacing: 6
                 rowSpacing: 8
                 // A positioner, not a layout: it follows the hint's line count at once when the
                 // header widens, where a layout kept the two-line height and drew the file name
                 // over the comparison titles below.
                 Column {
+                    id: comparisonTitleColumn
+                    readonly property real textWidth: comparisonHeader.oneLine
+                                                      ? comparisonFrame.contentWidth - comparisonHeader.columnSpacing
+                                                        - comparisonNavigation.implicitWidth
+                                                      : comparisonFrame.contentWidth
                     Layout.fillWidth: true
                     spacing: 2
                     IconLabel {
                         id: comparisonTitle
                         objectName: "comparisonTitle"
-                        width: parent.width
+                        width: comparisonTitleColumn.textWidth
                         symbol: "rectangle.split.2x1"; text: root.t("queuePreviewTitle"); font: Theme.fonts.title3
                     }
                     PlainLabel {
                         objectName: "selectedSourceName"
-                        width: parent.width
+                        width: comparisonTitleColumn.textWidth
                         text: root.workspace.selectedSourceName.length > 0 ? root.workspace.selectedSourceName
                                                                            : root.t("selectComparison")
                         // The hint may take a second line beside the navigation; a file name stays
@@ -356,6 +373,7 @@ Item {
                 Layout.fillHeight: true
                 spacing: 12
                 ImagePreviewPane {
+                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(comparisonFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("originalSide")
@@ -374,6 +392,7 @@ Item {
                     }
                 }
                 ImagePreviewPane {
+                    minimumAreaHeight: DesignRules.previewAreaMinimumHeight(comparisonFrame.grantedHeight)
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     title: root.t("comparisonSide")
@@ -629,6 +648,8 @@ Item {
                     onToggled: root.vm.suiteMode = checked
                 }
             }
+            // Keeps the form at the top of a panel taller than it, rather than spreading its rows.
+            Item { Layout.fillHeight: true }
         }
     }
 

@@ -192,8 +192,11 @@ ColumnLayout {
         }
     }
 
+    // Takes the height a tall panel leaves, so the primary actions stay at its bottom.
     Item {
         Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.minimumHeight: 82
         Layout.preferredHeight: 82
 
         Rectangle {
