@@ -23,11 +23,17 @@
 namespace lumerant {
 namespace {
 
+// What a case reads of its screen: the whole window's tour, every label that must fit, or both.
+// Whether a label fits does not depend on the appearance, so one appearance of a language and size
+// reads the labels.
+enum class Reading { tourAndLabels, tour, labels };
+
 struct Screen
 {
     const char *language;
     const char *appearance;
     QSize size;
+    Reading reading = Reading::tourAndLabels;
 };
 
 const QSize defaultSize(1180, 763);
@@ -268,6 +274,86 @@ protected:
         return shown;
     }
 
+    // Every value the toolbar's ratio and commerce-platform controls and the settings page's
+    // provider control can show, every workflow's title, the history filters and the image
+    // preview's titles: each shown whole, on one line where it is a title or a control's label,
+    // and nothing out of reach of its scroll area. As a page opens, a workflow's primary button
+    // and the whole settings overview show without scrolling.
+    void readEveryLabel()
+    {
+        for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
+            m_stop = QStringLiteral("%1 page").arg(rawValue(workflow));
+            root().setPage(rawValue(workflow));
+            view.settle();
+            noteWorkspaceFits();
+            readPage(rawValue(workflow));
+            for (const AspectRatioOption ratio : allCases<AspectRatioOption>()) {
+                m_stop = QStringLiteral("%1 ratio %2").arg(rawValue(workflow), rawValue(ratio));
+                engine(workflow).setRatio(ratio);
+                readPart(QStringLiteral("creationWorkspaceHeader"), stem(rawValue(ratio)));
+            }
+        }
+        BatchViewModel &product = engine(LumerantWorkflow::productModel);
+        product.setSuiteMode(true);
+        for (const CommercePlatform platform : allCases<CommercePlatform>()) {
+            m_stop = QStringLiteral("commerce platform %1").arg(rawValue(platform));
+            product.setCommercePlatform(platform);
+            readPart(QStringLiteral("creationWorkspaceHeader"), stem(rawValue(platform)));
+        }
+        product.setSuiteMode(false);
+
+        root().setPage(QStringLiteral("settings"));
+        for (const ImageProvider provider : allCases<ImageProvider>()) {
+            m_stop = QStringLiteral("settings with %1").arg(rawValue(provider));
+            m_preferences.setString(QStringLiteral("aiImageProvider"), rawValue(provider));
+            view.settle();
+            noteShownWhole(QStringLiteral("settingsSidebarScroller"));
+            readWindow(QStringLiteral("settings-") + rawValue(provider));
+        }
+        m_stop = QStringLiteral("history");
+        root().setPage(QStringLiteral("history"));
+        readPage(QStringLiteral("history"));
+
+        m_stop = QStringLiteral("image preview sheet");
+        root().setPage(QStringLiteral("faceSwap"));
+        view.settle();
+        QObject *panel = view.findObject(QStringLiteral("queuePanel"));
+        ASSERT_NE(panel, nullptr);
+        QMetaObject::invokeMethod(panel->property("queue").value<QObject *>(), "openCard",
+                                  Q_ARG(QString, m_folder.filePath(QStringLiteral("images/source.png"))));
+        view.settle();
+        readOpenLayers(stem(QStringLiteral("preview-sheet")));
+        for (QQuickItem *layer : openLayers())
+            noteWrappedTitles(layer);
+    }
+
+    QString stem(const QString &what) const
+    {
+        const Screen screen = GetParam();
+        return QStringLiteral("labels-%1-%2-%3").arg(what, QString::fromLatin1(screen.language)).arg(screen.size.width());
+    }
+
+    void readWindow(const QString &what)
+    {
+        view.settle();
+        read(stem(what));
+        noteWrappedTitles(view.window()->contentItem());
+        readScrolled(view.window()->contentItem(), stem(what));
+    }
+
+    // A page as it opens, which the tour, where it ran, has read already but for its titles.
+    void readPage(const QString &what)
+    {
+        if (GetParam().reading == Reading::labels) {
+            readWindow(what);
+            return;
+        }
+        view.settle();
+        noteWrappedTitles(view.window()->contentItem());
+    }
+
+    void readTour(const Screen &screen);
+
     QString m_stop; // the tour's stop being read, for the failure message
     QSet<QString> m_seen;
     QList<test::UnreadableText> m_findings;
@@ -275,13 +361,22 @@ protected:
 
 // Every screen of the window tour (each workflow in its modes, presets and history with records,
 // settings, credits, the sheets and dialogs, the quit confirmation): a sheet or dialog is read on
-// its own, a page in each of its screenfuls.
+// its own, a page in each of its screenfuls. Then, on the same window, every label that must fit.
 TEST_P(ReadableTextTest, EveryScreenCanBeRead)
 {
     const Screen screen = GetParam();
     addRecords();
     test::fillRootForTour(*this);
     load(screen);
+    if (screen.reading != Reading::labels)
+        readTour(screen);
+    if (screen.reading != Reading::tour)
+        readEveryLabel();
+    EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
+}
+
+void ReadableTextTest::readTour(const Screen &screen)
+{
     test::ScreenTour tour(view);
     test::addRootScreens(tour, *this, view);
     tour.add({QStringLiteral("quit confirmation"), [this] { quit.requestQuit(); }, [this] { quit.answer(false); }});
@@ -310,93 +405,7 @@ TEST_P(ReadableTextTest, EveryScreenCanBeRead)
         noteWorkspaceFits();
         readScrolled(view.window()->contentItem(), stem);
     });
-    EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
 }
-
-// Every value the toolbar's ratio and commerce-platform controls and the settings page's provider
-// control can show, every workflow's title, the history filters and the image preview's titles, at
-// the window's first and smallest sizes and maximised: each shown whole, on one line where it is a
-// title or a control's label, and nothing out of reach of its scroll area. As a page opens, a
-// workflow's primary button and the whole settings overview show without scrolling.
-class LabelsFitTest : public ReadableTextTest
-{
-protected:
-    QString stem(const QString &what) const
-    {
-        const Screen screen = GetParam();
-        return QStringLiteral("labels-%1-%2-%3").arg(what, QString::fromLatin1(screen.language)).arg(screen.size.width());
-    }
-
-    void readWindow(const QString &what)
-    {
-        view.settle();
-        read(stem(what));
-        noteWrappedTitles(view.window()->contentItem());
-        readScrolled(view.window()->contentItem(), stem(what));
-    }
-};
-
-TEST_P(LabelsFitTest, EveryValueAndTitleFits)
-{
-    addRecords();
-    test::fillRootForTour(*this);
-    load(GetParam());
-    for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
-        m_stop = QStringLiteral("%1 page").arg(rawValue(workflow));
-        root().setPage(rawValue(workflow));
-        view.settle();
-        noteWorkspaceFits();
-        readWindow(rawValue(workflow));
-        for (const AspectRatioOption ratio : allCases<AspectRatioOption>()) {
-            m_stop = QStringLiteral("%1 ratio %2").arg(rawValue(workflow), rawValue(ratio));
-            engine(workflow).setRatio(ratio);
-            readPart(QStringLiteral("creationWorkspaceHeader"), stem(rawValue(ratio)));
-        }
-    }
-    BatchViewModel &product = engine(LumerantWorkflow::productModel);
-    product.setSuiteMode(true);
-    for (const CommercePlatform platform : allCases<CommercePlatform>()) {
-        m_stop = QStringLiteral("commerce platform %1").arg(rawValue(platform));
-        product.setCommercePlatform(platform);
-        readPart(QStringLiteral("creationWorkspaceHeader"), stem(rawValue(platform)));
-    }
-    product.setSuiteMode(false);
-
-    root().setPage(QStringLiteral("settings"));
-    for (const ImageProvider provider : allCases<ImageProvider>()) {
-        m_stop = QStringLiteral("settings with %1").arg(rawValue(provider));
-        m_preferences.setString(QStringLiteral("aiImageProvider"), rawValue(provider));
-        view.settle();
-        noteShownWhole(QStringLiteral("settingsSidebarScroller"));
-        readWindow(QStringLiteral("settings-") + rawValue(provider));
-    }
-    m_stop = QStringLiteral("history");
-    root().setPage(QStringLiteral("history"));
-    readWindow(QStringLiteral("history"));
-
-    m_stop = QStringLiteral("image preview sheet");
-    root().setPage(QStringLiteral("faceSwap"));
-    view.settle();
-    QObject *panel = view.findObject(QStringLiteral("queuePanel"));
-    ASSERT_NE(panel, nullptr);
-    QMetaObject::invokeMethod(panel->property("queue").value<QObject *>(), "openCard",
-                              Q_ARG(QString, m_folder.filePath(QStringLiteral("images/source.png"))));
-    view.settle();
-    readOpenLayers(stem(QStringLiteral("preview-sheet")));
-    for (QQuickItem *layer : openLayers())
-        noteWrappedTitles(layer);
-    EXPECT_TRUE(m_findings.isEmpty()) << test::describe(m_findings).toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Screens, LabelsFitTest,
-                         ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"ja", "dark", defaultSize},
-                                           Screen{"ko", "light", defaultSize}, Screen{"zhHans", "dark", defaultSize},
-                                           Screen{"en", "dark", minimumSize}, Screen{"ja", "light", minimumSize},
-                                           Screen{"ko", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
-                                           Screen{"en", "light", maximisedSize}, Screen{"ja", "dark", maximisedSize}),
-                         [](const ::testing::TestParamInfo<Screen> &screen) {
-                             return std::string(screen.param.language) + "_" + std::to_string(screen.param.size.width());
-                         });
 
 std::string screenName(const ::testing::TestParamInfo<Screen> &screen)
 {
@@ -406,12 +415,14 @@ std::string screenName(const ::testing::TestParamInfo<Screen> &screen)
 
 // Both appearances at the window's first size in English, Japanese there too (its lines wrap
 // between any two characters), and every language once at the smallest window, where long texts
-// run out of room first.
+// run out of room first; maximised, the labels in English and Japanese.
 INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
-                         ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"en", "dark", defaultSize},
+                         ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"en", "dark", defaultSize, Reading::tour},
                                            Screen{"ja", "dark", defaultSize},
                                            Screen{"en", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
-                                           Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize}),
+                                           Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize},
+                                           Screen{"en", "light", maximisedSize, Reading::labels},
+                                           Screen{"ja", "dark", maximisedSize, Reading::labels}),
                          screenName);
 
 class SmallWindowTest : public SizedMainWindow

@@ -13,16 +13,7 @@
 #include "service/HttpTransport.h"
 #include "support/AwaitResult.h"
 #include "support/LogCapture.h"
-
-#include <ostream>
-
-#include <QString>
-
-// Readable QString values in GoogleTest's failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "support/QStringPrinting.h"
 
 namespace lumerant::test {
 

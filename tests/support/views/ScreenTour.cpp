@@ -287,10 +287,9 @@ bool ScreenTour::press(QQuickItem *control, Press how)
         if (!takesKeys(control) || !tabbable)
             return false;
         control->forceActiveFocus(Qt::TabFocusReason);
+        // Whether the focus is drawn is the keyboard focus tour's to check, in both appearances.
         if (!control->hasActiveFocus())
             return false;
-        const QString undrawn = keyboardFocusProblem(m_view, control);
-        EXPECT_TRUE(undrawn.isEmpty()) << describe(control).toStdString() << ": keyboard focus " << undrawn.toStdString();
         if (isTextField(control)) {
             QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QStringLiteral("a"), Qt::NoModifier);
             QTest::keyClick(window, Qt::Key_Backspace);

@@ -57,8 +57,8 @@ public:
     static QString describe(const QQuickItem *control);
 
     enum class Press { mouse, keyboard };
-    // Clicks the control's centre, or, when Tab reaches it, gives it focus, checks that the focus
-    // is drawn (keyboardFocusProblem) and presses Space (types into a text field).
+    // Clicks the control's centre, or, when Tab reaches it, gives it focus and presses Space
+    // (types into a text field).
     // False when the control cannot be pressed that way.
     bool press(QQuickItem *control, Press how);
     // A check press() makes of every control just before it presses it, the tour's own presses

@@ -11,6 +11,7 @@
 #include "base/Preferences.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
+#include "support/QStringPrinting.h"
 
 namespace lumerant::test {
 
@@ -49,9 +50,3 @@ inline QStringList textsThatAreKeys(QQuickItem *item)
 }
 
 } // namespace lumerant::test
-
-// Readable QString values in GoogleTest's messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
