@@ -8,8 +8,11 @@ namespace {
 
 QQuickWindow *windowOf(const QObject *dialog)
 {
-    const auto *item = qobject_cast<const QQuickItem *>(dialog);
-    return item ? item->window() : nullptr;
+    if (const auto *item = qobject_cast<const QQuickItem *>(dialog))
+        return item->window();
+    // A pop-up (a sheet) is no item: it shows in the window of the item it is placed in.
+    const auto *parent = dialog ? dialog->property("parent").value<QQuickItem *>() : nullptr;
+    return parent ? parent->window() : nullptr;
 }
 
 // Whether focus may go back to the item: it is still on screen in that window and takes input.

@@ -12,8 +12,9 @@ namespace lumerant {
 
 // The in-window dialogs on screen, newest on top. Only the topmost takes Return and Escape, so
 // one key press never acts on two dialogs; when it goes, the one below takes the keys again.
-// When the topmost in-window dialog goes, the keyboard's focus returns to where it was before
-// that dialog came, so Tab carries on from there.
+// When the topmost dialog goes, the keyboard's focus returns to where it was before that dialog
+// came, so Tab carries on from there. A pop-up (a sheet) is presented before it takes the focus,
+// on its aboutToShow, so that where the focus was is the control that opened it.
 class DialogStack : public QObject
 {
     Q_OBJECT

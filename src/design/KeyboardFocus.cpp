@@ -108,8 +108,13 @@ qreal KeyboardFocus::targetRadius() const
         if (radius.isValid())
             return radius.toReal();
     }
-    const QVariant radius = m_framed->property("radius");
-    return radius.isValid() ? radius.toReal() : 6;
+    // A card names its corners' radius `cornerRadius`.
+    for (const char *name : {"radius", "cornerRadius"}) {
+        const QVariant radius = m_framed->property(name);
+        if (radius.isValid())
+            return radius.toReal();
+    }
+    return 6;
 }
 
 void KeyboardFocus::setOutset(qreal outset)
@@ -168,6 +173,10 @@ void KeyboardFocus::attach(QQuickWindow *window)
     m_home = parentItem();
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::refresh);
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::follow);
+    // The room a clipping container leaves around the control changes as the layout settles
+    // (a page's card takes the focus as it is made, before its scroll area has its width): the
+    // ring is fitted again before each frame, or it stays where that container cuts it away.
+    connect(window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::place);
     window->installEventFilter(this);
     refresh();
 }

@@ -26,6 +26,9 @@ class KeyboardFocus : public QQuickItem
     // The gap drawn: the outset, or less where a container that clips the control leaves less
     // room around it (down to none: the ring then lies on the control's own edge).
     Q_PROPERTY(qreal gap READ gap NOTIFY gapChanged)
+    // The width of the ring's line: wider where the ring lies on the control's own edge, over its
+    // outline and its anti-aliased rim, so it still stands out as much as one drawn around it.
+    Q_PROPERTY(qreal lineWidth READ lineWidth NOTIFY gapChanged)
 
 public:
     explicit KeyboardFocus(QQuickItem *parent = nullptr);
@@ -36,6 +39,8 @@ public:
     qreal outset() const { return m_outset; }
     void setOutset(qreal outset);
     qreal gap() const { return m_gap; }
+    qreal lineWidth() const { return lineWidthFor(m_gap); }
+    static qreal lineWidthFor(qreal gap) { return gap < 2 ? 3 : 2; }
 
     // Whether the focused item is shown with a ring: a place Tab stops at, and either the user
     // moves by keyboard (the last press was a key) or it takes typing, whose caret alone is easy

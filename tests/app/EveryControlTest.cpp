@@ -18,9 +18,10 @@ namespace {
 // app (pickers, the browser, the file manager) reaches the fixture's recording desktop. A screen
 // reader is told the state the user sees of every control shown and every control pressed: it
 // reads as enabled exactly when it can be pressed, reads what the control shows and no hidden part,
-// and no two controls of a screen alike read the same name. Every in-window dialog reads as a
-// dialog named by its title and opens with the focus on its default button, and one a key press
-// opened gives the focus back to that control.
+// and no two controls of a screen alike read the same name. Every dialog, in-window or a pop-up
+// (a sheet, the quit confirmation), reads as a dialog named by its title and opens with the focus
+// on its default button or first control, and one a key press opened gives the focus back to that
+// control.
 class EveryControlTest : public test::MainWindowTest
 {
 protected:
@@ -58,19 +59,17 @@ protected:
         EXPECT_EQ(test::accessibleContentMismatch(control).toStdString(), "") << test::ScreenTour::describe(control).toStdString();
     }
 
-    // The in-window dialogs on screen read as dialogs with a name; the topmost holds the focus on
-    // one of its buttons.
+    // The dialogs on screen, in-window dialogs and pop-ups (the sheets, the quit confirmation)
+    // alike, read as dialogs with a name; the topmost holds the focus on one of its controls.
     static void expectDialogsRead(const test::ScreenTour &tour)
     {
         const QList<QPointer<QObject>> layers = tour.openLayers();
         for (const QPointer<QObject> &layer : layers) {
-            // The sheets and the quit confirmation are pop-ups, which Qt Quick 6.4 reads as
-            // dialogs without a name; naming them is still open.
-            if (!layer || layer->inherits("QQuickPopup"))
-                continue;
-            EXPECT_EQ(test::dialogMismatch(tour.layerItem(layer)).toStdString(), "") << layer->objectName().toStdString();
+            if (layer) {
+                EXPECT_EQ(test::dialogMismatch(tour.layerItem(layer)).toStdString(), "") << layer->objectName().toStdString();
+            }
         }
-        if (!layers.isEmpty() && layers.last() && !layers.last()->inherits("QQuickPopup")) {
+        if (!layers.isEmpty() && layers.last()) {
             EXPECT_EQ(test::dialogFocusMismatch(tour.layerItem(layers.last())).toStdString(), "") << layers.last()->objectName().toStdString();
         }
     }

@@ -331,5 +331,40 @@ TEST_P(MainWindowScreenshot, RendersToPng)
 INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, MainWindowScreenshot, test::screenshotVariants(),
                          test::screenshotVariantName);
 
+
+class ShortcutRingTest : public test::MainWindowTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// Ctrl+1 from another page makes the page and takes the keys to its result preview card, which
+// takes the focus as it is made, before the page's layout has settled: its ring is fitted to the
+// settled layout, whole inside the scroll area that holds the card, where that area cannot cut
+// it away.
+TEST_P(ShortcutRingTest, TheRingOfTheCardCtrl1FocusesIsWholeInsideItsScrollArea)
+{
+    AppRoot::connectEvents(events, root(), *qGuiApp);
+    test::fillRootForTour(*this);
+    load(QStringLiteral("en"), QString::fromLatin1(GetParam()));
+    root().setPage(QStringLiteral("settings"));
+    view.settle();
+    view.pressKey(Qt::Key_Tab);
+    view.pressKey(Qt::Key_1, Qt::ControlModifier);
+    view.settle();
+    QQuickItem *viewer = view.find(QStringLiteral("promptResultViewer"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->hasActiveFocus());
+    auto *ring = qobject_cast<QQuickItem *>(view.findObject(QStringLiteral("focusRing")));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->property("target").value<QQuickItem *>(), viewer);
+    EXPECT_TRUE(ring->isVisible());
+    const QQuickItem *column = view.find(QStringLiteral("workspaceMainColumn"));
+    const QRectF shown = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+    const QRectF drawn = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    EXPECT_TRUE(shown.contains(drawn)) << "the scroll area cuts the ring away";
+    view.savePng(QStringLiteral("main-window-ctrl1-ring-") + QString::fromLatin1(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, ShortcutRingTest, ::testing::Values("light", "dark"));
+
 } // namespace
 } // namespace lumerant

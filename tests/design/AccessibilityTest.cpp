@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QQuickItem>
 
+#include "design/AccessiblePopup.h"
 #include "design/MenuEntries.h"
 #include "localisation/AspectRatioTitles.h"
 #include "localisation/Localizer.h"
@@ -186,6 +187,39 @@ TEST(Accessibility, TheCheckTellsWhatAScreenReaderCannotFindOrName)
     EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("hidden"))).toStdString(), "not in the accessibility tree");
     EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("tapped"))).toStdString(), "not in the accessibility tree");
     EXPECT_EQ(test::accessibleMismatch(view.find(QStringLiteral("namedTapped"))).toStdString(), "read as StaticText, not as a control");
+}
+
+// Qt Quick reads a pop-up as a dialog without a name: attached, the pop-up reads as a dialog named
+// by the title it is given, and follows the title as it changes (another language).
+TEST(Accessibility, APopupReadsAsADialogNamedByItsTitle)
+{
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(400, 300));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item { property string title: 'Task Queue'\n"
+                    "  Popup { objectName: 'sheet'; modal: true; width: 200; height: 100\n"
+                    "    AccessiblePopup.name: parent.title\n"
+                    "    contentItem: Button { text: 'Close' } }\n"
+                    "  Popup { objectName: 'plain'; width: 200; height: 100 } }\n");
+    QObject *sheet = view.findObject(QStringLiteral("sheet"));
+    ASSERT_NE(sheet, nullptr);
+    QMetaObject::invokeMethod(sheet, "open");
+    view.settle();
+    EXPECT_EQ(test::dialogMismatch(AccessiblePopup::itemOf(sheet)).toStdString(), "");
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(AccessiblePopup::itemOf(sheet));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Dialog);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Task Queue"));
+    view.root()->setProperty("title", QStringLiteral("タスクキュー"));
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("タスクキュー"));
+
+    QObject *plain = view.findObject(QStringLiteral("plain"));
+    QMetaObject::invokeMethod(plain, "open");
+    view.settle();
+    EXPECT_EQ(test::dialogMismatch(AccessiblePopup::itemOf(plain)).toStdString(), "a dialog without a name")
+        << "the check tells an unnamed pop-up";
+    EXPECT_EQ(AccessiblePopup::itemOf(view.root()), nullptr) << "an item is no pop-up";
+    EXPECT_TRUE(view.takeWarnings().isEmpty());
 }
 
 TEST(Accessibility, TheCheckTellsWhatAScreenReaderReadsAmissOrCannotTellApart)

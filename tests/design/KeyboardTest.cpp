@@ -445,6 +445,37 @@ TEST_P(FocusRingAppearanceTest, FocusIsDrawnOnTheButtonsOfAnInWindowDialog)
 
 INSTANTIATE_TEST_SUITE_P(Appearances, FocusRingAppearanceTest, ::testing::Values("light", "dark"));
 
+// A sheet takes the focus from the control that opened it, onto its first control, and gives it
+// back to that control when it closes; one opened over it gives it back to the sheet's control.
+TEST(DialogStackFocus, APopupGivesTheFocusBackToTheControlThatOpenedIt)
+{
+    test::ViewHarness view(QSize(500, 300));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item {\n"
+                    "  component Sheet: Popup { id: sheet; modal: true; focus: true; width: 200; height: 100\n"
+                    "    closePolicy: Popup.NoAutoClose\n"
+                    "    onAboutToShow: DialogStack.present(sheet)\n"
+                    "    onOpened: contentItem.forceActiveFocus()\n"
+                    "    onClosed: DialogStack.dismiss(sheet) }\n"
+                    "  Button { objectName: 'opener'; text: 'Open'; onClicked: outer.open() }\n"
+                    "  Sheet { id: outer; objectName: 'outer'\n"
+                    "    contentItem: Button { objectName: 'outerButton'; text: 'More'; onClicked: inner.open() } }\n"
+                    "  Sheet { id: inner; objectName: 'inner'; x: 100; y: 100\n"
+                    "    contentItem: Button { objectName: 'innerButton'; text: 'Done' } } }\n");
+    const auto focused = [&view] { return view.window()->activeFocusItem(); };
+    view.find(QStringLiteral("opener"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Space);
+    ASSERT_EQ(focused(), view.find(QStringLiteral("outerButton")));
+    view.pressKey(Qt::Key_Space);
+    ASSERT_EQ(focused(), view.find(QStringLiteral("innerButton")));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("inner")), "close");
+    view.settle();
+    EXPECT_EQ(focused(), view.find(QStringLiteral("outerButton")));
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("outer")), "close");
+    view.settle();
+    EXPECT_EQ(focused(), view.find(QStringLiteral("opener")));
+}
+
 TEST(KeyboardChecks, FindAnUndrawnFocusAndATabOrderAgainstTheRow)
 {
     test::ViewHarness view(QSize(400, 200));

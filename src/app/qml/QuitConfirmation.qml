@@ -17,6 +17,9 @@ Popup {
     padding: 20
     width: 380
     anchors.centerIn: Overlay.overlay
+    // Read as a dialog named by the title it shows: the question, or the wait.
+    AccessiblePopup.name: QuitController.waitingForImages ? QuitController.waitingMessage
+                                                          : Localizer.t("quitConfirmationTitle", Localizer.language)
 
     Overlay.modal: Rectangle {
         color: Qt.rgba(0, 0, 0, 0.28)
@@ -28,8 +31,9 @@ Popup {
         border.color: Theme.colors.separator
     }
 
+    // Presented before it takes the focus, so the focus goes back where it was when it closes.
+    onAboutToShow: DialogStack.present(popup)
     onOpened: {
-        DialogStack.present(popup);
         if (QuitController.waitingForImages)
             quitNowButton.forceActiveFocus();
         else

@@ -13,7 +13,7 @@ KeyboardFocus {
         anchors.fill: parent
         radius: ring.targetRadius > 0 ? ring.targetRadius + ring.gap : 0
         color: "transparent"
-        border.width: 2
+        border.width: ring.lineWidth
         border.color: Theme.colors.focusRing
         antialiasing: true
     }

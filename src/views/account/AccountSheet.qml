@@ -17,7 +17,11 @@ Item {
     implicitHeight: card.implicitHeight
     width: 620
     height: implicitHeight
-    Component.onCompleted: sheet.setPresented(true)
+    // Opens on its first control, where a screen reader starts.
+    Component.onCompleted: {
+        sheet.setPresented(true);
+        closeButton.forceActiveFocus();
+    }
     Component.onDestruction: sheet.setPresented(false)
 
     // Escape goes to the model, which hands it to the topmost dialog and closes the sheet only
@@ -86,6 +90,7 @@ Item {
                 }
 
                 AbstractButton {
+                    id: closeButton
                     objectName: "accountSheetClose"
                     implicitWidth: 32
                     implicitHeight: 32

@@ -25,7 +25,11 @@ Popup {
     width: parent ? Math.min(parent.width - 40, Math.max(900, parent.width * 0.8)) : 900
     height: parent ? Math.min(parent.height - 40, Math.max(650, parent.height * 0.85)) : 650
     padding: 20
-    onOpened: DialogStack.present(root)
+    AccessiblePopup.name: root.t("taskQueue")
+    // Presented before it takes the focus, so the focus goes back to what opened it; it opens on
+    // its first control.
+    onAboutToShow: DialogStack.present(root)
+    onOpened: closeIcon.forceActiveFocus()
     onClosed: {
         DialogStack.dismiss(root);
         queue.closeGallery();
@@ -73,6 +77,7 @@ Popup {
             }
             Item { Layout.fillWidth: true }
             QueueIconButton {
+                id: closeIcon
                 objectName: "gallerySheetClose"
                 bordered: true
                 symbol: "xmark"

@@ -35,8 +35,10 @@ Popup {
     padding: 20
     onPreviewChanged: preview !== null ? open() : close()
     Component.onCompleted: if (preview !== null) open()
+    AccessiblePopup.name: root.t("queuePreviewTitle")
+    // Presented before it takes the focus, so the focus goes back to what opened it.
+    onAboutToShow: DialogStack.present(root)
     onOpened: {
-        DialogStack.present(root)
         content.forceActiveFocus()
         preview.focused = true
     }

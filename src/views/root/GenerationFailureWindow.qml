@@ -20,6 +20,9 @@ Item {
     implicitHeight: 370
     width: 560
     height: 370
+    // Opens on its default button, Retry, where a screen reader starts; on Copy while there is
+    // nothing to retry.
+    Component.onCompleted: (Root.retryEnabled ? retryButton : copyButton).forceActiveFocus()
 
     Shortcut {
         sequences: [StandardKey.Cancel]

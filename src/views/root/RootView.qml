@@ -744,16 +744,19 @@ Item {
             color: Qt.rgba(0, 0, 0, 0.28)
         }
 
-        // While a sheet is up, the window's commands and the page's keys wait.
-        onOpened: DialogStack.present(sheet)
+        // While a sheet is up, the window's commands and the page's keys wait. Presented before it
+        // takes the focus, so the focus goes back to what opened it when it closes.
+        onAboutToShow: DialogStack.present(sheet)
         onClosed: DialogStack.dismiss(sheet)
     }
 
     Sheet {
         objectName: "accountSheetPopup"
         visible: Root.showingAccount
+        AccessiblePopup.name: (accountContent.item?.page as AccountSheetModel)?.title ?? ""
 
         contentItem: Loader {
+            id: accountContent
             active: Root.showingAccount
 
             sourceComponent: PageHost {
@@ -777,6 +780,7 @@ Item {
     Sheet {
         objectName: "failureSheet"
         visible: Root.failurePresented
+        AccessiblePopup.name: root.t("failureReason")
 
         contentItem: Loader {
             active: Root.failurePresented

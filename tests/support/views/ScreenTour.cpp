@@ -376,9 +376,12 @@ bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQ
 
 void ScreenTour::expectFocusBackAfterDialog(const QList<QPointer<QObject>> &before, const QPointer<QQuickItem> &control)
 {
+    // A dialog: an in-window one or a modal pop-up (a sheet); a menu is no dialog.
     bool dialogOpened = false;
-    for (const QPointer<QObject> &open : openLayers())
-        dialogOpened = dialogOpened || (open && !before.contains(open) && !open->inherits("QQuickPopup"));
+    for (const QPointer<QObject> &open : openLayers()) {
+        const bool dialog = open && (!open->inherits("QQuickPopup") || open->property("modal").toBool());
+        dialogOpened = dialogOpened || (dialog && !before.contains(open));
+    }
     if (!dialogOpened)
         return;
     putAway(before);

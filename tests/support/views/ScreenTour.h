@@ -89,8 +89,8 @@ private:
     bool pressAt(int index, Press how, const std::function<bool(const QQuickItem *)> &skip, QString *name,
                  QPointer<QQuickItem> *pressed = nullptr);
     void failOnWarnings(const QString &what);
-    // When the key press of `control` opened an in-window dialog: puts it away and expects the
-    // focus back on the control.
+    // When the key press of `control` opened a dialog (in-window, or a sheet): puts it away and
+    // expects the focus back on the control.
     void expectFocusBackAfterDialog(const QList<QPointer<QObject>> &before, const QPointer<QQuickItem> &control);
 
     ViewHarness &m_view;

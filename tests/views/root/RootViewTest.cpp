@@ -1,6 +1,7 @@
 // The window's root as a user sees it: real QML over the real RootViewModel and fake services.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,9 +11,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QRegularExpression>
 
 #include "base/AppInfo.h"
+#include "design/AccessiblePopup.h"
+#include "support/views/AccessibleState.h"
 #include "support/service/InMemoryHttpTransport.h"
 #include "views/root/RootTestSupport.h"
 
@@ -211,6 +215,40 @@ TEST_F(RootViewTest, FailureWindowCopiesExactlyAndDimsRetryDuringARun)
     view.settle();
     EXPECT_FALSE(prompt.failureNotice());
     EXPECT_FALSE(view.isVisible("failureSheet"));
+}
+
+// The window's sheets read as dialogs named by the title they show, and open with the focus on
+// their first control (the account sheet) or their default button (Retry).
+TEST_F(RootViewTest, TheSheetsReadAsDialogsNamedByTheirTitlesAndTakeTheFocus)
+{
+    open();
+    struct Row
+    {
+        const char *sheet;
+        std::function<void()> show;
+        const char *title;
+        const char *focused;
+    };
+    const Row rows[] = {
+        {"accountSheetPopup", [this] { root().setShowingAccount(true); }, "accountSheetTitle", "accountSheetClose"},
+        {"failureSheet", [this] { Access::setNotice(engine(LumerantWorkflow::promptOnly), notice({QStringLiteral("timed out")})); },
+         "failureTitle", "failureRetryButton"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.sheet);
+        row.show();
+        view.settle();
+        QQuickItem *item = AccessiblePopup::itemOf(view.findObject(QString::fromLatin1(row.sheet)));
+        ASSERT_NE(item, nullptr);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::Dialog);
+        EXPECT_EQ(node->text(QAccessible::Name), view.text(QString::fromLatin1(row.title)));
+        EXPECT_EQ(view.window()->activeFocusItem(), view.find(QString::fromLatin1(row.focused)));
+        root().setShowingAccount(false);
+        Access::setNotice(engine(LumerantWorkflow::promptOnly), std::nullopt);
+        view.settle();
+    }
 }
 
 TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)

@@ -1,5 +1,9 @@
-#include <QQuickItem>
+#include <algorithm>
 
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include "support/views/KeyboardChecks.h"
 #include "support/views/ViewHarness.h"
 #include "views/common/ViewsTestSupport.h"
 #include "views/workspace/WorkspaceTestSupport.h"
@@ -32,6 +36,21 @@ protected:
         m_view = std::make_unique<ViewHarness>(QSize(1180, 763));
         ASSERT_TRUE(m_view->load(QStringLiteral("Lumerant.Views"), QStringLiteral("BatchView"),
                                  {{QStringLiteral("workspace"), QVariant::fromValue<QObject *>(m_workspace.get())}}));
+    }
+
+    // The window's focus ring over a place where the page is made when `shown` is set, as a
+    // shortcut (Ctrl+1) brings it, in an appearance.
+    void loadWithRing(const char *appearance)
+    {
+        m_view = std::make_unique<ViewHarness>(QSize(1180, 763));
+        m_view->stores().setAppearance(QString::fromLatin1(appearance));
+        ASSERT_TRUE(m_view->loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\nimport Lumerant.Views\n"
+                                       "Item { id: host; required property WorkspaceViewModel workspace; property bool shown\n"
+                                       "  Button { objectName: 'elsewhere'; text: 'Elsewhere' }\n"
+                                       "  Loader { anchors.fill: parent; active: host.shown\n"
+                                       "    sourceComponent: BatchView { workspace: host.workspace } }\n"
+                                       "  FocusRing {} }\n",
+                                       {{QStringLiteral("workspace"), QVariant::fromValue<QObject *>(m_workspace.get())}}));
     }
 
     ViewHarness &view() { return *m_view; }
@@ -261,6 +280,63 @@ TEST_F(BatchViewTest, PreviewAndPanelsHoldTheirContentAtEveryWindowSize)
         }
     }
 }
+
+// Every item of the window in the order it is drawn: each after its parent, siblings by z.
+void collectDrawn(QQuickItem *item, QList<QQuickItem *> &drawn)
+{
+    drawn.append(item);
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(), [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (QQuickItem *child : std::as_const(children)) {
+        if (child->isVisible())
+            collectDrawn(child, drawn);
+    }
+}
+
+class BatchViewFocusRing : public BatchViewTest, public ::testing::WithParamInterface<const char *>
+{
+};
+
+// Ctrl+1 takes the keys to the result preview card: its ring shows, drawn over the card and
+// everything on it, in either appearance.
+TEST_P(BatchViewFocusRing, TheResultPreviewCardsRingIsDrawnOverTheCard)
+{
+    m_view.reset();
+    open(LumerantWorkflow::promptOnly);
+    loadWithRing(GetParam());
+    // The user moves by keyboard; the shortcut's page is made, and its card takes the focus as
+    // it is made.
+    view().pressKey(Qt::Key_Tab);
+    view().root()->setProperty("shown", true);
+    view().settle();
+    QQuickItem *viewer = view().find(QStringLiteral("promptResultViewer"));
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(viewer->hasActiveFocus());
+    auto *ring = qobject_cast<QQuickItem *>(view().findObject(QStringLiteral("focusRing")));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->property("target").value<QQuickItem *>(), viewer);
+    EXPECT_TRUE(ring->isVisible());
+    // Whole inside the scroll area that clips the card, which would cut it away.
+    const QQuickItem *column = view().find(QStringLiteral("workspaceMainColumn"));
+    const QRectF shown = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+    const QRectF drawnRing = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    EXPECT_TRUE(shown.contains(drawnRing)) << "the ring lies outside the scroll area";
+    QList<QQuickItem *> drawn;
+    collectDrawn(view().window()->contentItem(), drawn);
+    const qsizetype ringAt = drawn.indexOf(ring);
+    ASSERT_GE(ringAt, 0) << "the ring is not drawn";
+    for (qsizetype index = ringAt + 1; index < drawn.size(); ++index) {
+        if (ring->isAncestorOf(drawn.at(index)))
+            continue;
+        EXPECT_FALSE(drawn.at(index) == viewer || viewer->isAncestorOf(drawn.at(index)))
+            << "drawn over the ring: " << drawn.at(index)->metaObject()->className() << " "
+            << drawn.at(index)->objectName().toStdString();
+    }
+    EXPECT_EQ(keyboardFocusProblem(view(), viewer).toStdString(), "");
+    view().savePng(QStringLiteral("batch-view-preview-ring-") + QString::fromLatin1(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, BatchViewFocusRing, ::testing::Values("light", "dark"));
 
 } // namespace
 } // namespace lumerant::test
