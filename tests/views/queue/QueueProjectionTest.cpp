@@ -15,7 +15,7 @@ using lumerant::test::queueJob;
 
 namespace {
 
-const QString promptOnly = ImageJob::promptOnlySourcePath;
+const QString promptOnlyGroup = ImageJob::promptOnlySourcePath;
 const QString title = QStringLiteral("AI-generated");
 
 struct ProjectionCase
@@ -56,12 +56,12 @@ TEST(QueueProjection, ProjectsImagesAndJobsIntoTaskGroups)
          {},
          "SUMMER",
          {"/shoot/summer/a.png:0"}},
-        {"prompt-only group comes first", {"/in/a.png"}, {queueJob(promptOnly, 0, JobStatus::waiting)}, {},
-         {promptOnly + ":1", "/in/a.png:0"}},
-        {"prompt-only group stays when its title matches", {"/in/a.png"}, {queueJob(promptOnly, 0, JobStatus::waiting)},
-         "ai-gen", {promptOnly + ":1"}},
+        {"prompt-only group comes first", {"/in/a.png"}, {queueJob(promptOnlyGroup, 0, JobStatus::waiting)}, {},
+         {promptOnlyGroup + ":1", "/in/a.png:0"}},
+        {"prompt-only group stays when its title matches", {"/in/a.png"}, {queueJob(promptOnlyGroup, 0, JobStatus::waiting)},
+         "ai-gen", {promptOnlyGroup + ":1"}},
         {"prompt-only group leaves when its title does not match", {"/in/a.png"},
-         {queueJob(promptOnly, 0, JobStatus::waiting)}, "a.png", {"/in/a.png:0"}},
+         {queueJob(promptOnlyGroup, 0, JobStatus::waiting)}, "a.png", {"/in/a.png:0"}},
         {"jobs of a source no longer among the inputs are not shown", {"/in/a.png"},
          {queueJob("/in/gone.png", 0, JobStatus::completed)}, {}, {"/in/a.png:0"}},
         {"a restored job with a dotted path lands in its image's task", {"/in/a/x.png"},
@@ -139,7 +139,7 @@ TEST(QueueProjection, PreviewImageIsTheFirstExistingResultOrTheSourceBeforeAnyRe
         {"all results deleted: none, not the source", {source, done}, {source}, {}},
         {"no result yet: the source", {source, {queueJob(source, 0, JobStatus::generating)}}, {source}, source},
         {"no result yet and no source file", {source, {}}, {}, {}},
-        {"prompt-only without results", {promptOnly, {queueJob(promptOnly, 0, JobStatus::waiting)}}, {promptOnly}, {}},
+        {"prompt-only without results", {promptOnlyGroup, {queueJob(promptOnlyGroup, 0, JobStatus::waiting)}}, {promptOnlyGroup}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
