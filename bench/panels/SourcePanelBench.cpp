@@ -19,6 +19,8 @@
 
 #include "base/Preferences.h"
 #include "engine/FileDialogDesktop.h"
+#include "engine/FilePickerPlaces.h"
+#include "localisation/Localizer.h"
 #include "support/BenchMain.h"
 #include "support/EngineFixture.h"
 #include "support/StallMeter.h"
@@ -114,8 +116,8 @@ int listedRows(QFileDialog *panel)
 
 // The source panel opened over a folder of 1,000 images, every image selected and chosen with
 // Open, while a window behind it draws: the longest frame of that window and the GUI thread's
-// longest stall from the open to the answer (and until the folder is listed alone), and the time
-// until the panel lists the folder and until the answer is back.
+// longest stall from the open to the answer (and until the folder is listed alone), the time from
+// the open until the panel lists the folder, and from Open pressed until the answer is back.
 void BM_SourcePanelOf1000Images(benchmark::State &state)
 {
     const QString folder = imageFolder();
@@ -128,6 +130,8 @@ void BM_SourcePanelOf1000Images(benchmark::State &state)
     QTemporaryDir config;
     Preferences preferences(QStringLiteral("bench-panel"), config.path());
     FileDialogDesktop desktop(preferences);
+    // The application has its texts long before any panel opens.
+    Localizer::textFor(preferences, FilePickerPlaces::titleKey(FilePicker::sources));
     WindowBehind behind;
     waitUntil([&behind] { return behind.frames > 3; });
 
@@ -146,9 +150,16 @@ void BM_SourcePanelOf1000Images(benchmark::State &state)
             return;
         }
         listed = std::max(listed, double(timer.nsecsElapsed()) / 1e6);
+        // The user sees the list before selecting in it.
+        const int framesListed = behind.frames;
+        waitUntil([&] { return behind.frames > framesListed; });
         openingFrame = std::max(openingFrame, behind.longestFrameMs);
         openingBusy = std::max(openingBusy, meter.largestBusyMs());
+        // Selecting and pressing Open are two inputs of the user's: the window draws between them.
         panel->findChild<QListView *>(QStringLiteral("listView"))->selectAll();
+        const int framesBeforePress = behind.frames;
+        waitUntil([&] { return behind.frames > framesBeforePress; });
+        timer.restart();
         panel->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
         if (!waitUntil([&panelTask] { return panelTask.isReady(); })) {
             state.SkipWithError("the panel did not answer");

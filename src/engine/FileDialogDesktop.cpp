@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTreeView>
 #include <QWindow>
 
 #include <QCoroSignal>
@@ -84,12 +85,21 @@ QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::run(Dialog dialog, Fi
 {
     dialog->setWindowTitle(Localizer::textFor(m_preferences, FilePickerPlaces::titleKey(picker)));
     dialog->setDirectoryUrl(m_places.startFolder(picker, preferredStart));
+    // Every row of a file list is one line high. Told so, the list no longer measures each row
+    // above a selection to place it: selecting all of a folder of a thousand images took tens of
+    // milliseconds, with the window behind the panel frozen. (Asked here, once the options have
+    // decided whether the panel is Qt's own.)
+    if (auto *list = dialog->findChild<QTreeView *>())
+        list->setUniformRowHeights(true);
     dialog->open();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
-    if (result != QDialog::Accepted || dialog->selectedUrls().isEmpty())
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    QList<QUrl> chosen = dialog->selectedUrls();
+    if (chosen.isEmpty())
         co_return std::nullopt;
     m_places.remember(picker, dialog->directoryUrl());
-    co_return dialog->selectedUrls();
+    co_return chosen;
 }
 
 QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseSourceItems()
