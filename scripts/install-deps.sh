@@ -16,6 +16,8 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qt-labs-folderlistmodel
   qml6-module-qt5compat-graphicaleffects qml6-module-qtqml qml6-module-qtqml-models
   libqt6svg6 libqt6opengl6-dev
+  # Qt's own texts (the file panels' labels and buttons) in the interface languages
+  qt6-translations-l10n
   # coroutines, Unicode, keychain, HTTP test server
   qcoro-qt6-dev libicu-dev libsecret-1-dev libsecret-1-0 libcpp-httplib-dev libssl-dev
   # tests

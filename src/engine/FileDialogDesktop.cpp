@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTreeView>
 #include <QWindow>
 
@@ -18,7 +20,7 @@ namespace lumerant {
 
 namespace {
 
-const QString imageFilter = QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)");
+const QString imagePatterns = QStringLiteral("(*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)");
 
 // Qt's dialog in its several-files mode, where folders can be selected along with files but Open
 // on a folder would enter it: here Open takes whatever is selected or typed, files and folders
@@ -53,6 +55,23 @@ QWindow *ownerWindow()
     return main == windows.end() ? nullptr : *main;
 }
 
+// Qt names its translations by locale: qtbase_zh_CN, qtbase_ko, qtbase_ja (and an empty English one).
+QLocale localeOf(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::zhHans:
+        return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+    case AppLanguage::ko:
+        return QLocale(QLocale::Korean, QLocale::SouthKorea);
+    case AppLanguage::ja:
+        return QLocale(QLocale::Japanese, QLocale::Japan);
+    case AppLanguage::en:
+    case AppLanguage::system:
+        break;
+    }
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 } // namespace
 
 FileDialogDesktop::FileDialogDesktop(const Preferences &preferences)
@@ -66,9 +85,31 @@ void FileDialogDesktop::DeleteLater::operator()(QFileDialog *dialog) const
     dialog->deleteLater();
 }
 
-FileDialogDesktop::Dialog FileDialogDesktop::makeDialog(QFileDialog *panel)
+QString FileDialogDesktop::imageFilter() const
 {
-    Dialog dialog(panel);
+    return Localizer::textFor(m_preferences, QStringLiteral("imageFilesFilter")) + QLatin1Char(' ') + imagePatterns;
+}
+
+// Qt's texts of a panel (its labels, buttons, column names and warnings) come from the
+// application's translators, read as the panel is made and whenever one is installed. The language
+// cannot change while a panel is open: the panel holds the window.
+void FileDialogDesktop::speakInterfaceLanguage()
+{
+    const AppLanguage language = Localizer::languageFor(m_preferences);
+    if (m_qtTextsLanguage == language)
+        return;
+    m_qtTextsLanguage = language;
+    QCoreApplication::removeTranslator(&m_qtTexts);
+    if (m_qtTexts.load(localeOf(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&m_qtTexts);
+}
+
+template <typename Panel>
+FileDialogDesktop::Dialog FileDialogDesktop::makeDialog()
+{
+    speakInterfaceLanguage();
+    Dialog dialog(new Panel);
     // Window-modal over its window, and stacked above it by the window manager: nothing in the
     // window acts while the panel is open.
     if (QWindow *over = ownerWindow()) {
@@ -104,24 +145,24 @@ QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::run(Dialog dialog, Fi
 
 QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseSourceItems()
 {
-    Dialog dialog = makeDialog(new SourcePanel);
+    Dialog dialog = makeDialog<SourcePanel>();
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(imageFilter);
+    dialog->setNameFilter(imageFilter());
     return run(std::move(dialog), FilePicker::sources);
 }
 
 QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseReferenceImages()
 {
-    Dialog dialog = makeDialog(new QFileDialog);
+    Dialog dialog = makeDialog<QFileDialog>();
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(imageFilter);
+    dialog->setNameFilter(imageFilter());
     return run(std::move(dialog), FilePicker::references);
 }
 
 QCoro::Task<std::optional<QUrl>> FileDialogDesktop::chooseOutputFolder(QUrl startFolder, QString buttonText)
 {
-    Dialog dialog = makeDialog(new QFileDialog);
+    Dialog dialog = makeDialog<QFileDialog>();
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setLabelText(QFileDialog::Accept, buttonText);

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include <QTranslator>
 
 #include "engine/EngineDesktop.h"
 #include "engine/FilePickerPlaces.h"
+#include "model/AppLanguage.h"
 
 class QFileDialog;
 
@@ -20,7 +24,8 @@ class Preferences;
 class FileDialogDesktop final : public EngineDesktop
 {
 public:
-    // Titles the panels in the language `preferences` choose.
+    // Titles the panels, and has Qt word their labels and buttons, in the language `preferences`
+    // choose.
     explicit FileDialogDesktop(const Preferences &preferences);
 
     QCoro::Task<std::optional<QList<QUrl>>> chooseSourceItems() override;
@@ -34,11 +39,16 @@ private:
         void operator()(QFileDialog *dialog) const;
     };
     using Dialog = std::unique_ptr<QFileDialog, DeleteLater>;
-    static Dialog makeDialog(QFileDialog *panel);
+    template <typename Panel>
+    Dialog makeDialog();
+    void speakInterfaceLanguage();
+    QString imageFilter() const;
     QCoro::Task<std::optional<QList<QUrl>>> run(Dialog dialog, FilePicker picker, QUrl preferredStart = {});
 
     const Preferences &m_preferences;
     FilePickerPlaces m_places;
+    QTranslator m_qtTexts;
+    std::optional<AppLanguage> m_qtTextsLanguage;
 };
 
 } // namespace lumerant

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QSignalSpy>
 
 #include "app/AppRoot.h"
@@ -29,7 +31,7 @@ protected:
         view.addStore(QStringLiteral("AppEvents"), &events);
         view.addStore(QStringLiteral("Commands"), &commands);
         view.addStore(QStringLiteral("QuitController"), &quit);
-        view.addStore(QStringLiteral("Shell"), &shell);
+        view.addStore(QStringLiteral("Shell"), &shell());
         ASSERT_NE(view.load(QStringLiteral("Lumerant.App"), QStringLiteral("Main")), nullptr);
     }
 
@@ -40,10 +42,19 @@ protected:
     VirtualClock clock;
     PendingWrites answers;
     QuitController quit{events, writes, answers, m_l, clock};
-    ShellViewModel shell{m_l, &root()};
+    // Made when first asked, over the root of that moment: a fixture may rebuild the root first.
+    ShellViewModel &shell()
+    {
+        if (!m_shell)
+            m_shell.emplace(m_l, &root());
+        return *m_shell;
+    }
     QSignalSpy pages{&events, &ApplicationEvents::selectPage};
     QSignalSpy actions{&events, &ApplicationEvents::quickAction};
     QSignalSpy ready{&quit, &QuitController::readyToExit};
+
+private:
+    std::optional<ShellViewModel> m_shell;
 };
 
 } // namespace lumerant::test

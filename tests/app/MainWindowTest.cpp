@@ -41,19 +41,19 @@ TEST_F(MainWindowTest, ShortcutsPostTheirCommandsAndNothingElse)
 
 TEST_F(MainWindowTest, TheShellFollowsTheAccountLineAndItsLanguage)
 {
-    QSignalSpy status(&shell, &ShellViewModel::statusTextChanged);
-    QSignalSpy tone(&shell, &ShellViewModel::statusToneChanged);
-    const QString signedOut = shell.statusText();
+    QSignalSpy status(&shell(), &ShellViewModel::statusTextChanged);
+    QSignalSpy tone(&shell(), &ShellViewModel::statusToneChanged);
+    const QString signedOut = shell().statusText();
     m_account.state = {.isSignedIn = true, .isAccountStatusResolved = true, .availableCreditUnits = 120};
     Q_EMIT m_account.changed();
-    EXPECT_NE(shell.statusText(), signedOut);
-    EXPECT_EQ(shell.statusText(), root().sidebarAccountSubtitle());
+    EXPECT_NE(shell().statusText(), signedOut);
+    EXPECT_EQ(shell().statusText(), root().sidebarAccountSubtitle());
     EXPECT_EQ(status.count(), 1);
 
-    const QString english = shell.statusText();
+    const QString english = shell().statusText();
     m_l.setSelected(QStringLiteral("ja"));
-    EXPECT_NE(shell.statusText(), english);
-    EXPECT_EQ(shell.statusText(), root().sidebarAccountSubtitle());
+    EXPECT_NE(shell().statusText(), english);
+    EXPECT_EQ(shell().statusText(), root().sidebarAccountSubtitle());
     EXPECT_EQ(status.count(), 2);
     EXPECT_EQ(tone.count(), 1) << "the tone moved once, at sign-in";
 }

@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QTest>
@@ -12,6 +14,7 @@
 
 #include "app/MainWindowFixture.h"
 #include "engine/FileDialogDesktop.h"
+#include "model/AppLanguage.h"
 #include "support/TestImages.h"
 
 namespace lumerant {
@@ -207,6 +210,38 @@ TEST_F(FilePanelOnDisplay, OpensWhereTheUserLastChoseAlsoAfterACancel)
         ASSERT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
     }
     EXPECT_TRUE(queued(engine, {"one/c.png"}));
+}
+
+// Qt words the panel's labels and buttons; they follow the interface language, also when it
+// changes between two panels.
+TEST_F(FilePanelOnDisplay, SpeaksTheInterfaceLanguage)
+{
+    const struct
+    {
+        const char *language;
+        const char *lookIn;
+        const char *cancel;
+        const char *images;
+    } rows[] = {
+        {"ko", "다음에서 찾기:", "취소", "이미지 (*.jpg"},
+        {"ja", "アドレス:", "キャンセル", "画像 (*.jpg"},
+        {"zhHans", "查找范围：", "取消", "图片 (*.jpg"},
+        {"en", "Look in:", "Cancel", "Images (*.jpg"},
+    };
+    BatchViewModel &engine = this->engine(LumerantWorkflow::faceSwap);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        m_preferences.setString(AppLanguages::preferenceKey, QLatin1String(row.language));
+        engine.chooseItems();
+        QFileDialog *panel = shownPanel();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text(), QString::fromUtf8(row.lookIn));
+        EXPECT_EQ(panel->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text(),
+                  QString::fromUtf8(row.cancel));
+        EXPECT_TRUE(panel->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText().startsWith(QString::fromUtf8(row.images)));
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
+    }
 }
 
 // The window's application-wide shortcuts fire whichever window has the keys; none may act
