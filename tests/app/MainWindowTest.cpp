@@ -331,7 +331,6 @@ TEST_P(MainWindowScreenshot, RendersToPng)
 INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, MainWindowScreenshot, test::screenshotVariants(),
                          test::screenshotVariantName);
 
-
 class ShortcutRingTest : public test::MainWindowTest, public ::testing::WithParamInterface<const char *>
 {
 };
