@@ -192,7 +192,10 @@ TEST_F(NetworkTransportTest, BodyCapHoldsWithAndWithoutAnnouncedLength)
 
 TEST_F(NetworkTransportTest, IdleAndTotalTimeLimitsEndAStalledExchange)
 {
-    // GETs upload nothing, so no late upload signal can count as activity and restart the idle limit.
+    // The answer stalls after its first byte. The clock only moves once that byte has reached the
+    // sink: Qt hands the reply's signals over from its own thread in order, so the request's
+    // "sent" signal, which counts as activity, can no longer arrive after the clock has moved on
+    // and push the idle limit out of the test's reach.
     struct Row
     {
         const char *name;
@@ -204,24 +207,26 @@ TEST_F(NetworkTransportTest, IdleAndTotalTimeLimitsEndAStalledExchange)
         {"idle", 30s, 600s, 30s},
         {"total", 600s, 240s, 240s},
     };
-    server.on("GET", QStringLiteral("/stalled"), FakeResponse::json("{}").heldUntilReleased());
+    server.on("GET", QStringLiteral("/stalled"), FakeResponse::filler(2, "application/octet-stream").inChunks(1, 1h));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         HttpRequest stalled = request(QStringLiteral("stalled"));
         stalled.idleTimeout = row.idle;
         stalled.totalTimeout = row.total;
         stalled.headersTimeout = 600s;
+        auto sink = std::make_shared<QBuffer>();
+        sink->open(QIODevice::WriteOnly);
+        stalled.bodySink = sink;
         auto task = transport->send(stalled);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sink->data().size() == 1; }));
         clock.advance(row.limit - 1s);
         QCoreApplication::processEvents();
         EXPECT_FALSE(task.isReady());
         clock.advance(2s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return task.isReady(); }));
         const HttpResult result = awaitResult(std::move(task));
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind, HttpError::Kind::timedOut);
-        server.releaseHeldResponses();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == 0; }));
     }
 }
 
