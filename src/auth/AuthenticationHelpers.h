@@ -32,14 +32,15 @@ std::optional<QString> jwtStringClaim(const QString &name, const QString &token)
 // "role" is "employee" and "quotaExempt" is JSON true.
 bool hasEmployeeClaims(const QString &token);
 
-// A display name from outside, or none: a name holding control or format characters is refused,
-// not repaired; white space is folded; at most 256 user-perceived characters are kept.
+// The most user-perceived characters a display name keeps.
 inline constexpr qsizetype longestDisplayName = 256;
 // User-perceived characters (extended grapheme clusters).
 qsizetype characterCount(const QString &text);
 // The name in composed form with its white space folded to single spaces, or none when it holds a
 // control, format or lone surrogate character.
 std::optional<QString> foldedDisplayName(const QString &name);
+// A display name from outside, or none: a name holding control or format characters is refused,
+// not repaired; white space is folded; at most longestDisplayName characters are kept.
 std::optional<QString> safeProfileDisplayName(const std::optional<QString> &name);
 
 } // namespace AuthenticationHelpers
