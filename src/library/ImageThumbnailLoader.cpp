@@ -5,15 +5,15 @@
 
 namespace lumerant {
 
-QImage ImageThumbnailLoader::loadBlocking(const QString &path, int maxPixelSize)
+QImage ImageThumbnailLoader::loadBlocking(const QString &path, int maxPixelSize, const CancelToken &cancel)
 {
     // The thumbnail checks the header limits on the very reader it decodes from.
-    return ImageResourceValidator::thumbnail(ImageSource::file(path), maxPixelSize);
+    return ImageResourceValidator::thumbnail(ImageSource::file(path), maxPixelSize, cancel);
 }
 
-QCoro::Task<QImage> ImageThumbnailLoader::load(QString path, int maxPixelSize)
+QCoro::Task<QImage> ImageThumbnailLoader::load(QString path, int maxPixelSize, CancelToken cancel)
 {
-    auto work = [path, maxPixelSize] { return loadBlocking(path, maxPixelSize); };
+    auto work = [path, maxPixelSize, cancel] { return loadBlocking(path, maxPixelSize, cancel); };
     co_return co_await runInBackground(work, BackgroundPriority::ImageDecoding);
 }
 

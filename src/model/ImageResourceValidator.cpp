@@ -220,8 +220,11 @@ std::optional<ImageSource> ImageResourceValidator::source(const QString &path, s
     return candidate;
 }
 
-DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPixelSize, bool applyOrientation)
+DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPixelSize, bool applyOrientation,
+                                            const CancelToken &cancel)
 {
+    if (cancel.isCancelled())
+        return {};
     // Each decode opens the source afresh and checks the header it is about to decode: a file
     // swapped after the gate must not be decoded.
     std::optional<OpenedImage> opened = openChecked(source, source.m_refuseLinks);
@@ -257,11 +260,11 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     return decoded;
 }
 
-QImage ImageResourceValidator::thumbnail(const ImageSource &source, int maxPixelSize)
+QImage ImageResourceValidator::thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel)
 {
     if (maxPixelSize < 1)
         return {};
-    return decode(source, maxPixelSize, true).image();
+    return decode(source, maxPixelSize, true, cancel).image();
 }
 
 QImage ImageResourceValidator::featurePrintThumbnail(const ImageSource &source)
@@ -271,7 +274,7 @@ QImage ImageResourceValidator::featurePrintThumbnail(const ImageSource &source)
 
 DecodedImage ImageResourceValidator::fullImage(const ImageSource &source)
 {
-    return decode(source, 0, false);
+    return decode(source, 0, false, {});
 }
 
 } // namespace lumerant

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include "base/CancelToken.h"
 #include "base/Result.h"
 #include "model/AppError.h"
 
@@ -88,7 +89,9 @@ public:
     // (smaller images keep their size); null when it cannot be made, its header fails isSafe's
     // limits, a JPEG holds more scans than encoders write (counted over the whole source first) or
     // the decode, its kept metadata included, would take more than the budget. The byte cap and link checks are the gate's: pass sources that came through it.
-    static QImage thumbnail(const ImageSource &source, int maxPixelSize);
+    // A cancelled token ends the work early with a null image: a thumbnail nobody will show
+    // is not worth its decode.
+    static QImage thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel = {});
     static QImage featurePrintThumbnail(const ImageSource &source);
     // The first image at full size, orientation as stored; null like thumbnail().
     static DecodedImage fullImage(const ImageSource &source);
@@ -96,7 +99,8 @@ public:
 private:
     // maxPixelSize 0 keeps the full size. Qt's allocation limit is raised for this decode alone when
     // the image needs more, which every image within the pixel limits decodes with.
-    static DecodedImage decode(const ImageSource &source, int maxPixelSize, bool applyOrientation);
+    static DecodedImage decode(const ImageSource &source, int maxPixelSize, bool applyOrientation,
+                               const CancelToken &cancel);
 };
 
 } // namespace lumerant
