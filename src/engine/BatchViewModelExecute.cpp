@@ -197,11 +197,14 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         if (!self)
             co_return;
 
+        // An answer that arrived was charged, also one refused as no safe image: the run's end
+        // reads the credits again.
+        if (reply->ok() || reply->error().wasAnswered())
+            self->m_chargedRuns.insert(runID);
         std::optional<ServiceError> failure;
         if (reply->ok()) {
             // The backend has done and charged this work: whatever became of the run meanwhile,
             // the answer becomes the job's file.
-            self->m_chargedRuns.insert(runID);
             const QByteArray data = reply->value();
             if (!request.promptOnly && !request.freeMode) {
                 const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);

@@ -355,7 +355,7 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
     const auto convert = [body, ratio, format, quality] { return ImageAnswer::validatedImage(body, ratio, format, quality); };
     auto image = co_await runInBackground(convert, BackgroundPriority::ImageDecoding);
     if (!image)
-        co_return asAppErrorOnly(image.error());
+        co_return asAppErrorOnly(image.error()).answered();
     co_return std::move(image).value();
 }
 

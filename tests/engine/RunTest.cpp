@@ -440,29 +440,35 @@ TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredi
 
 // A stop with nothing on the wire ends the run at once: when it had been charged (two answers in,
 // the other two waiting out a retry), the credits are read again then, once; a run charged nothing
-// leaves them alone.
+// leaves them alone. An answer refused as no safe image arrived, so it was charged as well.
 TEST_F(RunTest, AStoppedRunThatWasChargedReadsTheCreditsOnceEvenWithNothingOnTheWire)
 {
-    struct Row { const char *name; int paid; int reads; };
-    const Row rows[] = {{"two paid answers", 2, 1}, {"none paid", 0, 0}};
+    using Answer = std::function<Result<QByteArray, ServiceError>()>;
+    const Answer image = [] { return Result<QByteArray, ServiceError>(encodedImage(QSize(12, 12), "png")); };
+    const Answer refused = [] { return Result<QByteArray, ServiceError>(ServiceError(AppError::invalidResponse()).answered()); };
+    struct Row { const char *name; Answer firstTwo; JobStatus firstTwoEnd; int reads; };
+    const Row rows[] = {{"two paid answers", image, JobStatus::completed, 1},
+                        {"two paid answers refused as no safe image", refused, JobStatus::failed, 1},
+                        {"none paid", {}, JobStatus::waiting, 0}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         m_accountStatus.calls = 0;
         m_concurrency.update(2);
-        m_backend.answer = [paid = row.paid](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+        const int paid = row.firstTwo ? 2 : 0;
+        m_backend.answer = [&row, paid](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
             if (index < paid)
-                return encodedImage(QSize(12, 12), "png");
+                return row.firstTwo();
             return failWith(AppError::api(503, QStringLiteral("unavailable"), QString()));
         };
         m_backend.calls.clear();
-        const auto engine = promptEngine(QStringLiteral("rain"), 2 + row.paid);
+        const auto engine = promptEngine(QStringLiteral("rain"), 2 + paid);
         engine->start();
         const auto count = [&engine](JobStatus status, qint64 attempts) {
             return std::count_if(engine->jobs().cbegin(), engine->jobs().cend(), [&](const ImageJob &job) {
                 return job.status == status && job.attempts == attempts;
             });
         };
-        ASSERT_TRUE(waitFor([&] { return count(JobStatus::completed, 1) == row.paid && count(JobStatus::waiting, 1) == 2; }))
+        ASSERT_TRUE(waitFor([&] { return (paid == 0 || count(row.firstTwoEnd, 1) == paid) && count(JobStatus::waiting, 1) == 2; }))
             << "the unpaid jobs wait out their retry";
         engine->stop();
         EXPECT_TRUE(waitFor([&] { return m_accountStatus.calls == row.reads; }));
