@@ -533,6 +533,8 @@ private:
     QString stagingBase() const;
     void deleteStagedFile(const ImageJob &job) const;
     void releaseClaim(const ImageJob &job);
+    // Gives up what a job removed from the window held.
+    void forgetJob(const ImageJob &job);
     QCoro::Task<> applyScan(QList<QUrl> folders, QList<QUrl> explicitImages, QSet<QString> excluded, bool recursive,
                             bool showEmptyAlert, CancelToken cancel);
     static QCoro::Task<> debouncedDraftSave(QPointer<BatchViewModel> self, Clock *clock, CancelToken cancel);

@@ -294,9 +294,13 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
         if (value >= 2)
             self->addWorkers(runID, std::min(value, 3) - 1);
     }
-    // The staged copy goes once the snapshot that records the committed file is on disk.
+    // The staged copy goes once the snapshot that records the committed file is on disk; the
+    // answer of a job the user dropped meanwhile is recorded nowhere, so its copy goes now.
+    const bool dropped = !self->job(job->id);
     const std::optional<PersistenceWrite> write = self->saveCurrent();
-    if (write) {
+    if (dropped) {
+        QFile::remove(staged.toLocalFile());
+    } else if (write) {
         const PersistenceWriteResult written = co_await *write;
         if (written.isSuccess())
             QFile::remove(staged.toLocalFile());

@@ -39,6 +39,18 @@ protected:
         return engine;
     }
 
+    // A prompt-only run of three at concurrency two, with its first two requests on the wire and
+    // their answers held.
+    std::unique_ptr<BatchViewModel> runWithTwoOnTheWire()
+    {
+        m_concurrency.update(2);
+        m_backend.hold = true;
+        auto engine = promptEngine(QStringLiteral("rain"), 3);
+        engine->start();
+        EXPECT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+        return engine;
+    }
+
     // Lets the debounced draft save run, so that the clock's only sleepers are the run's.
     void settleDraft() { m_clock.advance(1s); }
 
@@ -375,16 +387,12 @@ TEST_F(RunTest, AnAuthenticationFailureSignsOutAndStopsTheRunButKeepsTheAnswerOn
 
 TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
 {
-    m_concurrency.update(2);
     m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
         if (index == 1)
             return failWith(AppError::api(503, QStringLiteral("unavailable"), QString()));
         return encodedImage(QSize(12, 12), "png");
     };
-    m_backend.hold = true;
-    const auto engine = promptEngine(QStringLiteral("rain"), 3);
-    engine->start();
-    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    const auto engine = runWithTwoOnTheWire();
     EXPECT_EQ(engine->running(), 2);
     engine->stop();
     EXPECT_FALSE(engine->isRunning());
@@ -414,12 +422,8 @@ TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
 // the credits are read again.
 TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredits)
 {
-    m_concurrency.update(2);
-    m_backend.hold = true;
     const PendingWrites &inFlight = m_fakes.answersInFlight;
-    const auto engine = promptEngine(QStringLiteral("rain"), 3);
-    engine->start();
-    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    const auto engine = runWithTwoOnTheWire();
     EXPECT_EQ(inFlight.count(), 2);
     engine->stop();
     EXPECT_EQ(inFlight.count(), 2) << "a stop ends no request on the wire";
@@ -435,6 +439,38 @@ TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredi
     EXPECT_TRUE(waitFor([this] { return m_accountStatus.calls == 1; }));
     QTest::qWait(20);
     EXPECT_EQ(m_accountStatus.calls, 1) << "once";
+    EXPECT_TRUE(m_library.history().isEmpty());
+}
+
+// Clear after a stop empties the queue, but the two requests on the wire were charged: a quit
+// still waits for them, each answer becomes a file under the name its job had, no staged copy is
+// left behind, and the run reads the credits once the last one is in.
+TEST_F(RunTest, ClearingAStoppedRunKeepsItsAnswersOnTheWire)
+{
+    const PendingWrites &inFlight = m_fakes.answersInFlight;
+    const auto engine = runWithTwoOnTheWire();
+    QStringList names;
+    for (const ImageJob &job : engine->jobs()) {
+        if (job.status == JobStatus::generating)
+            names.append(job.outputPath.value_or(QString()));
+    }
+    const QString dateFolder = QStringLiteral("AI_GENERATED/") + engine->jobs().first().outputDateFolder.value();
+    engine->stop();
+    engine->clearBatch();
+    EXPECT_TRUE(engine->jobs().isEmpty());
+    EXPECT_EQ(inFlight.count(), 2) << "a quit still waits for both";
+
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return inFlight.count() == 0; }));
+    EXPECT_TRUE(waitFor([this] { return m_accountStatus.calls == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(m_accountStatus.calls, 1) << "once";
+    ASSERT_EQ(names.size(), 2);
+    for (const QString &name : names)
+        EXPECT_TRUE(QFile::exists(name)) << qPrintable(name);
+    EXPECT_EQ(outputFiles(dateFolder).size(), 2);
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).entryList(QDir::Files).isEmpty(); }));
+    EXPECT_EQ(m_backend.calls.size(), 2);
     EXPECT_TRUE(m_library.history().isEmpty());
 }
 
