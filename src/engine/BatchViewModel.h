@@ -561,6 +561,7 @@ private:
     QList<ImageJob> makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base, const QUuid &batch,
                              const QString &prompt) const;
     QList<PromptGroup> subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const;
+    void gatherWaitingJobs();
     void applySubject(const PromptGroup &group, const PromptSubjectIdentity &identity);
     int poolSize() const;
     void launchWorkers(const QUuid &runID);

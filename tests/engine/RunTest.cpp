@@ -548,6 +548,92 @@ TEST_F(RunTest, AStoppedRunsLateAnchorLeavesTheNewRunItsOwnAnchorAndWorkers)
     ASSERT_TRUE(finish(*engine, finished));
 }
 
+// Product Model Studio with 28 sources, one image each, at concurrency three: Stop with five images
+// done, three on the wire and twenty waiting, then Generate again. The press sends what its button
+// counted, an image for every source and the twenty that waited; the run it starts shows, counts
+// and records all 48, while the figure of the running line is what a further press would add.
+TEST_F(RunTest, GenerateAgainAfterAStopCountsWhatItSends)
+{
+    m_concurrency.update(3);
+    m_backend.hold = true;
+    const auto engine = sourceEngine(LumerantWorkflow::productModel, 28, 1);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 1; })) << "the anchor first";
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 3; }));
+    m_backend.release(3);
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 7 && m_backend.inFlight() == 3; }));
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([&] { return engine->previewCompleted() == 5 && m_backend.inFlight() == 3; }));
+    EXPECT_EQ(m_backend.calls.size(), 8);
+
+    struct Figures
+    {
+        qint64 outputs, credits;
+        int running, total, completed, generating, waiting;
+    };
+    const auto figures = [&engine] {
+        return Figures{engine->estimatedOutputCount(), engine->estimatedCreditUnits(), engine->running(), engine->previewTotal(),
+                       engine->previewCompleted(), engine->previewRunning(), engine->previewWaiting()};
+    };
+    const auto expectFigures = [&figures](const Figures &expected) {
+        const Figures shown = figures();
+        EXPECT_EQ(shown.outputs, expected.outputs) << "images";
+        EXPECT_EQ(shown.credits, expected.credits) << "credits";
+        EXPECT_EQ(shown.running, expected.running) << "running";
+        EXPECT_EQ(shown.total, expected.total) << "total";
+        EXPECT_EQ(shown.completed, expected.completed) << "completed";
+        EXPECT_EQ(shown.generating, expected.generating) << "generating";
+        EXPECT_EQ(shown.waiting, expected.waiting) << "waiting";
+    };
+    {
+        SCOPED_TRACE("running: a further press adds an image for every source");
+        expectFigures({28, 56, 3, 28, 5, 3, 20});
+    }
+    engine->stop();
+    {
+        SCOPED_TRACE("stopped: the press sends 28 new images and the 20 that wait; three answers are still coming");
+        EXPECT_EQ(engine->promptGenerateTitleKey(), QStringLiteral("promptGenerateAgain"));
+        expectFigures({48, 96, 3, 28, 5, 3, 20});
+    }
+    engine->start();
+    {
+        SCOPED_TRACE("generating again: the run shows all it sends");
+        ASSERT_TRUE(engine->isRunning());
+        expectFigures({28, 56, 3, 48, 0, 0, 48});
+    }
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 0; }));
+    EXPECT_EQ(m_backend.calls.size(), 8 + 48) << "the press sent 48";
+    ASSERT_EQ(m_library.history().size(), 1);
+    EXPECT_EQ(m_library.history().first().requestedCount, 48);
+    EXPECT_EQ(m_library.history().first().successes, 48);
+    EXPECT_EQ(m_library.history().first().outputPaths.value_or(QStringList()).size(), 48);
+}
+
+// A regeneration after a stop sends the job the stopped run left waiting as well, so its batch
+// holds that job too.
+TEST_F(RunTest, ARegenerationAfterAStopCountsTheWaitingJobItSends)
+{
+    const auto engine = runWithTwoOnTheWire();
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->stop();
+    ASSERT_EQ(engine->waiting(), 1);
+    engine->regenerateSources({ImageJob::promptOnlySourcePath}, 1);
+    ASSERT_TRUE(engine->isRunning());
+    EXPECT_EQ(engine->previewTotal(), 2);
+    EXPECT_EQ(engine->previewWaiting(), 2);
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(m_backend.calls.size(), 2 + 2);
+    ASSERT_EQ(m_library.history().size(), 1);
+    EXPECT_EQ(m_library.history().first().requestedCount, 2);
+}
+
 // Job 1 is on the wire when the user stops and starts again at once: the new run must leave it to
 // the task that sent it, whose answer is still coming.
 TEST_F(RunTest, AJobAnOldRunStillOwnsIsNotSentAgain)
