@@ -25,9 +25,10 @@ public:
     // block the scan covers, and every restart. An arithmetic-coded block counts eight times: it
     // costs 4 to 12 times a Huffman-coded one in photos, and its decoder works through every block
     // even when the scan holds no data at all, which is legal there, so that a few bytes of scan
-    // header ask for a photo's work. Calibrated by measurement (bench/jpegbounds): a progressive
-    // photo at the pixel limit with the usual ten scans is about 19,000,000, and the most the budget
-    // allows of the cheapest crafted work takes well under a second.
+    // header ask for a photo's work. Calibrated by measurement on one core (bench/jpegbounds): a
+    // progressive photo at the pixel limit with the usual ten scans comes to about 18,800,000, and
+    // the most that crafted scans can make the decoder do within the budget takes about 0.4 s,
+    // besides zeroing the coefficient buffer, which any progressive image of that size needs.
     static constexpr qint64 workBudget = 24'000'000;
     static constexpr int huffmanBlockWork = 1;
     static constexpr int arithmeticBlockWork = 8;

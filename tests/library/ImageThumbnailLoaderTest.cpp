@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 

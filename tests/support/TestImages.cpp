@@ -265,9 +265,13 @@ QByteArray jpegWithHiddenScans(QSize size, int hiddenScans)
 {
     JpegBits firstBlock;
     firstBlock.write(0, 1);
-    const QByteArray hidden = dcScanHeader().repeated(hiddenScans);
-    return progressiveFrame(size, false) + jpegSegment(0xDD, bigEndian16(1)) + dcScanHeader() + firstBlock.finish()
-        + QByteArray("\xFF\x02", 2) + bigEndian16(int(hidden.size()) + 2) + hidden + endOfImage;
+    QByteArray jpeg = progressiveFrame(size, false) + jpegSegment(0xDD, bigEndian16(1)) + dcScanHeader() + firstBlock.finish();
+    const qsizetype perSegment = 65'533 / dcScanHeader().size();
+    for (qsizetype left = hiddenScans; left > 0; left -= perSegment) {
+        const QByteArray hidden = dcScanHeader().repeated(std::min(left, perSegment));
+        jpeg += QByteArray("\xFF\x02", 2) + bigEndian16(int(hidden.size()) + 2) + hidden;
+    }
+    return jpeg + endOfImage;
 }
 
 QByteArray jpegWithEmptySegments(uchar marker, int count)

@@ -48,9 +48,9 @@ struct EmptyScans
 };
 QByteArray jpegOfEmptyScans(QSize size, int scans, EmptyScans options = {});
 // A grey progressive JPEG with a restart after every block, whose first scan holds its first block
-// and then, where the next restart marker belongs, FF 02 with a length and `hiddenScans` empty scan
-// headers: a walk of segments skips them as the content of one, while libjpeg resynchronises
-// forward to the next real marker and reads each as a scan.
+// and then, where the next restart marker belongs, FF 02 with a length and empty scan headers, as
+// many such "segments" as `hiddenScans` need: a walk of segments skips them as their content, while
+// libjpeg resynchronises forward to the next real marker and reads each as a scan.
 QByteArray jpegWithHiddenScans(QSize size, int hiddenScans);
 // A small real JPEG with `count` empty segments of `marker` (an application segment or a comment)
 // in front of its frame.
