@@ -18,10 +18,10 @@ namespace {
 class Prefix
 {
 public:
-    explicit Prefix(QIODevice &device, qint64 limit = ImageHeader::maximumPrefixBytes)
+    explicit Prefix(QIODevice &device)
         : m_device(device)
         , m_sourceSize(device.size())
-        , m_end(std::min(m_sourceSize, limit))
+        , m_end(std::min(m_sourceSize, ImageHeader::maximumPrefixBytes))
     {
     }
 
@@ -43,21 +43,6 @@ public:
         }
         std::memcpy(out, m_window.data() + (position - m_windowStart), size_t(length));
         return true;
-    }
-
-    // Where the next `byte` at or after `position` lies; -1 when none comes before the end.
-    qint64 find(qint64 position, uchar byte)
-    {
-        uchar first;
-        while (read(position, &first, 1)) {
-            const uchar *from = m_window.data() + (position - m_windowStart);
-            const size_t rest = size_t(m_windowStart + m_windowLength - position);
-            const auto *hit = static_cast<const uchar *>(std::memchr(from, byte, rest));
-            if (hit)
-                return m_windowStart + (hit - m_window.data());
-            position = m_windowStart + m_windowLength;
-        }
-        return -1;
     }
 
 private:
@@ -291,58 +276,6 @@ std::optional<ImageHeader> readJpeg(Prefix &in)
     return frame->header;
 }
 
-bool isKeptMetadata(uchar marker)
-{
-    constexpr uchar comment = 0xFE, exif = 0xE1, colourProfile = 0xE2;
-    return marker == comment || marker == exif || marker == colourProfile;
-}
-
-// The next marker at or after `position`, which is just past it afterwards; nothing at the end. What
-// is no marker is passed by as the decoder passes it: stray bytes and a scan's coded data, stuffed
-// zeros included, and the fill bytes before a marker.
-std::optional<uchar> nextMarker(Prefix &in, qint64 &position)
-{
-    for (;;) {
-        position = in.find(position, 0xFF);
-        if (position < 0)
-            return std::nullopt;
-        uchar marker = 0xFF;
-        while (marker == 0xFF) {
-            if (!in.read(++position, &marker, 1))
-                return std::nullopt;
-        }
-        ++position;
-        if (marker != 0x00)
-            return marker;
-    }
-}
-
-// Walks the whole file as the decoder will, to its end marker or its last byte, counting its scans
-// and the metadata the reader keeps: false when there are more scans than the limit.
-bool walkJpegSegments(Prefix &in, ImageHeader &header)
-{
-    int scans = 0;
-    qint64 metadataBytes = 0;
-    qint64 position = 2;
-    while (const std::optional<uchar> marker = nextMarker(in, position)) {
-        if (*marker == 0xD8 || *marker == 0xD9) // a second start is the decoder's error; the end ends it
-            break;
-        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7))
-            continue; // markers without a length
-        uchar bytes[2];
-        if (!in.read(position, bytes, 2))
-            break;
-        const int length = qFromBigEndian<quint16>(bytes);
-        if (*marker == startOfScan && ++scans > ImageHeader::maximumJpegScans)
-            return false;
-        if (isKeptMetadata(*marker))
-            metadataBytes += length;
-        position += std::max(length, 2);
-    }
-    header.keptMetadataBytes = metadataBytes;
-    return true;
-}
-
 quint32 littleEndian24(const uchar *bytes)
 {
     return bytes[0] | (quint32(bytes[1]) << 8) | (quint32(bytes[2]) << 16);
@@ -408,20 +341,9 @@ std::optional<ImageHeader> ImageHeader::read(QIODevice &device)
     return std::nullopt;
 }
 
-std::optional<ImageHeader> ImageHeader::readWhole(QIODevice &device)
-{
-    std::optional<ImageHeader> header = read(device);
-    if (!header || header->format != "jpeg")
-        return header;
-    Prefix whole(device, device.size());
-    if (!walkJpegSegments(whole, *header))
-        return std::nullopt;
-    return header;
-}
-
 qint64 ImageHeader::decodeBytes(QSize scaledSize) const
 {
-    return coefficientBufferBytes + keptMetadataBytes * keptMetadataFactor + imageBytes(scaledSize);
+    return coefficientBufferBytes + imageBytes(scaledSize);
 }
 
 qint64 ImageHeader::imageBytes(QSize scaledSize) const

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
-#include "model/ImageHeader.h"
+#include "model/JpegDecoder.h"
 #include "service/ImageAnswer.h"
 #include "ServiceTestSupport.h"
 
@@ -57,7 +57,7 @@ TEST(ImageAnswer, BadAnswersAreRefused)
         {"unsafe header", imageAnswerBody(pngDeclaring(70'000, 10)), AppError::Kind::invalidResponse},
         {"over the decode budget", imageAnswerBody(jpegDeclaring(9'000, 9'000, true)), AppError::Kind::invalidResponse},
         {"more scans than encoders write",
-         imageAnswerBody(progressiveGreyJpeg({64, 64}, ImageHeader::maximumJpegScans + 1)), AppError::Kind::invalidResponse},
+         imageAnswerBody(progressiveGreyJpeg({64, 64}, JpegDecoder::maximumScans + 1)), AppError::Kind::invalidResponse},
         {"image too large", imageAnswerBody(QByteArray(25'000'001, 'x')), AppError::Kind::invalidResponse},
         {"base64 too long", QByteArray(R"({"data":[{"b64_json":")") + QByteArray(33'333'344, 'A') + "\"}]}", AppError::Kind::invalidResponse},
         {"body too large", QByteArray(40'000'001, ' '), AppError::Kind::responseTooLarge},
