@@ -254,11 +254,6 @@ QString DesignRules::menuButtonName(const QString &label, const QString &title) 
     return MenuEntries::accessibleName(label, title);
 }
 
-QString DesignRules::actionName(const QString &action, const QString &subject) const
-{
-    return MenuEntries::accessibleName(action, subject);
-}
-
 namespace {
 
 using ComponentStyles::ToolbarDensity;

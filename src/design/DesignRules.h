@@ -65,9 +65,6 @@ public:
     Q_INVOKABLE int positioningIndex(const QVariantList &entries, const QString &selection) const;
     // The accessible name of every menu button: its setting's label and the title it shows.
     Q_INVOKABLE QString menuButtonName(const QString &label, const QString &title) const;
-    // The accessible name of a control repeated for several things (each row's Remove, each
-    // document's View): its action and what it acts on, so a screen reader tells them apart.
-    Q_INVOKABLE QString actionName(const QString &action, const QString &subject) const;
 
     // Component looks (ComponentStyles.h).
     // {"opacity", "blur", "offsetY", "strokeOpacity"}

@@ -83,6 +83,12 @@ QString Localizer::t(const QString &key, const QString &language) const
     return lookup(key, *named);
 }
 
+QString Localizer::named(const QString &key, const QString &subject, const QString &language) const
+{
+    // One pass over the text: the subject is never searched for markers itself.
+    return t(key, language).replace(QStringLiteral("%1"), subject);
+}
+
 QString Localizer::generationEstimateSummary(int outputs, int credits) const
 {
     const AppLanguage current = language();

@@ -41,6 +41,10 @@ public:
     // For QML: the key's text in the named language (a text language's raw value; anything else
     // means language()). Pass `language` so that the binding follows it.
     Q_INVOKABLE QString t(const QString &key, const QString &language) const;
+    // For QML: the text of `key`, an action with "%1" where what it acts on goes, naming `subject`
+    // there, so that each language puts the name in its own place ("Remove %1", "%1を外す"). The
+    // subject is taken as it stands, markers and all. Pass `language` as for t().
+    Q_INVOKABLE QString named(const QString &key, const QString &subject, const QString &language) const;
 
     // "3 images · est. 6 credits"
     QString generationEstimateSummary(int outputs, int credits) const;

@@ -156,6 +156,7 @@ Item {
                 tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
                 tip: root.t("selectImage")
                 subject: root.title
+                namedKey: "selectImageNamed"
                 onClicked: root.queue.toggleSelection(root.sourcePath)
             }
             ColumnLayout {
@@ -197,6 +198,7 @@ Item {
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("showFinder")
                 subject: root.title
+                namedKey: "showFinderNamed"
                 onClicked: root.queue.revealSource(root.sourcePath)
             }
             QueueIconButton {
@@ -208,6 +210,7 @@ Item {
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("regenerate")
                 subject: root.title
+                namedKey: "regenerateNamed"
                 onClicked: root.queue.regenerateSource(root.sourcePath)
             }
             QueueIconButton {
@@ -219,6 +222,7 @@ Item {
                 tint: Theme.colors.red
                 tip: root.t("remove")
                 subject: root.title
+                namedKey: "removeNamed"
                 onClicked: root.queue.removeSource(root.sourcePath)
             }
         }

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "base/RawValueEnum.h"
+#include "localisation/Localizer.h"
 #include "views/queue/QueueSelection.h"
 #include "views/queue/QueueTaskPresentation.h"
 
@@ -45,6 +46,7 @@ bool showsTheSame(const QueueListRow &a, const QueueListRow &b)
 QueueListModel::QueueListModel(QueueFileCheck exists, QObject *parent)
     : QAbstractListModel(parent)
     , m_exists(std::move(exists))
+    , m_promptTitle(Localizer::tableText(QStringLiteral("generatedSource"), m_language))
 {
 }
 
@@ -84,7 +86,7 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
     case FailureCountRole:
         return QueueGroupMetrics::of(row.group, m_perImage).failureCount;
     case ErrorLinesRole:
-        return QueueTaskPresentation::errorLines(row.group.jobs);
+        return QueueTaskPresentation::errorLines(m_language, row.group.jobs);
     case SourceUrlRole:
         return header || row.group.isPromptOnly() ? QUrl() : QUrl::fromLocalFile(row.group.sourcePath);
     case PreviewUrlRole:
@@ -233,12 +235,13 @@ void QueueListModel::setPerImage(int perImage)
     emitAllChanged({ExpectedCountRole});
 }
 
-void QueueListModel::setPromptTitle(const QString &title)
+void QueueListModel::setLanguage(AppLanguage language)
 {
-    if (title == m_promptTitle)
+    if (language == m_language)
         return;
-    m_promptTitle = title;
-    emitAllChanged({TitleRole});
+    m_language = language;
+    m_promptTitle = Localizer::tableText(QStringLiteral("generatedSource"), language);
+    emitAllChanged({TitleRole, ErrorLinesRole});
 }
 
 void QueueListModel::setSelection(const QSet<QString> &selected)

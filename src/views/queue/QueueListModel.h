@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "model/AppLanguage.h"
 #include "views/queue/QueueProjection.h"
 
 namespace lumerant {
@@ -90,7 +91,8 @@ public:
     // Standardised paths; only the rows whose state changes are announced.
     void setSelection(const QSet<QString> &selected);
     void setSelectedSource(const std::optional<QString> &path);
-    void setPromptTitle(const QString &title);
+    // The language of the rows' texts: the prompt-only task's title and the error lines.
+    void setLanguage(AppLanguage language);
     // Files may have changed behind the app's back: views read the previews of their rows again.
     void recheckFiles() { emitAllChanged({PreviewUrlRole}); }
 
@@ -108,6 +110,7 @@ private:
     QSet<QString> m_selected;
     QString m_selectedSource;
     int m_perImage = 1;
+    AppLanguage m_language = AppLanguage::en;
     QString m_promptTitle;
 };
 

@@ -62,7 +62,7 @@ class QueueFeedTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_feed.setPromptTitle("AI-generated");
+        m_feed.setLanguage(AppLanguage::en);
         m_feed.setPerImage(2);
         m_feed.setImages(m_images);
         m_feed.setRoots({{"/shoot", m_images}, {"/shoot/a", {"/shoot/a/red.png", "/shoot/a/blue.png"}}});

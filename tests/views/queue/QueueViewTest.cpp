@@ -125,13 +125,75 @@ TEST_F(QueueView, OneJobsChangeRedrawsItsRow)
     EXPECT_EQ(view().text("rowCounts:" + m_a2), "Completed 1/2 · Failed 0");
 }
 
+// A stopped task has a status word of its own, not the Stop button's label; Japanese sets counts
+// against their labels with its own middle dot, and Japanese and Chinese number an error line with
+// their full-width colon.
 TEST_F(QueueView, RowTextsFollowTheLanguage)
 {
+    m_engine.m_jobs.append(queueJob(m_a1, 0, JobStatus::stopped));
     show();
+    EXPECT_EQ(view().text("rowStatus:" + m_a1), "Stopped");
+    EXPECT_EQ(view().property("sourceRow:" + m_a2, "errorLines").toStringList(), QStringList{"#1: Backend refused"});
     view().stores().setLanguage("ja");
     view().settle();
-    EXPECT_EQ(view().text("rowCounts:" + m_a2), "完了 1/2 · 失敗 1");
-    EXPECT_EQ(view().text("queueWaitingCount"), "待機中 0 / ∞");
+    EXPECT_EQ(view().text("rowStatus:" + m_a1), QStringLiteral("停止済み"));
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), QStringLiteral("完了1/2・失敗1"));
+    EXPECT_EQ(view().property("sourceRow:" + m_a2, "errorLines").toStringList(),
+              QStringList{QStringLiteral("#1\uFF1ABackend refused")});
+    EXPECT_EQ(view().text("queueWaitingCount"), QStringLiteral("待機中0 / ∞"));
+    view().stores().setLanguage("zhHans");
+    view().settle();
+    EXPECT_EQ(view().text("rowStatus:" + m_a1), QStringLiteral("已停止"));
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), QStringLiteral("已完成 1/2 · 失败 1"));
+}
+
+// The buttons every row and card repeats are read with the file they act on, where each language
+// puts it; their tips show the action alone.
+TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
+{
+    const test::AccessibilityOn reader;
+    show();
+    const auto name = [&](const QString &control) {
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view().find(control));
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    const struct
+    {
+        const char *language;
+        const char16_t *remove;
+        const char16_t *reveal;
+        const char16_t *regenerate;
+        const char16_t *select;
+        const char16_t *removePrompt;
+    } cases[] = {
+        {"zhHans", u"移除 one.png", u"在文件管理器中显示 one.png", u"重新生成 one.png", u"选择 one.png", u"移除 AI 生成"},
+        {"ko", u"one.png 제거", u"파일 관리자에서 one.png 보기", u"one.png 다시 생성", u"one.png 선택", u"AI 생성 제거"},
+        {"ja", u"one.pngを外す", u"one.pngをファイルマネージャーで表示", u"one.pngを再生成", u"one.pngを選択",
+         u"AI生成を外す"},
+        {"en", u"Remove one.png", u"Show one.png in File Manager", u"Regenerate one.png", u"Select one.png",
+         u"Remove AI-generated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        view().stores().setLanguage(QString::fromLatin1(c.language));
+        m_model->choosePresentation(false);
+        view().settle();
+        EXPECT_EQ(name("rowRemove:" + m_a1), QString::fromUtf16(c.remove));
+        EXPECT_EQ(name("rowReveal:" + m_a1), QString::fromUtf16(c.reveal));
+        EXPECT_EQ(name("rowRegenerate:" + m_a1), QString::fromUtf16(c.regenerate));
+        m_model->choosePresentation(true);
+        view().settle();
+        EXPECT_EQ(name("cardReveal:" + m_a1), QString::fromUtf16(c.reveal));
+        EXPECT_EQ(name("cardRegenerate:" + m_a1), QString::fromUtf16(c.regenerate));
+        EXPECT_EQ(name("cardRemove:" + promptOnly), QString::fromUtf16(c.removePrompt));
+        view().click("queueSelectionToggle");
+        EXPECT_EQ(name("cardSelect:" + m_a1), QString::fromUtf16(c.select));
+        m_model->choosePresentation(false);
+        view().settle();
+        EXPECT_EQ(name("rowSelect:" + m_a1), QString::fromUtf16(c.select));
+        view().click("queueSelectionToggle");
+    }
+    EXPECT_EQ(view().property("rowRemove:" + m_a1, "tip").toString(), "Remove");
 }
 
 // The waiting count is shown whole whenever its text changes, in a longer language too.
@@ -393,6 +455,7 @@ TEST_P(QueueScreenshots, RenderWithoutRawKeys)
 {
     const auto [language, scheme] = GetParam();
     m_engine.m_jobs.append(queueJob(m_b1, 0, JobStatus::generating));
+    m_engine.m_jobs.append(queueJob(m_b2, 0, JobStatus::stopped));
     show(LumerantWorkflow::productModel, QSize(1180, 763));
     view().stores().setLanguage(language);
     view().stores().setAppearance(scheme);
