@@ -55,23 +55,6 @@ QWindow *ownerWindow()
     return main == windows.end() ? nullptr : *main;
 }
 
-// Qt names its translations by locale: qtbase_zh_CN, qtbase_ko, qtbase_ja (and an empty English one).
-QLocale localeOf(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::zhHans:
-        return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
-    case AppLanguage::ko:
-        return QLocale(QLocale::Korean, QLocale::SouthKorea);
-    case AppLanguage::ja:
-        return QLocale(QLocale::Japanese, QLocale::Japan);
-    case AppLanguage::en:
-    case AppLanguage::system:
-        break;
-    }
-    return QLocale(QLocale::English, QLocale::UnitedStates);
-}
-
 } // namespace
 
 FileDialogDesktop::FileDialogDesktop(const Preferences &preferences)
@@ -100,7 +83,9 @@ void FileDialogDesktop::speakInterfaceLanguage()
         return;
     m_qtTextsLanguage = language;
     QCoreApplication::removeTranslator(&m_qtTexts);
-    if (m_qtTexts.load(localeOf(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+    // Qt names its translations by locale (qtbase_zh_CN, qtbase_ko, qtbase_ja, an empty English
+    // one) and finds them from the locale's full name.
+    if (m_qtTexts.load(QLocale(Localizer::localeName(language)), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&m_qtTexts);
 }
