@@ -248,8 +248,10 @@ TEST_F(FilePanelOnDisplay, SpeaksTheInterfaceLanguage)
 // while a panel is open over the window.
 TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 {
-    load();
+    // The window opens on the page: a page replaced under the pointer can leave the tooltip it
+    // was about to show without a window, and Qt warns.
     root().setPage(QStringLiteral("faceSwap"));
+    load();
     view.settle();
     view.click(QStringLiteral("chooseInput"));
     QFileDialog *panel = shownPanel();
@@ -284,8 +286,8 @@ TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 // technology, or while the user is in another application) still holds the main window.
 TEST_F(FilePanelOnDisplay, APanelOpenedWithoutAFocusedWindowHoldsTheMainWindow)
 {
-    load();
     root().setPage(QStringLiteral("faceSwap"));
+    load();
     view.settle();
     {
         QWindow elsewhere;
