@@ -192,4 +192,20 @@ QString Localizer::lookup(const QString &key, AppLanguage language) const
     return titledText(m_table, key, language);
 }
 
+QString Localizer::localeName(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::zhHans:
+        return QStringLiteral("zh_Hans_CN");
+    case AppLanguage::ko:
+        return QStringLiteral("ko_KR");
+    case AppLanguage::ja:
+        return QStringLiteral("ja_JP");
+    case AppLanguage::en:
+    case AppLanguage::system:
+        break;
+    }
+    return QStringLiteral("en_US");
+}
+
 } // namespace lumerant

@@ -67,6 +67,11 @@ public:
     static QString tableText(const QString &key, AppLanguage language);
     static QString tableText(const LocalizationTable &table, const QString &key, AppLanguage language);
 
+    // The locale that speaks an interface language: "zh_Hans_CN", "ko_KR", "en_US", "ja_JP"
+    // (`system` reads as English). Dates and times are written in it, and Qt's own texts (the
+    // file panels') are loaded for it.
+    static QString localeName(AppLanguage language);
+
 Q_SIGNALS:
     void selectedChanged();
     void languageChanged();

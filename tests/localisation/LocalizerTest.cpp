@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "base/AppInfo.h"
 #include "base/Preferences.h"
@@ -110,6 +114,33 @@ TEST_F(LocalizerTest, EffectiveLanguageFollowsChoiceThenFirstSystemLanguage)
         EXPECT_EQ(m_localizer.language(), row.expected);
         EXPECT_EQ(Localizer::languageFor(m_preferences), row.expected);
         EXPECT_EQ(AppLanguages::current(), row.expected);
+    }
+}
+
+// One table serves the dates (ICU reads the name) and Qt's own texts of the file panels, which
+// Qt finds from the locale's name: Simplified Chinese must not end in the Traditional texts.
+TEST(LocalizerLocaleTest, EachLanguageHasOneLocaleForDatesAndQtTexts)
+{
+    const struct
+    {
+        AppLanguage language;
+        const char *name;
+        const char *qtTexts;
+    } rows[] = {
+        {AppLanguage::zhHans, "zh_Hans_CN", "qtbase_zh_CN.qm"},
+        {AppLanguage::ko, "ko_KR", "qtbase_ko.qm"},
+        {AppLanguage::en, "en_US", "qtbase_en.qm"},
+        {AppLanguage::ja, "ja_JP", "qtbase_ja.qm"},
+        {AppLanguage::system, "en_US", "qtbase_en.qm"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = Localizer::localeName(row.language);
+        EXPECT_EQ(name, QLatin1String(row.name));
+        QTranslator qtTexts;
+        ASSERT_TRUE(qtTexts.load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        EXPECT_EQ(QFileInfo(qtTexts.filePath()).fileName(), QLatin1String(row.qtTexts));
     }
 }
 

@@ -62,7 +62,7 @@ QString ServerHistory::remoteDateLabel(const QString &createdAt) const
     const QDateTime moment = LocaleDates::parseInternetDateTime(createdAt);
     if (!moment.isValid())
         return createdAt;
-    return LocaleDates::mediumDateShortTime(moment, LocaleDates::localeName(m_localizer.language()), m_zoneSource());
+    return LocaleDates::mediumDateShortTime(moment, Localizer::localeName(m_localizer.language()), m_zoneSource());
 }
 
 void ServerHistory::refresh()
