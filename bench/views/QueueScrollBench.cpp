@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -265,8 +266,18 @@ int liveDelegates(QQuickItem *view)
 struct Scrolled
 {
     std::vector<double> frames;
+    // The GUI thread's own CPU time of each frame: on a busy machine the wall-clock frames also
+    // count the time the thread waited for a core.
+    std::vector<double> cpuFrames;
     int mostAlive = 0;
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 Scrolled scrollOnce(QQuickWindow &window, QQuickItem *view)
 {
@@ -274,15 +285,18 @@ Scrolled scrollOnce(QQuickWindow &window, QQuickItem *view)
     const double height = view->property("contentHeight").toDouble();
     for (double y = 0; y < height; y += 90) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
         view->setProperty("contentY", y);
         window.grabWindow();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         scrolled.frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        scrolled.cpuFrames.push_back(threadCpuMs() - cpuStart);
         scrolled.mostAlive = std::max(scrolled.mostAlive, liveDelegates(view));
     }
     view->setProperty("contentY", 0);
     std::sort(scrolled.frames.begin(), scrolled.frames.end());
+    std::sort(scrolled.cpuFrames.begin(), scrolled.cpuFrames.end());
     return scrolled;
 }
 
@@ -302,6 +316,9 @@ void reportFrames(benchmark::State &state, const Scrolled &scrolled)
     state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; }));
     state.counters["over_33ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 33; }));
     state.counters["most_live_delegates"] = scrolled.mostAlive;
+    state.counters["cpu_median_ms"] = percentile(scrolled.cpuFrames, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(scrolled.cpuFrames, 0.99);
+    state.counters["cpu_slowest_ms"] = scrolled.cpuFrames.back();
 }
 
 // The queue's list or gallery scrolled once, then the bare view of the same rows: the queue's
@@ -322,7 +339,7 @@ void scroll(benchmark::State &state, bool gallery, const char *listName)
         // What the first frame cost: only the rows in view are decoded and checked.
         QCoreApplication::processEvents();
         state.counters["decodes_at_rest"] = decodes;
-        state.counters["file_checks_at_rest"] = fileChecks;
+        state.counters["file_checks_at_rest"] = fileChecks.load();
         loads = 0;
         decodes = 0;
         fileChecks = 0;
@@ -346,6 +363,8 @@ void scroll(benchmark::State &state, bool gallery, const char *listName)
     state.counters["bare_frames"] = double(baseline.frames.size());
     state.counters["bare_median_ms"] = percentile(baseline.frames, 0.5);
     state.counters["bare_p99_ms"] = percentile(baseline.frames, 0.99);
+    state.counters["bare_cpu_median_ms"] = percentile(baseline.cpuFrames, 0.5);
+    state.counters["bare_cpu_p99_ms"] = percentile(baseline.cpuFrames, 0.99);
     state.counters["median_to_bare"] = percentile(queue.frames, 0.5) / percentile(baseline.frames, 0.5);
     state.counters["p99_to_bare"] = percentile(queue.frames, 0.99) / percentile(baseline.frames, 0.99);
 }
