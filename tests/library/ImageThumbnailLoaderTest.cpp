@@ -69,6 +69,19 @@ TEST(ImageThumbnailLoader, RefusesWhatFailsTheImageChecks)
     EXPECT_TRUE(load(folder.filePath("huge.png"), 0).isNull());
 }
 
+// A thumbnail nobody will show any more costs no decode.
+TEST(ImageThumbnailLoader, ACancelledLoadIsDroppedUndecoded)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("photo.png");
+    ASSERT_TRUE(test::writeFile(path, test::encodedImage(QSize(64, 64), "png")));
+    const CancelToken cancelled = CancelToken::create();
+    cancelled.cancel();
+    EXPECT_TRUE(QCoro::waitFor(ImageThumbnailLoader::load(path, 32, cancelled)).isNull());
+    EXPECT_TRUE(ImageThumbnailLoader::loadBlocking(path, 32, cancelled).isNull());
+    EXPECT_EQ(load(path, 32).size(), QSize(32, 32)) << "the same file, asked for again, decodes";
+}
+
 QCoro::Task<> saveOnePreset(LibraryStore &store, bool &acknowledged)
 {
     acknowledged = co_await store.savePreset(PromptPreset{.name = QStringLiteral("dusk"), .prompt = QStringLiteral("a pier")});

@@ -45,9 +45,19 @@ bool showsTheSame(const QueueListRow &a, const QueueListRow &b)
 
 QueueListModel::QueueListModel(QueueFileCheck exists, QObject *parent)
     : QAbstractListModel(parent)
-    , m_exists(std::move(exists))
+    , m_previews(std::move(exists))
     , m_promptTitle(Localizer::tableText(QStringLiteral("generatedSource"), m_language))
 {
+    connect(&m_previews, &QueuePreviewFiles::changed, this, [this](const QSet<QString> &sourcePaths) {
+        for (const QString &path : sourcePaths)
+            emitSourceChanged(path, PreviewUrlRole);
+    });
+}
+
+void QueueListModel::recheckFiles()
+{
+    m_previews.recheck();
+    emitAllChanged({PreviewUrlRole});
 }
 
 int QueueListModel::rowCount(const QModelIndex &parent) const
@@ -90,7 +100,7 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
     case SourceUrlRole:
         return header || row.group.isPromptOnly() ? QUrl() : QUrl::fromLocalFile(row.group.sourcePath);
     case PreviewUrlRole:
-        return header ? QUrl() : queuePreviewURL(row.group, m_exists);
+        return header ? QUrl() : m_previews.preview(row.group);
     case SelectedRole:
         return isSelected(row);
     case HighlightedRole:
