@@ -1,4 +1,6 @@
 // The window's root as a user sees it: real QML over the real RootViewModel and fake services.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -249,6 +251,28 @@ TEST_F(RootViewTest, TheSheetsReadAsDialogsNamedByTheirTitlesAndTakeTheFocus)
         Access::setNotice(engine(LumerantWorkflow::promptOnly), std::nullopt);
         view.settle();
     }
+}
+
+// A screen reader reads the failure window as it shows it: its title and summary, then each failed
+// output's number before its reason, in the list's order, then its buttons.
+TEST_F(RootViewTest, AScreenReaderReadsEachFailuresNumberAndReasonInOrder)
+{
+    const AccessibilityOn reader;
+    open();
+    Access::setNotice(engine(LumerantWorkflow::promptOnly),
+                      notice({QStringLiteral("The service refused the request."), QStringLiteral("Timed out after 240 s.")}));
+    view.settle();
+    const QStringList read = readingOrder(AccessiblePopup::itemOf(view.findObject(QStringLiteral("failureSheet"))));
+    const QStringList expected{m_l.t("failureReason"), m_l.t("failureWindowMultiple").replace("%d", "2"),
+                               "#1  The service refused the request.", "#2  Timed out after 240 s.",
+                               m_l.t("copyError"), m_l.t("retry")};
+    qsizetype at = -1;
+    for (const QString &text : expected) {
+        const qsizetype found = read.indexOf(text, at + 1);
+        EXPECT_GT(found, at) << text.toStdString() << " is not read after what comes before it in: " << read.join(" | ").toStdString();
+        at = std::max(at, found);
+    }
+    EXPECT_EQ(accessibleContentMismatch(view.find(QStringLiteral("failureEntry_0"))), "");
 }
 
 TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)
