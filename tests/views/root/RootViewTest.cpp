@@ -322,6 +322,28 @@ TEST_F(RootViewTest, ProviderRowsWriteThePreferencesAndCloseThePopover)
     EXPECT_TRUE(view.property("providerPopover", "visible").toBool());
 }
 
+// The popover reads as a dialog named by what it chooses, and opens on the provider in force, where
+// a screen reader starts; Escape gives the keys back to its button.
+TEST_F(RootViewTest, TheProviderPopoverIsANamedDialogThatOpensOnItsCheckedRow)
+{
+    const AccessibilityOn reader;
+    m_preferences.setString(RootViewModel::providerKey, "grok");
+    open();
+    view.find(QStringLiteral("providerMenuButton"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Space);
+    view.settle();
+    ASSERT_TRUE(view.property("providerPopover", "opened").toBool());
+    QQuickItem *popover = AccessiblePopup::itemOf(view.findObject(QStringLiteral("providerPopover")));
+    EXPECT_EQ(dialogMismatch(popover), "");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(popover)->text(QAccessible::Name), m_l.t("imageProvider"));
+    EXPECT_EQ(dialogFocusMismatch(popover), "");
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("providerRow_grok")));
+    view.pressKey(Qt::Key_Escape);
+    view.settle();
+    EXPECT_FALSE(view.property("providerPopover", "visible").toBool());
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("providerMenuButton")));
+}
+
 // The application's own check and verified download, over an in-memory backend and storage.
 TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
 {
