@@ -389,9 +389,14 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
 // The arrows move the keys from card to card as the cards lie in the grid (two columns in the panel,
 // three in the sheet), the ring drawn on each; Return opens a card's preview, and Escape brings the
 // keys back to that card.
-TEST_F(QueueView, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
+class QueueViewKeys : public QueueView, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
 {
     showWithRing();
+    view().stores().setAppearance(QString::fromLatin1(GetParam()));
     // Cards: the prompt-only task, then one, two, three, four.
     const QStringList cards{promptOnly, m_a1, m_a2, m_b1, m_b2};
     const auto card = [this, &cards](int index) { return view().find("cardOpen:" + cards.at(index)); };
@@ -428,6 +433,7 @@ TEST_F(QueueView, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
         EXPECT_EQ(focused(), card(step.card)) << "key " << step.key << " to card " << step.card;
         EXPECT_EQ(ringTarget(), card(step.card));
     }
+    view().savePng(QStringLiteral("queue-gallery-sheet-keys-") + QString::fromLatin1(GetParam()));
     press(Qt::Key_Return);
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 / 5") << "the task of the third card";
@@ -437,6 +443,8 @@ TEST_F(QueueView, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     EXPECT_EQ(focused(), card(2));
     EXPECT_EQ(ringTarget(), card(2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Appearances, QueueViewKeys, ::testing::Values("light", "dark"));
 
 TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
 {
