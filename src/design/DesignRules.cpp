@@ -162,6 +162,11 @@ double DesignRules::widthForContent(double nominal, double content, double room)
     return LayoutFormulas::widthForContent(nominal, content, room);
 }
 
+bool DesignRules::keepsOneLine(double naturalWidth, double room, double minimumScale) const
+{
+    return LayoutFormulas::keepsOneLine(naturalWidth, room, minimumScale);
+}
+
 double DesignRules::slotWidth(const QString &policy, double placeholderWidth) const
 {
     const auto parsed = policy == QLatin1String("hidden") ? LayoutFormulas::SlotPolicy::hidden

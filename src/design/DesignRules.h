@@ -46,6 +46,7 @@ public:
     Q_INVOKABLE QVariantMap emptyStateMetrics(double side, bool hasActions) const;
     Q_INVOKABLE int firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const;
     Q_INVOKABLE double widthForContent(double nominal, double content, double room) const;
+    Q_INVOKABLE bool keepsOneLine(double naturalWidth, double room, double minimumScale) const;
     // "hidden", "placeholder", "disabled" or "active"
     Q_INVOKABLE double slotWidth(const QString &policy, double placeholderWidth) const;
     Q_INVOKABLE bool previewFillsFrame(bool fillsFrame, double imageWidth, double imageHeight) const;

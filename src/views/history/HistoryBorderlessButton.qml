@@ -10,6 +10,8 @@ AbstractButton {
     property string symbol
     property string label
     property string tip
+    // What the button acts on, where several rows have one alike: read with its label.
+    property string subject
     property bool destructive
     property font labelFont: Theme.fonts.body
 
@@ -18,7 +20,7 @@ AbstractButton {
 
     implicitWidth: Math.max(24, row.implicitWidth + 8)
     implicitHeight: Math.max(24, row.implicitHeight + 6)
-    Accessible.name: label.length > 0 ? label : tip
+    Accessible.name: DesignRules.actionName(label.length > 0 ? label : tip, subject)
 
     background: Rectangle {
         radius: 6

@@ -24,18 +24,23 @@ QVariantList ServerHistory::recordsForView() const
 {
     QVariantList records;
     for (const RemoteHistoryRecord &record : m_records) {
+        const QString date = remoteDateLabel(record.createdAt);
         QVariantList results;
         for (const RemoteHistoryResult &result : record.results) {
+            const QString title = result.filename.isEmpty() ? m_localizer.t(QStringLiteral("historyServerImage")) : result.filename;
             results.append(QVariantMap{
                 {QStringLiteral("id"), result.id.toString(QUuid::WithoutBraces)},
-                {QStringLiteral("title"), result.filename.isEmpty() ? m_localizer.t(QStringLiteral("historyServerImage"))
-                                                                    : result.filename},
+                {QStringLiteral("title"), title},
+                // What its Download is read with, where every row has one: the file and its
+                // record's date, as the row and its record show them (two records may hold a file
+                // of one name, and a result may have none).
+                {QStringLiteral("subject"), title + QStringLiteral(", ") + date},
                 {QStringLiteral("downloadPath"), result.downloadPath},
             });
         }
         records.append(QVariantMap{
             {QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
-            {QStringLiteral("dateLabel"), remoteDateLabel(record.createdAt)},
+            {QStringLiteral("dateLabel"), date},
             {QStringLiteral("resultCount"), qint64(record.results.size())},
             {QStringLiteral("results"), results},
         });

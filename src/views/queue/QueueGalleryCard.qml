@@ -29,6 +29,16 @@ Item {
         return Localizer.t(key, Localizer.language)
     }
 
+    // The keys come to the card at its image area, which opens it on Return.
+    function focusOpen() {
+        openArea.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    // Makes the image area where the keys land when the grid steps to this card.
+    function keepOpenFocused() {
+        openArea.focus = true;
+    }
+
     objectName: "galleryCard:" + sourcePath
     implicitHeight: column.implicitHeight + 12
     height: implicitHeight
@@ -131,7 +141,9 @@ Item {
                 }
             }
             PressArea {
+                id: openArea
                 objectName: "cardOpen:" + root.sourcePath
+                focus: true
                 Accessible.name: root.title + ", " + root.statusText
                 onClicked: root.inSheet ? root.queue.openGalleryCard(root.sourcePath) : root.queue.openCard(root.sourcePath)
             }

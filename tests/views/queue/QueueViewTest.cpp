@@ -75,6 +75,23 @@ protected:
         m_view->settle();
     }
 
+    // The panel with the window's focus ring, as the window shows it.
+    void showWithRing()
+    {
+        m_model = std::make_unique<QueueViewModel>(m_engine, m_state, m_desktop, LumerantWorkflow::productModel,
+                                                   isExistingRegularFile, ImageFiles::isOpenableImageFile);
+        m_view = std::make_unique<ViewHarness>(QSize(1180, 763));
+        ASSERT_TRUE(m_view->loadSource("import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
+                                       "Item { id: host; required property QueueViewModel queue\n"
+                                       "  QueuePanel { width: 380; height: parent.height; queue: host.queue }\n"
+                                       "  FocusRing {} }\n",
+                                       {{QStringLiteral("queue"), QVariant::fromValue<QObject *>(m_model.get())}}));
+        m_view->settle();
+    }
+
+    QQuickItem *ringTarget() { return view().property(QStringLiteral("focusRing"), "target").value<QQuickItem *>(); }
+    QQuickItem *focused() { return view().window()->activeFocusItem(); }
+
     ViewHarness &view() { return *m_view; }
 
     void publishJobs()
@@ -430,6 +447,66 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
     EXPECT_FALSE(m_state.isQueueGalleryPresented());
     EXPECT_EQ(m_state.queueSearch(), "e.png");
 }
+
+// The arrows move the keys from card to card as the cards lie in the grid (two columns in the panel,
+// three in the sheet), the ring drawn on each; Return opens a card's preview, and Escape brings the
+// keys back to that card.
+class QueueViewKeys : public QueueView, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
+{
+    showWithRing();
+    view().stores().setAppearance(QString::fromLatin1(GetParam()));
+    // Cards: the prompt-only task, then one, two, three, four.
+    const QStringList cards{promptOnly, m_a1, m_a2, m_b1, m_b2};
+    const auto card = [this, &cards](int index) { return view().find("cardOpen:" + cards.at(index)); };
+    const auto press = [this](int key) {
+        view().pressKey(key);
+        view().settle();
+    };
+    m_model->choosePresentation(true);
+    view().settle();
+    card(0)->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), card(2)) << "the panel's grid has two columns";
+    EXPECT_EQ(ringTarget(), card(2));
+    press(Qt::Key_Right);
+    EXPECT_EQ(focused(), card(3));
+
+    m_model->choosePresentation(false);
+    view().settle();
+    view().find(QStringLiteral("queueGalleryButton"))->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(view().property("queueGallerySheet", "opened").toBool());
+    for (int tab = 0; tab < 8 && focused() != card(0); ++tab)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), card(0));
+    struct Step
+    {
+        int key;
+        int card;
+    };
+    // Down from the second card reaches the one below it; at either end a key stays.
+    for (const Step &step : {Step{Qt::Key_Right, 1}, Step{Qt::Key_Down, 4}, Step{Qt::Key_Up, 1}, Step{Qt::Key_Left, 0},
+                             Step{Qt::Key_Left, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}}) {
+        press(step.key);
+        EXPECT_EQ(focused(), card(step.card)) << "key " << step.key << " to card " << step.card;
+        EXPECT_EQ(ringTarget(), card(step.card));
+    }
+    view().savePng(QStringLiteral("queue-gallery-sheet-keys-") + QString::fromLatin1(GetParam()));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 / 5") << "the task of the third card";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(view().property("galleryPreviewSheet", "opened").toBool());
+    EXPECT_TRUE(view().property("queueGallerySheet", "opened").toBool());
+    EXPECT_EQ(focused(), card(2));
+    EXPECT_EQ(ringTarget(), card(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, QueueViewKeys, ::testing::Values("light", "dark"));
 
 TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
 {
