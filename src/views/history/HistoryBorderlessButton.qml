@@ -10,8 +10,8 @@ AbstractButton {
     property string symbol
     property string label
     property string tip
-    // What the button acts on, where several rows have one alike: read with its label.
-    property string subject
+    // The whole spoken name, where several rows have a button alike and it must say what it acts on.
+    property string spokenName
     property bool destructive
     property font labelFont: Theme.fonts.body
 
@@ -20,7 +20,7 @@ AbstractButton {
 
     implicitWidth: Math.max(24, row.implicitWidth + 8)
     implicitHeight: Math.max(24, row.implicitHeight + 6)
-    Accessible.name: DesignRules.actionName(label.length > 0 ? label : tip, subject)
+    Accessible.name: spokenName.length > 0 ? spokenName : label.length > 0 ? label : tip
 
     background: Rectangle {
         radius: 6

@@ -31,10 +31,10 @@ QVariantList ServerHistory::recordsForView() const
             results.append(QVariantMap{
                 {QStringLiteral("id"), result.id.toString(QUuid::WithoutBraces)},
                 {QStringLiteral("title"), title},
-                // What its Download is read with, where every row has one: the file and its
-                // record's date, as the row and its record show them (two records may hold a file
-                // of one name, and a result may have none).
-                {QStringLiteral("subject"), title + QStringLiteral(", ") + date},
+                // How its Download is read, where every row has one: with the file and its record's
+                // date, as the row and its record show them (two records may hold a file of one
+                // name, and a result may have none), in the language's own order.
+                {QStringLiteral("downloadName"), m_localizer.t(QStringLiteral("historyDownloadNamed")).arg(title, date)},
                 {QStringLiteral("downloadPath"), result.downloadPath},
             });
         }
