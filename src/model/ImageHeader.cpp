@@ -18,10 +18,10 @@ namespace {
 class Prefix
 {
 public:
-    explicit Prefix(QIODevice &device)
+    explicit Prefix(QIODevice &device, qint64 limit = ImageHeader::maximumPrefixBytes)
         : m_device(device)
         , m_sourceSize(device.size())
-        , m_end(std::min(m_sourceSize, ImageHeader::maximumPrefixBytes))
+        , m_end(std::min(m_sourceSize, limit))
     {
     }
 
@@ -43,6 +43,21 @@ public:
         }
         std::memcpy(out, m_window.data() + (position - m_windowStart), size_t(length));
         return true;
+    }
+
+    // Where the next `byte` at or after `position` lies; -1 when none comes before the end.
+    qint64 find(qint64 position, uchar byte)
+    {
+        uchar first;
+        while (read(position, &first, 1)) {
+            const uchar *from = m_window.data() + (position - m_windowStart);
+            const size_t rest = size_t(m_windowStart + m_windowLength - position);
+            const auto *hit = static_cast<const uchar *>(std::memchr(from, byte, rest));
+            if (hit)
+                return m_windowStart + (hit - m_window.data());
+            position = m_windowStart + m_windowLength;
+        }
+        return -1;
     }
 
 private:
@@ -276,6 +291,48 @@ std::optional<ImageHeader> readJpeg(Prefix &in)
     return frame->header;
 }
 
+// The next marker at or after `position`, which is just past it afterwards; nothing at the end. What
+// is no marker is passed by: stray bytes and a scan's coded data, stuffed zeros included, and the
+// fill bytes before a marker.
+std::optional<uchar> nextMarker(Prefix &in, qint64 &position)
+{
+    for (;;) {
+        position = in.find(position, 0xFF);
+        if (position < 0)
+            return std::nullopt;
+        uchar marker = 0xFF;
+        while (marker == 0xFF) {
+            if (!in.read(++position, &marker, 1))
+                return std::nullopt;
+        }
+        ++position;
+        if (marker != 0x00)
+            return marker;
+    }
+}
+
+// The scans a walk along the segments' lengths meets, to the end marker or the last byte; it stops
+// counting past `limit`. The decoder may meet more (it resynchronises past data a walk takes for a
+// segment), never fewer.
+int countVisibleScans(Prefix &in, int limit)
+{
+    int scans = 0;
+    qint64 position = 2;
+    while (const std::optional<uchar> marker = nextMarker(in, position)) {
+        if (*marker == 0xD8 || *marker == 0xD9) // a second start is the decoder's error; the end ends it
+            break;
+        if (*marker == 0x01 || (*marker >= 0xD0 && *marker <= 0xD7))
+            continue; // markers without a length
+        uchar bytes[2];
+        if (!in.read(position, bytes, 2))
+            break;
+        if (*marker == startOfScan && ++scans > limit)
+            break;
+        position += std::max(qFromBigEndian<quint16>(bytes), quint16(2));
+    }
+    return scans;
+}
+
 quint32 littleEndian24(const uchar *bytes)
 {
     return bytes[0] | (quint32(bytes[1]) << 8) | (quint32(bytes[2]) << 16);
@@ -339,6 +396,12 @@ std::optional<ImageHeader> ImageHeader::read(QIODevice &device)
     if (isTag(magic, "RIFF"))
         return readWebp(in);
     return std::nullopt;
+}
+
+bool ImageHeader::hasMoreVisibleJpegScans(QIODevice &device, int limit)
+{
+    Prefix whole(device, device.size());
+    return countVisibleScans(whole, limit) > limit;
 }
 
 qint64 ImageHeader::decodeBytes(QSize scaledSize) const

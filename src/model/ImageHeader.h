@@ -32,6 +32,11 @@ struct ImageHeader
     // Reads from the device's start; the position afterwards is unspecified. What lies past the
     // first image's header is left to the decoder, which bounds its own work.
     static std::optional<ImageHeader> read(QIODevice &device);
+    // Whether a walk of a JPEG's whole file along its segments' lengths meets more than `limit`
+    // scans. A cheap first refusal of files of plainly too many scans, which the decoder would
+    // otherwise take a scan of the whole image to refuse; it reads the whole file, and the decoder
+    // still bounds what the walk cannot see.
+    static bool hasMoreVisibleJpegScans(QIODevice &device, int limit);
 
     // The bytes a decode at `scaledSize` (invalid: full size) holds at its peak, as the header
     // tells it: the coefficient buffer, the reader's buffer, and where the reader cannot scale while

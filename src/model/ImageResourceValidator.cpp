@@ -221,13 +221,16 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     const qint64 peakBytes = opened->header.decodeBytes(scaled);
     if (peakBytes > budget)
         return {};
+    const bool jpeg = opened->header.format == "jpeg";
+    if (jpeg && (ImageHeader::hasMoreVisibleJpegScans(*opened->device, JpegDecoder::maximumScans) || !opened->device->seek(0)))
+        return {};
 
     DecodedImage decoded;
     if (peakBytes > largeDecodeBytes()) {
         largeDecodePermits().acquire();
         decoded.m_largeDecodePermit = QSemaphoreReleaser(largeDecodePermits());
     }
-    if (opened->header.format == "jpeg") {
+    if (jpeg) {
         const JpegDecoder::Request request{scaled, applyOrientation, budget, cancel};
         decoded.m_image = JpegDecoder::decode(*opened->device, request).image;
     } else if (!cancel.isCancelled()) {

@@ -95,6 +95,31 @@ TEST(ImageResourceValidatorData, JpegOfMoreScansThanTheLimitDoesNotDecode)
     EXPECT_TRUE(ImageResourceValidator::fullImage(overLimit).isNull());
 }
 
+// Before a JPEG is decoded, a walk along its segments refuses a file of plainly too many scans in a
+// few milliseconds, where the decoder would take a scan of the whole image to refuse it. Scans behind
+// what a walk takes for a segment are the decoder's to count.
+TEST(ImageHeaderScanWalk, SeesTheScansOfSegmentsItWalks)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray file;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"at the limit", test::progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans), false},
+        {"one over", test::progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans + 1), true},
+        {"thousands over", test::progressiveGreyJpeg(QSize(64, 64), 3'000), true},
+        {"hidden behind a non-marker", test::jpegWithHiddenScans(QSize(64, 64), 3'000), false},
+    };
+    for (const Row &row : rows) {
+        QBuffer device;
+        device.setData(row.file);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ImageHeader::hasMoreVisibleJpegScans(device, JpegDecoder::maximumScans), row.refused) << row.name;
+    }
+}
+
 struct CraftedJpegCase
 {
     const char *name;
