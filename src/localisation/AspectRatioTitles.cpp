@@ -1,5 +1,6 @@
 #include "localisation/AspectRatioTitles.h"
 
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 
 namespace lumerant {
@@ -47,7 +48,7 @@ QString title(AspectRatioOption option, const Localizer &localizer)
 {
     if (option == AspectRatioOption::original)
         return usageTitle(option, localizer);
-    return ratioText(option) + QStringLiteral(" · ") + usageTitle(option, localizer);
+    return LanguageJoins::list(localizer.language(), {ratioText(option), usageTitle(option, localizer)});
 }
 
 } // namespace lumerant

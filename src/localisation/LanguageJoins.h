@@ -6,16 +6,23 @@
 #include "model/AppLanguage.h"
 
 // How each text language joins the parts that code puts together into one line: a label and its
-// count, the items of a status line, a numbered output's message. Japanese sets a count against
-// its label and lists with its own middle dot, as its table texts do ("完了1/2・失敗1"); Chinese and
-// Japanese follow a number with the full-width colon.
+// count, the items of a status line, the phrases of a spoken name, a numbered output's message,
+// a name put into an action. Japanese sets a count against its label and lists with its own
+// middle dot, as its table texts do ("完了1/2・失敗1"); Chinese and Japanese follow a number with
+// the full-width colon and separate phrases with their own commas.
 namespace lumerant::LanguageJoins {
 
 // "Completed 1/2"; "完了1/2" in Japanese.
 QString labelledCount(AppLanguage language, const QString &label, const QString &count);
 // "Completed 1/2 · Failed 1"; "完了1/2・失敗1" in Japanese.
 QString list(AppLanguage language, const QStringList &parts);
+// "a.png, Completed"; "a.png，已完成" in Chinese, "a.png、完了" in Japanese.
+QString phrases(AppLanguage language, const QStringList &parts);
 // "#2: timed out"; "#2：…" in Chinese and Japanese.
 QString numbered(AppLanguage language, qint64 number, const QString &text);
+// `text` with every "%1" replaced by `subject`, which is taken as it stands. Chinese spaces a name
+// off from the Han characters around it only where one side is not Han: "移除 a.png", but
+// "移除参考图 2".
+QString named(AppLanguage language, const QString &text, const QString &subject);
 
 } // namespace lumerant::LanguageJoins

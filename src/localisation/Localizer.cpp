@@ -4,6 +4,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Preferences.h"
+#include "localisation/LanguageJoins.h"
 #include "localisation/LocalizationTable.h"
 
 namespace lumerant {
@@ -77,16 +78,13 @@ QString Localizer::t(const QString &key) const
 
 QString Localizer::t(const QString &key, const QString &language) const
 {
-    const auto named = fromRawValue<AppLanguage>(language);
-    if (!named || *named == AppLanguage::system)
-        return t(key);
-    return lookup(key, *named);
+    return lookup(key, textLanguage(language));
 }
 
 QString Localizer::named(const QString &key, const QString &subject, const QString &language) const
 {
-    // One pass over the text: the subject is never searched for markers itself.
-    return t(key, language).replace(QStringLiteral("%1"), subject);
+    const AppLanguage text = textLanguage(language);
+    return LanguageJoins::named(text, lookup(key, text), subject);
 }
 
 QString Localizer::generationEstimateSummary(int outputs, int credits) const
@@ -185,6 +183,12 @@ void Localizer::preferenceChanged(const QString &key)
         Q_EMIT selectedChanged();
     if (languageDiffers)
         Q_EMIT languageChanged();
+}
+
+AppLanguage Localizer::textLanguage(const QString &language) const
+{
+    const auto named = fromRawValue<AppLanguage>(language);
+    return named && *named != AppLanguage::system ? *named : this->language();
 }
 
 QString Localizer::lookup(const QString &key, AppLanguage language) const

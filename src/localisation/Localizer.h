@@ -42,8 +42,9 @@ public:
     // means language()). Pass `language` so that the binding follows it.
     Q_INVOKABLE QString t(const QString &key, const QString &language) const;
     // For QML: the text of `key`, an action with "%1" where what it acts on goes, naming `subject`
-    // there, so that each language puts the name in its own place ("Remove %1", "%1を外す"). The
-    // subject is taken as it stands, markers and all. Pass `language` as for t().
+    // there, so that each language puts the name in its own place ("Remove %1", "%1を外す") and
+    // spaces it off as it does (LanguageJoins::named). The subject is taken as it stands, markers
+    // and all. Pass `language` as for t().
     Q_INVOKABLE QString named(const QString &key, const QString &subject, const QString &language) const;
 
     // "3 images · est. 6 credits"
@@ -78,6 +79,8 @@ Q_SIGNALS:
 
 private:
     void preferenceChanged(const QString &key);
+    // The text language QML names by its raw value; anything else means language().
+    AppLanguage textLanguage(const QString &language) const;
     QString lookup(const QString &key, AppLanguage language) const;
 
     Preferences &m_preferences;

@@ -4,11 +4,17 @@
 #include <tuple>
 
 #include <QAccessible>
+#include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 
 #include "design/ComponentStyles.h"
 #include "design/ImageLoad.h"
@@ -508,6 +514,53 @@ Item {
         leave(view);
         view.settle();
         EXPECT_FALSE(view.property(tip, "showing").toBool()) << what;
+    }
+}
+
+
+// A Loader that replaces its page switches the old page's bindings off before it takes the page
+// out of the window, and deletes it only once the event loop that replaced it runs again: with a
+// dialog's own loop running in between, a tip still waiting out its delay then opened without a
+// window (Qt warns), and one already shown stayed over the new page. Either way the tip goes with
+// its page.
+TEST(HoverTip, ATipGoesWithAPageALoaderReplaces)
+{
+    const int shortDelay = 50;
+    const int usualDelay = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(shortDelay);
+    const auto restore = qScopeGuard([usualDelay] { QGuiApplication::styleHints()->setMousePressAndHoldInterval(usualDelay); });
+    for (const bool shownAlready : {false, true}) {
+        test::ViewHarness view(QSize(400, 300));
+        view.loadSource(R"(import QtQuick
+import QtQuick.Controls
+import Lumerant.Design
+Item {
+    property int which: 0
+    Loader {
+        width: 200; height: 100
+        sourceComponent: parent.which === 0 ? first : second
+    }
+    Component { id: first; Item { HoverTip { objectName: "pageTip"; text: "On the page" } } }
+    Component { id: second; Item {} }
+})");
+        view.hover(QStringLiteral("pageTip"));
+        QObject *tip = view.findObject(QStringLiteral("pageTip"));
+        auto *toolTip = QQmlProperty(tip, QStringLiteral("ToolTip.toolTip"), qmlContext(tip)).read().value<QObject *>();
+        ASSERT_NE(toolTip, nullptr);
+        if (shownAlready) {
+            ASSERT_TRUE(QTest::qWaitFor([toolTip] { return toolTip->property("opened").toBool(); }));
+        }
+        // The page goes from inside the event loop, and a nested one (as a dialog's) outlasts the delay.
+        QTimer::singleShot(0, view.root(), [&view, shortDelay] {
+            view.root()->setProperty("which", 1);
+            QEventLoop dialog;
+            QTimer::singleShot(shortDelay * 4, &dialog, &QEventLoop::quit);
+            dialog.exec();
+        });
+        QTest::qWait(shortDelay * 6);
+        EXPECT_FALSE(toolTip->property("visible").toBool()) << "shown already: " << shownAlready;
+        const QStringList warnings = view.takeWarnings();
+        EXPECT_TRUE(warnings.isEmpty()) << "shown already: " << shownAlready << ": " << qPrintable(warnings.join('\n'));
     }
 }
 

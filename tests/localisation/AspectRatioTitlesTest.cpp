@@ -8,6 +8,7 @@
 #include "localisation/AspectRatioTitles.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
+#include "support/texts/TextConventions.h"
 
 using namespace lumerant;
 
@@ -35,9 +36,20 @@ TEST_F(AspectRatioTitlesTest, OtherRatiosPutTheRatioBeforeTheUsage)
     EXPECT_EQ(title(AspectRatioOption::sixteenNine, m_localizer), QStringLiteral("16:9 · Standard widescreen"));
     EXPECT_EQ(ratioText(AspectRatioOption::nineNineteenFive), QStringLiteral("9:19.5"));
     m_localizer.setSelected(QStringLiteral("ja"));
-    EXPECT_EQ(title(AspectRatioOption::sixteenNine, m_localizer),
-              QStringLiteral("16:9 · ") + *LocalizationTable::builtIn().text(QStringLiteral("ratioSixteenNine"),
-                                                                             AppLanguage::ja));
+    EXPECT_EQ(title(AspectRatioOption::sixteenNine, m_localizer), QStringLiteral("16:9・標準ワイド"));
+}
+
+// Every title joins its ratio and usage as the table's texts join in that language, and keeps the
+// table's conventions.
+TEST_F(AspectRatioTitlesTest, EveryTitleKeepsTheTextConventions)
+{
+    for (AspectRatioOption option : allCases<AspectRatioOption>()) {
+        const QStringList breaches = test::conventionBreaches(test::shownInEveryLanguage(rawValue(option), [&](AppLanguage language) {
+            m_localizer.setSelected(rawValue(language));
+            return title(option, m_localizer);
+        }));
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
+    }
 }
 
 TEST_F(AspectRatioTitlesTest, RatioTextsAndUsageKeys)

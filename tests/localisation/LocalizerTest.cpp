@@ -37,6 +37,7 @@ LocalizationTable smallTable()
         "greeting": {"zhHans": "你好", "ko": "안녕하세요", "en": "Hello", "ja": "こんにちは"},
         "englishOnly": {"en": "Only English"},
         "removeNamed": {"zhHans": "移除 %1", "ko": "%1 제거", "en": "Remove %1", "ja": "%1を外す"},
+        "revealNamed": {"zhHans": "在 %1 中显示", "ko": "%1 보기", "en": "Show %1", "ja": "%1を表示"},
         "generationEstimateSummary": {"zhHans": "%1 张（%1）· 约 %2 点", "ko": "%1장 · 약 %2 크레딧",
                                       "en": "unused", "ja": "%1 枚 · 約 %2 クレジット"},
         "generationCreditCost": {"zhHans": "预计 %d 点（%d）", "ko": "예상 %d 크레딧",
@@ -190,6 +191,33 @@ TEST_F(LocalizerTest, NamedActionsPutTheNameWhereEachLanguageDoes)
               QStringLiteral("a.png 제거"));
     EXPECT_EQ(m_localizer.named(QStringLiteral("removeNamed"), QStringLiteral("%1 %2.png"), QStringLiteral("en")),
               QStringLiteral("Remove %1 %2.png"));
+}
+
+// Chinese spaces a name off from the Han characters around it only where the name's edge is not
+// Han itself; the name keeps its own spaces.
+TEST_F(LocalizerTest, ChineseWritesNoSpaceBetweenHanCharacters)
+{
+    const struct
+    {
+        const char *key;
+        const char16_t *subject;
+        const char16_t *expected;
+    } rows[] = {
+        {"removeNamed", u"a.png", u"移除 a.png"},
+        {"removeNamed", u"参考图 2", u"移除参考图 2"},
+        {"removeNamed", u"AI 生成", u"移除 AI 生成"},
+        {"revealNamed", u"a.png", u"在 a.png 中显示"},
+        {"revealNamed", u"照片 一", u"在照片 一中显示"},
+        {"revealNamed", u"照片.png", u"在照片.png 中显示"},
+        {"revealNamed", u"", u"在  中显示"},
+    };
+    for (const auto &row : rows) {
+        EXPECT_EQ(m_localizer.named(QLatin1String(row.key), QString::fromUtf16(row.subject), QStringLiteral("zhHans")),
+                  QString::fromUtf16(row.expected))
+            << QString::fromUtf16(row.subject).toStdString();
+    }
+    EXPECT_EQ(m_localizer.named(QStringLiteral("revealNamed"), QStringLiteral("参考图 2"), QStringLiteral("ko")),
+              QStringLiteral("参考图 2 보기"));
 }
 
 struct ChannelRow

@@ -71,6 +71,12 @@ TEST(TextConventions, PlantedFaultsBreakTheirRule)
         {"a half-width comma in Chinese", u"成功 1 张, 失败 2 张", u"성공 1장, 실패 2장", u"1 succeeded, 2 failed",
          u"成功1枚、失敗2枚", "a half-width comma"},
         {"a digit group keeps its comma", u"共 1,000 张", u"총 1,000장", u"1,000 in all", u"合計1,000枚", {}},
+        {"a half-width comma in Japanese", u"a.png，已完成", u"a.png, 완료", u"a.png, Completed", u"a.png, 完了",
+         "a half-width comma"},
+        {"Japanese reading comma", u"a.png，已完成", u"a.png, 완료", u"a.png, Completed", u"a.png、完了", {}},
+        {"a Latin name spaced from Han", u"移除 a.png", u"a.png 제거", u"Remove a.png", u"a.pngを外す", {}},
+        {"Han words spaced apart", u"移除 参考图 2", u"참조 이미지 2 제거", u"Remove reference image 2",
+         u"参考画像2を外す", "a space between Han characters"},
     };
     for (const Case &c : cases) {
         const QHash<AppLanguage, QString> texts{{AppLanguage::zhHans, QString::fromUtf16(c.zh)},

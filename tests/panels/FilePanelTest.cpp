@@ -425,10 +425,8 @@ TEST_F(FilePanelOnDisplay, SpeaksTheInterfaceLanguage)
 // while a panel is open over the window.
 TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 {
-    // The window opens on the page: a page replaced under the pointer can leave the tooltip it
-    // was about to show without a window, and Qt warns.
-    root().setPage(QStringLiteral("faceSwap"));
     load();
+    root().setPage(QStringLiteral("faceSwap"));
     view.settle();
     view.click(QStringLiteral("chooseInput"));
     QFileDialog *panel = shownPanel();
@@ -463,8 +461,8 @@ TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 // technology, or while the user is in another application) still holds the main window.
 TEST_F(FilePanelOnDisplay, APanelOpenedWithoutAFocusedWindowHoldsTheMainWindow)
 {
-    root().setPage(QStringLiteral("faceSwap"));
     load();
+    root().setPage(QStringLiteral("faceSwap"));
     view.settle();
     {
         QWindow elsewhere;

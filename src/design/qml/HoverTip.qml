@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Lumerant.Design
 
 // A tooltip over the whole frame of its parent, transparent parts included; also the parent's
 // accessibility hint. Place it as the last child: `HoverTip { text: … }`.
@@ -20,6 +21,12 @@ Item {
 
     HoverHandler {
         id: hover
+    }
+
+    // Closes the tip when a Loader takes this page away: the binding above no longer runs then.
+    ToolTipWindowGuard {
+        item: tip
+        toolTip: tip.ToolTip.toolTip
     }
 
     ToolTip.visible: showing

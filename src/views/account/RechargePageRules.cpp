@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 #include "views/account/AccountDisplayText.h"
 #include "views/account/AuthenticationAccess.h"
@@ -161,8 +162,8 @@ bool buyButtonEnabled(bool canPurchase, bool hasPresentation, const PurchasePhas
 
 QString buyButtonAccessibilityLabel(const CreditPack &pack, const QString &priceText, const Localizer &l)
 {
-    return l.t(pack.titleKey) + QStringLiteral(", ") + QString::number(pack.creditUnits) + QLatin1Char(' ')
-           + l.t(QStringLiteral("generationCredits")) + QStringLiteral(", ") + priceText;
+    return LanguageJoins::phrases(
+        l.language(), {l.t(pack.titleKey), l.countText(QStringLiteral("creditCount"), pack.creditUnits), priceText});
 }
 
 } // namespace lumerant

@@ -46,6 +46,7 @@ std::array<qint64, 3> creditEstimates(qint64 creditUnits);
 QString creditPackSymbol(const CreditPack &pack);
 QString priceText(const std::optional<StoreProductPresentation> &presentation, const Localizer &l);
 bool buyButtonEnabled(bool canPurchase, bool hasPresentation, const PurchasePhase &phase);
+// The pack, its credits and its price, joined as the language joins phrases.
 QString buyButtonAccessibilityLabel(const CreditPack &pack, const QString &priceText, const Localizer &l);
 
 template <>

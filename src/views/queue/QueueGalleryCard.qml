@@ -144,7 +144,7 @@ Item {
                 id: openArea
                 objectName: "cardOpen:" + root.sourcePath
                 focus: true
-                Accessible.name: root.title + ", " + root.statusText
+                Accessible.name: root.queue.cardName(root.title, root.status, Localizer.language)
                 onClicked: root.inSheet ? root.queue.openGalleryCard(root.sourcePath) : root.queue.openCard(root.sourcePath)
             }
             HoverTip {

@@ -145,6 +145,11 @@ QString QueueTaskPresentation::rowDescription(AppLanguage language, const QueueG
     return LanguageJoins::list(language, QStringList{countsLine(language, metrics), status} + errorLines);
 }
 
+QString QueueTaskPresentation::cardName(AppLanguage language, const QString &title, JobStatus status)
+{
+    return LanguageJoins::phrases(language, {title, Localizer::tableText(statusStyle(status).key, language)});
+}
+
 QString QueueTaskPresentation::waitingCount(AppLanguage language, int standbyCount)
 {
     return LanguageJoins::labelledCount(language, text("waiting", language), QString::number(standbyCount))

@@ -95,6 +95,9 @@ public:
     // the status word and the error lines ("Completed 1/2 · Failed 1 · Failed · #2: timed out"),
     // joined as the language lists them.
     static QString rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines);
+    // What a screen reader reads of a gallery card's image area: its title and status word, joined
+    // as the language joins phrases ("a.png, Completed", "a.png、完了").
+    static QString cardName(AppLanguage language, const QString &title, JobStatus status);
     // "Waiting 3 / ∞"
     static QString waitingCount(AppLanguage language, int standbyCount);
     // The gallery sheet's "Selected 2".

@@ -224,6 +224,12 @@ QString QueueViewModel::rowDescription(const QString &status, int doneCount, int
     return QueueTaskPresentation::rowDescription(textLanguage(language), metrics, errorLines);
 }
 
+QString QueueViewModel::cardName(const QString &title, const QString &status, const QString &language) const
+{
+    return QueueTaskPresentation::cardName(textLanguage(language), title,
+                                           fromRawValue<JobStatus>(status).value_or(JobStatus::waiting));
+}
+
 QueueStatusStyle QueueViewModel::statusLook(const QString &status) const
 {
     return QueueTaskPresentation::statusStyle(fromRawValue<JobStatus>(status).value_or(JobStatus::waiting));

@@ -121,6 +121,8 @@ public:
     // What a screen reader reads of a row beside its title: counts, status word and error lines.
     Q_INVOKABLE QString rowDescription(const QString &status, int doneCount, int expectedCount, int failureCount,
                                        const QStringList &errorLines, const QString &language) const;
+    // What a screen reader reads of a gallery card's image area: its title and status word.
+    Q_INVOKABLE QString cardName(const QString &title, const QString &status, const QString &language) const;
     // The status word's key and its colours with the badge opacity; `status` is a job status's raw value.
     Q_INVOKABLE lumerant::QueueStatusStyle statusLook(const QString &status) const;
     Q_INVOKABLE QString countsColor(int failureCount) const;

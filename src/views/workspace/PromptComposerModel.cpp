@@ -90,7 +90,7 @@ QString PromptComposerModel::generateTooltip() const
 
 QString PromptComposerModel::generateAccessibleName() const
 {
-    return Rules::generateAccessibleName(generateTitle(), generateSummary());
+    return Rules::generateAccessibleName(m_localizer.language(), generateTitle(), generateSummary());
 }
 
 bool PromptComposerModel::generateEnabled() const

@@ -44,9 +44,9 @@ QString PromptComposerRules::generateTitleKey(bool isRunning, const QString &pro
     return isRunning ? QStringLiteral("queueAdd") : promptGenerateTitleKey;
 }
 
-QString PromptComposerRules::generateAccessibleName(const QString &title, const QString &summary)
+QString PromptComposerRules::generateAccessibleName(AppLanguage language, const QString &title, const QString &summary)
 {
-    return title + QStringLiteral(", ") + summary;
+    return LanguageJoins::phrases(language, {title, summary});
 }
 
 RunControls PromptComposerRules::runControls(bool isRunning, bool isPaused, int previewFailed)

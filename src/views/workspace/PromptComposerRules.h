@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "model/AppLanguage.h"
 #include "model/GenerationOptions.h"
 
 namespace lumerant {
@@ -52,8 +53,9 @@ public:
                                        int runningJobs, int concurrencyLimit);
     static QString estimateSummary(const Localizer &l, qint64 outputs, qint64 credits);
     static QString generateTitleKey(bool isRunning, const QString &promptGenerateTitleKey);
-    // Assistive technology reads what the button shows, during a run as well.
-    static QString generateAccessibleName(const QString &title, const QString &summary);
+    // Assistive technology reads what the button shows, during a run as well: its title and second
+    // line, joined as the language joins phrases.
+    static QString generateAccessibleName(AppLanguage language, const QString &title, const QString &summary);
     static RunControls runControls(bool isRunning, bool isPaused, int previewFailed);
 
     static CompactProgress compactProgress(int total, int done, int running, int failed, int waiting, bool isRunning);

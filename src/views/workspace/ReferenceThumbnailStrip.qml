@@ -40,6 +40,8 @@ Rectangle {
 
                     required property url modelData
                     required property int index
+                    readonly property string spokenName: Localizer.named("referenceNumbered", String(index + 1),
+                                                                         Localizer.language)
 
                     objectName: "referenceThumb" + index
                     width: 40
@@ -64,7 +66,7 @@ Rectangle {
 
                     PressArea {
                         objectName: "referenceThumbArea" + item.index
-                        Accessible.name: Localizer.named("referenceNumbered", String(item.index + 1), Localizer.language)
+                        Accessible.name: item.spokenName
                         onClicked: root.composer.selectReference(item.modelData)
                     }
 
@@ -77,7 +79,8 @@ Rectangle {
                         width: 14
                         height: 14
                         enabled: root.composer.removeReferenceEnabled
-                        Accessible.name: Localizer.t("removeReference", Localizer.language)
+                        // Each badge names the reference it removes; the tip beside it needs no number.
+                        Accessible.name: Localizer.named("removeNamed", item.spokenName, Localizer.language)
                         onClicked: root.composer.removeReference(item.modelData)
 
                         contentItem: Rectangle {
@@ -94,7 +97,7 @@ Rectangle {
                         }
 
                         ToolTip.visible: hovered
-                        ToolTip.text: Accessible.name
+                        ToolTip.text: Localizer.t("removeReference", Localizer.language)
                     }
                 }
             }

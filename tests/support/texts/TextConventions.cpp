@@ -264,11 +264,11 @@ void checkFullWidthSpacing(const ShownText &text, QStringList &breaches)
 }
 
 // Chinese sets a number apart from the Han characters beside it with a space ("共 3 张", "第 %d 版"),
-// and writes its comma full width: a half-width one between Chinese words shows as a stray mark.
+// and no space between two Han characters ("移除参考图 2", not "移除 参考图 2").
 void checkChineseSpacing(const ShownText &text, QStringList &breaches)
 {
     static const QRegularExpression tightNumber(QStringLiteral(R"(\p{Han}(\d|%[12d])|(\d|%d)\p{Han})"));
-    static const QRegularExpression halfWidthComma(QStringLiteral(R"(\p{Han}\s*,|,\s*\p{Han})"));
+    static const QRegularExpression spacedHan(QStringLiteral(R"(\p{Han} +\p{Han})"));
     const QString translated = text.texts.value(zhHans);
     const auto report = [&](const QRegularExpression &pattern, const QString &what) {
         const auto match = pattern.match(translated);
@@ -278,7 +278,24 @@ void checkChineseSpacing(const ShownText &text, QStringList &breaches)
         }
     };
     report(tightNumber, QStringLiteral("a number without a space beside Han characters: "));
-    report(halfWidthComma, QStringLiteral("a half-width comma in Chinese text: "));
+    report(spacedHan, QStringLiteral("a space between Han characters: "));
+}
+
+// Chinese and Japanese write their commas full width ("，", "、"): a half-width one among their
+// words, as when code joins parts with ", ", shows as a stray mark. A digit group keeps its comma.
+void checkHalfWidthCommas(const ShownText &text, QStringList &breaches)
+{
+    static const QRegularExpression halfWidthComma(
+        QStringLiteral(R"([\p{Han}\p{Hiragana}\p{Katakana}]\s*,|,\s*[\p{Han}\p{Hiragana}\p{Katakana}])"));
+    for (AppLanguage language : {zhHans, ja}) {
+        const QString translated = text.texts.value(language);
+        const auto match = halfWidthComma.match(translated);
+        if (match.hasMatch()) {
+            const qsizetype from = std::max<qsizetype>(match.capturedStart() - 10, 0);
+            breaches << breach(text, language, QStringLiteral("a half-width comma among full-width words: ")
+                                                   + translated.mid(from, 30));
+        }
+    }
 }
 
 // Assembly replaces every paragraph that names a fragment; one left over would show the key.
@@ -308,6 +325,7 @@ QStringList conventionBreaches(const ShownText &text)
     checkStops(text, breaches);
     checkFullWidthSpacing(text, breaches);
     checkChineseSpacing(text, breaches);
+    checkHalfWidthCommas(text, breaches);
     checkFragmentMarkers(text, breaches);
     return breaches;
 }

@@ -8,6 +8,7 @@
 #include "views/account/FakeAuthenticationAccess.h"
 #include "views/account/RechargePage.h"
 #include "views/common/ViewsTestSupport.h"
+#include "support/texts/TextConventions.h"
 
 using namespace lumerant;
 using namespace lumerant::test;
@@ -206,6 +207,24 @@ TEST(RechargeRules, PriceTextAndAccessibilityLabel)
     EXPECT_EQ(priceText(StoreProductPresentation{studio.productID, QStringLiteral("US$9.99")}, *l), QStringLiteral("US$9.99"));
     EXPECT_EQ(buyButtonAccessibilityLabel(studio, missing, *l),
               l->t(QStringLiteral("creditPackStudio")) + QStringLiteral(", 1000 credits, Price unavailable"));
+}
+
+// The buy button's name writes the credits and joins its parts as each language does, keeping the
+// table's conventions (Korean writes "100크레딧", Chinese and Japanese join with their own commas).
+TEST(RechargeRules, TheBuyButtonsNameKeepsTheTextConventions)
+{
+    TestLocalizer l;
+    for (const CreditPack &pack : CreditPack::catalog()) {
+        const ShownText name = shownInEveryLanguage(pack.productID, [&](AppLanguage language) {
+            l->setSelected(rawValue(language));
+            return buyButtonAccessibilityLabel(pack, priceText(std::nullopt, *l), *l);
+        });
+        const QStringList breaches = conventionBreaches(name);
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
+    }
+    l->setSelected(QStringLiteral("ko"));
+    EXPECT_EQ(buyButtonAccessibilityLabel(CreditPack::catalog().at(0), QStringLiteral("₩1,000"), *l),
+              l->t(QStringLiteral("creditPackStarter")) + QStringLiteral(", 100크레딧, ₩1,000"));
 }
 
 } // namespace

@@ -44,9 +44,6 @@ protected:
 
     QQuickItem *open(QList<HistoryRecord> records, QList<RemoteHistoryRecord> server = {})
     {
-        // Off every button first: a tooltip due over the view being replaced has no window to open in.
-        if (m_view.window())
-            QTest::mouseMove(m_view.window(), QPoint(1, 1));
         m_service->historyAnswers.push_back(std::move(server));
         m_library = m_libraries.emplace_back(std::make_unique<HeldLibrary>(std::move(records))).get();
         m_page = m_pages

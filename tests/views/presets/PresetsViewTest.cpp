@@ -26,9 +26,6 @@ protected:
 
     QQuickItem *open(QList<PromptPreset> presets)
     {
-        // Off every button first: a tooltip due over the view being replaced has no window to open in.
-        if (m_view.window())
-            QTest::mouseMove(m_view.window(), QPoint(1, 1));
         m_library = m_libraries.emplace_back(std::make_unique<HeldLibrary>(QList<HistoryRecord>(), std::move(presets))).get();
         m_page = m_pages.emplace_back(std::make_unique<PresetsPage>(*m_library->store, m_view.stores().localizer(), &m_root)).get();
         QQuickItem *root = m_view.loadSource(pageOnWindowBackground("PresetsView"),

@@ -202,7 +202,7 @@ TEST(QueueTaskPresentation, RevealTextsNameTheFileManager)
 }
 
 // What the queue composes from the table's words keeps the table's conventions in every language,
-// a failed row read whole among them.
+// a failed row and a gallery card read whole among them.
 TEST(QueueTaskPresentation, ComposedTextsKeepTheTextConventions)
 {
     const QList<ImageJob> jobs{queueJob("/s", 2, JobStatus::failed, std::nullopt, "timed out")};
@@ -216,6 +216,16 @@ TEST(QueueTaskPresentation, ComposedTextsKeepTheTextConventions)
         test::shownInEveryLanguage("row of a stopped task",
                                    [](AppLanguage language) {
                                        return QueueTaskPresentation::rowDescription(language, {JobStatus::stopped, 1, 2, 0}, {});
+                                   }),
+        test::shownInEveryLanguage("gallery card of a completed task",
+                                   [](AppLanguage language) {
+                                       return QueueTaskPresentation::cardName(language, "a.png", JobStatus::completed);
+                                   }),
+        test::shownInEveryLanguage("gallery card of the prompt-only task",
+                                   [](AppLanguage language) {
+                                       return QueueTaskPresentation::cardName(
+                                           language, Localizer::tableText(QStringLiteral("generatedSource"), language),
+                                           JobStatus::stopped);
                                    }),
         test::shownInEveryLanguage("waiting count",
                                    [](AppLanguage language) { return QueueTaskPresentation::waitingCount(language, 3); }),

@@ -165,7 +165,8 @@ TEST_F(QueueView, RowTextsFollowTheLanguage)
 }
 
 // The buttons every row and card repeats are read with the file they act on, where each language
-// puts it; their tips show the action alone.
+// puts it; their tips show the action alone. A card's image area is read as its file and status,
+// joined as the language joins them.
 TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
 {
     const test::AccessibilityOn reader;
@@ -182,13 +183,16 @@ TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
         const char16_t *regenerate;
         const char16_t *select;
         const char16_t *removePrompt;
+        const char16_t *open;
     } cases[] = {
-        {"zhHans", u"移除 one.png", u"在文件管理器中显示 one.png", u"重新生成 one.png", u"选择 one.png", u"移除 AI 生成"},
-        {"ko", u"one.png 제거", u"파일 관리자에서 one.png 보기", u"one.png 다시 생성", u"one.png 선택", u"AI 생성 제거"},
+        {"zhHans", u"移除 one.png", u"在文件管理器中显示 one.png", u"重新生成 one.png", u"选择 one.png", u"移除 AI 生成",
+         u"one.png，等待中"},
+        {"ko", u"one.png 제거", u"파일 관리자에서 one.png 보기", u"one.png 다시 생성", u"one.png 선택", u"AI 생성 제거",
+         u"one.png, 대기 중"},
         {"ja", u"one.pngを外す", u"one.pngをファイルマネージャーで表示", u"one.pngを再生成", u"one.pngを選択",
-         u"AI生成を外す"},
+         u"AI生成を外す", u"one.png、待機中"},
         {"en", u"Remove one.png", u"Show one.png in File Manager", u"Regenerate one.png", u"Select one.png",
-         u"Remove AI-generated"},
+         u"Remove AI-generated", u"one.png, Waiting"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
@@ -203,6 +207,7 @@ TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
         EXPECT_EQ(name("cardReveal:" + m_a1), QString::fromUtf16(c.reveal));
         EXPECT_EQ(name("cardRegenerate:" + m_a1), QString::fromUtf16(c.regenerate));
         EXPECT_EQ(name("cardRemove:" + promptOnly), QString::fromUtf16(c.removePrompt));
+        EXPECT_EQ(name("cardOpen:" + m_a1), QString::fromUtf16(c.open));
         view().click("queueSelectionToggle");
         EXPECT_EQ(name("cardSelect:" + m_a1), QString::fromUtf16(c.select));
         m_model->choosePresentation(false);

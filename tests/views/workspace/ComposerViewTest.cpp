@@ -237,17 +237,32 @@ TEST(ComposerView, TheReferenceRingFollowsAClickAndRemovalWaitsForTheRun)
     composer.m_engine.m_references = {QUrl::fromLocalFile("/missing/a.png"), QUrl::fromLocalFile("/missing/b.png")};
     ASSERT_NE(composer.load(), nullptr);
     test::ViewHarness &view = composer.m_view;
-    // Each thumbnail is read as one reference image by its place, as each language counts.
+    // Each thumbnail is read as one reference image by its place, as each language counts, and its
+    // remove badge names the one it removes, in that language's order.
     const auto spoken = [&view](const char *name) {
         const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view.find(QString::fromLatin1(name)));
         return node ? node->text(QAccessible::Name) : QString();
     };
-    EXPECT_EQ(spoken("referenceThumbArea1"), "Reference image 2");
-    view.stores().setLanguage(QStringLiteral("ja"));
-    view.settle();
-    EXPECT_EQ(spoken("referenceThumbArea1"), QStringLiteral("参考画像2"));
-    view.stores().setLanguage(QStringLiteral("en"));
-    view.settle();
+    struct Reading
+    {
+        const char *language;
+        QString thumb;
+        QString remove;
+    };
+    const Reading readings[] = {
+        {"ja", QStringLiteral("参考画像2"), QStringLiteral("参考画像2を外す")},
+        {"zhHans", QStringLiteral("参考图 2"), QStringLiteral("移除参考图 2")},
+        {"ko", QStringLiteral("참조 이미지 2"), QStringLiteral("참조 이미지 2 제거")},
+        {"en", QStringLiteral("Reference image 2"), QStringLiteral("Remove Reference image 2")},
+    };
+    for (const Reading &reading : readings) {
+        view.stores().setLanguage(QString::fromLatin1(reading.language));
+        view.settle();
+        EXPECT_EQ(spoken("referenceThumbArea1"), reading.thumb) << reading.language;
+        EXPECT_EQ(spoken("referenceRemove1"), reading.remove) << reading.language;
+        EXPECT_EQ(spoken("referenceRemove0"), QString(reading.remove).replace(QLatin1Char('2'), QLatin1Char('1')))
+            << reading.language;
+    }
     const auto ringAlpha = [&view](const char *ring) {
         return QQmlProperty::read(view.find(QString::fromLatin1(ring)), "border.color").value<QColor>().alpha();
     };

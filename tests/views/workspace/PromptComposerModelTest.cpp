@@ -85,6 +85,9 @@ TEST_F(PromptComposerModelTest, DuringARunTheButtonAddsToTheQueueAndSaysSo)
     EXPECT_EQ(model.generateSummary(), "Limit 3 · running 3 · this request 0 now, 2 waiting (2 images)");
     EXPECT_EQ(model.generateAccessibleName(), model.generateTitle() + ", " + model.generateSummary());
     EXPECT_EQ(model.generateTooltip(), "Estimated cost: 2 credits; only successful images are charged");
+    m_texts->setSelected(rawValue(AppLanguage::ja));
+    EXPECT_EQ(model.generateAccessibleName(), model.generateTitle() + QStringLiteral("、") + model.generateSummary());
+    m_texts->setSelected(rawValue(AppLanguage::en));
     model.generate();
     EXPECT_EQ(m_engine.m_calls, QStringList{"start"});
 }

@@ -4,6 +4,7 @@
 
 #include "views/workspace/PromptComposerRules.h"
 #include "views/common/ViewsTestSupport.h"
+#include "support/texts/TextConventions.h"
 
 using namespace lumerant;
 using Rules = PromptComposerRules;
@@ -75,8 +76,29 @@ TEST_F(PromptComposerRulesTest, TheAccessibleNameIsWhatTheButtonShows)
 {
     const QString title = l().t(Rules::generateTitleKey(true, QStringLiteral("promptGenerateFirst")));
     const QString summary = Rules::promptButtonSummary(l(), true, 2, 4, 0, 2);
-    EXPECT_EQ(Rules::generateAccessibleName(title, summary),
+    EXPECT_EQ(Rules::generateAccessibleName(AppLanguage::en, title, summary),
               "Add to queue, Limit 2 · running 0 · this request 2 now, 0 waiting (2 images)");
+}
+
+// The name joins the button's two lines as each language joins phrases, and keeps the table's
+// conventions with every title, idle and during a run.
+TEST_F(PromptComposerRulesTest, TheAccessibleNameKeepsTheTextConventions)
+{
+    const std::pair<const char *, bool> titles[] = {
+        {"promptGenerateFirst", false}, {"promptGenerateChanged", false}, {"promptGenerateAgain", false}, {"queueAdd", true}};
+    for (const auto &[key, running] : titles) {
+        const test::ShownText name = test::shownInEveryLanguage(QString::fromLatin1(key), [&](AppLanguage language) {
+            m_texts->setSelected(rawValue(language));
+            return Rules::generateAccessibleName(language, l().t(QString::fromLatin1(key)),
+                                                 Rules::promptButtonSummary(l(), running, 3, 6, 1, 2));
+        });
+        const QStringList breaches = test::conventionBreaches(name);
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
+    }
+    m_texts->setSelected(QStringLiteral("ja"));
+    EXPECT_EQ(Rules::generateAccessibleName(AppLanguage::ja, l().t(QStringLiteral("promptGenerateFirst")),
+                                            Rules::estimateSummary(l(), 3, 6)),
+              QStringLiteral("作成、3枚・6クレジット（予定）"));
 }
 
 TEST_F(PromptComposerRulesTest, ProgressCountsFailuresAsFinishedAndTruncates)
