@@ -42,6 +42,20 @@ QString phrases(AppLanguage language, const QStringList &parts)
     return parts.join(QStringLiteral(", "));
 }
 
+QString sentences(AppLanguage language, const QStringList &parts)
+{
+    switch (language) {
+    case AppLanguage::zhHans:
+    case AppLanguage::ja:
+        return parts.join(QChar(0x3002));
+    case AppLanguage::ko:
+    case AppLanguage::en:
+    case AppLanguage::system:
+        break;
+    }
+    return parts.join(QStringLiteral(". "));
+}
+
 QString numbered(AppLanguage language, qint64 number, const QString &text)
 {
     const bool fullWidth = language == AppLanguage::zhHans || language == AppLanguage::ja;

@@ -18,6 +18,9 @@ QString labelledCount(AppLanguage language, const QString &label, const QString 
 QString list(AppLanguage language, const QStringList &parts);
 // "a.png, Completed"; "a.png，已完成" in Chinese, "a.png、完了" in Japanese.
 QString phrases(AppLanguage language, const QStringList &parts);
+// A heading and what follows it read as two sentences: "How credits are used. Only…";
+// "额度使用规则。…" with the full stop Chinese and Japanese write.
+QString sentences(AppLanguage language, const QStringList &parts);
 // "#2: timed out"; "#2：…" in Chinese and Japanese.
 QString numbered(AppLanguage language, qint64 number, const QString &text);
 // `text` with every "%1" replaced by `subject`, which is taken as it stands. Chinese spaces a name

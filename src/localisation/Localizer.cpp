@@ -87,6 +87,13 @@ QString Localizer::named(const QString &key, const QString &subject, const QStri
     return LanguageJoins::named(text, lookup(key, text), subject);
 }
 
+QString Localizer::sentences(const QString &headingKey, const QString &messageKey,
+                             const QString &language) const
+{
+    const AppLanguage text = textLanguage(language);
+    return LanguageJoins::sentences(text, {lookup(headingKey, text), lookup(messageKey, text)});
+}
+
 QString Localizer::generationEstimateSummary(int outputs, int credits) const
 {
     const AppLanguage current = language();

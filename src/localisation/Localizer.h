@@ -46,6 +46,10 @@ public:
     // spaces it off as it does (LanguageJoins::named). The subject is taken as it stands, markers
     // and all. Pass `language` as for t().
     Q_INVOKABLE QString named(const QString &key, const QString &subject, const QString &language) const;
+    // For QML: a heading's text and its message's, read as two sentences in the language's own way
+    // (LanguageJoins::sentences). Pass `language` as for t().
+    Q_INVOKABLE QString sentences(const QString &headingKey, const QString &messageKey,
+                                  const QString &language) const;
 
     // "3 images · est. 6 credits"
     QString generationEstimateSummary(int outputs, int credits) const;

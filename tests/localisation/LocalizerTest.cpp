@@ -193,6 +193,20 @@ TEST_F(LocalizerTest, NamedActionsPutTheNameWhereEachLanguageDoes)
               QStringLiteral("Remove %1 %2.png"));
 }
 
+// A heading and its message read as two sentences with the full stop each language writes.
+TEST_F(LocalizerTest, AHeadingAndItsMessageReadAsTwoSentences)
+{
+    const QString heading = QStringLiteral("creditUsageRuleTitle");
+    const QString message = QStringLiteral("creditUsageRuleMessage");
+    for (const char *language : {"zhHans", "ko", "en", "ja"}) {
+        const QString code = QLatin1String(language);
+        const QString stop = code == u"zhHans" || code == u"ja" ? QStringLiteral("\u3002") : QStringLiteral(". ");
+        EXPECT_EQ(m_localizer.sentences(heading, message, code),
+                  m_localizer.t(heading, code) + stop + m_localizer.t(message, code))
+            << language;
+    }
+}
+
 // Chinese spaces a name off from the Han characters around it only where the name's edge is not
 // Han itself; the name keeps its own spaces.
 TEST_F(LocalizerTest, ChineseWritesNoSpaceBetweenHanCharacters)

@@ -123,7 +123,7 @@ ColumnLayout {
         border.width: 1
         border.color: DesignRules.withAlpha(Theme.colors.coral, 0.13)
         Accessible.role: Accessible.StaticText
-        Accessible.name: usageTitle.text + ". " + usageMessage.text
+        Accessible.name: Localizer.sentences("creditUsageRuleTitle", "creditUsageRuleMessage", Localizer.language)
 
         RowLayout {
             id: usageRow
