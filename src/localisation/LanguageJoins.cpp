@@ -15,6 +15,11 @@ bool hanOnBothSides(QStringView left, QStringView right)
     return !left.isEmpty() && !right.isEmpty() && isHan(left.back()) && isHan(right.front());
 }
 
+bool writesFullWidthPunctuation(AppLanguage language)
+{
+    return language == AppLanguage::zhHans || language == AppLanguage::ja;
+}
+
 } // namespace
 
 QString labelledCount(AppLanguage language, const QString &label, const QString &count)
@@ -29,38 +34,19 @@ QString list(AppLanguage language, const QStringList &parts)
 
 QString phrases(AppLanguage language, const QStringList &parts)
 {
-    switch (language) {
-    case AppLanguage::zhHans:
-        return parts.join(QChar(0xFF0C));
-    case AppLanguage::ja:
-        return parts.join(QChar(0x3001));
-    case AppLanguage::ko:
-    case AppLanguage::en:
-    case AppLanguage::system:
-        break;
-    }
-    return parts.join(QStringLiteral(", "));
+    const char16_t *comma = language == AppLanguage::zhHans ? u"\uFF0C" : language == AppLanguage::ja ? u"\u3001" : u", ";
+    return parts.join(QStringView(comma));
 }
 
 QString sentences(AppLanguage language, const QStringList &parts)
 {
-    switch (language) {
-    case AppLanguage::zhHans:
-    case AppLanguage::ja:
-        return parts.join(QChar(0x3002));
-    case AppLanguage::ko:
-    case AppLanguage::en:
-    case AppLanguage::system:
-        break;
-    }
-    return parts.join(QStringLiteral(". "));
+    return parts.join(QStringView(writesFullWidthPunctuation(language) ? u"\u3002" : u". "));
 }
 
 QString numbered(AppLanguage language, qint64 number, const QString &text)
 {
-    const bool fullWidth = language == AppLanguage::zhHans || language == AppLanguage::ja;
-    return QLatin1Char('#') + QString::number(number) + (fullWidth ? QStringLiteral("\uFF1A") : QStringLiteral(": "))
-           + text;
+    const char16_t *colon = writesFullWidthPunctuation(language) ? u"\uFF1A" : u": ";
+    return QLatin1Char('#') + QString::number(number) + QString::fromUtf16(colon) + text;
 }
 
 QString named(AppLanguage language, const QString &text, const QString &subject)
