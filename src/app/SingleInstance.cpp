@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -19,6 +18,8 @@ namespace lumerant {
 namespace {
 
 const QByteArray receipt = QByteArrayLiteral("ok\n");
+// A local socket connects or fails at once unless the listener's queue is full.
+constexpr int connectMilliseconds = 2000;
 const char *const bufferProperty = "lumerantHandOverBuffer";
 
 bool peerIsThisUser(const QLocalSocket *socket)
@@ -157,45 +158,52 @@ void SingleInstance::read(QLocalSocket *socket)
 
 SingleInstance::HandOver SingleInstance::handOver(const HandOverMessage &message, int budgetMilliseconds)
 {
-    const QDeadlineTimer deadline(budgetMilliseconds);
+    int waited = 0;
     int pause = 20;
-    while (!deadline.hasExpired()) {
-        if (deliver(message, int(qMin<qint64>(2000, deadline.remainingTime()))))
+    while (true) {
+        if (deliver(message))
             return HandOver::delivered;
         // The holder may have ended since we looked; then this copy carries on as the one.
         if (m_lock.tryLock(0)) {
             listen();
             return HandOver::becamePrimary;
         }
+        if (waited >= budgetMilliseconds)
+            return HandOver::undelivered;
         QThread::msleep(pause);
+        waited += pause;
         pause = qMin(pause * 2, 250);
     }
-    return HandOver::undelivered;
 }
 
-bool SingleInstance::deliver(const HandOverMessage &message, int timeoutMilliseconds)
+bool SingleInstance::deliver(const HandOverMessage &message)
 {
     // The socket path first; a missing or too long one fails at once, and the short name follows.
     QLocalSocket atPath;
     atPath.connectToServer(socketPath());
-    if (atPath.waitForConnected(timeoutMilliseconds))
-        return deliverTo(atPath, message, timeoutMilliseconds);
+    if (atPath.waitForConnected(connectMilliseconds))
+        return deliverTo(atPath, message);
     QLocalSocket underShortName;
     underShortName.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     underShortName.connectToServer(shortServerName(m_basePath));
     // Anyone may listen under a name in the abstract namespace: only a copy of this user is told.
-    if (!underShortName.waitForConnected(timeoutMilliseconds) || !peerIsThisUser(&underShortName))
+    if (!underShortName.waitForConnected(connectMilliseconds) || !peerIsThisUser(&underShortName))
         return false;
-    return deliverTo(underShortName, message, timeoutMilliseconds);
+    return deliverTo(underShortName, message);
 }
 
-bool SingleInstance::deliverTo(QLocalSocket &socket, const HandOverMessage &message, int timeoutMilliseconds)
+bool SingleInstance::deliverTo(QLocalSocket &socket, const HandOverMessage &message)
 {
+    // The running copy reads the message once its event loop runs, which on a busy machine may be
+    // long after it took the lock. Until then the connection waits in its queue, and it breaks
+    // when that copy ends or refuses the message: so wait on the connection, not on a clock.
+    // Giving up on a connection while that copy is still starting and sending again would hand it
+    // the message twice.
     socket.write(message.encode());
-    if (!socket.waitForBytesWritten(timeoutMilliseconds))
+    if (!socket.waitForBytesWritten(-1))
         return false;
     QByteArray answer;
-    while (answer.size() < receipt.size() && socket.waitForReadyRead(timeoutMilliseconds))
+    while (answer.size() < receipt.size() && socket.waitForReadyRead(-1))
         answer += socket.read(receipt.size() - answer.size());
     return answer == receipt;
 }

@@ -45,9 +45,10 @@ public:
     // Takes the lock and starts listening, or reports that another copy holds it.
     Role claim();
 
-    // For a secondary: delivers the message and waits for the running copy's receipt, retrying
-    // while that copy is still starting. Blocks for at most `budgetMilliseconds`. Becomes the
-    // primary instead when the other copy went away meanwhile.
+    // For a secondary: delivers the message and waits for the running copy's receipt, however long
+    // that copy takes to get to it; becomes the primary instead when the other copy went away
+    // meanwhile. `budgetMilliseconds` bounds only the time spent finding no copy that listens
+    // (one still about to listen, or one running without a hand-over socket).
     HandOver handOver(const HandOverMessage &message, int budgetMilliseconds = 10000);
 
     bool isListening() const;
@@ -63,8 +64,8 @@ private:
     bool listen();
     void accept();
     void read(QLocalSocket *socket);
-    bool deliver(const HandOverMessage &message, int timeoutMilliseconds);
-    bool deliverTo(QLocalSocket &socket, const HandOverMessage &message, int timeoutMilliseconds);
+    bool deliver(const HandOverMessage &message);
+    bool deliverTo(QLocalSocket &socket, const HandOverMessage &message);
 
     QString m_basePath;
     QLockFile m_lock;

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "AppProcessFixture.h"
 #include "app/LumerantApp.h"
@@ -40,6 +43,22 @@ QByteArray sendRaw(const QString &serverName, const QByteArray &bytes)
         return socket.state() == QLocalSocket::UnconnectedState;
     }));
     return answer + socket.readAll();
+}
+
+// A second copy on a thread of its own, as a second process would be; none when it claims the lock.
+QFuture<std::optional<SingleInstance::HandOver>> handOverFromASecondCopy(const QString &base, int budgetMilliseconds)
+{
+    return QtConcurrent::run([base, budgetMilliseconds]() -> std::optional<SingleInstance::HandOver> {
+        SingleInstance second(base);
+        if (second.claim() != SingleInstance::Role::secondary)
+            return std::nullopt;
+        return second.handOver(HandOverMessage{}, budgetMilliseconds);
+    });
+}
+
+bool isReady(const QFuture<std::optional<SingleInstance::HandOver>> &result)
+{
+    return QTest::qWaitFor([&] { return result.isFinished(); });
 }
 
 TEST(SingleInstance, TheFirstCopyHoldsTheLockAndTheSecondFindsIt)
@@ -93,6 +112,60 @@ TEST(SingleInstance, OnlyWellFormedMessagesWithinTheCapArriveAndAreAnswered)
     EXPECT_EQ(sendRaw(running.serverName(), message.encode()), QByteArray("ok\n"));
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.at(0).at(0).value<HandOverMessage>(), message);
+}
+
+// A copy answers once its event loop runs, which on a busy machine comes long after it took the
+// lock. With no budget at all, any answer comes after the budget: the wait for it must not spend
+// the budget, and the message arrives once.
+TEST(SingleInstance, TheSecondCopyWaitsForTheAnswerOfACopyStillStarting)
+{
+    const QString base = basePath(QStringLiteral("starting"));
+    SingleInstance running(base);
+    ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
+    QSignalSpy received(&running, &SingleInstance::messageReceived);
+
+    auto second = handOverFromASecondCopy(base, 0);
+    ASSERT_TRUE(isReady(second));
+    EXPECT_EQ(second.result(), SingleInstance::HandOver::delivered);
+    EXPECT_EQ(received.size(), 1);
+}
+
+// The second copy waits on the connection for as long as the running copy holds its message
+// unread; a copy that ends or refuses the message breaks the connection and ends the wait.
+TEST(SingleInstance, ACopyThatEndsOrRefusesBeforeAnsweringEndsTheWait)
+{
+    struct Row
+    {
+        const char *name;
+        bool ends;
+        int budgetMilliseconds;
+        SingleInstance::HandOver expected;
+    };
+    const Row rows[] = {
+        {"ends", true, 10000, SingleInstance::HandOver::becamePrimary},
+        {"refuses", false, 0, SingleInstance::HandOver::undelivered},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString base = basePath(QString::fromLatin1(row.name));
+        // A copy that has the lock and listens, and reads but never answers.
+        QLockFile lock(base + QStringLiteral(".lock"));
+        ASSERT_TRUE(lock.tryLock(0));
+        QLocalServer listener;
+        ASSERT_TRUE(listener.listen(base + QStringLiteral(".socket")));
+
+        auto second = handOverFromASecondCopy(base, row.budgetMilliseconds);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.hasPendingConnections(); }));
+        QLocalSocket *connection = listener.nextPendingConnection();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connection->canReadLine(); }));
+        if (row.ends) {
+            lock.unlock();
+            listener.close();
+        }
+        connection->abort();
+        ASSERT_TRUE(isReady(second));
+        EXPECT_EQ(second.result(), row.expected);
+    }
 }
 
 TEST(SingleInstance, URLsGoToTheHandlerInOrderUntilOneIsAccepted)

@@ -14,11 +14,14 @@ namespace {
 TEST(CrashConsistencyTest, EveryAcknowledgedSaveSurvivesKillsAndNoTemporaryOutlivesTheSweep)
 {
     QTemporaryDir folder;
-    const quint32 seed = QRandomGenerator::system()->generate();
+    // A failing run names its seed; LUMERANT_CRASH_SEED replays it.
+    bool replayed = false;
+    const quint32 replayedSeed = qEnvironmentVariable("LUMERANT_CRASH_SEED").toUInt(&replayed);
+    const quint32 seed = replayed ? replayedSeed : QRandomGenerator::system()->generate();
     const test::CrashRounds result = test::runCrashRounds(folder.path(), 30, seed);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     EXPECT_EQ(result.rounds, 30);
-    EXPECT_GT(result.acknowledged, 0);
+    EXPECT_GT(result.acknowledged, 0) << "a run that saved nothing checked nothing";
     EXPECT_EQ(result.lost, QStringList());
     EXPECT_EQ(result.undecodable, QStringList());
     EXPECT_EQ(result.temporariesAfterSweep, QStringList());

@@ -27,19 +27,36 @@ struct Acknowledged
 };
 
 // Complete lines only: a line cut by the kill was never acknowledged.
+QList<QByteArray> completeLines(const QByteArray &output)
+{
+    QList<QByteArray> lines = output.split('\n');
+    lines.removeLast();
+    return lines;
+}
+
 void collect(const QByteArray &output, Acknowledged &acknowledged)
 {
-    const QList<QByteArray> lines = output.split('\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        const QString line = QString::fromLatin1(lines[i]);
-        if (line.startsWith(QLatin1String("P ")))
-            acknowledged.presets.insert(line.mid(2));
-        else if (line.startsWith(QLatin1String("H ")))
-            acknowledged.history.insert(line.mid(2));
+    for (const QByteArray &line : completeLines(output)) {
+        if (line.startsWith("P "))
+            acknowledged.presets.insert(QString::fromLatin1(line.mid(2)));
+        else if (line.startsWith("H "))
+            acknowledged.history.insert(QString::fromLatin1(line.mid(2)));
     }
 }
 
-void runOnce(const QString &dataFolder, int delayMs, Acknowledged &acknowledged)
+// Lines after "ready": the saves acknowledged since loading.
+qsizetype savesSinceReady(const QByteArray &output)
+{
+    const QList<QByteArray> lines = completeLines(output);
+    const qsizetype ready = lines.indexOf("ready");
+    return ready < 0 ? -1 : lines.size() - ready - 1;
+}
+
+// A save takes tens of milliseconds (each write is synced) and far longer on a busy disk, so a
+// delay alone would mostly kill the writer before its first save. The moment is picked in the
+// stream of saves instead: after `saves` acknowledged ones, plus a delay that lands anywhere in
+// the next write.
+void runOnce(const QString &dataFolder, qsizetype saves, int delayMs, Acknowledged &acknowledged)
 {
     QProcess child;
     child.setProgram(QStringLiteral(LUMERANT_CRASH_WRITER));
@@ -49,9 +66,9 @@ void runOnce(const QString &dataFolder, int delayMs, Acknowledged &acknowledged)
     if (!child.waitForStarted(10'000))
         return;
     QByteArray output;
-    const QDeadlineTimer loaded(10'000);
-    while (!output.contains("ready\n") && !loaded.hasExpired() && child.state() == QProcess::Running) {
-        child.waitForReadyRead(int(loaded.remainingTime()));
+    const QDeadlineTimer saved(10'000);
+    while (savesSinceReady(output) < saves && !saved.hasExpired() && child.state() == QProcess::Running) {
+        child.waitForReadyRead(int(saved.remainingTime()));
         output += child.readAllStandardOutput();
     }
     const QDeadlineTimer killAt(delayMs);
@@ -121,8 +138,10 @@ CrashRounds runCrashRounds(const QString &dataFolder, int rounds, quint32 seed, 
     QRandomGenerator random(seed);
     Acknowledged acknowledged;
     CrashRounds result;
-    for (; result.rounds < rounds; ++result.rounds)
-        runOnce(dataFolder, int(random.bounded(maximumDelayMs + 1)), acknowledged);
+    for (; result.rounds < rounds; ++result.rounds) {
+        const qsizetype saves = random.bounded(3);
+        runOnce(dataFolder, saves, int(random.bounded(maximumDelayMs + 1)), acknowledged);
+    }
     result.acknowledged = acknowledged.presets.size() + acknowledged.history.size();
 
     const QDir folder(dataFolder);

@@ -17,8 +17,9 @@ struct CrashRounds
 };
 
 // Starts the crash writer on the data folder `rounds` times and kills each with SIGKILL at a
-// random moment (up to `maximumDelayMs` after it has loaded), then checks that every save it
-// acknowledged is on disk and that the start-up sweep a day later leaves no temporary file.
+// random moment (once it has loaded and acknowledged none, one or two saves, up to
+// `maximumDelayMs` later), then checks that every save it acknowledged is on disk and that the
+// start-up sweep a day later leaves no temporary file.
 CrashRounds runCrashRounds(const QString &dataFolder, int rounds, quint32 seed, int maximumDelayMs = 40);
 
 } // namespace lumerant::test
