@@ -83,6 +83,20 @@ void ImageLoad::setPreview(bool preview)
     Q_EMIT previewChanged();
 }
 
+void ImageLoad::setShown(bool shown)
+{
+    if (m_shown == shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownChanged();
+    if (!shown && m_status == QLatin1String("loading") && !m_source.isEmpty()) {
+        m_cancel.cancel();
+        m_loadWaiting = true;
+    } else if (shown && std::exchange(m_loadWaiting, false)) {
+        startLoad();
+    }
+}
+
 void ImageLoad::retry()
 {
     ++m_revision;
@@ -103,19 +117,32 @@ void ImageLoad::restart()
     m_status = QStringLiteral("loading");
     Q_EMIT keyChanged();
     Q_EMIT loaded();
+    m_loadWaiting = false;
     if (m_source.isEmpty())
         return;
+    if (!m_shown) {
+        m_loadWaiting = true;
+        return;
+    }
+    startLoad();
+}
+
+void ImageLoad::startLoad()
+{
+    m_cancel.cancel();
     m_cancel = CancelToken::create();
     Request request{QDir::cleanPath(m_source.toLocalFile()), m_maxPixelSize, m_cancel, m_purpose};
-    QCoro::connect(load(key, std::move(request)), this, [] {});
+    QCoro::connect(load(m_key, std::move(request)), this, [] {});
 }
 
 QCoro::Task<> ImageLoad::load(QString key, Request request)
 {
     QPointer<ImageLoad> self(this);
+    const CancelToken cancel = request.cancel;
     const QImage image = co_await currentLoader()(std::move(request));
-    // Superseded by a newer source or a retry: the newer load owns the picture.
-    if (!self || self->m_key != key)
+    // Superseded by a newer source or a retry, the newer load owns the picture; hidden, the load
+    // made once shown again does.
+    if (!self || self->m_key != key || cancel.isCancelled())
         co_return;
     self->m_image = image;
     self->m_status = image.isNull() ? QStringLiteral("failed") : QStringLiteral("ready");

@@ -32,6 +32,10 @@ class ImageLoad : public QObject, public QQmlParserStatus
     // A preview the user opened and waits for, decoded ahead of every thumbnail. A change applies
     // from the next load on.
     Q_PROPERTY(bool preview READ preview WRITE setPreview NOTIFY previewChanged)
+    // Whether anyone can see the picture. A load that has not finished when it is hidden (a pooled
+    // list row, a page put away) is cancelled, and starts again once shown; a picture already
+    // loaded stays.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(int revision READ revision NOTIFY keyChanged)
     Q_PROPERTY(QString key READ key NOTIFY keyChanged)
     // "loading", "ready" or "failed"
@@ -64,6 +68,8 @@ public:
     void setMaxPixelSize(int size);
     bool preview() const { return m_purpose == ImageThumbnailLoader::Purpose::preview; }
     void setPreview(bool preview);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
     int revision() const { return m_revision; }
     QString key() const { return m_key; }
     QString status() const { return m_status; }
@@ -81,11 +87,13 @@ Q_SIGNALS:
     void sourceChanged();
     void maxPixelSizeChanged();
     void previewChanged();
+    void shownChanged();
     void keyChanged();
     void loaded();
 
 private:
     void restart();
+    void startLoad();
     QCoro::Task<> load(QString key, Request request);
 
     QUrl m_source;
@@ -96,6 +104,9 @@ private:
     CancelToken m_cancel;
     bool m_completing = false;
     bool m_restartDeferred = false;
+    bool m_shown = true;
+    // Hidden before its load finished: the load starts again once shown.
+    bool m_loadWaiting = false;
     QString m_key;
     QString m_status = QStringLiteral("loading");
     QImage m_image;

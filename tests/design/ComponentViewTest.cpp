@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -400,6 +401,45 @@ TEST(Thumbnails, ALoadNobodyWillShowIsNeverDecoded)
     EXPECT_EQ(asked, QStringList({"/pictures/broken.png@1400 preview", "/pictures/broken.png@1400 preview",
                                   "/pictures/gone.png@320 thumbnail", "/pictures/new.png@1400 preview",
                                   "/pictures/new.png@320 thumbnail", "/pictures/old.png@320 thumbnail"}));
+}
+
+// A list that reuses its rows keeps the rows it scrolled past in a pool, hidden as the queue's
+// lists hide them: their loads are dropped undecoded, and a pooled row used again loads its new
+// file.
+TEST(Thumbnails, ARowScrolledIntoThePoolDropsItsLoad)
+{
+    QHash<QString, std::pair<int, QColor>> plan;
+    for (int i = 0; i < 40; ++i)
+        plan.insert(QStringLiteral("/pictures/%1.png").arg(i), {1, QColor(Qt::blue)});
+    DelayedLoader loader(plan);
+    test::ViewHarness view(QSize(100, 100));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "ListView { objectName: 'list'; width: 64; height: 100; model: 40; reuseItems: true;"
+                    " cacheBuffer: 0; currentIndex: -1\n"
+                    "  delegate: AsyncThumb { required property int index; objectName: 'thumb' + index;"
+                    " width: 64; height: 50; source: 'file:///pictures/' + index + '.png'\n"
+                    "    ListView.onPooled: visible = false; ListView.onReused: visible = true } }\n");
+    view.settle();
+    // Scrolled a screen at a time: the rows above go to the pool and come back as the rows below.
+    for (int screen = 1; screen <= 4; ++screen) {
+        view.find(QStringLiteral("list"))->setProperty("contentY", 100 * screen);
+        view.settle();
+    }
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    // Only the rows at the view (the last screen's and its edges') were decoded.
+    for (const QString &file : std::as_const(loader.decoded))
+        EXPECT_GE(QFileInfo(file).baseName().toInt(), 7) << file.toStdString();
+    EXPECT_TRUE(loader.decoded.contains(QStringLiteral("/pictures/8.png")));
+    EXPECT_EQ(view.property(QStringLiteral("thumb8"), "status").toString(), QStringLiteral("ready"));
+
+    // Back at the top, the reused rows load their first files.
+    view.find(QStringLiteral("list"))->setProperty("contentY", 0);
+    view.settle();
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    EXPECT_EQ(view.property(QStringLiteral("thumb0"), "status").toString(), QStringLiteral("ready"));
+    EXPECT_EQ(view.property(QStringLiteral("thumb1"), "status").toString(), QStringLiteral("ready"));
 }
 
 TEST(Thumbnails, ASupersededLoadNeverReplacesTheNewerPicture)

@@ -19,6 +19,8 @@ Item {
         id: load
         source: root.source
         maxPixelSize: 320
+        // A list's pooled row is hidden until it is used again for another file.
+        shown: root.visible
     }
 
     Rectangle {

@@ -16,5 +16,9 @@ ListView {
         width: ListView.view.width
         // Through the view, typed: Qt 6.4's linter cannot follow an id into a delegate.
         queue: (ListView.view as QueueFlatList).queue
+        // A row waiting in the pool is only culled: hidden outright, its thumbnail's load is
+        // dropped until it shows another task.
+        ListView.onPooled: visible = false
+        ListView.onReused: visible = true
     }
 }

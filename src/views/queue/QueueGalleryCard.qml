@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Lumerant.Design
 import Lumerant.Views
 
@@ -51,17 +50,22 @@ Item {
         border.color: DesignRules.withAlpha(Theme.colors.label, 0.07)
     }
 
-    ColumnLayout {
+    // Placed by hand rather than by layouts, and what a card seldom shows (the selection mark, the
+    // buttons a task does not offer) made only when shown: a grid scrolled
+    // through thousands of tasks makes a card for each.
+    Item {
         id: column
         x: 6
         y: 6
         width: parent.width - 12
-        spacing: 6
+        implicitHeight: imageArea.height + 6 + bottomRow.height
 
         Item {
+            id: imageArea
             objectName: "cardImage:" + root.sourcePath
-            Layout.fillWidth: true
-            Layout.preferredHeight: width
+            // Whole pixels, as a layout would place it.
+            width: Math.round(parent.width)
+            height: width
 
             Rectangle {
                 anchors.fill: parent
@@ -123,21 +127,23 @@ Item {
                     color: Theme.colors[root.look.badgeTextColor]
                 }
             }
-            Rectangle {
-                visible: root.selected
+            Loader {
                 anchors.top: parent.top
                 anchors.left: parent.left
                 anchors.margins: 7
-                width: check.implicitWidth
-                height: width
-                radius: width / 2
-                color: Theme.colors.windowBackground
-                SymbolIcon {
-                    id: check
-                    anchors.centerIn: parent
-                    name: "checkmark.circle.fill"
-                    color: Theme.colors.coral
-                    pixelSize: Theme.fonts.title3.pixelSize
+                active: root.selected
+                sourceComponent: Rectangle {
+                    width: check.implicitWidth
+                    height: width
+                    radius: width / 2
+                    color: Theme.colors.windowBackground
+                    SymbolIcon {
+                        id: check
+                        anchors.centerIn: parent
+                        name: "checkmark.circle.fill"
+                        color: Theme.colors.coral
+                        pixelSize: Theme.fonts.title3.pixelSize
+                    }
                 }
             }
             PressArea {
@@ -152,32 +158,38 @@ Item {
             }
         }
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.minimumHeight: 28
-            spacing: 5
+        // The task's buttons beside its name and counts, at the top of a row at least 28 high.
+        Item {
+            id: bottomRow
+            y: imageArea.height + 6
+            width: Math.round(parent.width)
+            height: Math.max(28, texts.implicitHeight)
 
-            QueueIconButton {
-                objectName: "cardSelect:" + root.sourcePath
-                Layout.alignment: Qt.AlignTop
-                visible: root.queue.selectionMode
-                enabled: root.queue.canEdit
-                side: 28
-                symbolSize: Theme.fonts.title3.pixelSize
-                symbol: root.selected ? "checkmark.circle.fill" : "circle"
-                tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
-                tip: root.t("selectImage")
-                subject: root.title
-                namedKey: "selectImageNamed"
-                onClicked: root.queue.toggleSelection(root.sourcePath)
+            Loader {
+                id: selectButton
+                active: root.queue.selectionMode
+                visible: active
+                sourceComponent: QueueIconButton {
+                    objectName: "cardSelect:" + root.sourcePath
+                    enabled: root.queue.canEdit
+                    side: 28
+                    symbolSize: Theme.fonts.title3.pixelSize
+                    symbol: root.selected ? "checkmark.circle.fill" : "circle"
+                    tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
+                    tip: root.t("selectImage")
+                    subject: root.title
+                    namedKey: "selectImageNamed"
+                    onClicked: root.queue.toggleSelection(root.sourcePath)
+                }
             }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
+            Column {
+                id: texts
+                x: selectButton.visible ? selectButton.width + 5 : 0
+                width: (buttons.width > 0 ? buttons.x - 5 : parent.width) - x
                 spacing: 2
                 Text {
                     objectName: "cardTitle:" + root.sourcePath
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: root.title
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
@@ -191,7 +203,7 @@ Item {
                 }
                 Text {
                     objectName: "cardCounts:" + root.sourcePath
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: root.queue.countsLine(root.doneCount, root.expectedCount, root.failureCount, Localizer.language)
                     textFormat: Text.PlainText
                     fontSizeMode: Text.HorizontalFit
@@ -201,41 +213,53 @@ Item {
                     color: Theme.colors[root.queue.countsColor(root.failureCount) + "Text"]
                 }
             }
-            QueueIconButton {
-                objectName: "cardReveal:" + root.sourcePath
-                Layout.alignment: Qt.AlignTop
-                visible: !root.isPromptOnly
-                enabled: root.queue.canEdit
-                symbol: "folder"
-                tint: Theme.colors.secondaryLabel
-                tip: root.t("showFinder")
-                subject: root.title
-                namedKey: "showFinderNamed"
-                onClicked: root.queue.revealSource(root.sourcePath)
-            }
-            QueueIconButton {
-                objectName: "cardRegenerate:" + root.sourcePath
-                Layout.alignment: Qt.AlignTop
-                visible: !root.isPromptOnly && root.queue.canRegenerate
-                enabled: root.queue.canEdit
-                symbol: "wand.and.stars"
-                tint: Theme.colors.secondaryLabel
-                tip: root.t("regenerate")
-                subject: root.title
-                namedKey: "regenerateNamed"
-                onClicked: root.queue.regenerateSource(root.sourcePath)
-            }
-            QueueIconButton {
-                objectName: "cardRemove:" + root.sourcePath
-                Layout.alignment: Qt.AlignTop
-                visible: root.isPromptOnly
-                enabled: root.queue.canEdit
-                symbol: "minus.circle"
-                tint: Theme.colors.red
-                tip: root.t("remove")
-                subject: root.title
-                namedKey: "removeNamed"
-                onClicked: root.queue.removeSource(root.sourcePath)
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                spacing: 5
+
+                Loader {
+                    active: !root.isPromptOnly
+                    visible: active
+                    sourceComponent: QueueIconButton {
+                        objectName: "cardReveal:" + root.sourcePath
+                        enabled: root.queue.canEdit
+                        symbol: "folder"
+                        tint: Theme.colors.secondaryLabel
+                        tip: root.t("showFinder")
+                        subject: root.title
+                        namedKey: "showFinderNamed"
+                        onClicked: root.queue.revealSource(root.sourcePath)
+                    }
+                }
+                Loader {
+                    active: !root.isPromptOnly && root.queue.canRegenerate
+                    visible: active
+                    sourceComponent: QueueIconButton {
+                        objectName: "cardRegenerate:" + root.sourcePath
+                        enabled: root.queue.canEdit
+                        symbol: "wand.and.stars"
+                        tint: Theme.colors.secondaryLabel
+                        tip: root.t("regenerate")
+                        subject: root.title
+                        namedKey: "regenerateNamed"
+                        onClicked: root.queue.regenerateSource(root.sourcePath)
+                    }
+                }
+                Loader {
+                    active: root.isPromptOnly
+                    visible: active
+                    sourceComponent: QueueIconButton {
+                        objectName: "cardRemove:" + root.sourcePath
+                        enabled: root.queue.canEdit
+                        symbol: "minus.circle"
+                        tint: Theme.colors.red
+                        tip: root.t("remove")
+                        subject: root.title
+                        namedKey: "removeNamed"
+                        onClicked: root.queue.removeSource(root.sourcePath)
+                    }
+                }
             }
         }
     }
