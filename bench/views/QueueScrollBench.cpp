@@ -103,6 +103,9 @@ std::unique_ptr<QQuickWindow> showInQueueColumn(QQuickItem *item)
     window->resize(380, 763);
     item->setParentItem(window->contentItem());
     item->setSize(QSizeF(380, 763));
+    // As in the app, whose engine takes the window's: delegates beyond the view are made a slice
+    // per frame instead of all in the frame that first needs them.
+    qmlEngine(item)->setIncubationController(window->incubationController());
     window->show();
     window->grabWindow();
     return window;
