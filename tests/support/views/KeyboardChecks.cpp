@@ -124,19 +124,17 @@ QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
         control->forceActiveFocus(Qt::TabFocusReason);
     else
         pressTab(view, true);
-    view.settle();
     if (window->activeFocusItem() != control)
         return QStringLiteral("Shift+Tab to %1 and Tab lead to %2").arg(nameOf(previous), nameOf(window->activeFocusItem()));
+    // A grab settles the window first: the frames compared are those the user sees.
     const QImage focused = view.grab();
     // Compared with the control as it is drawn without the focus: the focus goes to its scope,
     // which draws no ring of its own, so neighbouring stops do not blur the count.
     control->setFocus(false);
-    view.settle();
     if (control->hasActiveFocus())
         return QStringLiteral("keeps the keyboard's focus when its scope takes it");
     const QImage unfocused = view.grab();
     control->forceActiveFocus(Qt::TabFocusReason);
-    view.settle();
 
     const QRect box = sceneBox(control);
     const QRect area = box.adjusted(-around, -around, around, around) & focused.rect();
