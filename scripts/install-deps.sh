@@ -18,6 +18,8 @@ packages=(
   libqt6svg6 libqt6opengl6-dev
   # Qt's own texts (the file panels' labels and buttons) in the interface languages
   qt6-translations-l10n
+  # JPEG decoding with bounded work (the app decodes JPEGs through libjpeg itself)
+  libjpeg62-turbo-dev
   # coroutines, Unicode, keychain, HTTP test server
   qcoro-qt6-dev libicu-dev libsecret-1-dev libsecret-1-0 libcpp-httplib-dev libssl-dev
   # tests

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -13,6 +16,7 @@
 #include "engine/BatchViewModel.h"
 #include "library/ImageThumbnailLoader.h"
 #include "library/LibraryStore.h"
+#include "service/ImageAnswer.h"
 #include "support/EngineFixture.h"
 #include "support/TestImages.h"
 
@@ -22,6 +26,7 @@ using lumerant::bench::Bench;
 namespace {
 
 constexpr int thumbnails = 16;
+constexpr int manyThumbnails = 64;
 constexpr int rounds = 5;
 
 double median(std::vector<double> values)
@@ -128,5 +133,61 @@ void savesAndCommitsWhileLargeThumbnailsLoad(benchmark::State &state)
     }
 }
 BENCHMARK(savesAndCommitsWhileLargeThumbnailsLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The backend's answer: the image as base64 in the JSON body.
+QByteArray answerBody(const QByteArray &image)
+{
+    const QJsonObject item{{QStringLiteral("b64_json"), QString::fromLatin1(image.toBase64())}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{item}}}).toJson(QJsonDocument::Compact);
+}
+
+// The time of one answer's conversion as the client runs it: checked, decoded, cut to a square
+// and encoded again, on the decoding pool.
+QCoro::Task<bool> convertAnswer(QByteArray body)
+{
+    const auto converted = co_await ImageAnswer::validatedImageInBackground(std::move(body), AspectRatioOption::square,
+                                                                            ImageOutputFormat::png, ImageOutputQuality::high);
+    co_return converted.ok();
+}
+
+double answerMs(const QByteArray &body)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!QCoro::waitFor(convertAnswer(body)))
+        qFatal("the answer was refused");
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A received 1536 × 1024 PNG answer converted alone, and while 64 thumbnails of large progressive
+// JPEGs load (a gallery scrolled past them): the aim is within twice its time alone.
+void answerWhileManyLargeThumbnailsLoad(benchmark::State &state)
+{
+    QTemporaryDir pictures;
+    const QByteArray header = test::jpegDeclaring(12'247, 12'247, true);
+    for (int i = 0; i < manyThumbnails; ++i)
+        test::writeFile(pictures.filePath(QStringLiteral("%1.jpg").arg(i)), header);
+    const QByteArray body = answerBody(test::encodedImage({1536, 1024}, "png"));
+
+    for (auto _ : state) {
+        std::vector<double> alone;
+        for (int round = 0; round < rounds; ++round)
+            alone.push_back(answerMs(body));
+
+        int loaded = 0;
+        std::vector<QCoro::Task<>> loads;
+        for (int i = 0; i < manyThumbnails; ++i)
+            loads.push_back(loadThumbnail(pictures.filePath(QStringLiteral("%1.jpg").arg(i)), loaded));
+        std::vector<double> busy;
+        for (int round = 0; round < rounds; ++round)
+            busy.push_back(answerMs(body));
+        state.counters["thumbnails_done_meanwhile"] = loaded;
+        while (loaded < manyThumbnails)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+        report(state, "answer", alone, busy);
+    }
+}
+BENCHMARK(answerWhileManyLargeThumbnailsLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -1,18 +1,17 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <QBuffer>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include "model/ImageHeader.h"
 #include "model/ImageResourceValidator.h"
+#include "model/JpegDecoder.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -142,8 +141,8 @@ void BM_ThumbnailOfProgressiveJpegHeader(benchmark::State &state)
 BENCHMARK(BM_ThumbnailOfProgressiveJpegHeader)->ArgName("full_chroma")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A grey progressive JPEG of 8,000 × 8,000 pixels whose scans each end a million blocks in a few
-// dozen bytes: at the scan limit it decodes (the longest such a file can take), with 3,000 scans
-// (416 KB) it is refused before any decoding.
+// dozen bytes: the decoder weighs each scan as it starts and ends the decode at the 25th, past its
+// work budget, whether the file holds 200 scans or 3,000 (416 KB).
 void BM_ThumbnailOfJpegOfManyScans(benchmark::State &state)
 {
     const QByteArray jpeg = test::progressiveGreyJpeg(QSize(8'000, 8'000), int(state.range(0)));
@@ -154,31 +153,26 @@ void BM_ThumbnailOfJpegOfManyScans(benchmark::State &state)
 }
 BENCHMARK(BM_ThumbnailOfJpegOfManyScans)
     ->ArgName("scans")
-    ->Arg(ImageHeader::maximumJpegScans)
+    ->Arg(JpegDecoder::maximumScans)
     ->Arg(3'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A 64 × 64 JPEG with comments of the given MiB between its frame and its first scan, which the
-// reader keeps and turns into text: the peak against the budget's estimate of it. Within the budget
-// it decodes; past it (96 MiB) it is refused before the reader holds any of it.
+// A 64 × 64 JPEG with comments of the given MiB between its frame and its first scan: the decoder
+// skips them without keeping any (16 MiB), and refuses a file of more comment and application
+// segments than photos hold (96 MiB, 1,536 segments) as it meets them.
 void BM_ThumbnailOfJpegWithComments(benchmark::State &state)
 {
     const QByteArray jpeg = test::encodedImage(QSize(64, 64), "jpeg");
     const QByteArray comment = test::jpegSegment(0xFE, QByteArray(65'533, 'c'));
     const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
     const QByteArray file = jpeg.left(scan) + comment.repeated(int(state.range(0)) * 16) + jpeg.mid(scan);
-    QBuffer buffer;
-    buffer.setData(file);
-    buffer.open(QIODevice::ReadOnly);
-    const std::optional<ImageHeader> header = ImageHeader::readWhole(buffer);
     const PeakMemory peak;
     for (auto _ : state)
         benchmark::DoNotOptimize(ImageResourceValidator::thumbnail(ImageSource::data(file), 320));
     peak.report(state);
-    state.counters["estimate_MiB"] = header ? double(header->decodeBytes(QSize(64, 64))) / (1024.0 * 1024.0) : -1;
     state.counters["decoded"] = !ImageResourceValidator::thumbnail(ImageSource::data(file), 320).isNull();
 }
-BENCHMARK(BM_ThumbnailOfJpegWithComments)->ArgName("comment_MiB")->Arg(64)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ThumbnailOfJpegWithComments)->ArgName("comment_MiB")->Arg(16)->Arg(96)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <coroutine>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -13,8 +16,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "base/CoroutineSupport.h"
 #include "base/Preferences.h"
 #include "design/ImageLoad.h"
 #include "design/QmlStores.h"
@@ -64,11 +69,27 @@ public:
     void reveal(const QString &) override {}
 };
 
+int loads = 0;
 int decodes = 0;
-int fileChecks = 0;
+// Previews' file checks run on pool threads; those on the GUI thread hold up a frame.
+std::atomic<int> fileChecks = 0;
+std::atomic<int> guiFileChecks = 0;
 
-QCoro::Task<QImage> countingDecoder(QString, int)
+// Resumes the awaiting coroutine on the next turn of the event loop, as a pool thread's answer does.
+struct NextTurn
 {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { detail::resumeOnNextTurn(handle); }
+    void await_resume() const noexcept {}
+};
+
+// Like the thumbnail loader: a load whose thumbnail is gone by its turn is dropped undecoded.
+QCoro::Task<QImage> countingDecoder(ImageLoad::Request request)
+{
+    ++loads;
+    co_await NextTurn();
+    if (request.cancel.isCancelled())
+        co_return QImage();
     ++decodes;
     QImage image(40, 40, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
@@ -102,8 +123,9 @@ struct Scene
                          state,
                          desktop,
                          LumerantWorkflow::productModel,
-                         [](const QString &) {
+                         [gui = QThread::currentThread()](const QString &) {
                              ++fileChecks;
+                             guiFileChecks += QThread::currentThread() == gui;
                              return true;
                          },
                          [](const QString &) { return false; }};
@@ -113,8 +135,10 @@ struct Scene
 
     explicit Scene(bool gallery)
     {
+        loads = 0;
         decodes = 0;
         fileChecks = 0;
+        guiFileChecks = 0;
         state.setGalleryPresentation(gallery);
         ImageLoad::setLoader(countingDecoder);
         qml.addImportPath(QStringLiteral("qrc:/"));
@@ -242,8 +266,18 @@ int liveDelegates(QQuickItem *view)
 struct Scrolled
 {
     std::vector<double> frames;
+    // The GUI thread's own CPU time of each frame: on a busy machine the wall-clock frames also
+    // count the time the thread waited for a core.
+    std::vector<double> cpuFrames;
     int mostAlive = 0;
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 Scrolled scrollOnce(QQuickWindow &window, QQuickItem *view)
 {
@@ -251,15 +285,18 @@ Scrolled scrollOnce(QQuickWindow &window, QQuickItem *view)
     const double height = view->property("contentHeight").toDouble();
     for (double y = 0; y < height; y += 90) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
         view->setProperty("contentY", y);
         window.grabWindow();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         scrolled.frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        scrolled.cpuFrames.push_back(threadCpuMs() - cpuStart);
         scrolled.mostAlive = std::max(scrolled.mostAlive, liveDelegates(view));
     }
     view->setProperty("contentY", 0);
     std::sort(scrolled.frames.begin(), scrolled.frames.end());
+    std::sort(scrolled.cpuFrames.begin(), scrolled.cpuFrames.end());
     return scrolled;
 }
 
@@ -277,7 +314,11 @@ void reportFrames(benchmark::State &state, const Scrolled &scrolled)
     state.counters["p99_ms"] = percentile(frames, 0.99);
     state.counters["slowest_ms"] = frames.back();
     state.counters["over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16; }));
+    state.counters["over_33ms"] = double(std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 33; }));
     state.counters["most_live_delegates"] = scrolled.mostAlive;
+    state.counters["cpu_median_ms"] = percentile(scrolled.cpuFrames, 0.5);
+    state.counters["cpu_p99_ms"] = percentile(scrolled.cpuFrames, 0.99);
+    state.counters["cpu_slowest_ms"] = scrolled.cpuFrames.back();
 }
 
 // The queue's list or gallery scrolled once, then the bare view of the same rows: the queue's
@@ -296,10 +337,13 @@ void scroll(benchmark::State &state, bool gallery, const char *listName)
             return;
         }
         // What the first frame cost: only the rows in view are decoded and checked.
+        QCoreApplication::processEvents();
         state.counters["decodes_at_rest"] = decodes;
-        state.counters["file_checks_at_rest"] = fileChecks;
+        state.counters["file_checks_at_rest"] = fileChecks.load();
+        loads = 0;
         decodes = 0;
         fileChecks = 0;
+        guiFileChecks = 0;
         for (auto _ : state)
             queue = scrollOnce(*scene.window, view);
         rows = view->property("count").toInt();
@@ -309,14 +353,18 @@ void scroll(benchmark::State &state, bool gallery, const char *listName)
     if (queue.frames.empty())
         return;
     reportFrames(state, queue);
+    state.counters["loads_per_scroll"] = double(loads) / double(state.iterations());
     state.counters["decodes_per_scroll"] = double(decodes) / double(state.iterations());
     state.counters["file_checks_per_scroll"] = double(fileChecks) / double(state.iterations());
+    state.counters["gui_file_checks_per_scroll"] = double(guiFileChecks) / double(state.iterations());
 
     BareScene bare(gallery, rows, rowHeight, cellWidth);
     const Scrolled baseline = scrollOnce(*bare.window, bare.view);
     state.counters["bare_frames"] = double(baseline.frames.size());
     state.counters["bare_median_ms"] = percentile(baseline.frames, 0.5);
     state.counters["bare_p99_ms"] = percentile(baseline.frames, 0.99);
+    state.counters["bare_cpu_median_ms"] = percentile(baseline.cpuFrames, 0.5);
+    state.counters["bare_cpu_p99_ms"] = percentile(baseline.cpuFrames, 0.99);
     state.counters["median_to_bare"] = percentile(queue.frames, 0.5) / percentile(baseline.frames, 0.5);
     state.counters["p99_to_bare"] = percentile(queue.frames, 0.99) / percentile(baseline.frames, 0.99);
 }

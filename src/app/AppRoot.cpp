@@ -51,7 +51,7 @@ QCoro::Task<> preloadLocaleDates()
     const auto preload = [] {
         QStringList locales;
         for (AppLanguage language : {AppLanguage::zhHans, AppLanguage::ko, AppLanguage::en, AppLanguage::ja})
-            locales.append(LocaleDates::localeName(language));
+            locales.append(Localizer::localeName(language));
         LocaleDates::preload(locales);
         return true;
     };

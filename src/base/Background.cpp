@@ -4,6 +4,13 @@
 
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace lumerant {
 
 namespace {
@@ -17,6 +24,11 @@ QThreadPool *makePool(QThread::Priority priority, const QString &name, int threa
     return pool;
 }
 
+// How much nicer a thumbnail thread is than the program: Linux's default scheduler ignores QThread's
+// priorities, and a thread's own nice value is the way to let decodes someone waits for have the
+// cores first.
+constexpr int thumbnailNiceness = 10;
+
 } // namespace
 
 QThreadPool &backgroundPool(BackgroundPriority priority)
@@ -24,6 +36,7 @@ QThreadPool &backgroundPool(BackgroundPriority priority)
     // Created on first use and kept to the end of the program (like Qt's global pool): tasks may
     // still be running while static objects are destroyed, and a pool's destructor would wait.
     static const int cores = QThread::idealThreadCount();
+    static const int half = std::max(2, cores / 2);
     switch (priority) {
     case BackgroundPriority::Utility: {
         static QThreadPool *const utility = makePool(QThread::LowPriority, QStringLiteral("lumerant-utility"), cores);
@@ -34,12 +47,38 @@ QThreadPool &backgroundPool(BackgroundPriority priority)
             makePool(QThread::NormalPriority, QStringLiteral("lumerant-user-initiated"), cores);
         return *userInitiated;
     }
+    case BackgroundPriority::Thumbnail: {
+        static QThreadPool *const thumbnail = makePool(QThread::LowPriority, QStringLiteral("lumerant-thumbnails"), half);
+        return *thumbnail;
+    }
     case BackgroundPriority::ImageDecoding:
         break;
     }
     static QThreadPool *const imageDecoding =
-        makePool(QThread::LowPriority, QStringLiteral("lumerant-image-decoding"), std::max(2, cores / 2));
+        makePool(QThread::NormalPriority, QStringLiteral("lumerant-image-decoding"), half);
     return *imageDecoding;
 }
+
+namespace detail {
+
+void enterPool(BackgroundPriority priority)
+{
+#ifdef Q_OS_LINUX
+    thread_local bool entered = false;
+    if (entered || priority != BackgroundPriority::Thumbnail)
+        return;
+    entered = true;
+    // Only ever raised, which needs no privilege; the thread stays in this pool until it ends.
+    const auto thread = id_t(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, thread, std::min(nice + thumbnailNiceness, 19));
+#else
+    Q_UNUSED(priority);
+#endif
+}
+
+} // namespace detail
 
 } // namespace lumerant

@@ -36,21 +36,32 @@ namespace lumerant {
 //   normal-priority threads. Each pool has as many threads as the machine has cores and lives
 //   until the program ends. (On Linux's default scheduler the two priorities weigh the same; the
 //   pools still keep user-initiated work from queueing behind a long scan.)
-// - ImageDecoding is for work that decodes pictures, and only for it: its own pool of
-//   QThread::LowPriority threads, half as many as the machine has cores (at least two). A decode
-//   may wait for the one large-decode permit (model/ImageResourceValidator) while holding its
-//   thread; on a pool of their own, waiting decodes never keep saves, staging or commits from a
-//   thread.
+// - ImageDecoding is for decoding pictures someone waits for or has paid for: a received answer's
+//   conversion, the consistency check, a preview the user opened, the account picture. Thumbnail
+//   is for the thumbnails of lists, galleries and the history, which come by the hundred as the
+//   user scrolls. Each has a pool of its own, half as many threads as the machine has cores (at
+//   least two), so paid work never queues behind thumbnails, and neither queues behind nor keeps
+//   a thread from saves, staging or commits (a decode may wait for the one large-decode permit of
+//   model/ImageResourceValidator while holding its thread). Thumbnail threads also yield the CPU:
+//   QThread::LowPriority, and on Linux, where that does nothing under the default scheduler, a
+//   nice value of 10 per thread (about a tenth of the weight of a normal thread when both want a
+//   core). Decoding threads run at normal priority. Thumbnails run first come, first served: a
+//   thumbnail whose item is gone is dropped when its turn comes (its CancelToken), so the queue
+//   holds only pictures still on screen, in the order they appeared.
 //
 // GCC 12 destroys a lambda written inside a co_await expression twice (a double release of every
 // captured QPointer, shared pointer or string). Passing a lambda with such captures as a temporary
 // is therefore refused at compile time: write the lambda in a statement of its own and pass it by
 // name, as above.
-enum class BackgroundPriority { Utility, UserInitiated, ImageDecoding };
+enum class BackgroundPriority { Utility, UserInitiated, ImageDecoding, Thumbnail };
 
 QThreadPool &backgroundPool(BackgroundPriority priority);
 
 namespace detail {
+
+// Called by every task as it starts on its pool thread: gives a thread its pool's scheduling
+// weight the first time it runs a task (a pool replaces threads that sat idle).
+void enterPool(BackgroundPriority priority);
 
 // Awaits a future's end and resumes the awaiting coroutine from its thread's event loop, also when
 // the future has finished before the wait begins (QCoro's own awaiter then carries on at once,
@@ -87,7 +98,10 @@ QCoro::Task<std::invoke_result_t<F &>> runOnPool(F fn, BackgroundPriority priori
 {
     using Result = std::invoke_result_t<F &>;
     static_assert(!std::is_reference_v<Result>, "background work returns values, not references");
-    auto work = [fn = std::move(fn)]() mutable noexcept -> Result { return fn(); };
+    auto work = [fn = std::move(fn), priority]() mutable noexcept -> Result {
+        enterPool(priority);
+        return fn();
+    };
     co_return co_await FutureEnd<Result>(QtConcurrent::run(&backgroundPool(priority), std::move(work)));
 }
 

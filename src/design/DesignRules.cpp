@@ -162,6 +162,11 @@ double DesignRules::widthForContent(double nominal, double content, double room)
     return LayoutFormulas::widthForContent(nominal, content, room);
 }
 
+bool DesignRules::keepsOneLine(double naturalWidth, double room, double minimumScale) const
+{
+    return LayoutFormulas::keepsOneLine(naturalWidth, room, minimumScale);
+}
+
 double DesignRules::slotWidth(const QString &policy, double placeholderWidth) const
 {
     const auto parsed = policy == QLatin1String("hidden") ? LayoutFormulas::SlotPolicy::hidden
@@ -252,11 +257,6 @@ int DesignRules::positioningIndex(const QVariantList &entries, const QString &se
 QString DesignRules::menuButtonName(const QString &label, const QString &title) const
 {
     return MenuEntries::accessibleName(label, title);
-}
-
-QString DesignRules::actionName(const QString &action, const QString &subject) const
-{
-    return MenuEntries::accessibleName(action, subject);
 }
 
 namespace {

@@ -46,6 +46,7 @@ public:
     Q_INVOKABLE QVariantMap emptyStateMetrics(double side, bool hasActions) const;
     Q_INVOKABLE int firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const;
     Q_INVOKABLE double widthForContent(double nominal, double content, double room) const;
+    Q_INVOKABLE bool keepsOneLine(double naturalWidth, double room, double minimumScale) const;
     // "hidden", "placeholder", "disabled" or "active"
     Q_INVOKABLE double slotWidth(const QString &policy, double placeholderWidth) const;
     Q_INVOKABLE bool previewFillsFrame(bool fillsFrame, double imageWidth, double imageHeight) const;
@@ -65,9 +66,6 @@ public:
     Q_INVOKABLE int positioningIndex(const QVariantList &entries, const QString &selection) const;
     // The accessible name of every menu button: its setting's label and the title it shows.
     Q_INVOKABLE QString menuButtonName(const QString &label, const QString &title) const;
-    // The accessible name of a control repeated for several things (each row's Remove, each
-    // document's View): its action and what it acts on, so a screen reader tells them apart.
-    Q_INVOKABLE QString actionName(const QString &action, const QString &subject) const;
 
     // Component looks (ComponentStyles.h).
     // {"opacity", "blur", "offsetY", "strokeOpacity"}

@@ -1,16 +1,19 @@
 #include "design/ImageLoad.h"
 
+#include <utility>
+
 #include <QDir>
 #include <QPointer>
-
-#include "library/ImageThumbnailLoader.h"
 
 namespace lumerant {
 namespace {
 
 ImageLoad::Loader thumbnailLoader()
 {
-    return [](QString path, int size) { return ImageThumbnailLoader::load(std::move(path), size); };
+    return [](ImageLoad::Request request) {
+        return ImageThumbnailLoader::load(std::move(request.path), request.maxPixelSize, std::move(request.cancel),
+                                          request.purpose);
+    };
 }
 
 ImageLoad::Loader &currentLoader()
@@ -24,6 +27,11 @@ ImageLoad::Loader &currentLoader()
 ImageLoad::ImageLoad(QObject *parent)
     : QObject(parent)
 {
+}
+
+ImageLoad::~ImageLoad()
+{
+    m_cancel.cancel();
 }
 
 void ImageLoad::setLoader(Loader loader)
@@ -55,6 +63,26 @@ void ImageLoad::setMaxPixelSize(int size)
     restart();
 }
 
+void ImageLoad::classBegin()
+{
+    m_completing = true;
+}
+
+void ImageLoad::componentComplete()
+{
+    m_completing = false;
+    if (std::exchange(m_restartDeferred, false))
+        restart();
+}
+
+void ImageLoad::setPreview(bool preview)
+{
+    if (preview == this->preview())
+        return;
+    m_purpose = preview ? ImageThumbnailLoader::Purpose::preview : ImageThumbnailLoader::Purpose::thumbnail;
+    Q_EMIT previewChanged();
+}
+
 void ImageLoad::retry()
 {
     ++m_revision;
@@ -63,6 +91,12 @@ void ImageLoad::retry()
 
 void ImageLoad::restart()
 {
+    if (m_completing) {
+        m_restartDeferred = true;
+        return;
+    }
+    m_cancel.cancel();
+    m_cancel = CancelToken();
     const QString key = keyFor(m_source, m_revision);
     m_key = key;
     m_image = QImage();
@@ -71,13 +105,15 @@ void ImageLoad::restart()
     Q_EMIT loaded();
     if (m_source.isEmpty())
         return;
-    QCoro::connect(load(key, QDir::cleanPath(m_source.toLocalFile()), m_maxPixelSize), this, [] {});
+    m_cancel = CancelToken::create();
+    Request request{QDir::cleanPath(m_source.toLocalFile()), m_maxPixelSize, m_cancel, m_purpose};
+    QCoro::connect(load(key, std::move(request)), this, [] {});
 }
 
-QCoro::Task<> ImageLoad::load(QString key, QString path, int maxPixelSize)
+QCoro::Task<> ImageLoad::load(QString key, Request request)
 {
     QPointer<ImageLoad> self(this);
-    const QImage image = co_await currentLoader()(path, maxPixelSize);
+    const QImage image = co_await currentLoader()(std::move(request));
     // Superseded by a newer source or a retry: the newer load owns the picture.
     if (!self || self->m_key != key)
         co_return;

@@ -97,6 +97,8 @@ KeyboardFocus::~KeyboardFocus()
 {
     if (m_window)
         m_window->removeEventFilter(this);
+    if (m_shortcutsSeenAt)
+        m_shortcutsSeenAt->removeEventFilter(this);
 }
 
 qreal KeyboardFocus::targetRadius() const
@@ -177,21 +179,41 @@ void KeyboardFocus::attach(QQuickWindow *window)
     // (a page's card takes the focus as it is made, before its scroll area has its width): the
     // ring is fitted again before each frame, or it stays where that container cuts it away.
     connect(window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::place);
+    connect(window, &QWindow::focusObjectChanged, this, &KeyboardFocus::watchForShortcuts);
     window->installEventFilter(this);
+    watchForShortcuts(window->focusObject());
     refresh();
+}
+
+void KeyboardFocus::watchForShortcuts(QObject *focused)
+{
+    // What the window itself is offered, its own filter sees.
+    if (focused == m_window)
+        focused = nullptr;
+    if (focused == m_shortcutsSeenAt)
+        return;
+    if (m_shortcutsSeenAt)
+        m_shortcutsSeenAt->removeEventFilter(this);
+    m_shortcutsSeenAt = focused;
+    if (focused)
+        focused->installEventFilter(this);
 }
 
 bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
 {
+    // The focused item is watched for the keys of shortcuts alone, and is not read otherwise.
+    if (watched != m_window) {
+        if (event->type() == QEvent::ShortcutOverride)
+            keyFromUser(static_cast<const QKeyEvent *>(event));
+        return QQuickItem::eventFilter(watched, event);
+    }
     switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        keyFromUser(static_cast<const QKeyEvent *>(event));
+        break;
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!isModifierKey(key->key()))
-            setPointerAside();
-        if (!isModifierKey(key->key()) && !m_byKeyboard) {
-            m_byKeyboard = true;
-            refresh();
-        }
+        keyFromUser(key);
         return pressFocusedButton(key);
     }
     case QEvent::KeyRelease:
@@ -208,6 +230,17 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QQuickItem::eventFilter(watched, event);
+}
+
+void KeyboardFocus::keyFromUser(const QKeyEvent *key)
+{
+    if (isModifierKey(key->key()))
+        return;
+    setPointerAside();
+    if (!m_byKeyboard) {
+        m_byKeyboard = true;
+        refresh();
+    }
 }
 
 void KeyboardFocus::setPointerAside()

@@ -104,6 +104,11 @@ double widthForContent(double nominal, double content, double room)
     return std::max(nominal, std::min(content, room));
 }
 
+bool keepsOneLine(double naturalWidth, double room, double minimumScale)
+{
+    return naturalWidth * minimumScale <= room;
+}
+
 double slotWidth(SlotPolicy policy, double placeholderWidth)
 {
     return policy == SlotPolicy::hidden ? 0.0 : placeholderWidth;

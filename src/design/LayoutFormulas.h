@@ -78,6 +78,10 @@ int firstThatFits(const QList<double> &candidateWidths, double offeredWidth);
 // `room`, never less than its nominal width.
 double widthForContent(double nominal, double content, double room);
 
+// Whether a title `naturalWidth` wide at its full size keeps to one line in `room`, shrunk to no
+// less than `minimumScale` of its size; where it cannot, it wraps at its full size instead.
+bool keepsOneLine(double naturalWidth, double room, double minimumScale);
+
 // The width an optional toolbar slot takes: none when hidden, else its placeholder width.
 enum class SlotPolicy { hidden, placeholder, disabled, active };
 double slotWidth(SlotPolicy policy, double placeholderWidth);

@@ -251,4 +251,17 @@ bool MenuKeys::pressAmongButtons(int key, int modifiers, const QString &text, QQ
     return false;
 }
 
+bool MenuKeys::focusChecked(QQuickItem *container)
+{
+    if (!container)
+        return false;
+    QList<QQuickItem *> buttons;
+    collectButtons(container, buttons);
+    if (buttons.isEmpty())
+        return false;
+    const auto checked = std::find_if(buttons.cbegin(), buttons.cend(), [](const QQuickItem *button) { return button->property("checked").toBool(); });
+    (checked != buttons.cend() ? *checked : buttons.constFirst())->forceActiveFocus(Qt::PopupFocusReason);
+    return true;
+}
+
 } // namespace lumerant

@@ -79,6 +79,9 @@ public:
     Q_INVOKABLE bool press(int key, int modifiers, const QString &text, const QVariantList &rows);
     Q_INVOKABLE bool pressInMenu(int key, int modifiers, const QString &text, QObject *menu);
     Q_INVOKABLE bool pressAmongButtons(int key, int modifiers, const QString &text, QQuickItem *container);
+    // Where a menu of buttons opens: its checked button takes the focus, else its first; a screen
+    // reader then starts on the choice in force. False when `container` holds no button.
+    Q_INVOKABLE bool focusChecked(QQuickItem *container);
 
     static QList<MenuKeyRow> entryRows(const QVariantList &rows);
 

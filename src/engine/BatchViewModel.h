@@ -533,6 +533,8 @@ private:
     QString stagingBase() const;
     void deleteStagedFile(const ImageJob &job) const;
     void releaseClaim(const ImageJob &job);
+    // Gives up what a job removed from the window held.
+    void forgetJob(const ImageJob &job);
     QCoro::Task<> applyScan(QList<QUrl> folders, QList<QUrl> explicitImages, QSet<QString> excluded, bool recursive,
                             bool showEmptyAlert, CancelToken cancel);
     static QCoro::Task<> debouncedDraftSave(QPointer<BatchViewModel> self, Clock *clock, CancelToken cancel);
@@ -559,6 +561,7 @@ private:
     QList<ImageJob> makeJobs(const QList<QString> &sources, qint64 perSource, bool suite, qint64 base, const QUuid &batch,
                              const QString &prompt) const;
     QList<PromptGroup> subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const;
+    void gatherWaitingJobs();
     void applySubject(const PromptGroup &group, const PromptSubjectIdentity &identity);
     int poolSize() const;
     void launchWorkers(const QUuid &runID);

@@ -197,11 +197,14 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         if (!self)
             co_return;
 
+        // An answer that arrived was charged, also one refused as no safe image: the run's end
+        // reads the credits again.
+        if (reply->ok() || reply->error().wasAnswered())
+            self->m_chargedRuns.insert(runID);
         std::optional<ServiceError> failure;
         if (reply->ok()) {
             // The backend has done and charged this work: whatever became of the run meanwhile,
             // the answer becomes the job's file.
-            self->m_chargedRuns.insert(runID);
             const QByteArray data = reply->value();
             if (!request.promptOnly && !request.freeMode) {
                 const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);
@@ -291,9 +294,13 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
         if (value >= 2)
             self->addWorkers(runID, std::min(value, 3) - 1);
     }
-    // The staged copy goes once the snapshot that records the committed file is on disk.
+    // The staged copy goes once the snapshot that records the committed file is on disk; the
+    // answer of a job the user dropped meanwhile is recorded nowhere, so its copy goes now.
+    const bool dropped = !self->job(job->id);
     const std::optional<PersistenceWrite> write = self->saveCurrent();
-    if (write) {
+    if (dropped) {
+        QFile::remove(staged.toLocalFile());
+    } else if (write) {
         const PersistenceWriteResult written = co_await *write;
         if (written.isSuccess())
             QFile::remove(staged.toLocalFile());

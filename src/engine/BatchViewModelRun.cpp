@@ -226,6 +226,8 @@ void BatchViewModel::startRun(bool makeNewJobs)
     }
     if (waiting() == 0)
         return;
+    if (!wasRunning)
+        gatherWaitingJobs();
     m_lastStartedPrompt = m_prompt.trimmed();
     m_stopping = false;
     setIsPaused(false);
@@ -251,6 +253,24 @@ void BatchViewModel::startRun(bool makeNewJobs)
     }
     m_preparationCancel = CancelToken::create();
     reserveAndPrepareRun(this, runID, groups, m_preparationCancel);
+}
+
+// A new run sends every waiting job, also those an earlier press made (a stopped run's): they join
+// the batch on show, so that what the run shows, counts and records is what it sends and is charged.
+void BatchViewModel::gatherWaitingJobs()
+{
+    if (!m_currentPreviewBatchID)
+        return;
+    QList<ImageJob> jobs = m_jobs;
+    bool joined = false;
+    for (ImageJob &job : jobs) {
+        if (job.status == JobStatus::waiting && job.batchID != m_currentPreviewBatchID) {
+            job.batchID = m_currentPreviewBatchID;
+            joined = true;
+        }
+    }
+    if (joined)
+        setJobs(std::move(jobs));
 }
 
 QList<BatchViewModel::PromptGroup> BatchViewModel::subjectGroups(const QSet<QUuid> &madeNow, const QString &trimmedPrompt) const
@@ -319,6 +339,7 @@ void BatchViewModel::regenerateSources(const QSet<QString> &paths, std::optional
     const QUuid batch = QUuid::createUuid();
     setCurrentPreviewBatchID(batch);
     setJobs(m_jobs + makeJobs(sorted, count, suite, base, batch, trimmedPrompt));
+    gatherWaitingJobs();
     const Result<void, AppError> reserved = reserveWaitingOutputs();
     if (!reserved) {
         setAlert(std::nullopt, reserved.error().errorDescription());

@@ -323,6 +323,14 @@ void BatchViewModel::deleteStagedFile(const ImageJob &job) const
     QFile::remove(stagedResultURL(job).toLocalFile());
 }
 
+void BatchViewModel::forgetJob(const ImageJob &job)
+{
+    releaseClaim(job);
+    // An answer on its way in is committed by the task that sent for it, staged copy and all.
+    if (!isSent(job.id))
+        deleteStagedFile(job);
+}
+
 void BatchViewModel::discardJobs(const QString &sourcePath)
 {
     QList<ImageJob> kept;
@@ -331,8 +339,7 @@ void BatchViewModel::discardJobs(const QString &sourcePath)
             kept.append(job);
             continue;
         }
-        releaseClaim(job);
-        deleteStagedFile(job);
+        forgetJob(job);
     }
     if (kept.size() != m_jobs.size())
         setJobs(std::move(kept));
@@ -345,12 +352,11 @@ void BatchViewModel::clearBatch()
     m_preparationCancel.cancel();
     m_scanCancel.cancel();
     m_scanning = false;
-    for (const ImageJob &job : m_jobs) {
-        if (job.outputPath)
-            OutputFileCoordinator::release(*job.outputPath, job.id);
-        deleteStagedFile(job);
-    }
-    m_claims.clear();
+    for (const ImageJob &job : m_jobs)
+        forgetJob(job);
+    // A request on the wire was charged: its task keeps its claim, so that a quit still waits for
+    // its answer, which becomes a file, and its run reads the credits once the last one is in.
+    m_claims.removeIf([](const std::pair<const QUuid &, Claim &> &claim) { return !claim.second.sent; });
     m_scopedAccess.releaseAll();
     if (!m_outputLocation.isEmpty())
         m_scopedAccess.retain({m_outputLocation});

@@ -6,7 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLibraryInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QTreeView>
 #include <QWindow>
@@ -22,15 +25,52 @@ namespace {
 
 const QString imagePatterns = QStringLiteral("(*.jpg *.jpeg *.png *.webp *.JPG *.JPEG *.PNG *.WEBP)");
 
+// Qt's name field takes several names quoted: "one" "a.png".
+bool namesSeveral(const QString &typed)
+{
+    return typed.count(QLatin1Char('"')) >= 4;
+}
+
 // Qt's dialog in its several-files mode, where folders can be selected along with files but Open
-// on a folder would enter it: here Open takes whatever is selected or typed, files and folders
-// alike, as long as all of it exists. Double-clicking a folder still enters it; double-clicking an
-// image, or Return, chooses.
+// on a folder would enter it: here Open takes whatever is selected, files and folders alike, as
+// long as all of it exists. Double-clicking a folder still enters it; double-clicking an image, or
+// Return in the list on an image, chooses.
+//
+// A name typed into the name field is the user going somewhere, as in Qt's own panel: "..", "~",
+// "~/Pictures", "~user", a folder's name or path goes to that folder, a missing name gets Qt's
+// warning, a file's name chooses that file. Folders become sources only from the list's selection,
+// or from a typed text that names several items ("one" "a.png"). Whichever the user did last wins:
+// typing after selecting in the list (Qt's completion then selects what the text names), or
+// selecting in the list after typing.
 class SourcePanel final : public QFileDialog
 {
 public:
+    SourcePanel()
+    {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setFileMode(QFileDialog::ExistingFiles);
+        m_nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        m_selection = findChild<QListView *>(QStringLiteral("listView"))->selectionModel();
+        QObject::connect(m_nameField, &QLineEdit::textEdited, this, [this] { m_typedLast = true; });
+        // Qt's completion selects what is typed while the field has the keys; a selection made
+        // anywhere else is the user's, in the list.
+        QObject::connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
+            if (!m_nameField->hasFocus())
+                m_typedLast = false;
+        });
+    }
+
     void accept() override
     {
+        const QString typed = m_nameField->text();
+        if (m_typedLast && !typed.isEmpty()) {
+            // Qt reads the typed text when the list has nothing selected.
+            m_selection->clearSelection();
+            if (!namesSeveral(typed)) {
+                QFileDialog::accept(); // one name: Qt goes there, warns that it is missing, or takes the file
+                return;
+            }
+        }
         const QStringList chosen = selectedFiles();
         const bool allExist = !chosen.isEmpty()
             && std::all_of(chosen.begin(), chosen.end(), [](const QString &path) { return QFileInfo::exists(path); });
@@ -39,6 +79,12 @@ public:
         else
             QFileDialog::accept(); // Qt's own answer: a warning that names what is missing
     }
+
+private:
+    QLineEdit *m_nameField = nullptr;
+    QItemSelectionModel *m_selection = nullptr;
+    // The name field holds what the user typed since they last selected in the list.
+    bool m_typedLast = false;
 };
 
 // The window a panel belongs to: the one the user is in, else the application's main window, so
@@ -53,23 +99,6 @@ QWindow *ownerWindow()
         return window->isVisible() && window->type() == Qt::Window;
     });
     return main == windows.end() ? nullptr : *main;
-}
-
-// Qt names its translations by locale: qtbase_zh_CN, qtbase_ko, qtbase_ja (and an empty English one).
-QLocale localeOf(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::zhHans:
-        return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
-    case AppLanguage::ko:
-        return QLocale(QLocale::Korean, QLocale::SouthKorea);
-    case AppLanguage::ja:
-        return QLocale(QLocale::Japanese, QLocale::Japan);
-    case AppLanguage::en:
-    case AppLanguage::system:
-        break;
-    }
-    return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
 } // namespace
@@ -100,7 +129,9 @@ void FileDialogDesktop::speakInterfaceLanguage()
         return;
     m_qtTextsLanguage = language;
     QCoreApplication::removeTranslator(&m_qtTexts);
-    if (m_qtTexts.load(localeOf(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+    // Qt names its translations by locale (qtbase_zh_CN, qtbase_ko, qtbase_ja, an empty English
+    // one) and finds them from the locale's full name.
+    if (m_qtTexts.load(QLocale(Localizer::localeName(language)), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&m_qtTexts);
 }
@@ -146,8 +177,6 @@ QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::run(Dialog dialog, Fi
 QCoro::Task<std::optional<QList<QUrl>>> FileDialogDesktop::chooseSourceItems()
 {
     Dialog dialog = makeDialog<SourcePanel>();
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilter(imageFilter());
     return run(std::move(dialog), FilePicker::sources);
 }

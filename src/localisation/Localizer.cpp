@@ -83,6 +83,12 @@ QString Localizer::t(const QString &key, const QString &language) const
     return lookup(key, *named);
 }
 
+QString Localizer::named(const QString &key, const QString &subject, const QString &language) const
+{
+    // One pass over the text: the subject is never searched for markers itself.
+    return t(key, language).replace(QStringLiteral("%1"), subject);
+}
+
 QString Localizer::generationEstimateSummary(int outputs, int credits) const
 {
     const AppLanguage current = language();
@@ -184,6 +190,22 @@ void Localizer::preferenceChanged(const QString &key)
 QString Localizer::lookup(const QString &key, AppLanguage language) const
 {
     return titledText(m_table, key, language);
+}
+
+QString Localizer::localeName(AppLanguage language)
+{
+    switch (language) {
+    case AppLanguage::zhHans:
+        return QStringLiteral("zh_Hans_CN");
+    case AppLanguage::ko:
+        return QStringLiteral("ko_KR");
+    case AppLanguage::ja:
+        return QStringLiteral("ja_JP");
+    case AppLanguage::en:
+    case AppLanguage::system:
+        break;
+    }
+    return QStringLiteral("en_US");
 }
 
 } // namespace lumerant

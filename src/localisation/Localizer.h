@@ -41,6 +41,10 @@ public:
     // For QML: the key's text in the named language (a text language's raw value; anything else
     // means language()). Pass `language` so that the binding follows it.
     Q_INVOKABLE QString t(const QString &key, const QString &language) const;
+    // For QML: the text of `key`, an action with "%1" where what it acts on goes, naming `subject`
+    // there, so that each language puts the name in its own place ("Remove %1", "%1を外す"). The
+    // subject is taken as it stands, markers and all. Pass `language` as for t().
+    Q_INVOKABLE QString named(const QString &key, const QString &subject, const QString &language) const;
 
     // "3 images · est. 6 credits"
     QString generationEstimateSummary(int outputs, int credits) const;
@@ -62,6 +66,11 @@ public:
     // title rule.
     static QString tableText(const QString &key, AppLanguage language);
     static QString tableText(const LocalizationTable &table, const QString &key, AppLanguage language);
+
+    // The locale that speaks an interface language: "zh_Hans_CN", "ko_KR", "en_US", "ja_JP"
+    // (`system` reads as English). Dates and times are written in it, and Qt's own texts (the
+    // file panels') are loaded for it.
+    static QString localeName(AppLanguage language);
 
 Q_SIGNALS:
     void selectedChanged();

@@ -291,15 +291,9 @@ std::optional<ImageHeader> readJpeg(Prefix &in)
     return frame->header;
 }
 
-bool isKeptMetadata(uchar marker)
-{
-    constexpr uchar comment = 0xFE, exif = 0xE1, colourProfile = 0xE2;
-    return marker == comment || marker == exif || marker == colourProfile;
-}
-
 // The next marker at or after `position`, which is just past it afterwards; nothing at the end. What
-// is no marker is passed by as the decoder passes it: stray bytes and a scan's coded data, stuffed
-// zeros included, and the fill bytes before a marker.
+// is no marker is passed by: stray bytes and a scan's coded data, stuffed zeros included, and the
+// fill bytes before a marker.
 std::optional<uchar> nextMarker(Prefix &in, qint64 &position)
 {
     for (;;) {
@@ -317,12 +311,12 @@ std::optional<uchar> nextMarker(Prefix &in, qint64 &position)
     }
 }
 
-// Walks the whole file as the decoder will, to its end marker or its last byte, counting its scans
-// and the metadata the reader keeps: false when there are more scans than the limit.
-bool walkJpegSegments(Prefix &in, ImageHeader &header)
+// The scans a walk along the segments' lengths meets, to the end marker or the last byte; it stops
+// counting past `limit`. The decoder may meet more (it resynchronises past data a walk takes for a
+// segment), never fewer.
+int countVisibleScans(Prefix &in, int limit)
 {
     int scans = 0;
-    qint64 metadataBytes = 0;
     qint64 position = 2;
     while (const std::optional<uchar> marker = nextMarker(in, position)) {
         if (*marker == 0xD8 || *marker == 0xD9) // a second start is the decoder's error; the end ends it
@@ -332,15 +326,11 @@ bool walkJpegSegments(Prefix &in, ImageHeader &header)
         uchar bytes[2];
         if (!in.read(position, bytes, 2))
             break;
-        const int length = qFromBigEndian<quint16>(bytes);
-        if (*marker == startOfScan && ++scans > ImageHeader::maximumJpegScans)
-            return false;
-        if (isKeptMetadata(*marker))
-            metadataBytes += length;
-        position += std::max(length, 2);
+        if (*marker == startOfScan && ++scans > limit)
+            break;
+        position += std::max(qFromBigEndian<quint16>(bytes), quint16(2));
     }
-    header.keptMetadataBytes = metadataBytes;
-    return true;
+    return scans;
 }
 
 quint32 littleEndian24(const uchar *bytes)
@@ -408,20 +398,15 @@ std::optional<ImageHeader> ImageHeader::read(QIODevice &device)
     return std::nullopt;
 }
 
-std::optional<ImageHeader> ImageHeader::readWhole(QIODevice &device)
+bool ImageHeader::hasMoreVisibleJpegScans(QIODevice &device, int limit)
 {
-    std::optional<ImageHeader> header = read(device);
-    if (!header || header->format != "jpeg")
-        return header;
     Prefix whole(device, device.size());
-    if (!walkJpegSegments(whole, *header))
-        return std::nullopt;
-    return header;
+    return countVisibleScans(whole, limit) > limit;
 }
 
 qint64 ImageHeader::decodeBytes(QSize scaledSize) const
 {
-    return coefficientBufferBytes + keptMetadataBytes * keptMetadataFactor + imageBytes(scaledSize);
+    return coefficientBufferBytes + imageBytes(scaledSize);
 }
 
 qint64 ImageHeader::imageBytes(QSize scaledSize) const

@@ -18,13 +18,6 @@ struct ImageHeader
     // How far into a file the header walk may go: JPEG metadata segments and PNG chunks before the
     // image data must end within it.
     static constexpr qint64 maximumPrefixBytes = 16 * 1024 * 1024;
-    // The most scans a JPEG may hold. The decoder reads every scan of a progressive file before its
-    // first row, and one scan of a few dozen bytes can cover a million blocks; encoders write about
-    // ten.
-    static constexpr int maximumJpegScans = 200;
-    // What the JPEG reader holds per byte of the comment, Exif and colour profile segments it keeps:
-    // the segment itself, and for comments before the first scan their text in several copies.
-    static constexpr int keptMetadataFactor = 6;
 
     QByteArray format; // Qt's reader name: "png", "jpeg" or "webp"
     QSize size;
@@ -35,19 +28,18 @@ struct ImageHeader
     // What libjpeg holds besides the pixels while it decodes a progressive JPEG, or a sequential one
     // whose first scan leaves components out, at any output size: 0 for every other image.
     qint64 coefficientBufferBytes = 0;
-    // The bytes of the JPEG segments the reader keeps (comments, Exif, colour profiles) in the whole
-    // file; counted by readWhole() only.
-    qint64 keptMetadataBytes = 0;
 
-    // Reads from the device's start; the position afterwards is unspecified.
+    // Reads from the device's start; the position afterwards is unspecified. What lies past the
+    // first image's header is left to the decoder, which bounds its own work.
     static std::optional<ImageHeader> read(QIODevice &device);
-    // read(), and for a JPEG a walk over the segments of the whole file, as the decoder will meet
-    // them: a file of more than maximumJpegScans scans gives nothing, and the metadata it keeps is
-    // counted. Reads the whole file, so it belongs just before a decode.
-    static std::optional<ImageHeader> readWhole(QIODevice &device);
+    // Whether a walk of a JPEG's whole file along its segments' lengths meets more than `limit`
+    // scans. A cheap first refusal of files of plainly too many scans, which the decoder would
+    // otherwise take a scan of the whole image to refuse; it reads the whole file, and the decoder
+    // still bounds what the walk cannot see.
+    static bool hasMoreVisibleJpegScans(QIODevice &device, int limit);
 
-    // The bytes a decode at `scaledSize` (invalid: full size) holds at its peak: the coefficient
-    // buffer, the kept metadata, the reader's buffer, and where the reader cannot scale while
+    // The bytes a decode at `scaledSize` (invalid: full size) holds at its peak, as the header
+    // tells it: the coefficient buffer, the reader's buffer, and where the reader cannot scale while
     // decoding, the full-size image, its premultiplied copy that smooth scaling makes, and the result.
     qint64 decodeBytes(QSize scaledSize) const;
 

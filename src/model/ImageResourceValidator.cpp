@@ -1,6 +1,7 @@
 #include "model/ImageResourceValidator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -12,10 +13,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QReadWriteLock>
 #include <QSemaphore>
 
 #include "model/ImageHeader.h"
+#include "model/JpegDecoder.h"
 
 namespace lumerant {
 
@@ -73,20 +74,13 @@ bool withinLimits(QSize size)
         && width <= ImageResourceValidator::maximumPixels / height;
 }
 
-// Bytes in memory are walked whole, which costs little; a file only just before it is decoded, so
-// that listing a folder reads no more than each file's header.
-std::optional<ImageHeader> readHeader(QIODevice &device, const ImageSource &source, bool decoding)
-{
-    return decoding || !source.isFile() ? ImageHeader::readWhole(device) : ImageHeader::read(device);
-}
-
 // The content decides the format: an extension says nothing about what a file holds.
 std::optional<OpenedImage> openChecked(const ImageSource &source, bool refuseLinks)
 {
     std::unique_ptr<QIODevice> device = openDevice(source, refuseLinks);
     if (!device)
         return std::nullopt;
-    std::optional<ImageHeader> header = readHeader(*device, source, true);
+    std::optional<ImageHeader> header = ImageHeader::read(*device);
     if (!header || !withinLimits(header->size) || !device->seek(0))
         return std::nullopt;
     return OpenedImage{std::move(device), *std::move(header)};
@@ -94,61 +88,43 @@ std::optional<OpenedImage> openChecked(const ImageSource &source, bool refuseLin
 
 constexpr qint64 mebibyte = 1024 * 1024;
 
-// Qt's image allocation limit is one value for the whole process. Decodes read it under the shared
-// lock; it changes only under the exclusive one, so no decode sees it half-written.
-QReadWriteLock &allocationLimitLock()
-{
-    static QReadWriteLock lock;
-    return lock;
-}
-
-// A decode over the limit may hold up to 1.2 GB: one at a time, so that parallel workers cannot
-// hold several.
+// A decode over the large-decode size may hold up to the whole budget: one at a time, so that
+// parallel workers cannot hold several. Decodes below it never touch the permit.
 QSemaphore &largeDecodePermits()
 {
     static QSemaphore permits(1);
     return permits;
 }
 
-// The limit as it stands outside raised decodes; guarded by allocationLimitLock().
-struct LimitState
+std::atomic<qint64> &largeDecodeSize()
 {
-    bool raised = false;
-    int raisedFrom = 0;
-};
-
-LimitState &limitState()
-{
-    static LimitState state;
-    return state;
+    static std::atomic<qint64> bytes = 128 * mebibyte;
+    return bytes;
 }
 
-// The limit in MiB this decode needs, or 0 when the usual limit already allows it. Compared with
-// the usual limit, not a raised one: a decode that fits only in another's raised limit is large.
-// The whole peak counts, a JPEG's coefficient buffer too, so that decodes holding much memory run
-// one at a time even where their pixels alone would fit.
-int raisedLimitFor(qint64 decodeBytes)
+// Qt's PNG and WebP readers refuse any image over Qt's process-wide allocation limit (128 MiB by
+// default), less than the budget allows: it is raised to the budget once, never per decode. A
+// limit the user set with QT_IMAGEIO_MAXALLOC takes precedence in Qt, and caps every decode here,
+// JPEGs included.
+qint64 budgetBytes()
 {
-    QReadLocker lock(&allocationLimitLock());
-    const int limit = limitState().raised ? limitState().raisedFrom : QImageReader::allocationLimit();
-    if (limit <= 0 || decodeBytes <= limit * mebibyte)
-        return 0;
-    return int((decodeBytes + mebibyte - 1) / mebibyte);
+    static const bool raised = [] {
+        QImageReader::setAllocationLimit(int(ImageResourceValidator::decodeBudgetBytes / mebibyte));
+        return true;
+    }();
+    Q_UNUSED(raised);
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * mebibyte;
+    return limit > 0 ? std::min(limit, ImageResourceValidator::decodeBudgetBytes) : ImageResourceValidator::decodeBudgetBytes;
 }
 
-// Callers hold the large-decode permit, so raises never overlap.
-void raiseAllocationLimit(int megabytes)
+QImage readWithQt(QIODevice &device, const QByteArray &format, QSize scaled, bool applyOrientation)
 {
-    QWriteLocker lock(&allocationLimitLock());
-    limitState() = {true, QImageReader::allocationLimit()};
-    QImageReader::setAllocationLimit(megabytes);
-}
-
-void restoreAllocationLimit()
-{
-    QWriteLocker lock(&allocationLimitLock());
-    QImageReader::setAllocationLimit(limitState().raisedFrom);
-    limitState() = {};
+    QImageReader reader(&device, format);
+    reader.setAutoDetectImageFormat(false);
+    if (scaled.isValid())
+        reader.setScaledSize(scaled);
+    reader.setAutoTransform(applyOrientation);
+    return reader.read();
 }
 
 QSize scaledSize(QSize size, int maxPixelSize)
@@ -185,7 +161,7 @@ ImageSource ImageSource::data(QByteArray bytes)
 QSize ImageResourceValidator::headerSize(const ImageSource &source)
 {
     std::unique_ptr<QIODevice> device = openDevice(source, source.m_refuseLinks);
-    const std::optional<ImageHeader> header = device ? readHeader(*device, source, false) : std::nullopt;
+    const std::optional<ImageHeader> header = device ? ImageHeader::read(*device) : std::nullopt;
     return header ? header->size : QSize();
 }
 
@@ -220,6 +196,16 @@ std::optional<ImageSource> ImageResourceValidator::source(const QString &path, s
     return candidate;
 }
 
+qint64 ImageResourceValidator::largeDecodeBytes()
+{
+    return largeDecodeSize().load();
+}
+
+void ImageResourceValidator::setLargeDecodeBytes(qint64 bytes)
+{
+    largeDecodeSize().store(bytes);
+}
+
 DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPixelSize, bool applyOrientation,
                                             const CancelToken &cancel)
 {
@@ -231,28 +217,25 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     if (!opened)
         return {};
     const QSize scaled = scaledSize(opened->header.size, maxPixelSize);
+    const qint64 budget = budgetBytes();
     const qint64 peakBytes = opened->header.decodeBytes(scaled);
-    if (peakBytes > decodeBudgetBytes)
+    if (peakBytes > budget)
         return {};
-    const int raisedLimit = raisedLimitFor(peakBytes);
+    const bool jpeg = opened->header.format == "jpeg";
+    if (jpeg && (ImageHeader::hasMoreVisibleJpegScans(*opened->device, JpegDecoder::maximumScans) || !opened->device->seek(0)))
+        return {};
 
     DecodedImage decoded;
-    if (raisedLimit > 0) {
+    if (peakBytes > largeDecodeBytes()) {
         largeDecodePermits().acquire();
         decoded.m_largeDecodePermit = QSemaphoreReleaser(largeDecodePermits());
-        raiseAllocationLimit(raisedLimit);
     }
-    QImageReader reader(opened->device.get(), opened->header.format);
-    reader.setAutoDetectImageFormat(false);
-    if (scaled.isValid())
-        reader.setScaledSize(scaled);
-    reader.setAutoTransform(applyOrientation);
-    {
-        QReadLocker lock(&allocationLimitLock());
-        decoded.m_image = reader.read();
+    if (jpeg) {
+        const JpegDecoder::Request request{scaled, applyOrientation, budget, cancel};
+        decoded.m_image = JpegDecoder::decode(*opened->device, request).image;
+    } else if (!cancel.isCancelled()) {
+        decoded.m_image = readWithQt(*opened->device, opened->header.format, scaled, applyOrientation);
     }
-    if (raisedLimit > 0)
-        restoreAllocationLimit();
     if (decoded.m_image.isNull())
         return {};
     decoded.m_image.setDevicePixelRatio(1.0);

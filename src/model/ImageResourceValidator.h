@@ -37,10 +37,10 @@ private:
     QByteArray m_bytes;
 };
 
-// Pixels decoded from a source that passed the checks. A decode that needs more memory than Qt's
-// image allocation limit allows holds the one large-decode permit of the process for as long as
-// this value lives, so that no two such images are held at once: keep it only while the pixels
-// are needed.
+// Pixels decoded from a source that passed the checks. A decode that needs more memory than
+// ImageResourceValidator::largeDecodeBytes() holds the one large-decode permit of the process for as
+// long as this value lives, so that no two such images are held at once: keep it only while the
+// pixels are needed.
 class DecodedImage
 {
 public:
@@ -71,9 +71,9 @@ public:
     // kilobytes can declare an image that takes gigabytes to decode.
     static const qint64 decodeBudgetBytes;
 
-    // A PNG, JPEG or WebP file that Qt can decode, whose first image's header declares 1 to 65,535 pixels on each side and at most
-    // 150,000,000 pixels in all. Reads a bounded prefix of a file, whatever it declares; bytes in
-    // memory are also walked whole, so that a JPEG of more scans than encoders write fails here.
+    // A PNG, JPEG or WebP file that can be decoded, whose first image's header declares 1 to 65,535
+    // pixels on each side and at most 150,000,000 pixels in all. Reads a bounded prefix, whatever
+    // the source declares; what lies beyond is the decoder's to bound.
     static bool isSafe(const ImageSource &source);
     // The pixel size the header declares, before any orientation is applied; invalid when unreadable.
     static QSize headerSize(const ImageSource &source);
@@ -87,18 +87,24 @@ public:
 
     // The first image, orientation applied, decoded at no more than maxPixelSize on its longer side
     // (smaller images keep their size); null when it cannot be made, its header fails isSafe's
-    // limits, a JPEG holds more scans than encoders write (counted over the whole source first) or
-    // the decode, its kept metadata included, would take more than the budget. The byte cap and link checks are the gate's: pass sources that came through it.
-    // A cancelled token ends the work early with a null image: a thumbnail nobody will show
-    // is not worth its decode.
+    // limits, or the decode would take more memory than the budget or, for a JPEG, more work than
+    // JpegDecoder allows. The byte cap and link checks are the gate's: pass sources that came
+    // through it. A cancelled token ends the work early, a JPEG's mid-decode, with a null image: a
+    // thumbnail nobody will show is not worth its decode.
     static QImage thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel = {});
     static QImage featurePrintThumbnail(const ImageSource &source);
     // The first image at full size, orientation as stored; null like thumbnail().
     static DecodedImage fullImage(const ImageSource &source);
 
+    // Decodes that need more memory than this at their peak (by default 128 MiB, what Qt's readers
+    // allow one image by default) first take the one large-decode permit of the process; the others
+    // never wait for it. Tests lower it to make small images large.
+    static qint64 largeDecodeBytes();
+    static void setLargeDecodeBytes(qint64 bytes);
+
 private:
-    // maxPixelSize 0 keeps the full size. Qt's allocation limit is raised for this decode alone when
-    // the image needs more, which every image within the pixel limits decodes with.
+    // maxPixelSize 0 keeps the full size. No lock is held across a decode: each carries its own
+    // memory limit.
     static DecodedImage decode(const ImageSource &source, int maxPixelSize, bool applyOrientation,
                                const CancelToken &cancel);
 };

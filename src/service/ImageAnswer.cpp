@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "base/Background.h"
 #include "base/Json.h"
 #include "model/ImageResourceValidator.h"
 
@@ -118,6 +119,13 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
     if (!writer.write(image))
         return invalidResponse();
     return encoded;
+}
+
+QCoro::Task<Result<QByteArray, ServiceError>> validatedImageInBackground(QByteArray body, AspectRatioOption ratio,
+                                                                         ImageOutputFormat format, ImageOutputQuality quality)
+{
+    const auto convert = [body, ratio, format, quality] { return validatedImage(body, ratio, format, quality); };
+    co_return co_await runInBackground(convert, BackgroundPriority::ImageDecoding);
 }
 
 } // namespace lumerant::ImageAnswer

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <QCoroTask>
+
 #include "base/Result.h"
 #include "model/GenerationOptions.h"
 #include "service/ServiceError.h"
@@ -25,6 +27,11 @@ inline constexpr qint64 maximumImageBytes = 25'000'000;
 // and the wanted type.
 Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRatioOption ratio, ImageOutputFormat format,
                                                 ImageOutputQuality quality);
+
+// validatedImage() on the pool of decodes someone waits for or has paid for: the answer never
+// queues behind thumbnails.
+QCoro::Task<Result<QByteArray, ServiceError>> validatedImageInBackground(QByteArray body, AspectRatioOption ratio,
+                                                                         ImageOutputFormat format, ImageOutputQuality quality);
 
 // The centred rectangle of `ratio` (width / height) in an image of `size`, rounded outwards to
 // whole pixels and kept within the image.

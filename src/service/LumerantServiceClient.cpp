@@ -348,14 +348,10 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
     auto answer = co_await client.authorizedResponse(std::move(request), inputImageCount, options.onRequestStarted, cancel);
     if (!answer)
         co_return asAppErrorOnly(answer.error());
-    const QByteArray body = std::move(answer.value().body);
-    const AspectRatioOption ratio = options.ratio;
-    const ImageOutputFormat format = options.outputFormat;
-    const ImageOutputQuality quality = options.quality;
-    const auto convert = [body, ratio, format, quality] { return ImageAnswer::validatedImage(body, ratio, format, quality); };
-    auto image = co_await runInBackground(convert, BackgroundPriority::ImageDecoding);
+    auto image = co_await ImageAnswer::validatedImageInBackground(std::move(answer.value().body), options.ratio,
+                                                                  options.outputFormat, options.quality);
     if (!image)
-        co_return asAppErrorOnly(image.error());
+        co_return asAppErrorOnly(image.error()).answered();
     co_return std::move(image).value();
 }
 

@@ -84,7 +84,8 @@ qint64 headerBytes(const QList<QNetworkReply::RawHeaderPair> &headers)
 class Exchange final : public QObject
 {
 public:
-    Exchange(QNetworkReply *reply, const HttpRequest &request, Clock &clock, const CancelToken &cancel)
+    Exchange(QNetworkReply *reply, const HttpRequest &request, Clock &clock, const CancelToken &cancel,
+             std::function<void()> sentNotice)
         : m_reply(reply)
         , m_origin(request.url)
         , m_followsRedirects(request.method == "GET")
@@ -93,6 +94,7 @@ public:
         , m_idleTimeout(request.idleTimeout)
         , m_headersTimeout(request.headersTimeout)
         , m_clock(clock)
+        , m_sentNotice(std::move(sentNotice))
         , m_lastActivity(clock.monotonicNow())
         , m_lastSent(m_lastActivity)
         , m_totalDeadline(m_lastActivity + request.totalTimeout)
@@ -138,6 +140,8 @@ private:
     {
         touch();
         m_lastSent = m_lastActivity;
+        if (m_sentNotice)
+            m_sentNotice();
     }
 
     std::optional<Clock::TimePoint> idleDeadline() const { return m_lastActivity + m_idleTimeout; }
@@ -288,6 +292,7 @@ private:
     std::chrono::milliseconds m_idleTimeout;
     std::chrono::milliseconds m_headersTimeout;
     Clock &m_clock;
+    std::function<void()> m_sentNotice;
     Clock::TimePoint m_lastActivity;
     Clock::TimePoint m_lastSent;
     Clock::TimePoint m_totalDeadline;
@@ -321,6 +326,11 @@ NetworkHttpTransport::~NetworkHttpTransport()
 void NetworkHttpTransport::clearConnectionCache()
 {
     m_manager->clearConnectionCache();
+}
+
+void NetworkHttpTransport::setSentNotice(std::function<void()> notice)
+{
+    m_sentNotice = std::move(notice);
 }
 
 QCoro::Task<HttpResult> NetworkHttpTransport::send(HttpRequest request, CancelToken cancel)
@@ -374,7 +384,7 @@ QCoro::Task<HttpResult> NetworkHttpTransport::send(HttpRequest request, CancelTo
     if (upload)
         upload.release()->setParent(reply);
     // The exchange owns the reply from here on; it lives in this frame until the result is taken.
-    auto exchange = std::make_unique<Exchange>(reply, request, m_clock, cancel);
+    auto exchange = std::make_unique<Exchange>(reply, request, m_clock, cancel, m_sentNotice);
     HttpResult result = co_await exchange->result();
     exchange.reset();
     co_return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QSslConfiguration>
@@ -32,8 +33,14 @@ public:
     // Drops idle keep-alive connections (tests call it before stopping a server).
     void clearConnectionCache();
 
+    // Called on the GUI thread whenever an exchange takes its request as sent on, which restarts
+    // its idle limit. Qt tells that from its network thread, so it may arrive well after the
+    // server has the request: a test waits for it before it moves a virtual clock.
+    void setSentNotice(std::function<void()> notice);
+
 private:
     Clock &m_clock;
+    std::function<void()> m_sentNotice;
     std::optional<QSslConfiguration> m_tls;
     QNetworkAccessManager *m_manager;
 };

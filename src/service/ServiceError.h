@@ -29,6 +29,14 @@ public:
     AppError asAppError() const;
     // The text for the user: the AppError's text in the current language, else the description.
     QString localizedDescription() const;
+    // The backend answered with success, and so charged the work, but what it sent was refused.
+    bool wasAnswered() const { return m_answered; }
+    ServiceError answered() const
+    {
+        ServiceError copy = *this;
+        copy.m_answered = true;
+        return copy;
+    }
 
 private:
     ServiceError(Kind kind, QString description) : m_kind(kind), m_description(std::move(description)) {}
@@ -36,6 +44,7 @@ private:
     Kind m_kind;
     std::optional<AppError> m_appError;
     QString m_description;
+    bool m_answered = false;
 };
 
 // The backend's error envelope {"error": {"code", "message"}}; "unknown" and "Unknown" stand in

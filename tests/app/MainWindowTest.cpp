@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -335,32 +337,40 @@ class ShortcutRingTest : public test::MainWindowTest, public ::testing::WithPara
 {
 };
 
-// Ctrl+1 from another page makes the page and takes the keys to its result preview card, which
-// takes the focus as it is made, before the page's layout has settled: its ring is fitted to the
-// settled layout, whole inside the scroll area that holds the card, where that area cannot cut
-// it away.
-TEST_P(ShortcutRingTest, TheRingOfTheCardCtrl1FocusesIsWholeInsideItsScrollArea)
+// Ctrl+1 (2, 3) after a click makes the page and takes the keys to its preview card, which takes
+// the focus as it is made, before the page's layout has settled: a shortcut is keyboard input, so
+// the card is ringed, and its ring is fitted to the settled layout, whole inside the scroll area
+// that holds the card, where that area cannot cut it away.
+TEST_P(ShortcutRingTest, AfterAClickCtrl1To3RingTheCardTheyFocusWholeInsideItsScrollArea)
 {
     AppRoot::connectEvents(events, root(), *qGuiApp);
     test::fillRootForTour(*this);
     load(QStringLiteral("en"), QString::fromLatin1(GetParam()));
     root().setPage(QStringLiteral("settings"));
     view.settle();
-    view.pressKey(Qt::Key_Tab);
-    view.pressKey(Qt::Key_1, Qt::ControlModifier);
-    view.settle();
-    QQuickItem *viewer = view.find(QStringLiteral("promptResultViewer"));
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(viewer->hasActiveFocus());
     auto *ring = qobject_cast<QQuickItem *>(view.findObject(QStringLiteral("focusRing")));
     ASSERT_NE(ring, nullptr);
-    EXPECT_EQ(ring->property("target").value<QQuickItem *>(), viewer);
-    EXPECT_TRUE(ring->isVisible());
-    const QQuickItem *column = view.find(QStringLiteral("workspaceMainColumn"));
-    const QRectF shown = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
-    const QRectF drawn = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
-    EXPECT_TRUE(shown.contains(drawn)) << "the scroll area cuts the ring away";
-    view.savePng(QStringLiteral("main-window-ctrl1-ring-") + QString::fromLatin1(GetParam()));
+    QString clicked = QStringLiteral("sidebarRow_settings");
+    for (const auto &[key, card] : {std::pair{Qt::Key_1, "promptResultViewer"}, std::pair{Qt::Key_2, "sourceComparisonViewer"},
+                                    std::pair{Qt::Key_3, "sourceComparisonViewer"}}) {
+        SCOPED_TRACE(card);
+        view.click(clicked);
+        view.settle();
+        ASSERT_FALSE(ring->isVisible()) << "a click puts the ring away";
+        view.pressKey(key, Qt::ControlModifier);
+        view.settle();
+        QQuickItem *viewer = view.find(QString::fromLatin1(card));
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_TRUE(viewer->hasActiveFocus());
+        EXPECT_EQ(ring->property("target").value<QQuickItem *>(), viewer);
+        EXPECT_TRUE(ring->isVisible());
+        const QQuickItem *column = view.find(QStringLiteral("workspaceMainColumn"));
+        const QRectF shown = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+        const QRectF drawn = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        EXPECT_TRUE(shown.contains(drawn)) << "the scroll area cuts the ring away";
+        clicked = QString::fromLatin1(card);
+    }
+    view.savePng(QStringLiteral("main-window-ctrl3-ring-") + QString::fromLatin1(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ShortcutRingTest, ::testing::Values("light", "dark"));

@@ -105,8 +105,9 @@ TEST_F(ModalityTest, TheSidebarAndTheProviderMenuWorkByKeyboardAlone)
     ASSERT_TRUE(tabTo(QStringLiteral("providerMenuButton")));
     view.pressKey(Qt::Key_Space);
     ASSERT_TRUE(view.property(QStringLiteral("providerPopover"), "opened").toBool());
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("providerRow_openai")) << "it opens on the provider in force";
     view.pressKey(Qt::Key_Down);
-    EXPECT_EQ(focused()->objectName(), QStringLiteral("providerRow_openai"));
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("modelRow_automatic")) << "the provider's models follow it";
     view.pressKey(Qt::Key_End);
     const QString last = focused()->objectName();
     EXPECT_TRUE(last.startsWith(QLatin1String("providerRow_")) || last.startsWith(QLatin1String("modelRow_"))) << last.toStdString();

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QThread>
@@ -11,10 +17,21 @@ using namespace lumerant;
 
 namespace {
 
+// The thread's own nice value on Linux, else 0.
+int niceness()
+{
+#ifdef Q_OS_LINUX
+    return ::getpriority(PRIO_PROCESS, id_t(::gettid()));
+#else
+    return 0;
+#endif
+}
+
 struct Observed
 {
     QThread *workThread = nullptr;
     QThread::Priority workPriority = QThread::InheritPriority;
+    int workNiceness = 0;
     QThread *resumeThread = nullptr;
     int value = 0;
 };
@@ -26,11 +43,13 @@ QCoro::Task<Observed> observe(BackgroundPriority priority)
     {
         QThread *thread;
         QThread::Priority priority;
+        int niceness;
     };
-    const auto look = [] { return Work{QThread::currentThread(), QThread::currentThread()->priority()}; };
+    const auto look = [] { return Work{QThread::currentThread(), QThread::currentThread()->priority(), niceness()}; };
     const Work work = co_await runInBackground(look, priority);
     observed.workThread = work.thread;
     observed.workPriority = work.priority;
+    observed.workNiceness = work.niceness;
     observed.resumeThread = QThread::currentThread();
     co_return observed;
 }
@@ -65,19 +84,30 @@ TEST(Background, RunsOnAPoolThreadOfItsPriorityAndResumesOnTheGuiThread)
     {
         BackgroundPriority priority;
         QThread::Priority threadPriority;
+        // Over the program's own, where threads have nice values of their own (Linux).
+        int addedNiceness;
     };
     const Row rows[] = {
-        {BackgroundPriority::Utility, QThread::LowPriority},
-        {BackgroundPriority::UserInitiated, QThread::NormalPriority},
-        {BackgroundPriority::ImageDecoding, QThread::LowPriority},
+        {BackgroundPriority::Utility, QThread::LowPriority, 0},
+        {BackgroundPriority::UserInitiated, QThread::NormalPriority, 0},
+        {BackgroundPriority::ImageDecoding, QThread::NormalPriority, 0},
+#ifdef Q_OS_LINUX
+        {BackgroundPriority::Thumbnail, QThread::LowPriority, std::min(10, 19 - niceness())},
+#else
+        {BackgroundPriority::Thumbnail, QThread::LowPriority, 0},
+#endif
     };
     QThread *const gui = QThread::currentThread();
     for (const Row &row : rows) {
-        const Observed observed = QCoro::waitFor(observe(row.priority));
-        EXPECT_NE(observed.workThread, nullptr);
-        EXPECT_NE(observed.workThread, gui);
-        EXPECT_EQ(observed.workPriority, row.threadPriority);
-        EXPECT_EQ(observed.resumeThread, gui);
+        // Twice: a thread keeps its weight from one task to the next.
+        for (int round = 0; round < 2; ++round) {
+            const Observed observed = QCoro::waitFor(observe(row.priority));
+            EXPECT_NE(observed.workThread, nullptr);
+            EXPECT_NE(observed.workThread, gui);
+            EXPECT_EQ(observed.workPriority, row.threadPriority);
+            EXPECT_EQ(observed.workNiceness, niceness() + row.addedNiceness) << int(row.priority);
+            EXPECT_EQ(observed.resumeThread, gui);
+        }
     }
 }
 

@@ -313,24 +313,32 @@ TEST(MenuButtons, TheRatioMenuOffersThreeGroupsAndNeverOriginal)
     EXPECT_TRUE(view.isVisible(QStringLiteral("choiceMenuRow0"))) << "a group header cannot be chosen";
 }
 
-// Decodes after a virtual delay per file, so the test decides the order in which loads finish.
+// Decodes after a virtual delay per file, so the test decides the order in which loads finish. A
+// load cancelled by then is dropped like the thumbnail loader drops it, undecoded.
 class DelayedLoader
 {
 public:
     explicit DelayedLoader(QHash<QString, std::pair<int, QColor>> plan)
         : m_plan(std::move(plan))
     {
-        ImageLoad::setLoader([this](QString path, int) { return decode(path); });
+        ImageLoad::setLoader([this](ImageLoad::Request request) { return decode(std::move(request)); });
     }
     ~DelayedLoader() { ImageLoad::setLoader({}); }
 
     VirtualClock clock;
+    // The files decoded, in order, and what each load was asked for.
+    QStringList decoded;
+    QList<ImageLoad::Request> requests;
 
 private:
-    QCoro::Task<QImage> decode(QString path)
+    QCoro::Task<QImage> decode(ImageLoad::Request request)
     {
-        const auto [seconds, color] = m_plan.value(path);
+        requests.append(request);
+        const auto [seconds, color] = m_plan.value(request.path);
         co_await clock.sleep(std::chrono::seconds(seconds));
+        if (request.cancel.isCancelled())
+            co_return QImage();
+        decoded.append(request.path);
         if (!color.isValid())
             co_return QImage();
         QImage image(8, 8, QImage::Format_RGB32);
@@ -340,6 +348,53 @@ private:
 
     QHash<QString, std::pair<int, QColor>> m_plan;
 };
+
+// A fast scroll makes and drops delegates by the hundred: the loads of the ones gone, and of a
+// picture replaced by another, must not take a decode from the ones on screen.
+TEST(Thumbnails, ALoadNobodyWillShowIsNeverDecoded)
+{
+    DelayedLoader loader({{QStringLiteral("/pictures/old.png"), {1, QColor(Qt::red)}},
+                          {QStringLiteral("/pictures/new.png"), {1, QColor(Qt::blue)}},
+                          {QStringLiteral("/pictures/gone.png"), {1, QColor(Qt::green)}},
+                          {QStringLiteral("/pictures/broken.png"), {1, QColor()}}});
+    test::ViewHarness view(QSize(400, 400));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\nItem {\n"
+                    "  AsyncThumb { objectName: 'thumb'; width: 64; height: 64; source: 'file:///pictures/old.png' }\n"
+                    "  Loader { objectName: 'holder'; sourceComponent: AsyncThumb { width: 64; height: 64;"
+                    " source: 'file:///pictures/gone.png' } }\n"
+                    "  ReferencePreview { objectName: 'preview'; y: 100; width: 300; height: 300;"
+                    " source: 'file:///pictures/broken.png' }\n"
+                    "}\n");
+    view.find(QStringLiteral("thumb"))->setProperty("source", QUrl(QStringLiteral("file:///pictures/new.png")));
+    view.find(QStringLiteral("holder"))->setProperty("active", false);
+    view.settle();
+    // The preview's first try fails; its retry is replaced by another file before it decodes.
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    EXPECT_EQ(QSet<QString>(loader.decoded.begin(), loader.decoded.end()),
+              QSet<QString>({QStringLiteral("/pictures/new.png"), QStringLiteral("/pictures/broken.png")}));
+    view.click(QStringLiteral("referencePreviewRetry"));
+    view.find(QStringLiteral("preview"))->setProperty("source", QUrl(QStringLiteral("file:///pictures/new.png")));
+    view.settle();
+    loader.clock.advance(std::chrono::seconds(1));
+    view.settle();
+    EXPECT_EQ(loader.decoded.size(), 3);
+    EXPECT_EQ(loader.decoded.last(), QStringLiteral("/pictures/new.png"));
+    EXPECT_EQ(view.property(QStringLiteral("thumb"), "status").toString(), QStringLiteral("ready"));
+    EXPECT_EQ(view.property(QStringLiteral("preview"), "status").toString(), QStringLiteral("ready"));
+
+    // One load per view and file, its properties all set before it starts; the preview's ahead of
+    // thumbnails.
+    QStringList asked;
+    for (const ImageLoad::Request &request : std::as_const(loader.requests)) {
+        const bool preview = request.purpose == ImageThumbnailLoader::Purpose::preview;
+        asked.append(QStringLiteral("%1@%2 %3").arg(request.path).arg(request.maxPixelSize).arg(preview ? "preview" : "thumbnail"));
+    }
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"/pictures/broken.png@1400 preview", "/pictures/broken.png@1400 preview",
+                                  "/pictures/gone.png@320 thumbnail", "/pictures/new.png@1400 preview",
+                                  "/pictures/new.png@320 thumbnail", "/pictures/old.png@320 thumbnail"}));
+}
 
 TEST(Thumbnails, ASupersededLoadNeverReplacesTheNewerPicture)
 {

@@ -296,6 +296,29 @@ TEST_F(FocusRingTest, TheRingFollowsTabAndGoesWithAClick)
     EXPECT_NE(ringTarget(), nullptr) << "the next key brings it back";
 }
 
+// A shortcut (Ctrl+1, to a page) is taken before the window sees its key: after a click, the
+// control it gives the focus to is still reached by keyboard, and ringed; a click puts the ring
+// away again.
+TEST(KeyboardFocus, AShortcutAfterAClickRingsWhereItLands)
+{
+    test::ViewHarness view(QSize(300, 200));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item { width: 300; height: 200\n"
+                    "  Button { objectName: 'start'; text: 'Start' }\n"
+                    "  Button { id: page; objectName: 'page'; y: 80; text: 'Page'; focusPolicy: Qt.TabFocus }\n"
+                    "  Shortcut { sequence: 'Ctrl+1'; context: Qt.ApplicationShortcut; onActivated: page.forceActiveFocus() }\n"
+                    "  FocusRing { id: ring; objectName: 'focusRing' } }\n");
+    const auto ringTarget = [&view] { return view.property(QStringLiteral("focusRing"), "target").value<QQuickItem *>(); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        view.click(QStringLiteral("start"));
+        ASSERT_EQ(ringTarget(), nullptr);
+        view.pressKey(Qt::Key_1, Qt::ControlModifier);
+        EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("page")));
+        EXPECT_EQ(ringTarget(), view.find(QStringLiteral("page")));
+    }
+}
+
 TEST_F(FocusRingTest, ReturnAndSpacePressTheFocusedButtonOrArea)
 {
     load("light");

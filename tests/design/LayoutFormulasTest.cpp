@@ -151,6 +151,14 @@ TEST(LayoutFormulas, FirstThatFitsAndSlots)
     EXPECT_EQ(widthForContent(190, 310, 250), 250) << "as much as there is room for";
     EXPECT_EQ(widthForContent(190, 310, 100), 190) << "never below the nominal width";
 
+    // A panel's title: whole on one line where it fits, shrunk down to its smallest scale where
+    // that is enough, and on more lines at its full size where even that is not.
+    EXPECT_TRUE(keepsOneLine(200, 226, 0.82));
+    EXPECT_TRUE(keepsOneLine(260, 226, 0.82)) << "shrunk to 87 %";
+    EXPECT_TRUE(keepsOneLine(100, 75, 0.75)) << "at the smallest scale exactly";
+    EXPECT_FALSE(keepsOneLine(290, 226, 0.82));
+    EXPECT_FALSE(keepsOneLine(260, 226, 1)) << "a title that may not shrink wraps";
+
     EXPECT_EQ(slotWidth(SlotPolicy::hidden, 40), 0);
     for (const SlotPolicy policy : {SlotPolicy::placeholder, SlotPolicy::disabled, SlotPolicy::active})
         EXPECT_EQ(slotWidth(policy, 40), 40);

@@ -360,7 +360,8 @@ protected:
             QCoreApplication::processEvents();
             const bool idle = backgroundPool(BackgroundPriority::Utility).activeThreadCount() == 0
                               && backgroundPool(BackgroundPriority::UserInitiated).activeThreadCount() == 0
-                              && backgroundPool(BackgroundPriority::ImageDecoding).activeThreadCount() == 0;
+                              && backgroundPool(BackgroundPriority::ImageDecoding).activeThreadCount() == 0
+                              && backgroundPool(BackgroundPriority::Thumbnail).activeThreadCount() == 0;
             idleLooks = idle ? idleLooks + 1 : 0;
             return idleLooks >= 2;
         };

@@ -39,6 +39,18 @@ protected:
         return engine;
     }
 
+    // A prompt-only run of three at concurrency two, with its first two requests on the wire and
+    // their answers held.
+    std::unique_ptr<BatchViewModel> runWithTwoOnTheWire()
+    {
+        m_concurrency.update(2);
+        m_backend.hold = true;
+        auto engine = promptEngine(QStringLiteral("rain"), 3);
+        engine->start();
+        EXPECT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+        return engine;
+    }
+
     // Lets the debounced draft save run, so that the clock's only sleepers are the run's.
     void settleDraft() { m_clock.advance(1s); }
 
@@ -375,16 +387,12 @@ TEST_F(RunTest, AnAuthenticationFailureSignsOutAndStopsTheRunButKeepsTheAnswerOn
 
 TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
 {
-    m_concurrency.update(2);
     m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
         if (index == 1)
             return failWith(AppError::api(503, QStringLiteral("unavailable"), QString()));
         return encodedImage(QSize(12, 12), "png");
     };
-    m_backend.hold = true;
-    const auto engine = promptEngine(QStringLiteral("rain"), 3);
-    engine->start();
-    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    const auto engine = runWithTwoOnTheWire();
     EXPECT_EQ(engine->running(), 2);
     engine->stop();
     EXPECT_FALSE(engine->isRunning());
@@ -414,12 +422,8 @@ TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
 // the credits are read again.
 TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredits)
 {
-    m_concurrency.update(2);
-    m_backend.hold = true;
     const PendingWrites &inFlight = m_fakes.answersInFlight;
-    const auto engine = promptEngine(QStringLiteral("rain"), 3);
-    engine->start();
-    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    const auto engine = runWithTwoOnTheWire();
     EXPECT_EQ(inFlight.count(), 2);
     engine->stop();
     EXPECT_EQ(inFlight.count(), 2) << "a stop ends no request on the wire";
@@ -438,31 +442,69 @@ TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredi
     EXPECT_TRUE(m_library.history().isEmpty());
 }
 
+// Clear after a stop empties the queue, but the two requests on the wire were charged: a quit
+// still waits for them, each answer becomes a file under the name its job had, no staged copy is
+// left behind, and the run reads the credits once the last one is in.
+TEST_F(RunTest, ClearingAStoppedRunKeepsItsAnswersOnTheWire)
+{
+    const PendingWrites &inFlight = m_fakes.answersInFlight;
+    const auto engine = runWithTwoOnTheWire();
+    QStringList names;
+    for (const ImageJob &job : engine->jobs()) {
+        if (job.status == JobStatus::generating)
+            names.append(job.outputPath.value_or(QString()));
+    }
+    const QString dateFolder = QStringLiteral("AI_GENERATED/") + engine->jobs().first().outputDateFolder.value();
+    engine->stop();
+    engine->clearBatch();
+    EXPECT_TRUE(engine->jobs().isEmpty());
+    EXPECT_EQ(inFlight.count(), 2) << "a quit still waits for both";
+
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return inFlight.count() == 0; }));
+    EXPECT_TRUE(waitFor([this] { return m_accountStatus.calls == 1; }));
+    QTest::qWait(20);
+    EXPECT_EQ(m_accountStatus.calls, 1) << "once";
+    ASSERT_EQ(names.size(), 2);
+    for (const QString &name : names)
+        EXPECT_TRUE(QFile::exists(name)) << qPrintable(name);
+    EXPECT_EQ(outputFiles(dateFolder).size(), 2);
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).entryList(QDir::Files).isEmpty(); }));
+    EXPECT_EQ(m_backend.calls.size(), 2);
+    EXPECT_TRUE(m_library.history().isEmpty());
+}
+
 // A stop with nothing on the wire ends the run at once: when it had been charged (two answers in,
 // the other two waiting out a retry), the credits are read again then, once; a run charged nothing
-// leaves them alone.
+// leaves them alone. An answer refused as no safe image arrived, so it was charged as well.
 TEST_F(RunTest, AStoppedRunThatWasChargedReadsTheCreditsOnceEvenWithNothingOnTheWire)
 {
-    struct Row { const char *name; int paid; int reads; };
-    const Row rows[] = {{"two paid answers", 2, 1}, {"none paid", 0, 0}};
+    using Answer = std::function<Result<QByteArray, ServiceError>()>;
+    const Answer image = [] { return Result<QByteArray, ServiceError>(encodedImage(QSize(12, 12), "png")); };
+    const Answer refused = [] { return Result<QByteArray, ServiceError>(ServiceError(AppError::invalidResponse()).answered()); };
+    struct Row { const char *name; Answer firstTwo; JobStatus firstTwoEnd; int reads; };
+    const Row rows[] = {{"two paid answers", image, JobStatus::completed, 1},
+                        {"two paid answers refused as no safe image", refused, JobStatus::failed, 1},
+                        {"none paid", {}, JobStatus::waiting, 0}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         m_accountStatus.calls = 0;
         m_concurrency.update(2);
-        m_backend.answer = [paid = row.paid](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+        const int paid = row.firstTwo ? 2 : 0;
+        m_backend.answer = [&row, paid](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
             if (index < paid)
-                return encodedImage(QSize(12, 12), "png");
+                return row.firstTwo();
             return failWith(AppError::api(503, QStringLiteral("unavailable"), QString()));
         };
         m_backend.calls.clear();
-        const auto engine = promptEngine(QStringLiteral("rain"), 2 + row.paid);
+        const auto engine = promptEngine(QStringLiteral("rain"), 2 + paid);
         engine->start();
         const auto count = [&engine](JobStatus status, qint64 attempts) {
             return std::count_if(engine->jobs().cbegin(), engine->jobs().cend(), [&](const ImageJob &job) {
                 return job.status == status && job.attempts == attempts;
             });
         };
-        ASSERT_TRUE(waitFor([&] { return count(JobStatus::completed, 1) == row.paid && count(JobStatus::waiting, 1) == 2; }))
+        ASSERT_TRUE(waitFor([&] { return (paid == 0 || count(row.firstTwoEnd, 1) == paid) && count(JobStatus::waiting, 1) == 2; }))
             << "the unpaid jobs wait out their retry";
         engine->stop();
         EXPECT_TRUE(waitFor([&] { return m_accountStatus.calls == row.reads; }));
@@ -504,6 +546,92 @@ TEST_F(RunTest, AStoppedRunsLateAnchorLeavesTheNewRunItsOwnAnchorAndWorkers)
     m_backend.hold = false;
     m_backend.release();
     ASSERT_TRUE(finish(*engine, finished));
+}
+
+// Product Model Studio with 28 sources, one image each, at concurrency three: Stop with five images
+// done, three on the wire and twenty waiting, then Generate again. The press sends what its button
+// counted, an image for every source and the twenty that waited; the run it starts shows, counts
+// and records all 48, while the figure of the running line is what a further press would add.
+TEST_F(RunTest, GenerateAgainAfterAStopCountsWhatItSends)
+{
+    m_concurrency.update(3);
+    m_backend.hold = true;
+    const auto engine = sourceEngine(LumerantWorkflow::productModel, 28, 1);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 1; })) << "the anchor first";
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 3; }));
+    m_backend.release(3);
+    ASSERT_TRUE(waitFor([this] { return m_backend.calls.size() == 7 && m_backend.inFlight() == 3; }));
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([&] { return engine->previewCompleted() == 5 && m_backend.inFlight() == 3; }));
+    EXPECT_EQ(m_backend.calls.size(), 8);
+
+    struct Figures
+    {
+        qint64 outputs, credits;
+        int running, total, completed, generating, waiting;
+    };
+    const auto figures = [&engine] {
+        return Figures{engine->estimatedOutputCount(), engine->estimatedCreditUnits(), engine->running(), engine->previewTotal(),
+                       engine->previewCompleted(), engine->previewRunning(), engine->previewWaiting()};
+    };
+    const auto expectFigures = [&figures](const Figures &expected) {
+        const Figures shown = figures();
+        EXPECT_EQ(shown.outputs, expected.outputs) << "images";
+        EXPECT_EQ(shown.credits, expected.credits) << "credits";
+        EXPECT_EQ(shown.running, expected.running) << "running";
+        EXPECT_EQ(shown.total, expected.total) << "total";
+        EXPECT_EQ(shown.completed, expected.completed) << "completed";
+        EXPECT_EQ(shown.generating, expected.generating) << "generating";
+        EXPECT_EQ(shown.waiting, expected.waiting) << "waiting";
+    };
+    {
+        SCOPED_TRACE("running: a further press adds an image for every source");
+        expectFigures({28, 56, 3, 28, 5, 3, 20});
+    }
+    engine->stop();
+    {
+        SCOPED_TRACE("stopped: the press sends 28 new images and the 20 that wait; three answers are still coming");
+        EXPECT_EQ(engine->promptGenerateTitleKey(), QStringLiteral("promptGenerateAgain"));
+        expectFigures({48, 96, 3, 28, 5, 3, 20});
+    }
+    engine->start();
+    {
+        SCOPED_TRACE("generating again: the run shows all it sends");
+        ASSERT_TRUE(engine->isRunning());
+        expectFigures({28, 56, 3, 48, 0, 0, 48});
+    }
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 0; }));
+    EXPECT_EQ(m_backend.calls.size(), 8 + 48) << "the press sent 48";
+    ASSERT_EQ(m_library.history().size(), 1);
+    EXPECT_EQ(m_library.history().first().requestedCount, 48);
+    EXPECT_EQ(m_library.history().first().successes, 48);
+    EXPECT_EQ(m_library.history().first().outputPaths.value_or(QStringList()).size(), 48);
+}
+
+// A regeneration after a stop sends the job the stopped run left waiting as well, so its batch
+// holds that job too.
+TEST_F(RunTest, ARegenerationAfterAStopCountsTheWaitingJobItSends)
+{
+    const auto engine = runWithTwoOnTheWire();
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->stop();
+    ASSERT_EQ(engine->waiting(), 1);
+    engine->regenerateSources({ImageJob::promptOnlySourcePath}, 1);
+    ASSERT_TRUE(engine->isRunning());
+    EXPECT_EQ(engine->previewTotal(), 2);
+    EXPECT_EQ(engine->previewWaiting(), 2);
+    m_backend.hold = false;
+    m_backend.release();
+    ASSERT_TRUE(finish(*engine, finished));
+    EXPECT_EQ(m_backend.calls.size(), 2 + 2);
+    ASSERT_EQ(m_library.history().size(), 1);
+    EXPECT_EQ(m_library.history().first().requestedCount, 2);
 }
 
 // Job 1 is on the wire when the user stops and starts again at once: the new run must leave it to

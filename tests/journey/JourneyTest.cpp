@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -19,6 +20,7 @@
 #include "JourneyBackend.h"
 #include "JourneyDesktop.h"
 #include "localisation/Localizer.h"
+#include "model/AppError.h"
 #include "support/IdentityEmulator.h"
 #include "support/TestEnvironment.h"
 #include "support/TestImages.h"
@@ -553,6 +555,68 @@ protected:
         EXPECT_TRUE(waitForAnswersCommitted());
     }
 
+    // What a screen reader reads of a dialog: the names, descriptions and texts of its nodes, in
+    // the tree's order, from the dialog to the control `last` (the dialog's last control).
+    static QStringList readIn(const QList<AccessibleNode> &nodes, const QString &dialog, const Control &last)
+    {
+        QStringList read;
+        bool inDialog = false;
+        for (const AccessibleNode &node : nodes) {
+            inDialog = inDialog || (node.role == QLatin1String("dialog") && node.name == dialog);
+            if (!inDialog)
+                continue;
+            for (const QString &text : {node.name, node.description, node.text}) {
+                if (!text.trimmed().isEmpty() && (read.isEmpty() || read.constLast() != text))
+                    read.append(text);
+            }
+            if (last.matches(node))
+                break;
+        }
+        return read;
+    }
+
+    // The failure window by keyboard: Return on "Generate again" starts a batch one of whose
+    // images fails, and the window that opens (on Copy while the batch runs on) reads its summary,
+    // then the failed image's number and reason; once the batch is over, Tab reaches Retry and
+    // Return there sends that image again.
+    void failureWindowByKeyboard()
+    {
+        using Answer = JourneyBackend::Answer;
+        backend.setImageDelay(0ms);
+        backend.scriptNextJob(QList<Answer>(7, Answer::rateLimited));
+        ASSERT_TRUE(window->activate());
+        if (!hasFocus(window->nodes(), generateButton)) {
+            ASSERT_TRUE(keyTo(QStringLiteral("Tab"), generateButton, 60)) << window->dump().toStdString();
+        }
+        ASSERT_TRUE(window->pressKey(QStringLiteral("Return")));
+        const Control copy{english("copyError"), QStringLiteral("push button")};
+        const Control retry{english("retryThis"), QStringLiteral("push button")};
+        ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) { return hasFocus(nodes, copy) || hasFocus(nodes, retry); }))
+            << "the failure window takes the keys: " << window->dump().toStdString();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        const QStringList scripted = backend.scriptedJobs();
+        ASSERT_EQ(backend.arrivals(scripted.constLast()).size(), 7);
+
+        const QStringList read = readIn(window->nodes(), english("failureReason"), retry);
+        const QString summary = english("failureWindowSingle").replace(QStringLiteral("%d"), QStringLiteral("1"));
+        static const QRegularExpression entry(QStringLiteral("^#\\d+  (.+)$"), QRegularExpression::DotMatchesEverythingOption);
+        const qsizetype summaryAt = read.indexOf(summary);
+        const auto entryAt = std::find_if(read.cbegin(), read.cend(), [](const QString &text) { return entry.match(text).hasMatch(); });
+        ASSERT_GE(summaryAt, 0) << read.join(u'|').toStdString();
+        ASSERT_NE(entryAt, read.cend()) << read.join(u'|').toStdString();
+        EXPECT_LT(summaryAt, entryAt - read.cbegin()) << "the summary is read before the failure";
+        EXPECT_EQ(entry.match(*entryAt).captured(1), AppError::api(429, QString(), QString()).localizedDescription(AppLanguage::en));
+        EXPECT_LT(entryAt - read.cbegin(), read.indexOf(retry.name)) << "the failure is read before the buttons";
+
+        const qsizetype sentBefore = backend.imageRequests().size();
+        ASSERT_TRUE(hasFocus(window->nodes(), retry) || keyTo(QStringLiteral("Tab"), retry, 5)) << window->dump().toStdString();
+        ASSERT_TRUE(window->pressKey(QStringLiteral("Return")));
+        ASSERT_TRUE(waitUntil([&] { return backend.imageRequests().size() > sentBefore; })) << window->dump().toStdString();
+        ASSERT_TRUE(waitForRunEnd()) << window->dump().toStdString();
+        EXPECT_EQ(backend.imageRequests().mid(sentBefore), QStringList{scripted.constLast()});
+        EXPECT_TRUE(waitForAnswersCommitted());
+    }
+
     // Every result's bytes, by path.
     QHash<QString, QByteArray> resultBytes() const
     {
@@ -897,6 +961,8 @@ TEST_F(Journey, TheUsersJourney)
     step("c3. quit with 3 on the wire waits, restart", [&] { quitWithImagesOnTheWire(); });
     ASSERT_FALSE(HasFatalFailure());
     step("d. 429 and 500 answers, failure window, retry failed", [&] { rateLimitsAndFailures(); });
+    ASSERT_FALSE(HasFatalFailure());
+    step("d1. the failure window by keyboard and reader", [&] { failureWindowByKeyboard(); });
     ASSERT_FALSE(HasFatalFailure());
     step("e. kill -9 mid-batch, start again, restore", [&] { killAndRestore(); });
     ASSERT_FALSE(HasFatalFailure());

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -17,8 +16,9 @@
 #include "library/ImageThumbnailLoader.h"
 #include "library/LibraryStore.h"
 #include "library/Persistence.h"
-#include "model/ImageHeader.h"
+#include "model/JpegDecoder.h"
 #include "model/ImageResourceValidator.h"
+#include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -61,12 +61,25 @@ TEST(ImageThumbnailLoader, RefusesWhatFailsTheImageChecks)
     ASSERT_TRUE(test::writeFile(folder.filePath("text.png"), "hello"));
     ASSERT_TRUE(test::writeFile(folder.filePath("cut.jpg"), test::encodedImage(QSize(64, 64), "jpeg").left(30)));
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("pipe.png")).constData(), 0600), 0);
-    const QByteArray manyScans = test::progressiveGreyJpeg(QSize(64, 64), ImageHeader::maximumJpegScans + 1);
+    const QByteArray manyScans = test::progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans + 1);
     ASSERT_TRUE(test::writeFile(folder.filePath("many-scans.jpg"), manyScans));
 
     for (const char *name : {"missing.png", "huge.png", "text.png", "cut.jpg", "pipe.png", "many-scans.jpg"})
         EXPECT_TRUE(load(folder.filePath(name), 64).isNull()) << name;
     EXPECT_TRUE(load(folder.filePath("huge.png"), 0).isNull());
+}
+
+// A thumbnail nobody will show any more costs no decode.
+TEST(ImageThumbnailLoader, ACancelledLoadIsDroppedUndecoded)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("photo.png");
+    ASSERT_TRUE(test::writeFile(path, test::encodedImage(QSize(64, 64), "png")));
+    const CancelToken cancelled = CancelToken::create();
+    cancelled.cancel();
+    EXPECT_TRUE(QCoro::waitFor(ImageThumbnailLoader::load(path, 32, cancelled)).isNull());
+    EXPECT_TRUE(ImageThumbnailLoader::loadBlocking(path, 32, cancelled).isNull());
+    EXPECT_EQ(load(path, 32).size(), QSize(32, 32)) << "the same file, asked for again, decodes";
 }
 
 QCoro::Task<> saveOnePreset(LibraryStore &store, bool &acknowledged)
@@ -81,11 +94,10 @@ TEST(ImageThumbnailLoader, DecodesWaitingForTheLargeDecodePermitLeaveSavesTheirT
     QTemporaryDir folder;
     LibraryStore store{Persistence(folder.filePath(QStringLiteral("data")))};
     QCoro::waitFor(store.loadPersistedContent());
-    // A 16-bit image decodes in full before it is scaled: 4 MiB here, over a limit of 1 MiB.
+    // A 16-bit image decodes in full before it is scaled: 4 MiB here, made large for the test.
     const QString large = folder.filePath("large.png");
     ASSERT_TRUE(test::writeFile(large, test::blackPng({512, 512}, 16, 2, false)));
-    const int defaultLimit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(1);
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
     std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
     ASSERT_FALSE(held->isNull());
 
@@ -106,7 +118,6 @@ TEST(ImageThumbnailLoader, DecodesWaitingForTheLargeDecodePermitLeaveSavesTheirT
     for (QCoro::Task<QImage> &load : loads)
         EXPECT_EQ(QCoro::waitFor(std::move(load)).size(), QSize(64, 64));
     QCoro::waitFor(std::move(save));
-    QImageReader::setAllocationLimit(defaultLimit);
 }
 
 } // namespace

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include "base/AppInfo.h"
 #include "base/Preferences.h"
@@ -32,6 +36,7 @@ LocalizationTable smallTable()
         "app": {"zhHans": "KOVRA 露梅朗", "ko": "KOVRA 루메란트", "en": "KOVRA LUMERANT", "ja": "KOVRA ルメラント"},
         "greeting": {"zhHans": "你好", "ko": "안녕하세요", "en": "Hello", "ja": "こんにちは"},
         "englishOnly": {"en": "Only English"},
+        "removeNamed": {"zhHans": "移除 %1", "ko": "%1 제거", "en": "Remove %1", "ja": "%1を外す"},
         "generationEstimateSummary": {"zhHans": "%1 张（%1）· 约 %2 点", "ko": "%1장 · 약 %2 크레딧",
                                       "en": "unused", "ja": "%1 枚 · 約 %2 クレジット"},
         "generationCreditCost": {"zhHans": "预计 %d 点（%d）", "ko": "예상 %d 크레딧",
@@ -112,6 +117,33 @@ TEST_F(LocalizerTest, EffectiveLanguageFollowsChoiceThenFirstSystemLanguage)
     }
 }
 
+// One table serves the dates (ICU reads the name) and Qt's own texts of the file panels, which
+// Qt finds from the locale's name: Simplified Chinese must not end in the Traditional texts.
+TEST(LocalizerLocaleTest, EachLanguageHasOneLocaleForDatesAndQtTexts)
+{
+    const struct
+    {
+        AppLanguage language;
+        const char *name;
+        const char *qtTexts;
+    } rows[] = {
+        {AppLanguage::zhHans, "zh_Hans_CN", "qtbase_zh_CN.qm"},
+        {AppLanguage::ko, "ko_KR", "qtbase_ko.qm"},
+        {AppLanguage::en, "en_US", "qtbase_en.qm"},
+        {AppLanguage::ja, "ja_JP", "qtbase_ja.qm"},
+        {AppLanguage::system, "en_US", "qtbase_en.qm"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = Localizer::localeName(row.language);
+        EXPECT_EQ(name, QLatin1String(row.name));
+        QTranslator qtTexts;
+        ASSERT_TRUE(qtTexts.load(QLocale(name), QStringLiteral("qtbase"), QStringLiteral("_"),
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        EXPECT_EQ(QFileInfo(qtTexts.filePath()).fileName(), QLatin1String(row.qtTexts));
+    }
+}
+
 TEST_F(LocalizerTest, SelectedDefaultsToSystemAndIsStoredAsGiven)
 {
     EXPECT_EQ(m_localizer.selected(), QStringLiteral("system"));
@@ -145,6 +177,19 @@ TEST_F(LocalizerTest, QmlLookupTakesAnExplicitLanguageOrElseTheEffectiveOne)
     EXPECT_EQ(m_localizer.t(QStringLiteral("greeting"), QStringLiteral("ja")), QStringLiteral("こんにちは"));
     EXPECT_EQ(m_localizer.t(QStringLiteral("greeting"), QStringLiteral("system")), QStringLiteral("안녕하세요"));
     EXPECT_EQ(m_localizer.t(QStringLiteral("greeting"), QStringLiteral("fr")), QStringLiteral("안녕하세요"));
+}
+
+// A text that names what it acts on puts the name where its language does; a name that holds a
+// marker itself is named as it stands.
+TEST_F(LocalizerTest, NamedActionsPutTheNameWhereEachLanguageDoes)
+{
+    m_localizer.setSelected(QStringLiteral("ko"));
+    EXPECT_EQ(m_localizer.named(QStringLiteral("removeNamed"), QStringLiteral("a.png"), QStringLiteral("ja")),
+              QStringLiteral("a.pngを外す"));
+    EXPECT_EQ(m_localizer.named(QStringLiteral("removeNamed"), QStringLiteral("a.png"), QStringLiteral("system")),
+              QStringLiteral("a.png 제거"));
+    EXPECT_EQ(m_localizer.named(QStringLiteral("removeNamed"), QStringLiteral("%1 %2.png"), QStringLiteral("en")),
+              QStringLiteral("Remove %1 %2.png"));
 }
 
 struct ChannelRow

@@ -36,3 +36,53 @@ TEST(TextConventions, TheTableNamesEveryConcept)
 {
     EXPECT_EQ(test::conceptsNamedByNone(tableTexts()), QStringList());
 }
+
+// Each rule catches the fault it is there for: a planted text breaks that rule and no other, and
+// the text as the table writes it keeps every rule.
+TEST(TextConventions, PlantedFaultsBreakTheirRule)
+{
+    struct Case
+    {
+        const char *name;
+        const char16_t *zh;
+        const char16_t *ko;
+        const char16_t *en;
+        const char16_t *ja;
+        // What each breach names; empty where the text keeps every rule.
+        QString rule;
+    };
+    const Case cases[] = {
+        {"sign-out as the table says it", u"退出登录", u"로그아웃", u"Sign out", u"ログアウト", {}},
+        {"Chinese 注销 reads as closing the account", u"注销", u"로그아웃", u"Sign out", u"ログアウト", "sign out"},
+        {"Chinese 退出 alone is quitting", u"请退出后重新登录。", u"로그아웃한 뒤 다시 로그인하세요.",
+         u"Sign out, then sign in again.", u"ログアウトしてから再ログインしてください。", "sign out"},
+        {"Korean 사인아웃", u"已退出登录", u"사인아웃됨", u"Signed out", u"ログアウト済み", "sign out"},
+        {"Japanese サインアウト", u"退出登录", u"로그아웃", u"Sign out", u"サインアウト", "sign out"},
+        {"English log out", u"退出登录", u"로그아웃", u"Log out", u"ログアウト", "sign out"},
+        {"Chinese numbers spaced from Han", u"共 3 张，第 %d 版，版本 %1", u"총 3장", u"3 in all", u"合計3枚", {}},
+        {"a count against the Han after it", u"共 3张", u"총 3장", u"3 in all", u"合計3枚", "a number without a space"},
+        {"a count against the Han before it", u"共3 张", u"총 3장", u"3 in all", u"合計3枚", "a number without a space"},
+        {"a count marker against Han", u"计划生成 %d张图片", u"이미지 %d장 생성 예정", u"%d images planned",
+         u"%d枚を生成予定", "a number without a space"},
+        {"a value marker against Han", u"当前版本%1", u"현재 버전 %1", u"Current version %1", u"現在のバージョン%1",
+         "a number without a space"},
+        {"Chinese full-width comma", u"成功 1 张，失败 2 张", u"성공 1장, 실패 2장", u"1 succeeded, 2 failed",
+         u"成功1枚、失敗2枚", {}},
+        {"a half-width comma in Chinese", u"成功 1 张, 失败 2 张", u"성공 1장, 실패 2장", u"1 succeeded, 2 failed",
+         u"成功1枚、失敗2枚", "a half-width comma"},
+        {"a digit group keeps its comma", u"共 1,000 张", u"총 1,000장", u"1,000 in all", u"合計1,000枚", {}},
+    };
+    for (const Case &c : cases) {
+        const QHash<AppLanguage, QString> texts{{AppLanguage::zhHans, QString::fromUtf16(c.zh)},
+                                                {AppLanguage::ko, QString::fromUtf16(c.ko)},
+                                                {AppLanguage::en, QString::fromUtf16(c.en)},
+                                                {AppLanguage::ja, QString::fromUtf16(c.ja)}};
+        const QStringList breaches = test::conventionBreaches({QString::fromLatin1(c.name), texts});
+        if (c.rule.isEmpty()) {
+            EXPECT_EQ(breaches, QStringList()) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(breaches.isEmpty()) << c.name;
+        EXPECT_EQ(breaches.filter(c.rule), breaches) << c.name;
+    }
+}

@@ -14,6 +14,8 @@
 
 #include "model/ImageHeader.h"
 #include "model/ImageResourceValidator.h"
+#include "model/JpegDecoder.h"
+#include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -80,20 +82,88 @@ TEST(ImageResourceValidatorData, CapAndContentDecide)
 }
 
 // Encoders write about ten scans; the decoder reads every scan of a progressive file before its
-// first row, however many there are.
-TEST(ImageResourceValidatorData, JpegOfMoreScansThanTheLimitIsNoImage)
+// first row, however many there are. The gate reads the header alone: the decoder counts the scans.
+TEST(ImageResourceValidatorData, JpegOfMoreScansThanTheLimitDoesNotDecode)
 {
-    const QByteArray atLimit = test::progressiveGreyJpeg(QSize(64, 64), ImageHeader::maximumJpegScans);
+    const QByteArray atLimit = test::progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans);
     const auto accepted = ImageResourceValidator::source(atLimit, std::nullopt);
     ASSERT_TRUE(accepted);
     EXPECT_EQ(ImageResourceValidator::thumbnail(accepted.value(), 32).pixel(5, 5), qRgb(128, 128, 128));
 
-    const QByteArray overLimit = test::progressiveGreyJpeg(QSize(64, 64), ImageHeader::maximumJpegScans + 1);
-    const auto refused = ImageResourceValidator::source(overLimit, std::nullopt);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind(), AppError::Kind::invalidImage);
-    EXPECT_TRUE(ImageResourceValidator::fullImage(ImageSource::data(overLimit)).isNull());
+    const ImageSource overLimit = ImageSource::data(test::progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans + 1));
+    EXPECT_TRUE(ImageResourceValidator::thumbnail(overLimit, 32).isNull());
+    EXPECT_TRUE(ImageResourceValidator::fullImage(overLimit).isNull());
 }
+
+// Before a JPEG is decoded, a walk along its segments refuses a file of plainly too many scans in a
+// few milliseconds, where the decoder would take a scan of the whole image to refuse it. Scans behind
+// what a walk takes for a segment are the decoder's to count.
+TEST(ImageHeaderScanWalk, SeesTheScansOfSegmentsItWalks)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray file;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"at the limit", test::progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans), false},
+        {"one over", test::progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans + 1), true},
+        {"thousands over", test::progressiveGreyJpeg(QSize(64, 64), 3'000), true},
+        {"hidden behind a non-marker", test::jpegWithHiddenScans(QSize(64, 64), 3'000), false},
+    };
+    for (const Row &row : rows) {
+        QBuffer device;
+        device.setData(row.file);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ImageHeader::hasMoreVisibleJpegScans(device, JpegDecoder::maximumScans), row.refused) << row.name;
+    }
+}
+
+struct CraftedJpegCase
+{
+    const char *name;
+    QByteArray (*make)();
+    bool decodes;
+};
+
+class CraftedJpegTest : public ::testing::TestWithParam<CraftedJpegCase>
+{
+};
+
+// Files of a few kilobytes that would hold a decoder for seconds or hours get no thumbnail and are
+// no image when received; legal files of little data, and photos that end early, still decode.
+TEST_P(CraftedJpegTest, WhatWouldHoldTheDecoderGetsNoImage)
+{
+    const CraftedJpegCase row = GetParam();
+    const ImageSource source = ImageSource::data(row.make());
+    ASSERT_TRUE(ImageResourceValidator::isSafe(source));
+    EXPECT_EQ(!ImageResourceValidator::thumbnail(source, 64).isNull(), row.decodes);
+    EXPECT_EQ(!ImageResourceValidator::fullImage(source).isNull(), row.decodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jpeg, CraftedJpegTest,
+    ::testing::Values(
+        // 300 scans that a walk of the segments takes for the content of one.
+        CraftedJpegCase{"ScansHiddenBehindANonMarkerInARestartInterval",
+                        [] { return test::jpegWithHiddenScans({64, 64}, 300); }, false},
+        CraftedJpegCase{"ScansOfOneBlockRestartsWithoutTheirMarkers",
+                        [] { return test::jpegOfEmptyScans({512, 512}, 200, {.restartInterval = 1, .restartMarkers = false}); },
+                        false},
+        // Past the work budget with its first scan, refused before any of it is decoded, however
+        // little data it has: its coefficients (484 MiB) fit the memory budget.
+        CraftedJpegCase{"ArithmeticScanOfTooManyBlocks",
+                        [] { return test::jpegOfEmptyScans({9'200, 9'200}, 1, {.arithmetic = true, .components = 3}); },
+                        false},
+        CraftedJpegCase{"ArithmeticScansWithoutData", [] { return test::jpegOfEmptyScans({256, 256}, 20, {.arithmetic = true}); },
+                        true},
+        CraftedJpegCase{"ThousandsOfEmptyApplicationSegments", [] { return test::jpegWithEmptySegments(0xE1, 3'000); },
+                        false},
+        CraftedJpegCase{"ThousandsOfEmptyComments", [] { return test::jpegWithEmptySegments(0xFE, 3'000); }, false},
+        CraftedJpegCase{"ProgressivePhotoCutShort", [] { return test::progressiveJpeg(QSize(300, 200)).chopped(2'000); },
+                        true}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(ImageResourceValidatorFile, CappedFormAcceptsOnlyRegularFilesWithinTheCap)
 {
@@ -185,11 +255,11 @@ QByteArray progressiveJpegAtThePixelLimit()
     return test::jpegDeclaring(12'247, 12'247, true);
 }
 
-// Comments that the reader keeps whole, 16 MiB in all, behind the last scan and past the prefix
-// that the header is read from; with them the file needs more than the budget.
-QByteArray progressiveJpegAtThePixelLimitWithComments()
+// Comments of 16 MiB in all behind the last scan and past the prefix that the header is read
+// from: skipped, not kept, they cost the decode no memory.
+QByteArray progressiveJpegWithComments()
 {
-    const QByteArray jpeg = progressiveJpegAtThePixelLimit();
+    const QByteArray jpeg = test::jpegDeclaring(1'000, 1'000, true);
     const QByteArray comment = test::jpegSegment(0xFE, QByteArray(65'533, 'c'));
     return jpeg.chopped(2) + comment.repeated(256) + jpeg.right(2);
 }
@@ -320,8 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Outcome::overBudget},
         FixtureCase{"JpegWithLargeMetadata", [] { return jpegWithMetadata(3); }, Outcome::thumbnailed},
         FixtureCase{"JpegWithExifAndColourProfile", jpegWithExifAndColourProfile, Outcome::thumbnailed},
-        FixtureCase{"ProgressiveJpegAtThePixelLimitWithComments", progressiveJpegAtThePixelLimitWithComments,
-                    Outcome::overBudget},
+        FixtureCase{"ProgressiveJpegWithComments", progressiveJpegWithComments, Outcome::thumbnailed},
         FixtureCase{"JpegFrameBeyondTheReadPrefix", [] { return jpegWithMetadata(257); }, Outcome::refusedByCheck},
         FixtureCase{"OtherFormat", [] { return test::encodedImage(QSize(16, 16), "bmp"); }, Outcome::refusedByCheck}),
     [](const auto &row) { return std::string(row.param.name); });
@@ -390,11 +459,9 @@ QByteArray largeImage()
 TEST(ImageResourceValidatorDecode, LargeDecodesRunOneAtATime)
 {
     const ImageSource large = ImageSource::data(largeImage());
-    const int defaultLimit = QImageReader::allocationLimit();
     std::optional<DecodedImage> held = ImageResourceValidator::fullImage(large);
     ASSERT_FALSE(held->isNull());
     EXPECT_EQ(held->image().size(), QSize(6'000, 6'000));
-    EXPECT_EQ(QImageReader::allocationLimit(), defaultLimit) << "the raised limit is put back after the decode";
 
     // Small decodes go on meanwhile; a second large one waits until the first image is let go.
     EXPECT_FALSE(ImageResourceValidator::thumbnail(ImageSource::data(test::encodedImage(QSize(40, 40))), 20).isNull());
@@ -408,6 +475,43 @@ TEST(ImageResourceValidatorDecode, LargeDecodesRunOneAtATime)
     held.reset();
     ASSERT_TRUE(done.tryAcquire(1, 60'000));
     EXPECT_EQ(second.size(), QSize(100, 100));
+}
+
+// No decode waits for one that needs the large-decode permit: not while another holds it, not while
+// a third waits for it. Qt's process-wide allocation limit stays as it is across decodes.
+TEST(ImageResourceValidatorDecode, DecodesThatNeedNoPermitNeverWaitForIt)
+{
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    // A 16-bit image decodes in full before it is scaled: 8 MiB here.
+    const ImageSource large = ImageSource::data(test::blackPng({1'024, 1'024}, 16, 2, false));
+    std::optional<DecodedImage> held = ImageResourceValidator::fullImage(large);
+    ASSERT_FALSE(held->isNull());
+    const int limit = QImageReader::allocationLimit();
+
+    QSemaphore waiterDone;
+    QImage waiting;
+    QThreadPool pool;
+    pool.start([&] {
+        waiting = ImageResourceValidator::thumbnail(large, 100);
+        waiterDone.release();
+    });
+    QSemaphore smallDone;
+    QImage png, jpeg;
+    pool.start([&] {
+        png = ImageResourceValidator::thumbnail(ImageSource::data(test::encodedImage(QSize(40, 40))), 20);
+        jpeg = ImageResourceValidator::thumbnail(ImageSource::data(test::progressiveJpeg(QSize(300, 200))), 30);
+        smallDone.release();
+    });
+    // Only a guard against hanging: small decodes that need no permit finish at once.
+    ASSERT_TRUE(smallDone.tryAcquire(1, 60'000)) << "a small decode waited for the permit";
+    EXPECT_EQ(png.size(), QSize(20, 20));
+    EXPECT_EQ(jpeg.size(), QSize(30, 20));
+    EXPECT_EQ(waiterDone.available(), 0) << "the large decode went on while the permit was held";
+
+    held.reset();
+    ASSERT_TRUE(waiterDone.tryAcquire(1, 60'000));
+    EXPECT_EQ(waiting.size(), QSize(100, 100));
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);
 }
 
 } // namespace

@@ -1,15 +1,23 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "app/MainWindowFixture.h"
@@ -117,6 +125,35 @@ protected:
         return panel->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
     }
 
+    static QLineEdit *nameField(QFileDialog *panel)
+    {
+        return panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    }
+
+    // Clicks into the name field and types `text` over what it holds, key by key.
+    static bool type(QFileDialog *panel, const QString &text)
+    {
+        if (!QTest::qWaitForWindowActive(panel))
+            return false;
+        QLineEdit *field = nameField(panel);
+        QTest::mouseClick(field, Qt::LeftButton);
+        if (!field->hasFocus())
+            return false;
+        QTest::keyClick(panel->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar character : text)
+            QTest::keyClick(panel->windowHandle(), character.toLatin1());
+        return field->text() == text;
+    }
+
+    // Closes the list of completions the name field offers while one types, as Escape does.
+    static void dismissCompletions(QFileDialog *panel)
+    {
+        const QWidget *completions = nameField(panel)->completer()->popup();
+        if (completions->isVisible())
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !completions->isVisible(); }));
+    }
+
     QList<QUrl> urls(const Names &names) const
     {
         QList<QUrl> result;
@@ -164,26 +201,166 @@ TEST_F(FilePanelOnDisplay, ChoosesImagesFoldersOrBothInOnePanel)
     }
 }
 
+// Return in the list acts on its current item, the one clicked last: on an image it chooses the
+// whole selection, folders included.
 TEST_F(FilePanelOnDisplay, DoubleClickOrReturnOnAnImageChoosesIt)
 {
+    const struct
+    {
+        const char *name;
+        Names selected;
+        bool doubleClick;
+        Names queued;
+    } rows[] = {
+        {"double click", {"b.png"}, true, {"b.png"}},
+        {"Return", {"b.png"}, false, {"b.png"}},
+        {"Return on a selection with a folder", {"one", "b.png"}, false, {"b.png", "one/c.png"}},
+    };
     BatchViewModel &engine = this->engine(LumerantWorkflow::productModel);
-    for (const bool doubleClick : {true, false}) {
-        SCOPED_TRACE(doubleClick ? "double click" : "Return");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
         engine.clearBatch();
         engine.chooseItems();
         QFileDialog *panel = shownPanel();
         ASSERT_TRUE(panel);
-        ASSERT_TRUE(showFolder(panel, source(), {"b.png"}));
-        QAbstractItemView *view = list(panel);
-        const QPoint at = view->visualRect(listed(panel, QStringLiteral("b.png"))).center();
-        if (doubleClick) {
+        ASSERT_TRUE(showFolder(panel, source(), row.selected));
+        if (row.doubleClick) {
             // Through the display, which makes two presses in a burst into a double click.
+            QAbstractItemView *view = list(panel);
+            const QPoint at = view->visualRect(listed(panel, row.selected.constFirst())).center();
             QTest::mouseDClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(panel, at));
         } else {
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            select(panel, row.selected);
             QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
         }
-        EXPECT_TRUE(queued(engine, {"b.png"}));
+        EXPECT_TRUE(queued(engine, row.queued));
+    }
+}
+
+// Qt's warnings run an event loop of their own inside the key press that asks for them: this
+// answers each one as it shows and keeps its text.
+class WarningAnswerer
+{
+public:
+    WarningAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible()) {
+                    m_texts.append(box->text());
+                    box->done(QMessageBox::Ok);
+                }
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+// The user's own home folder as the system's user list has it, which "~name" names.
+QString homeOfThisUser(QString *name)
+{
+    const passwd *entry = getpwuid(geteuid());
+    if (!entry)
+        return {};
+    *name = QString::fromLocal8Bit(entry->pw_name);
+    return QString::fromLocal8Bit(entry->pw_dir);
+}
+
+// A name typed into the name field goes where it names, as in Qt's own panel, also when it names a
+// folder: only the list's selection, or a typed text that names several items, makes folders
+// sources. Whichever the user did last, typing or selecting in the list, is what Open takes.
+TEST_F(FilePanelOnDisplay, TypedNamesGoWhereTheyNameAndOnlyChosenFoldersBecomeSources)
+{
+    for (const char *folder : {"my folder", "one/deeper"})
+        ASSERT_TRUE(QDir().mkpath(source(QLatin1String(folder))));
+    const QString pictures = QDir::home().filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QString user;
+    const QString userHome = homeOfThisUser(&user);
+    ASSERT_FALSE(user.isEmpty());
+    ASSERT_TRUE(QFileInfo(userHome).isDir()) << "the user's home folder must exist: " << userHome.toStdString();
+
+    enum class Press { returnKey, openButton };
+    struct Row
+    {
+        const char *name;
+        QString from; // the folder the panel shows when the user starts
+        Names selectedBefore;
+        QString typed;
+        Names selectedAfter;
+        Press press;
+        // Either the panel stays, showing this folder with this text in its name field (and the
+        // warning that names what is missing, if any) ...
+        QString shows;
+        QString field;
+        QString warning;
+        // ... or it closes with these sources.
+        Names queued;
+    };
+    const auto in = [this](const QString &name) { return QDir::cleanPath(source(name)); };
+    const QString sources = in({});
+    const Press enter = Press::returnKey;
+    const Press open = Press::openButton;
+    const QList<Row> rows{
+        {"two dots go up", in("one"), {}, "..", {}, enter, sources, "..", {}, {}},
+        {"tilde goes home", sources, {}, "~", {}, enter, QDir::homePath(), {}, {}, {}},
+        {"a path in the home folder", sources, {}, "~/pictures", {}, enter, pictures, {}, {}, {}},
+        {"a user's home folder", sources, {}, QLatin1Char('~') + user, {}, enter, userHome, {}, {}, {}},
+        {"a folder's name", sources, {}, "one", {}, enter, in("one"), {}, {}, {}},
+        {"a name with spaces", sources, {}, "my folder", {}, enter, in("my folder"), {}, {}, {}},
+        {"one quoted name", sources, {}, R"("two")", {}, enter, in("two"), {}, {}, {}},
+        {"a relative path", sources, {}, "one/deeper", {}, enter, in("one/deeper"), {}, {}, {}},
+        {"an absolute path, with the Open button", in("one"), {}, in("two"), {}, open, in("two"), {}, {}, {}},
+        {"typed over a selection", sources, {"a.png", "two"}, "one", {}, enter, in("one"), {}, {}, {}},
+        {"a missing name", sources, {}, "nowhere", {}, enter, sources, "nowhere", "nowhere", {}},
+        {"an image's name", sources, {}, "b.png", {}, enter, {}, {}, {}, {"b.png"}},
+        {"several names, a folder among them", sources, {}, R"("one" "a.png")", {}, open, {}, {}, {}, {"a.png", "one/c.png"}},
+        {"selected after typing", sources, {}, "one", {"two"}, open, {}, {}, {}, {"two/d.png"}},
+    };
+    BatchViewModel &engine = this->engine(LumerantWorkflow::faceSwap);
+    engine.setIncludeSubfolders(true);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        engine.clearBatch();
+        engine.chooseItems();
+        QFileDialog *panel = shownPanel();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(showFolder(panel, row.from, row.selectedBefore + row.selectedAfter));
+        select(panel, row.selectedBefore);
+        ASSERT_TRUE(type(panel, row.typed));
+        dismissCompletions(panel);
+        select(panel, row.selectedAfter);
+        {
+            const WarningAnswerer warnings;
+            if (row.press == Press::returnKey)
+                QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+            else
+                QTest::mouseClick(openButton(panel), Qt::LeftButton);
+            // Qt's warning has come and gone within the press.
+            ASSERT_EQ(warnings.texts().size(), row.warning.isEmpty() ? 0 : 1);
+            if (!row.warning.isEmpty()) {
+                const QString warning = warnings.texts().constFirst();
+                EXPECT_TRUE(warning.contains(row.warning)) << warning.toStdString();
+            }
+        }
+        if (row.queued.isEmpty()) {
+            ASSERT_EQ(openPanels(), QList<QFileDialog *>{panel});
+            EXPECT_EQ(panel->directory().absolutePath(), row.shows);
+            EXPECT_EQ(nameField(panel)->text(), row.field);
+            dismissCompletions(panel); // Qt offers the folder's names again after a quoted one
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
+            EXPECT_TRUE(engine.images().isEmpty());
+            EXPECT_TRUE(engine.sourceFolders().isEmpty());
+        } else {
+            EXPECT_TRUE(queued(engine, row.queued));
+            EXPECT_TRUE(openPanels().isEmpty());
+        }
     }
 }
 
@@ -248,8 +425,10 @@ TEST_F(FilePanelOnDisplay, SpeaksTheInterfaceLanguage)
 // while a panel is open over the window.
 TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 {
-    load();
+    // The window opens on the page: a page replaced under the pointer can leave the tooltip it
+    // was about to show without a window, and Qt warns.
     root().setPage(QStringLiteral("faceSwap"));
+    load();
     view.settle();
     view.click(QStringLiteral("chooseInput"));
     QFileDialog *panel = shownPanel();
@@ -284,8 +463,8 @@ TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 // technology, or while the user is in another application) still holds the main window.
 TEST_F(FilePanelOnDisplay, APanelOpenedWithoutAFocusedWindowHoldsTheMainWindow)
 {
-    load();
     root().setPage(QStringLiteral("faceSwap"));
+    load();
     view.settle();
     {
         QWindow elsewhere;

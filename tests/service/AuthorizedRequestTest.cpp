@@ -259,6 +259,7 @@ TEST_F(AuthorizedRequestTest, RefusedBeforeAnythingIsSent)
     EXPECT_EQ(started, 0);
 }
 
+// A success the client cannot use was still answered, and so charged: only such a failure says so.
 TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
 {
     HttpResponse html = InMemoryHttpTransport::jsonResponse(base, 200, "<html></html>");
@@ -272,6 +273,7 @@ TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
         const char *name;
         HttpResult answer;
         AppError::Kind kind;
+        bool answered = false;
     };
     const QList<Row> rows{
         {"html", html, AppError::Kind::invalidResponse},
@@ -279,7 +281,10 @@ TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
         {"off host", offHost, AppError::Kind::invalidResponse},
         {"plain http", plainHttp, AppError::Kind::invalidResponse},
         {"server error", json(503, errorBody("unavailable", "down")), AppError::Kind::api},
-        {"not json but typed so", json(200, "not json"), AppError::Kind::invalidResponse},
+        {"not json but typed so", json(200, "not json"), AppError::Kind::invalidResponse, true},
+        {"no image inside", json(200, imageAnswerBody("not an image")), AppError::Kind::invalidResponse, true},
+        {"more scans than encoders write", json(200, imageAnswerBody(progressiveGreyJpeg({16, 16}, 201))),
+         AppError::Kind::invalidResponse, true},
         {"transport failure", HttpError{HttpError::Kind::transport, QStringLiteral("Connection refused")}, AppError::Kind::network},
         {"timeout", HttpError{HttpError::Kind::timedOut, {}}, AppError::Kind::network},
         {"too large", HttpError{HttpError::Kind::bodyTooLarge, {}}, AppError::Kind::responseTooLarge},
@@ -288,7 +293,9 @@ TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         transport->setHandler(sequence({row.answer}));
-        EXPECT_EQ(kindOf(generate()), row.kind);
+        const Result<QByteArray, ServiceError> result = generate();
+        EXPECT_EQ(kindOf(result), row.kind);
+        EXPECT_EQ(!result.ok() && result.error().wasAnswered(), row.answered);
         EXPECT_EQ(gate.activeRequests(), 0);
     }
     EXPECT_EQ(gate.adaptiveRequestSpacing(), 0);

@@ -1,10 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImageReader>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
 
-#include "model/ImageHeader.h"
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "library/ImageThumbnailLoader.h"
+#include "model/ImageResourceValidator.h"
+#include "model/JpegDecoder.h"
+#include "model/ProductConsistencyChecker.h"
 #include "service/ImageAnswer.h"
+#include "support/ScopedLargeDecodeBytes.h"
 #include "ServiceTestSupport.h"
 
 using namespace lumerant;
@@ -27,7 +40,71 @@ std::optional<AppError::Kind> failureKind(const Result<QByteArray, ServiceError>
     return result.error().appError()->kind();
 }
 
+QCoro::Task<bool> convertAnswer(QByteArray body)
+{
+    const auto converted = co_await ImageAnswer::validatedImageInBackground(std::move(body), AspectRatioOption::square,
+                                                                            ImageOutputFormat::png, ImageOutputQuality::high);
+    co_return converted.ok();
+}
+
+QCoro::Task<bool> checkConsistency(QString source, QByteArray generated)
+{
+    co_await ProductConsistencyChecker::evaluate(std::move(source), std::move(generated));
+    co_return true;
+}
+
+QCoro::Task<bool> openPreview(QString path)
+{
+    const QImage image = co_await ImageThumbnailLoader::load(std::move(path), 1400, {}, ImageThumbnailLoader::Purpose::preview);
+    co_return !image.isNull();
+}
+
 } // namespace
+
+// Thumbnails come by the hundred as the user scrolls; what someone has paid for or waits for must
+// not queue behind them. Here every thumbnail waits for the one large-decode permit, which a
+// decode outside holds, on whichever thread it was given.
+TEST(ImageAnswer, PaidAndAwaitedDecodesNeverQueueBehindThumbnails)
+{
+    QTemporaryDir folder;
+    // A 16-bit image decodes in full before it is scaled: 2 MiB here, over a limit of 1 MiB.
+    const QString large = folder.filePath("large.png");
+    ASSERT_TRUE(writeFile(large, blackPng({512, 512}, 16, 2, false)));
+    const QByteArray small = encodedImage({128, 128}, "png");
+    const QString source = folder.filePath("source.png");
+    ASSERT_TRUE(writeFile(source, small));
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
+    ASSERT_FALSE(held->isNull());
+    std::vector<QCoro::Task<QImage>> thumbnails;
+    for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i)
+        thumbnails.push_back(ImageThumbnailLoader::load(large, 64));
+
+    struct Row
+    {
+        const char *name;
+        std::function<QCoro::Task<bool>()> start;
+    };
+    const Row rows[] = {
+        {"a received answer's conversion", [&] { return convertAnswer(imageAnswerBody(small)); }},
+        {"the consistency check", [&] { return checkConsistency(source, small); }},
+        {"a preview the user opened", [&] { return openPreview(source); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QCoro::Task<bool> work = row.start();
+        // Only a guard against hanging: work that does not queue behind the thumbnails ends at once.
+        const QDeadlineTimer guard(std::chrono::seconds(60));
+        while (!work.isReady() && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(work.isReady()) << "it waited behind the thumbnails";
+        EXPECT_TRUE(QCoro::waitFor(std::move(work)));
+    }
+
+    held.reset();
+    for (QCoro::Task<QImage> &thumbnail : thumbnails)
+        EXPECT_EQ(QCoro::waitFor(std::move(thumbnail)).size(), QSize(64, 64));
+}
 
 TEST(ImageAnswer, BadAnswersAreRefused)
 {
@@ -57,7 +134,7 @@ TEST(ImageAnswer, BadAnswersAreRefused)
         {"unsafe header", imageAnswerBody(pngDeclaring(70'000, 10)), AppError::Kind::invalidResponse},
         {"over the decode budget", imageAnswerBody(jpegDeclaring(9'000, 9'000, true)), AppError::Kind::invalidResponse},
         {"more scans than encoders write",
-         imageAnswerBody(progressiveGreyJpeg({64, 64}, ImageHeader::maximumJpegScans + 1)), AppError::Kind::invalidResponse},
+         imageAnswerBody(progressiveGreyJpeg({64, 64}, JpegDecoder::maximumScans + 1)), AppError::Kind::invalidResponse},
         {"image too large", imageAnswerBody(QByteArray(25'000'001, 'x')), AppError::Kind::invalidResponse},
         {"base64 too long", QByteArray(R"({"data":[{"b64_json":")") + QByteArray(33'333'344, 'A') + "\"}]}", AppError::Kind::invalidResponse},
         {"body too large", QByteArray(40'000'001, ' '), AppError::Kind::responseTooLarge},

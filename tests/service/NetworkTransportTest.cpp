@@ -192,25 +192,32 @@ TEST_F(NetworkTransportTest, BodyCapHoldsWithAndWithoutAnnouncedLength)
 
 TEST_F(NetworkTransportTest, IdleAndTotalTimeLimitsEndAStalledExchange)
 {
-    // The answer stalls after its first byte. The clock only moves once that byte has reached the
-    // sink: Qt hands the reply's signals over from its own thread in order, so the request's
-    // "sent" signal, which counts as activity, can no longer arrive after the clock has moved on
-    // and push the idle limit out of the test's reach.
+    // A silent server sends nothing at all, not even headers; a stalled one stops after the first
+    // byte of its body. The clock moves only once the transport has taken the request as sent, and
+    // has the first byte where one comes: Qt tells both from its own thread, and either one, late,
+    // would count as activity after the clock had moved and push the idle limit past the test.
     struct Row
     {
         const char *name;
+        bool silent;
         std::chrono::seconds idle;
         std::chrono::seconds total;
         std::chrono::seconds limit;
     };
     const QList<Row> rows{
-        {"idle", 30s, 600s, 30s},
-        {"total", 600s, 240s, 240s},
+        {"silent server, idle", true, 30s, 600s, 30s},
+        {"silent server, total", true, 600s, 240s, 240s},
+        {"stalled answer, idle", false, 30s, 600s, 30s},
+        {"stalled answer, total", false, 600s, 240s, 240s},
     };
+    server.on("GET", QStringLiteral("/silent"), FakeResponse::json("{}").heldUntilReleased());
     server.on("GET", QStringLiteral("/stalled"), FakeResponse::filler(2, "application/octet-stream").inChunks(1, 1h));
+    auto sentNotices = std::make_shared<int>(0);
+    transport->setSentNotice([sentNotices] { ++*sentNotices; });
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        HttpRequest stalled = request(QStringLiteral("stalled"));
+        *sentNotices = 0;
+        HttpRequest stalled = request(QLatin1String(row.silent ? "silent" : "stalled"));
         stalled.idleTimeout = row.idle;
         stalled.totalTimeout = row.total;
         stalled.headersTimeout = 600s;
@@ -218,7 +225,7 @@ TEST_F(NetworkTransportTest, IdleAndTotalTimeLimitsEndAStalledExchange)
         sink->open(QIODevice::WriteOnly);
         stalled.bodySink = sink;
         auto task = transport->send(stalled);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sink->data().size() == 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *sentNotices == 1 && sink->data().size() == (row.silent ? 0 : 1); }));
         clock.advance(row.limit - 1s);
         QCoreApplication::processEvents();
         EXPECT_FALSE(task.isReady());
@@ -227,6 +234,8 @@ TEST_F(NetworkTransportTest, IdleAndTotalTimeLimitsEndAStalledExchange)
         const HttpResult result = awaitResult(std::move(task));
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().kind, HttpError::Kind::timedOut);
+        EXPECT_EQ(*sentNotices, 1);
+        server.releaseHeldResponses();
     }
 }
 

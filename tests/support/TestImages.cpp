@@ -196,27 +196,88 @@ QByteArray jpegSegment(uchar marker, const QByteArray &data)
     return QByteArray("\xFF", 1) + char(marker) + bigEndian16(int(data.size()) + 2) + data;
 }
 
+namespace {
+
+// Both Huffman tables hold one code of one bit: a DC difference of 0, and an end-of-band run of
+// 2^14 blocks plus 14 further bits.
+QByteArray oneCodeTable(char tableClass, char symbol)
+{
+    return jpegSegment(0xC4, QByteArray(1, tableClass) + QByteArray(1, 1) + QByteArray(15, 0) + QByteArray(1, symbol));
+}
+
+// The start of a progressive file, Huffman- or arithmetic-coded, up to its first scan: grey, or
+// colour with every component at full resolution.
+QByteArray progressiveFrame(QSize size, bool arithmetic, int components = 1)
+{
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += jpegSegment(0xDB, QByteArray(1, 0) + QByteArray(64, 1));
+    QByteArray frame = QByteArray(1, 8) + bigEndian16(size.height()) + bigEndian16(size.width()) + char(components);
+    for (int component = 1; component <= components; ++component)
+        frame += char(component) + QByteArray("\x11\x00", 2);
+    jpeg += jpegSegment(arithmetic ? 0xCA : 0xC2, frame);
+    if (!arithmetic)
+        jpeg += oneCodeTable(0x00, 0x00) + oneCodeTable(0x10, char(0xE0));
+    return jpeg;
+}
+
+// The header of a scan of the DC values of every component.
+QByteArray dcScanHeader(int components = 1)
+{
+    QByteArray scan(1, char(components));
+    for (int component = 1; component <= components; ++component)
+        scan += char(component) + QByteArray(1, 0);
+    return jpegSegment(0xDA, scan + QByteArray(3, 0));
+}
+
+const QByteArray endOfImage("\xFF\xD9", 2);
+
+} // namespace
+
 QByteArray progressiveGreyJpeg(QSize size, int scans)
 {
     const qint64 blocks = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
-    // Both Huffman tables hold one code of one bit: a DC difference of 0, and an end-of-band run of
-    // 2^14 blocks plus 14 further bits.
-    const QByteArray oneCode = QByteArray(1, 1) + QByteArray(15, 0);
-    QByteArray jpeg("\xFF\xD8", 2);
-    jpeg += jpegSegment(0xDB, QByteArray(1, 0) + QByteArray(64, 1));
-    jpeg += jpegSegment(0xC2, QByteArray(1, 8) + bigEndian16(size.height()) + bigEndian16(size.width())
-                                  + QByteArray("\x01\x01\x11\x00", 4));
-    jpeg += jpegSegment(0xC4, QByteArray(1, 0x00) + oneCode + QByteArray(1, 0x00));
-    jpeg += jpegSegment(0xC4, QByteArray(1, 0x10) + oneCode + QByteArray(1, char(0xE0)));
     JpegBits dc;
     for (qint64 block = 0; block < blocks; ++block)
         dc.write(0, 1);
-    jpeg += jpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x00\x00", 6)) + dc.finish();
     JpegBits ac;
     for (qint64 covered = 0; covered < blocks; covered += 32'767)
         ac.write(0x3FFF, 15);
     const QByteArray acScan = jpegSegment(0xDA, QByteArray("\x01\x01\x00\x01\x3F\x00", 6)) + ac.finish();
-    return jpeg + acScan.repeated(std::max(0, scans - 1)) + QByteArray("\xFF\xD9", 2);
+    return progressiveFrame(size, false) + dcScanHeader() + dc.finish() + acScan.repeated(std::max(0, scans - 1))
+        + endOfImage;
+}
+
+QByteArray jpegOfEmptyScans(QSize size, int scans, EmptyScans options)
+{
+    QByteArray jpeg = progressiveFrame(size, options.arithmetic, options.components);
+    QByteArray scan = dcScanHeader(options.components);
+    if (options.restartInterval > 0) {
+        jpeg += jpegSegment(0xDD, bigEndian16(options.restartInterval));
+        const qint64 units = qint64((size.width() + 7) / 8) * ((size.height() + 7) / 8);
+        const qint64 intervals = (units + options.restartInterval - 1) / options.restartInterval;
+        for (qint64 interval = 0; options.restartMarkers && interval + 1 < intervals; ++interval)
+            scan += QByteArray("\xFF", 1) + char(0xD0 + interval % 8);
+    }
+    return jpeg + scan.repeated(scans) + endOfImage;
+}
+
+QByteArray jpegWithHiddenScans(QSize size, int hiddenScans)
+{
+    JpegBits firstBlock;
+    firstBlock.write(0, 1);
+    QByteArray jpeg = progressiveFrame(size, false) + jpegSegment(0xDD, bigEndian16(1)) + dcScanHeader() + firstBlock.finish();
+    const qsizetype perSegment = 65'533 / dcScanHeader().size();
+    for (qsizetype left = hiddenScans; left > 0; left -= perSegment) {
+        const QByteArray hidden = dcScanHeader().repeated(std::min(left, perSegment));
+        jpeg += QByteArray("\xFF\x02", 2) + bigEndian16(int(hidden.size()) + 2) + hidden;
+    }
+    return jpeg + endOfImage;
+}
+
+QByteArray jpegWithEmptySegments(uchar marker, int count)
+{
+    const QByteArray jpeg = encodedImage(QSize(16, 16), "jpeg");
+    return jpeg.left(2) + (QByteArray("\xFF", 1) + char(marker) + QByteArray("\x00\x02", 2)).repeated(count) + jpeg.mid(2);
 }
 
 QByteArray pngChunk(const char *type, const QByteArray &data)

@@ -35,6 +35,26 @@ QByteArray jpegSegment(uchar marker, const QByteArray &data);
 // blocks in 15 bits each. A few dozen bytes a scan whatever the size, as small as the decoder's
 // work for each scan is large.
 QByteArray progressiveGreyJpeg(QSize size, int scans);
+// A progressive JPEG of DC scans that hold no data at all (legal in arithmetic coding, whose
+// decoder takes missing data as zeros and decodes every block; a Huffman decoder finds its data
+// cut short and fills in zeros): grey or with every colour component at full resolution, with a
+// restart interval in blocks (0: none) and its restart markers, or with them left out.
+struct EmptyScans
+{
+    bool arithmetic = false;
+    int components = 1;
+    int restartInterval = 0;
+    bool restartMarkers = true;
+};
+QByteArray jpegOfEmptyScans(QSize size, int scans, EmptyScans options = {});
+// A grey progressive JPEG with a restart after every block, whose first scan holds its first block
+// and then, where the next restart marker belongs, FF 02 with a length and empty scan headers, as
+// many such "segments" as `hiddenScans` need: a walk of segments skips them as their content, while
+// libjpeg resynchronises forward to the next real marker and reads each as a scan.
+QByteArray jpegWithHiddenScans(QSize size, int hiddenScans);
+// A small real JPEG with `count` empty segments of `marker` (an application segment or a comment)
+// in front of its frame.
+QByteArray jpegWithEmptySegments(uchar marker, int count);
 
 // A PNG chunk: length, type, data and CRC.
 QByteArray pngChunk(const char *type, const QByteArray &data);

@@ -19,6 +19,7 @@ Item {
         id: load
         source: root.source
         maxPixelSize: 1400
+        preview: true
     }
 
     BusyIndicator {

@@ -66,22 +66,6 @@ QString format(icu::DateFormat &formatter, UDate moment)
 
 } // namespace
 
-QString localeName(AppLanguage language)
-{
-    switch (language) {
-    case AppLanguage::zhHans:
-        return QStringLiteral("zh_Hans_CN");
-    case AppLanguage::ko:
-        return QStringLiteral("ko_KR");
-    case AppLanguage::ja:
-        return QStringLiteral("ja_JP");
-    case AppLanguage::en:
-    case AppLanguage::system:
-        break;
-    }
-    return QStringLiteral("en_US");
-}
-
 QTimeZone systemZone()
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();

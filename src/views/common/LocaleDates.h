@@ -6,17 +6,11 @@
 #include <QStringList>
 #include <QTimeZone>
 
-#include "model/AppLanguage.h"
-
 namespace lumerant::LocaleDates {
 
 // Dates as the pages show them, from ICU's locale data. The calendar is the proleptic Gregorian
 // one, the same as QDate's, so a shown date and the day a record is filed under never disagree,
 // even for years before 1582.
-
-// The locale of an interface language: "zh_Hans_CN", "ko_KR", "en_US", "ja_JP" (`system` reads as
-// English).
-QString localeName(AppLanguage language);
 
 // The desktop's time zone, as TZ or the system names it; UTC when that names no valid zone (a
 // mistyped TZ, no zone data), as the C library then reads the time.

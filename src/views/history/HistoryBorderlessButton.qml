@@ -10,6 +10,8 @@ AbstractButton {
     property string symbol
     property string label
     property string tip
+    // The whole spoken name, where several rows have a button alike and it must say what it acts on.
+    property string spokenName
     property bool destructive
     property font labelFont: Theme.fonts.body
 
@@ -18,7 +20,7 @@ AbstractButton {
 
     implicitWidth: Math.max(24, row.implicitWidth + 8)
     implicitHeight: Math.max(24, row.implicitHeight + 6)
-    Accessible.name: label.length > 0 ? label : tip
+    Accessible.name: spokenName.length > 0 ? spokenName : label.length > 0 ? label : tip
 
     background: Rectangle {
         radius: 6

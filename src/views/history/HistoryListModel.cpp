@@ -63,7 +63,7 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
     case RecordIdRole:
         return record.id.toString(QUuid::WithoutBraces);
     case DateTextRole:
-        return LocaleDates::mediumDateShortTime(record.date, LocaleDates::localeName(m_localizer.language()), m_zone());
+        return LocaleDates::mediumDateShortTime(record.date, Localizer::localeName(m_localizer.language()), m_zone());
     case SuccessesRole:
         return record.successes;
     case FailuresRole:

@@ -126,7 +126,7 @@ bool HistoryPage::canClearHistory() const
 
 QString HistoryPage::calendarLocale() const
 {
-    return LocaleDates::localeName(m_localizer.language());
+    return Localizer::localeName(m_localizer.language());
 }
 
 qint64 HistoryPage::dayKey(const QDateTime &moment) const

@@ -222,6 +222,7 @@ ColumnLayout {
                                     label: root.t("historyDownload")
                                     labelFont: Theme.fonts.callout
                                     tip: result.modelData.downloadPath
+                                    spokenName: result.modelData.downloadName
                                     onClicked: root.server.download(result.modelData.id, record.modelData.id)
                                 }
                             }

@@ -20,7 +20,10 @@ HistoryThumbnail::HistoryThumbnail(QObject *parent) : QObject(parent)
     m_notifier.remember();
 }
 
-HistoryThumbnail::~HistoryThumbnail() = default;
+HistoryThumbnail::~HistoryThumbnail()
+{
+    m_reloadCancel.cancel();
+}
 
 void HistoryThumbnail::setPaths(const QStringList &paths)
 {
@@ -118,6 +121,7 @@ void HistoryThumbnail::revealPreview()
 void HistoryThumbnail::keyChanged()
 {
     ++m_generation;
+    m_reloadCancel.cancel();
     // From the change of key on, until a reload for it has ended.
     m_isLoading = true;
     m_notifier.notify();
@@ -131,10 +135,12 @@ void HistoryThumbnail::keyChanged()
 void HistoryThumbnail::startReload()
 {
     m_reloadQueued = false;
-    QCoro::connect(reload(this, m_generation, m_paths, m_selectedIndex), this, [] {});
+    m_reloadCancel = CancelToken::create();
+    QCoro::connect(reload(this, m_generation, m_paths, m_selectedIndex, m_reloadCancel), this, [] {});
 }
 
-QCoro::Task<> HistoryThumbnail::reload(QPointer<HistoryThumbnail> self, quint64 generation, QStringList paths, int index)
+QCoro::Task<> HistoryThumbnail::reload(QPointer<HistoryThumbnail> self, quint64 generation, QStringList paths, int index,
+                                       CancelToken cancel)
 {
     const auto check = [paths] {
         QStringList existing;
@@ -160,7 +166,7 @@ QCoro::Task<> HistoryThumbnail::reload(QPointer<HistoryThumbnail> self, quint64 
         co_return;
     }
     self->m_notifier.notify();
-    const QImage image = co_await ImageThumbnailLoader::load(self->m_previewPath, thumbnailPixels);
+    const QImage image = co_await ImageThumbnailLoader::load(self->m_previewPath, thumbnailPixels, cancel);
     if (!self || generation != self->m_generation)
         co_return;
     self->m_image = image;

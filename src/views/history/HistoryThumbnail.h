@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include "base/CancelToken.h"
 #include "base/PropertyChangeNotifier.h"
 
 namespace lumerant {
@@ -108,7 +109,8 @@ private:
 
     void keyChanged();
     void startReload();
-    static QCoro::Task<> reload(QPointer<HistoryThumbnail> self, quint64 generation, QStringList paths, int index);
+    static QCoro::Task<> reload(QPointer<HistoryThumbnail> self, quint64 generation, QStringList paths, int index,
+                                CancelToken cancel);
     static QCoro::Task<> act(QPointer<HistoryThumbnail> self, QString path, Action action);
 
     QStringList m_paths;
@@ -125,6 +127,9 @@ private:
     // Raised with every change of the reload key (paths, index, token).
     quint64 m_generation = 0;
     bool m_reloadQueued = false;
+    // The current reload's: cancelled with every change of key and when the card goes, so a
+    // thumbnail nobody will see is not decoded.
+    CancelToken m_reloadCancel;
     // The read-outs of the loaded files and the position; the inputs QML sets announce themselves.
     PropertyChangeNotifier m_notifier{*this, {"pathsChanged", "isLegacyChanged", "expectedCountChanged", "pageChanged"}};
 };

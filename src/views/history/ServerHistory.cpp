@@ -24,18 +24,23 @@ QVariantList ServerHistory::recordsForView() const
 {
     QVariantList records;
     for (const RemoteHistoryRecord &record : m_records) {
+        const QString date = remoteDateLabel(record.createdAt);
         QVariantList results;
         for (const RemoteHistoryResult &result : record.results) {
+            const QString title = result.filename.isEmpty() ? m_localizer.t(QStringLiteral("historyServerImage")) : result.filename;
             results.append(QVariantMap{
                 {QStringLiteral("id"), result.id.toString(QUuid::WithoutBraces)},
-                {QStringLiteral("title"), result.filename.isEmpty() ? m_localizer.t(QStringLiteral("historyServerImage"))
-                                                                    : result.filename},
+                {QStringLiteral("title"), title},
+                // How its Download is read, where every row has one: with the file and its record's
+                // date, as the row and its record show them (two records may hold a file of one
+                // name, and a result may have none), in the language's own order.
+                {QStringLiteral("downloadName"), m_localizer.t(QStringLiteral("historyDownloadNamed")).arg(title, date)},
                 {QStringLiteral("downloadPath"), result.downloadPath},
             });
         }
         records.append(QVariantMap{
             {QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
-            {QStringLiteral("dateLabel"), remoteDateLabel(record.createdAt)},
+            {QStringLiteral("dateLabel"), date},
             {QStringLiteral("resultCount"), qint64(record.results.size())},
             {QStringLiteral("results"), results},
         });
@@ -62,7 +67,7 @@ QString ServerHistory::remoteDateLabel(const QString &createdAt) const
     const QDateTime moment = LocaleDates::parseInternetDateTime(createdAt);
     if (!moment.isValid())
         return createdAt;
-    return LocaleDates::mediumDateShortTime(moment, LocaleDates::localeName(m_localizer.language()), m_zoneSource());
+    return LocaleDates::mediumDateShortTime(moment, Localizer::localeName(m_localizer.language()), m_zoneSource());
 }
 
 void ServerHistory::refresh()

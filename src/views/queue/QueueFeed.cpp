@@ -1,5 +1,7 @@
 #include "views/queue/QueueFeed.h"
 
+#include "localisation/Localizer.h"
+
 namespace lumerant {
 
 QueueFeed::QueueFeed(QueueFileCheck exists, QObject *parent)
@@ -101,12 +103,15 @@ void QueueFeed::setCollapsedRoots(const QSet<QString> &roots)
     project();
 }
 
-void QueueFeed::setPromptTitle(const QString &title)
+void QueueFeed::setLanguage(AppLanguage language)
 {
+    m_groups.setLanguage(language);
+    m_sections.setLanguage(language);
+    // The search finds the prompt-only task by its title in the language shown.
+    const QString title = Localizer::tableText(QStringLiteral("generatedSource"), language);
     if (title == m_promptTitle)
         return;
     m_promptTitle = title;
-    m_groups.setPromptTitle(title);
     project();
 }
 

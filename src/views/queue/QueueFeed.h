@@ -37,7 +37,8 @@ public:
     // Untrimmed, as typed.
     void setSearch(const QString &search);
     void setCollapsedRoots(const QSet<QString> &roots);
-    void setPromptTitle(const QString &title);
+    // The language of the rows' texts, the prompt-only task's title among them.
+    void setLanguage(AppLanguage language);
     void setPerImage(int perImage);
     void setSelection(const QSet<QString> &selected);
     // The engine's selected source.

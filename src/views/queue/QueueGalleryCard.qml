@@ -29,6 +29,16 @@ Item {
         return Localizer.t(key, Localizer.language)
     }
 
+    // The keys come to the card at its image area, which opens it on Return.
+    function focusOpen() {
+        openArea.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    // Makes the image area where the keys land when the grid steps to this card.
+    function keepOpenFocused() {
+        openArea.focus = true;
+    }
+
     objectName: "galleryCard:" + sourcePath
     implicitHeight: column.implicitHeight + 12
     height: implicitHeight
@@ -131,7 +141,9 @@ Item {
                 }
             }
             PressArea {
+                id: openArea
                 objectName: "cardOpen:" + root.sourcePath
+                focus: true
                 Accessible.name: root.title + ", " + root.statusText
                 onClicked: root.inSheet ? root.queue.openGalleryCard(root.sourcePath) : root.queue.openCard(root.sourcePath)
             }
@@ -156,6 +168,7 @@ Item {
                 tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
                 tip: root.t("selectImage")
                 subject: root.title
+                namedKey: "selectImageNamed"
                 onClicked: root.queue.toggleSelection(root.sourcePath)
             }
             ColumnLayout {
@@ -197,6 +210,7 @@ Item {
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("showFinder")
                 subject: root.title
+                namedKey: "showFinderNamed"
                 onClicked: root.queue.revealSource(root.sourcePath)
             }
             QueueIconButton {
@@ -208,6 +222,7 @@ Item {
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("regenerate")
                 subject: root.title
+                namedKey: "regenerateNamed"
                 onClicked: root.queue.regenerateSource(root.sourcePath)
             }
             QueueIconButton {
@@ -219,6 +234,7 @@ Item {
                 tint: Theme.colors.red
                 tip: root.t("remove")
                 subject: root.title
+                namedKey: "removeNamed"
                 onClicked: root.queue.removeSource(root.sourcePath)
             }
         }

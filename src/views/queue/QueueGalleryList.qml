@@ -26,9 +26,15 @@ GridView {
     cellHeight: cellWidth - columnSpacing + 56 + rowSpacing
     model: queue.groups
 
-    delegate: Item {
+    // The arrows move the keys from card to card as the cards lie in the grid. The grid gives the
+    // focus to the card it steps to, where each cell hands it to the card's image area, so that
+    // Return opens the card; a cell that kept it itself would take neither Return nor Tab.
+    delegate: Cell {}
+
+    component Cell: FocusScope {
         id: cell
 
+        required property int index
         required property string sourcePath
         required property bool isPromptOnly
         required property string title
@@ -43,8 +49,41 @@ GridView {
 
         width: grid.cellWidth
         height: grid.cellHeight
+        // Where the keys came in (Tab, a click) is where the arrows go on from; once they leave, the
+        // card's image area is where they come back to, whichever of its buttons they left from.
+        onActiveFocusChanged: {
+            if (activeFocus)
+                grid.currentIndex = index;
+            else
+                card.keepOpenFocused();
+        }
+        Keys.onPressed: event => {
+            if (event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+                return;
+            switch (event.key) {
+            case Qt.Key_Left:
+                grid.moveCurrentIndexLeft();
+                break;
+            case Qt.Key_Right:
+                grid.moveCurrentIndexRight();
+                break;
+            case Qt.Key_Up:
+                grid.moveCurrentIndexUp();
+                break;
+            case Qt.Key_Down:
+                grid.moveCurrentIndexDown();
+                break;
+            default:
+                return;
+            }
+            // At the grid's edge the keys stay with this card, at its image area.
+            if (grid.currentIndex === index)
+                card.focusOpen();
+            event.accepted = true;
+        }
 
         QueueGalleryCard {
+            id: card
             x: cell.grid.columnSpacing / 2
             width: cell.width - cell.grid.columnSpacing
             queue: cell.grid.queue

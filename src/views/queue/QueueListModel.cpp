@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "base/RawValueEnum.h"
+#include "localisation/Localizer.h"
 #include "views/queue/QueueSelection.h"
 #include "views/queue/QueueTaskPresentation.h"
 
@@ -44,8 +45,19 @@ bool showsTheSame(const QueueListRow &a, const QueueListRow &b)
 
 QueueListModel::QueueListModel(QueueFileCheck exists, QObject *parent)
     : QAbstractListModel(parent)
-    , m_exists(std::move(exists))
+    , m_previews(std::move(exists))
+    , m_promptTitle(Localizer::tableText(QStringLiteral("generatedSource"), m_language))
 {
+    connect(&m_previews, &QueuePreviewFiles::changed, this, [this](const QSet<QString> &sourcePaths) {
+        for (const QString &path : sourcePaths)
+            emitSourceChanged(path, PreviewUrlRole);
+    });
+}
+
+void QueueListModel::recheckFiles()
+{
+    m_previews.recheck();
+    emitAllChanged({PreviewUrlRole});
 }
 
 int QueueListModel::rowCount(const QModelIndex &parent) const
@@ -84,11 +96,11 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
     case FailureCountRole:
         return QueueGroupMetrics::of(row.group, m_perImage).failureCount;
     case ErrorLinesRole:
-        return QueueTaskPresentation::errorLines(row.group.jobs);
+        return QueueTaskPresentation::errorLines(m_language, row.group.jobs);
     case SourceUrlRole:
         return header || row.group.isPromptOnly() ? QUrl() : QUrl::fromLocalFile(row.group.sourcePath);
     case PreviewUrlRole:
-        return header ? QUrl() : queuePreviewURL(row.group, m_exists);
+        return header ? QUrl() : m_previews.preview(row.group);
     case SelectedRole:
         return isSelected(row);
     case HighlightedRole:
@@ -233,12 +245,13 @@ void QueueListModel::setPerImage(int perImage)
     emitAllChanged({ExpectedCountRole});
 }
 
-void QueueListModel::setPromptTitle(const QString &title)
+void QueueListModel::setLanguage(AppLanguage language)
 {
-    if (title == m_promptTitle)
+    if (language == m_language)
         return;
-    m_promptTitle = title;
-    emitAllChanged({TitleRole});
+    m_language = language;
+    m_promptTitle = Localizer::tableText(QStringLiteral("generatedSource"), language);
+    emitAllChanged({TitleRole, ErrorLinesRole});
 }
 
 void QueueListModel::setSelection(const QSet<QString> &selected)

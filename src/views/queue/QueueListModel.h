@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "model/AppLanguage.h"
+#include "views/queue/QueuePreviewFiles.h"
 #include "views/queue/QueueProjection.h"
 
 namespace lumerant {
@@ -37,7 +39,8 @@ struct QueueListRow
 // A list of queue rows keyed by source path (and root). New row lists are applied as removals,
 // insertions and moves of the rows whose keys changed, and data changes of the rest, so a view
 // keeps its delegates and scroll position; a single job's change reaches only its rows. Texts and
-// file checks are derived on read, so only rows a view asks for cost anything.
+// file checks are derived on read, so only rows a view asks for cost anything; the files are looked
+// at off the GUI thread (QueuePreviewFiles), and a preview that turns out otherwise is announced.
 class QueueListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -74,6 +77,7 @@ public:
     };
     Q_ENUM(Role)
 
+    // `exists` runs on a pool thread: it must be safe to call from any thread.
     explicit QueueListModel(QueueFileCheck exists, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -90,9 +94,10 @@ public:
     // Standardised paths; only the rows whose state changes are announced.
     void setSelection(const QSet<QString> &selected);
     void setSelectedSource(const std::optional<QString> &path);
-    void setPromptTitle(const QString &title);
+    // The language of the rows' texts: the prompt-only task's title and the error lines.
+    void setLanguage(AppLanguage language);
     // Files may have changed behind the app's back: views read the previews of their rows again.
-    void recheckFiles() { emitAllChanged({PreviewUrlRole}); }
+    void recheckFiles();
 
 private:
     void applyStructure(const QList<QueueListRow> &rows);
@@ -101,13 +106,15 @@ private:
     void emitSourceChanged(const QString &path, int role);
     bool isSelected(const QueueListRow &row) const;
 
-    QueueFileCheck m_exists;
+    // Read by data(), which is const for views; its answers change only through checks it announces.
+    mutable QueuePreviewFiles m_previews;
     QList<QueueListRow> m_rows;
     // Rows by standardised source path.
     QHash<QString, QList<qsizetype>> m_rowsBySource;
     QSet<QString> m_selected;
     QString m_selectedSource;
     int m_perImage = 1;
+    AppLanguage m_language = AppLanguage::en;
     QString m_promptTitle;
 };
 

@@ -69,20 +69,24 @@ QStringList queueExistingOutputPaths(const QList<ImageJob> &jobs, const QueueFil
     return paths;
 }
 
-QUrl queuePreviewURL(const SourceTaskGroup &group, const QueueFileCheck &exists)
+QStringList queuePreviewCandidates(const SourceTaskGroup &group)
 {
     const bool anyCompleted = std::any_of(group.jobs.begin(), group.jobs.end(),
                                           [](const ImageJob &job) { return job.status == JobStatus::completed; });
-    if (anyCompleted) {
-        for (const QString &path : queueOutputPaths(group.jobs)) {
-            if (exists(path))
-                return QUrl::fromLocalFile(path);
-        }
+    if (anyCompleted)
+        return queueOutputPaths(group.jobs);
+    if (group.isPromptOnly())
         return {};
+    return {group.sourcePath};
+}
+
+QUrl queuePreviewURL(const SourceTaskGroup &group, const QueueFileCheck &exists)
+{
+    for (const QString &path : queuePreviewCandidates(group)) {
+        if (exists(path))
+            return QUrl::fromLocalFile(path);
     }
-    if (group.isPromptOnly() || !exists(group.sourcePath))
-        return {};
-    return QUrl::fromLocalFile(group.sourcePath);
+    return {};
 }
 
 QueueGroupMetrics QueueGroupMetrics::of(const SourceTaskGroup &group, int perImage)

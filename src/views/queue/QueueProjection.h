@@ -16,7 +16,8 @@ namespace lumerant {
 
 // Whether a path names something the queue may show as an image file. The real check accepts only
 // an existing regular file that is not itself a symbolic link (links, folders and pipes count as
-// missing); tests inject their own.
+// missing); tests inject their own. The queue's lists call it on pool threads: it must be safe to
+// call from any thread.
 using QueueFileCheck = std::function<bool(const QString &path)>;
 bool isExistingRegularFile(const QString &path);
 
@@ -74,8 +75,10 @@ QStringList queueOutputPaths(const QList<ImageJob> &jobs);
 // Only the outputs that pass the check.
 QStringList queueExistingOutputPaths(const QList<ImageJob> &jobs, const QueueFileCheck &exists);
 
-// The image a gallery card shows: the first existing output; before any completed job the source
-// image when it exists. Empty when there is none.
+// The files a gallery card may show, the first that exists: the outputs in output order once a job
+// has completed, before that the source image (none for the prompt-only group).
+QStringList queuePreviewCandidates(const SourceTaskGroup &group);
+// The image a gallery card shows: the first existing candidate. Empty when there is none.
 QUrl queuePreviewURL(const SourceTaskGroup &group, const QueueFileCheck &exists);
 
 class QueueProjection

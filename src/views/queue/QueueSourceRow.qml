@@ -64,6 +64,7 @@ Item {
             tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
             tip: root.t("selectImage")
             subject: root.title
+            namedKey: "selectImageNamed"
             onClicked: root.queue.toggleSelection(root.sourcePath)
         }
         QueueIconButton {
@@ -75,6 +76,7 @@ Item {
             tint: Theme.colors.secondaryLabel
             tip: root.t("remove")
             subject: root.title
+            namedKey: "removeNamed"
             onClicked: root.queue.removeSource(root.sourcePath)
         }
 
@@ -161,6 +163,7 @@ Item {
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("showFinder")
                 subject: root.title
+                namedKey: "showFinderNamed"
                 onClicked: root.queue.revealSource(root.sourcePath)
             }
             QueueIconButton {
@@ -171,6 +174,7 @@ Item {
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("regenerate")
                 subject: root.title
+                namedKey: "regenerateNamed"
                 onClicked: root.queue.regenerateSource(root.sourcePath)
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 
 namespace lumerant {
@@ -38,7 +39,7 @@ QueueStatusStyle QueueTaskPresentation::statusStyle(JobStatus status)
     case JobStatus::failed:
         return {QStringLiteral("failed"), R::red, R::red, 0.92, R::white};
     case JobStatus::stopped:
-        return {QStringLiteral("stop"), R::secondary, R::secondary, 0.16, R::primary};
+        return {QStringLiteral("stopped"), R::secondary, R::secondary, 0.16, R::primary};
     }
     return {};
 }
@@ -79,7 +80,7 @@ bool QueueTaskPresentation::isHighlighted(const SourceTaskGroup &group, const st
     return selectedSourcePath && standardizedQueuePath(*selectedSourcePath) == group.sourcePath;
 }
 
-QStringList QueueTaskPresentation::errorLines(const QList<ImageJob> &jobs)
+QStringList QueueTaskPresentation::errorLines(AppLanguage language, const QList<ImageJob> &jobs)
 {
     QStringList lines;
     for (const ImageJob &job : jobs) {
@@ -93,7 +94,7 @@ QStringList QueueTaskPresentation::errorLines(const QList<ImageJob> &jobs)
                 --cut;
             text = text.left(cut) + QChar(0x2026);
         }
-        lines.append(QLatin1Char('#') + QString::number(job.outputIndex) + QLatin1String(": ") + text);
+        lines.append(LanguageJoins::numbered(language, job.outputIndex, text));
     }
     return lines;
 }
@@ -132,26 +133,27 @@ QString text(const char *key, AppLanguage language)
 
 QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroupMetrics &metrics)
 {
-    // One multi-argument substitution, so that no text is scanned for markers again.
-    return QStringLiteral("%1 %2/%3 · %4 %5")
-        .arg(text("done", language), QString::number(metrics.doneCount), QString::number(metrics.expectedCount),
-             text("failed", language), QString::number(metrics.failureCount));
+    const QString done = QString::number(metrics.doneCount) + QLatin1Char('/') + QString::number(metrics.expectedCount);
+    return LanguageJoins::list(language, {LanguageJoins::labelledCount(language, text("done", language), done),
+                                          LanguageJoins::labelledCount(language, text("failed", language),
+                                                                       QString::number(metrics.failureCount))});
 }
 
 QString QueueTaskPresentation::rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines)
 {
     const QString status = Localizer::tableText(statusStyle(metrics.status).key, language);
-    return (QStringList{countsLine(language, metrics), status} + errorLines).join(QStringLiteral(" · "));
+    return LanguageJoins::list(language, QStringList{countsLine(language, metrics), status} + errorLines);
 }
 
 QString QueueTaskPresentation::waitingCount(AppLanguage language, int standbyCount)
 {
-    return QStringLiteral("%1 %2 / ∞").arg(text("waiting", language), QString::number(standbyCount));
+    return LanguageJoins::labelledCount(language, text("waiting", language), QString::number(standbyCount))
+           + QStringLiteral(" / ∞");
 }
 
 QString QueueTaskPresentation::selectedCountLine(AppLanguage language, qsizetype targetCount)
 {
-    return text("selectedCount", language) + QLatin1Char(' ') + QString::number(targetCount);
+    return LanguageJoins::labelledCount(language, text("selectedCount", language), QString::number(targetCount));
 }
 
 QString QueueTaskPresentation::counter(qsizetype index, qsizetype count)

@@ -83,16 +83,17 @@ public:
     static bool isHighlighted(const SourceTaskGroup &group, const std::optional<QString> &selectedSourcePath);
 
     // "#3: message", one per failed job with an error text, in job order, each error capped.
-    static QStringList errorLines(const QList<ImageJob> &jobs);
+    static QStringList errorLines(AppLanguage language, const QList<ImageJob> &jobs);
     // A file name as one line of plain text: line breaks and other controls become spaces and
     // direction overrides are dropped, so a name cannot break or reorder the row around it.
     static QString singleLine(const QString &text);
     // The last path component as one line; "AI-generated" for the prompt-only group.
     static QString displayName(const QString &sourcePath, const QString &promptTitle);
-    // "Completed 2/4 · Failed 1"
+    // "Completed 2/4 · Failed 1" ("完了2/4・失敗1" in Japanese)
     static QString countsLine(AppLanguage language, const QueueGroupMetrics &metrics);
     // What a screen reader reads of a row beside its title, as the row shows it: the counts line,
-    // the status word and the error lines ("Completed 1/2 · Failed 1 · Failed · #2: timed out").
+    // the status word and the error lines ("Completed 1/2 · Failed 1 · Failed · #2: timed out"),
+    // joined as the language lists them.
     static QString rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines);
     // "Waiting 3 / ∞"
     static QString waitingCount(AppLanguage language, int standbyCount);

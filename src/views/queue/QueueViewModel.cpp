@@ -37,7 +37,7 @@ QueueViewModel::QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, D
     , m_exists(exists)
     , m_feed(std::move(exists))
 {
-    m_feed.setPromptTitle(Localizer::tableText(QStringLiteral("generatedSource"), m_language));
+    m_feed.setLanguage(m_language);
     m_feed.setSearch(m_state.queueSearch());
     m_feed.setCollapsedRoots(m_state.collapsedRoots());
     inputsChanged();
@@ -123,7 +123,7 @@ void QueueViewModel::setLanguageCode(const QString &code)
     if (!language || *language == AppLanguage::system || *language == m_language)
         return;
     m_language = *language;
-    m_feed.setPromptTitle(Localizer::tableText(QStringLiteral("generatedSource"), m_language));
+    m_feed.setLanguage(m_language);
     m_notifier.notify();
 }
 

@@ -29,6 +29,13 @@ Item {
         onActivated: Root.closeFailure()
     }
 
+    // Qt Quick's texts stay out of the accessibility tree unless given a role: what the window
+    // says reaches a screen reader too.
+    component SpokenText: Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
     Backdrop {
         anchors.fill: parent
         dark: Theme.dark
@@ -68,7 +75,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 4
 
-                    Text {
+                    SpokenText {
                         objectName: "failureTitle"
                         Layout.fillWidth: true
                         text: root.t("failureReason")
@@ -79,7 +86,7 @@ Item {
                         elide: Text.ElideRight
                     }
 
-                    Text {
+                    SpokenText {
                         objectName: "failureSummary"
                         Layout.fillWidth: true
                         text: Root.failureSummary
@@ -138,18 +145,23 @@ Item {
                     spacing: 12
                     boundsBehavior: Flickable.StopAtBounds
                     model: Root.failureReasons
+                    Accessible.role: Accessible.List
                     ScrollBar.vertical: ScrollBar {
                         policy: ScrollBar.AlwaysOn
                     }
 
+                    // Read as one entry, its number before its reason, as the two are copied.
                     delegate: Column {
                         id: entry
 
                         required property var modelData
                         required property int index
 
+                        objectName: "failureEntry_" + index
                         width: ListView.view.width - 12
                         spacing: 5
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: modelData.entry
 
                         Text {
                             objectName: "failureIndex_" + entry.index

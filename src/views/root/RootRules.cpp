@@ -91,12 +91,22 @@ QString automaticUpdateMessage(const QString &text, const QString &marketingVers
     return message.replace(QStringLiteral("%2"), releaseCandidate(*release));
 }
 
+QString failureNumber(const GenerationFailureItem &item)
+{
+    return QLatin1Char('#') + QString::number(item.outputIndex);
+}
+
+QString failureEntry(const GenerationFailureItem &item)
+{
+    return failureNumber(item) + QStringLiteral("  ") + item.reason;
+}
+
 QString copiedError(const QList<GenerationFailureItem> &failures)
 {
     QStringList entries;
     entries.reserve(failures.size());
     for (const GenerationFailureItem &item : failures)
-        entries.append(QLatin1Char('#') + QString::number(item.outputIndex) + QStringLiteral("  ") + item.reason);
+        entries.append(failureEntry(item));
     return entries.join(QStringLiteral("\n\n"));
 }
 

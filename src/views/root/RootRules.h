@@ -54,7 +54,11 @@ QString automaticUpdateMessage(const QString &text, const QString &marketingVers
                                const std::optional<DirectLatestRelease> &release);
 QString releaseCandidate(const DirectLatestRelease &release);
 
-// "#<index>  <reason>" per item, separated by one empty line.
+// "#<index>" of one failed output.
+QString failureNumber(const GenerationFailureItem &item);
+// "#<index>  <reason>": one entry as it is copied, and as a screen reader reads it.
+QString failureEntry(const GenerationFailureItem &item);
+// The entries of every item, separated by one empty line.
 QString copiedError(const QList<GenerationFailureItem> &failures);
 QString failureSummary(qsizetype count, const Localizer &l);
 QString retryTitle(qsizetype count, const Localizer &l);

@@ -497,6 +497,8 @@ Item {
 
                 // Its rows are made the first time it opens, not with every page.
                 property bool hasOpened
+                // Where the focus was when it opened: it goes back there, so Tab carries on from the button.
+                property Item focusBefore
 
                 objectName: "providerPopover"
                 y: providerButton.height + 6
@@ -505,8 +507,18 @@ Item {
                 padding: 8
                 focus: true
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                onAboutToShow: hasOpened = true
-                onClosed: Root.isProviderMenuPresented = false
+                // Read as the choice it offers, and opened on the provider in force.
+                AccessiblePopup.name: Localizer.t("imageProvider", Localizer.language)
+                onAboutToShow: {
+                    hasOpened = true;
+                    focusBefore = providerButton.Window.activeFocusItem;
+                }
+                onOpened: providerKeys.focusChecked(providerRowList)
+                onClosed: {
+                    Root.isProviderMenuPresented = false;
+                    if (focusBefore)
+                        focusBefore.forceActiveFocus();
+                }
 
                 // The popup's own closing breaks a binding on `visible`; follow the flag instead.
                 Connections {

@@ -251,8 +251,9 @@ QVariantList RootViewModel::failureReasons() const
     QVariantList rows;
     if (const GenerationFailureNotice *notice = liveNotice()) {
         for (const GenerationFailureItem &item : notice->failures)
-            rows.append(QVariantMap{{QStringLiteral("index"), QLatin1Char('#') + QString::number(item.outputIndex)},
-                                    {QStringLiteral("reason"), item.reason}});
+            rows.append(QVariantMap{{QStringLiteral("index"), RootRules::failureNumber(item)},
+                                    {QStringLiteral("reason"), item.reason},
+                                    {QStringLiteral("entry"), RootRules::failureEntry(item)}});
     }
     return rows;
 }

@@ -159,6 +159,7 @@ public:
 
     // The failure sheet stays with the engine that opened it until that engine's notice is gone.
     bool failurePresented() const;
+    // One row per failed output: "index" ("#3"), "reason", and "entry", the two as one text.
     QVariantList failureReasons() const;
     QString failureSummary() const;
     QString retryTitle() const;

@@ -348,10 +348,11 @@ Flickable {
                 title: scroller.t("privacyPolicy")
                 icon: "lock.doc"
                 BorderedButton {
+                    objectName: "viewPrivacyPolicyButton"
                     width: parent.width
                     text: scroller.t("viewDocument")
                     // Each document has its View: read with the document it opens.
-                    Accessible.name: DesignRules.actionName(text, scroller.t("privacyPolicy"))
+                    Accessible.name: scroller.t("viewPrivacyPolicy")
                     onClicked: scroller.page.openPrivacyPolicy()
                 }
             }
@@ -359,10 +360,11 @@ Flickable {
                 title: scroller.t("termsOfService")
                 icon: "doc.text"
                 BorderedButton {
+                    objectName: "viewTermsOfServiceButton"
                     width: parent.width
                     text: scroller.t("viewDocument")
                     // Each document has its View: read with the document it opens.
-                    Accessible.name: DesignRules.actionName(text, scroller.t("termsOfService"))
+                    Accessible.name: scroller.t("viewTermsOfService")
                     onClicked: scroller.page.openTermsOfService()
                 }
             }

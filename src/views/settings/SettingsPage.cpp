@@ -16,7 +16,6 @@
 #include "views/settings/BackendCloudServiceStatus.h"
 #include "views/settings/DesktopNotificationAuthorization.h"
 #include "views/settings/IssueReportMail.h"
-#include "views/common/LocaleDates.h"
 #include "views/settings/PreferencesConsentRecord.h"
 #include "views/settings/SystemSettingsDesktop.h"
 
@@ -467,7 +466,7 @@ QString SettingsPage::lastServiceCheckText() const
 {
     if (!m_lastServiceCheck)
         return {};
-    const QString time = QLocale(LocaleDates::localeName(language())).toString(m_lastServiceCheck->toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = QLocale(Localizer::localeName(language())).toString(m_lastServiceCheck->toLocalTime().time(), QLocale::ShortFormat);
     return text(QStringLiteral("serviceLastChecked")).replace(QLatin1String("%1"), time);
 }
 

@@ -105,19 +105,43 @@ Item {
     }
 
     component IconLabel: RowLayout {
+        id: iconLabel
         property string symbol
         property alias text: label.text
         property alias font: label.font
-        // Panel titles take a second line rather than being cut in a narrow column.
+        // Panel titles take a second line rather than being cut in a narrow column,
         property int lines: 1
+        // once shrinking them to this scale of their size no longer keeps them on one.
+        property real minimumScale: 1
+        // Decided from the row's room, not the text's own width, which follows what is decided.
+        readonly property bool oneLine: lines === 1
+                                        || DesignRules.keepsOneLine(fullSize.advanceWidth, width - icon.implicitWidth - spacing, minimumScale)
         Layout.fillWidth: true
         spacing: 6
-        SymbolIcon { name: parent.symbol }
+        SymbolIcon {
+            id: icon
+            name: iconLabel.symbol
+            // Beside the text's first line, however many lines the text takes.
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: Math.max(0, (firstLine.height - implicitHeight) / 2)
+        }
         PlainLabel {
             id: label
             Layout.fillWidth: true
-            wrapMode: parent.lines > 1 ? Text.WordWrap : Text.NoWrap
-            maximumLineCount: parent.lines
+            Layout.alignment: Qt.AlignTop
+            wrapMode: iconLabel.oneLine ? Text.NoWrap : Text.WordWrap
+            maximumLineCount: iconLabel.oneLine ? 1 : iconLabel.lines
+            fontSizeMode: iconLabel.oneLine ? Text.HorizontalFit : Text.FixedSize
+            minimumPixelSize: Math.floor(font.pixelSize * iconLabel.minimumScale)
+        }
+        TextMetrics {
+            id: fullSize
+            font: label.font
+            text: label.text
+        }
+        FontMetrics {
+            id: firstLine
+            font: label.font
         }
     }
 
@@ -566,7 +590,7 @@ Item {
             spacing: 7
             IconLabel {
                 objectName: "adaptiveSourceSettingsHeader"
-                symbol: "slider.horizontal.3"; text: root.t("generationOptions"); font: Theme.fonts.headline; lines: 2
+                symbol: "slider.horizontal.3"; text: root.t("generationOptions"); font: Theme.fonts.headline; lines: 2; minimumScale: 0.82
             }
             SettingToggle {
                 objectName: "keepIdentity"
@@ -597,7 +621,7 @@ Item {
                     columns: variationLabel.implicitWidth + 118 + columnSpacing <= width ? 2 : 1
                     columnSpacing: 6
                     rowSpacing: 4
-                    IconLabel { id: variationLabel; symbol: "person.2.wave.2"; text: root.t("variationProfile"); lines: 2 }
+                    IconLabel { id: variationLabel; objectName: "variationProfileLabel"; symbol: "person.2.wave.2"; text: root.t("variationProfile"); lines: 2 }
                     CenteredMenuButton {
                         objectName: "variationProfileMenu"
                         accessibilityLabel: root.t("variationProfile")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 
 namespace lumerant {
@@ -68,8 +69,10 @@ CompactProgress PromptComposerRules::compactProgress(int total, int done, int ru
 
 QString PromptComposerRules::progressCountsText(const Localizer &l, int running, int waiting)
 {
-    return l.t(QStringLiteral("running")) + QLatin1Char(' ') + QString::number(running) + QStringLiteral(" · ")
-           + l.t(QStringLiteral("waiting")) + QLatin1Char(' ') + QString::number(waiting);
+    const AppLanguage language = l.language();
+    return LanguageJoins::list(
+        language, {LanguageJoins::labelledCount(language, l.t(QStringLiteral("running")), QString::number(running)),
+                   LanguageJoins::labelledCount(language, l.t(QStringLiteral("waiting")), QString::number(waiting))});
 }
 
 QString PromptComposerRules::modeSymbol(GenerationMode mode)

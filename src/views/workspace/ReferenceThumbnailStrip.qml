@@ -64,7 +64,7 @@ Rectangle {
 
                     PressArea {
                         objectName: "referenceThumbArea" + item.index
-                        Accessible.name: Localizer.t("referenceSide", Localizer.language) + " " + (item.index + 1)
+                        Accessible.name: Localizer.named("referenceNumbered", String(item.index + 1), Localizer.language)
                         onClicked: root.composer.selectReference(item.modelData)
                     }
 

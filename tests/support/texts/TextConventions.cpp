@@ -100,6 +100,13 @@ const QList<Concept> &concepts()
          {{zhHans, QStringLiteral("登录"), {QStringLiteral("登入"), QStringLiteral("登陆")}},
           {ko, QStringLiteral("로그인"), {QStringLiteral("사인인")}},
           {ja, QStringLiteral("ログイン"), {QStringLiteral("サインイン")}}}},
+        // 退出 alone is quitting the app, and 注销 reads as closing the account for good.
+        {"sign out",
+         QStringLiteral(R"(\bsign(s|ed|ing)?[- ]?out\b)"),
+         {{en, QString(), {QStringLiteral(R"((?i)\blog(s|ged|ging)?[- ]?out\b)")}},
+          {zhHans, QStringLiteral("退出登录"), {QStringLiteral("注销"), QStringLiteral("登出")}},
+          {ko, QStringLiteral("로그아웃"), {QStringLiteral("사인아웃"), QStringLiteral("로그 아웃")}},
+          {ja, QStringLiteral("ログアウト"), {QStringLiteral("サインアウト")}}}},
         {"keyring",
          QStringLiteral(R"(\bkeyring\b)"),
          {{en, QString(), {QStringLiteral("(?i)keychain")}},
@@ -256,6 +263,24 @@ void checkFullWidthSpacing(const ShownText &text, QStringList &breaches)
     }
 }
 
+// Chinese sets a number apart from the Han characters beside it with a space ("共 3 张", "第 %d 版"),
+// and writes its comma full width: a half-width one between Chinese words shows as a stray mark.
+void checkChineseSpacing(const ShownText &text, QStringList &breaches)
+{
+    static const QRegularExpression tightNumber(QStringLiteral(R"(\p{Han}(\d|%[12d])|(\d|%d)\p{Han})"));
+    static const QRegularExpression halfWidthComma(QStringLiteral(R"(\p{Han}\s*,|,\s*\p{Han})"));
+    const QString translated = text.texts.value(zhHans);
+    const auto report = [&](const QRegularExpression &pattern, const QString &what) {
+        const auto match = pattern.match(translated);
+        if (match.hasMatch()) {
+            const qsizetype from = std::max<qsizetype>(match.capturedStart() - 10, 0);
+            breaches << breach(text, zhHans, what + translated.mid(from, 30));
+        }
+    };
+    report(tightNumber, QStringLiteral("a number without a space beside Han characters: "));
+    report(halfWidthComma, QStringLiteral("a half-width comma in Chinese text: "));
+}
+
 // Assembly replaces every paragraph that names a fragment; one left over would show the key.
 void checkFragmentMarkers(const ShownText &text, QStringList &breaches)
 {
@@ -282,6 +307,7 @@ QStringList conventionBreaches(const ShownText &text)
     checkTerms(text, breaches);
     checkStops(text, breaches);
     checkFullWidthSpacing(text, breaches);
+    checkChineseSpacing(text, breaches);
     checkFragmentMarkers(text, breaches);
     return breaches;
 }

@@ -185,6 +185,33 @@ QStringList sharedAccessibleNames(const QList<QQuickItem *> &controls)
     return shared;
 }
 
+namespace {
+
+void appendRead(QAccessibleInterface *node, QStringList &read)
+{
+    for (int index = 0; index < node->childCount(); ++index) {
+        QAccessibleInterface *child = node->child(index);
+        if (!child)
+            continue;
+        for (QAccessible::Text kind : {QAccessible::Name, QAccessible::Description}) {
+            const QString text = child->text(kind).trimmed();
+            if (!text.isEmpty())
+                read.append(text);
+        }
+        appendRead(child, read);
+    }
+}
+
+} // namespace
+
+QStringList readingOrder(QQuickItem *layer)
+{
+    QStringList read;
+    if (QAccessibleInterface *node = layer ? accessibleNodeOf(layer) : nullptr)
+        appendRead(node, read);
+    return read;
+}
+
 QString dialogMismatch(QQuickItem *layer)
 {
     QAccessibleInterface *node = layer ? accessibleNodeOf(layer) : nullptr;

@@ -47,6 +47,11 @@ QString accessibleContentMismatch(QQuickItem *control);
 // apart ("Remove" on every row); one entry each, empty when every name is read once.
 QStringList sharedAccessibleNames(const QList<QQuickItem *> &controls);
 
+// What a screen reader reads of `layer` (a sheet's item, say), in the order it reads it: the name
+// and then the description of each node under the layer's own node, depth first, the empty ones
+// left out.
+QStringList readingOrder(QQuickItem *layer);
+
 // Why a dialog or sheet drawn into `layer` (a pop-up's item, an in-window dialog's body) is not
 // read as one: its node is a dialog, named. Empty when it is.
 QString dialogMismatch(QQuickItem *layer);

@@ -367,7 +367,8 @@ void ViewHarness::settle()
             quiet = false;
         }
         for (const BackgroundPriority priority :
-             {BackgroundPriority::Utility, BackgroundPriority::UserInitiated, BackgroundPriority::ImageDecoding}) {
+             {BackgroundPriority::Utility, BackgroundPriority::UserInitiated, BackgroundPriority::ImageDecoding,
+              BackgroundPriority::Thumbnail}) {
             if (backgroundPool(priority).activeThreadCount() > 0) {
                 backgroundPool(priority).waitForDone(10);
                 quiet = false;

@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 
+#include "localisation/Localizer.h"
 #include "views/history/HistoryCalendar.h"
 #include "views/history/LocalDayKeys.h"
 #include "views/common/LocaleDates.h"
@@ -107,7 +108,7 @@ TEST(LocaleDatesTest, MediumDateAndShortTimeInTheLanguagesLocale)
         {AppLanguage::ko, QStringLiteral("2025. 3. 1. 오전 8:15")},
     };
     for (const auto &row : rows)
-        EXPECT_EQ(LocaleDates::mediumDateShortTime(moment, LocaleDates::localeName(row.language), QTimeZone::utc()),
+        EXPECT_EQ(LocaleDates::mediumDateShortTime(moment, Localizer::localeName(row.language), QTimeZone::utc()),
                   row.expected);
     // The wall time of the zone, and the proleptic calendar at the edges of the year range.
     EXPECT_EQ(LocaleDates::mediumDateShortTime(moment, QStringLiteral("en_US"), QTimeZone("Asia/Tokyo")),

@@ -3,6 +3,7 @@
 #include <list>
 #include <memory>
 
+#include <QAccessible>
 #include <QDir>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,7 +12,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "localisation/Localizer.h"
 #include "support/TestImages.h"
+#include "support/views/AccessibleState.h"
 #include "support/views/ViewHarness.h"
 #include "views/history/HistoryCalendar.h"
 #include "views/history/RecoveryDownloads.h"
@@ -418,6 +421,38 @@ TEST_F(HistoryViewTest, ServerPanelListsDownloadsAndShowsFailures)
     m_view.settle();
     EXPECT_TRUE(m_view.isVisible(QStringLiteral("historyServerEmpty")));
     EXPECT_FALSE(m_view.isVisible(QStringLiteral("historyServerDownloadAll")));
+}
+
+// Each result's Download is read with the file and the record's date its row shows, so that a
+// screen reader tells the rows apart: two records may hold files of one name, and a result may
+// have none.
+TEST_F(HistoryViewTest, EachServerDownloadIsNamedWithItsFileAndDate)
+{
+    const AccessibilityOn reader;
+    ASSERT_NE(open({}, {remoteRecord({remoteResult(QStringLiteral("a.png")), remoteResult(QString())}),
+                        remoteRecord({remoteResult(QStringLiteral("a.png"))}, QStringLiteral("2025-03-02T09:30:00Z"))}),
+              nullptr);
+    struct Row
+    {
+        const char *button;
+        const char *date;
+        QString file;
+    };
+    const QString download = Localizer::tableText(QStringLiteral("historyDownload"), AppLanguage::en);
+    const QString image = Localizer::tableText(QStringLiteral("historyServerImage"), AppLanguage::en);
+    QList<QQuickItem *> buttons;
+    for (const Row &row : {Row{"historyServerDownload0_0", "historyServerDate0", QStringLiteral("a.png")},
+                           Row{"historyServerDownload0_1", "historyServerDate0", image},
+                           Row{"historyServerDownload1_0", "historyServerDate1", QStringLiteral("a.png")}}) {
+        QQuickItem *button = m_view.find(QString::fromLatin1(row.button));
+        ASSERT_NE(button, nullptr) << row.button;
+        buttons.append(button);
+        EXPECT_EQ(accessibleMismatch(button), "") << row.button;
+        const QString name = QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+        for (const QString &part : {download, row.file, m_view.text(QString::fromLatin1(row.date))})
+            EXPECT_TRUE(name.contains(part)) << row.button << " is read as " << name.toStdString() << ", without " << part.toStdString();
+    }
+    EXPECT_EQ(sharedAccessibleNames(buttons), QStringList());
 }
 
 TEST_F(HistoryViewTest, Screenshots)

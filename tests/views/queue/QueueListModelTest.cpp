@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <random>
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QMutex>
 #include <QSignalSpy>
+#include <QTest>
+#include <QThread>
 
 #include "views/queue/QueueFeed.h"
 #include "views/queue/QueueTestSupport.h"
@@ -62,7 +68,7 @@ class QueueFeedTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_feed.setPromptTitle("AI-generated");
+        m_feed.setLanguage(AppLanguage::en);
         m_feed.setPerImage(2);
         m_feed.setImages(m_images);
         m_feed.setRoots({{"/shoot", m_images}, {"/shoot/a", {"/shoot/a/red.png", "/shoot/a/blue.png"}}});
@@ -76,7 +82,7 @@ protected:
         queueJob("/shoot/green.png", 0, JobStatus::completed, "/out/green-0.png"),
         queueJob(prompt, 0, JobStatus::waiting),
     };
-    int m_fileChecks = 0;
+    std::atomic<int> m_fileChecks = 0;
     QueueFeed m_feed{[this](const QString &) {
         ++m_fileChecks;
         return true;
@@ -96,10 +102,71 @@ TEST_F(QueueFeedTest, ProjectsGroupsAndRootSections)
     EXPECT_EQ(m_feed.visibleQueuePaths().size(), 4);
     EXPECT_EQ(m_feed.adaptiveThumbSize(), 62);
     // Nothing has asked for a preview yet, so no file was checked.
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_fileChecks, 0);
     EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(3), QueueListModel::PreviewUrlRole).toUrl(),
               QUrl::fromLocalFile("/out/green-0.png"));
-    EXPECT_EQ(m_fileChecks, 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_fileChecks == 1; }));
+}
+
+// A scroll through thousands of cards must not wait on the disk: the files are looked at on a pool
+// thread, a card shows its first candidate until then, and one whose file is gone is corrected.
+TEST(QueueListModel, PreviewFilesAreLookedAtOffTheGuiThread)
+{
+    struct Files
+    {
+        QMutex mutex;
+        QSet<QString> existing{"/out/a-1.png", "/shoot/b.png"};
+        std::atomic<int> checks = 0;
+        std::atomic<int> onGuiThread = 0;
+    };
+    const auto files = std::make_shared<Files>();
+    QueueFeed feed{[files, gui = QThread::currentThread()](const QString &path) {
+        ++files->checks;
+        files->onGuiThread += QThread::currentThread() == gui;
+        const QMutexLocker lock(&files->mutex);
+        return files->existing.contains(path);
+    }};
+    feed.setImages({"/shoot/a.png", "/shoot/b.png", "/shoot/c.png"});
+    feed.setJobs({queueJob("/shoot/a.png", 1, JobStatus::completed, "/out/a-1.png"),
+                  queueJob("/shoot/a.png", 0, JobStatus::completed, "/out/a-0.png")});
+    QueueListModel &model = *feed.groups();
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const auto previews = [&model] {
+        QStringList paths;
+        for (int row = 0; row < model.rowCount(); ++row)
+            paths.append(model.data(model.index(row), QueueListModel::PreviewUrlRole).toUrl().toLocalFile());
+        return paths;
+    };
+    EXPECT_EQ(previews(), QStringList({"/out/a-0.png", "/shoot/b.png", "/shoot/c.png"}));
+    EXPECT_EQ(files->checks, 0);
+
+    const QStringList checked{"/out/a-1.png", "/shoot/b.png", ""};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previews() == checked; }));
+    EXPECT_EQ(files->onGuiThread, 0);
+    // Only the rows whose preview turned out otherwise are announced.
+    QSet<int> announced;
+    for (const QList<QVariant> &change : std::as_const(changes))
+        announced.insert(change.first().toModelIndex().row());
+    EXPECT_EQ(announced, QSet<int>({0, 2}));
+    // A known answer is not looked up again.
+    const int checks = files->checks;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(previews(), checked);
+    EXPECT_EQ(files->checks, checks);
+
+    // Back in the app after the files changed: every row is read again, its last answer until the
+    // new look ends.
+    {
+        const QMutexLocker lock(&files->mutex);
+        files->existing = {"/out/a-0.png"};
+    }
+    changes.clear();
+    model.recheckFiles();
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(previews(), checked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previews() == QStringList({"/out/a-0.png", "", ""}); }));
+    EXPECT_EQ(files->onGuiThread, 0);
 }
 
 TEST_F(QueueFeedTest, OneJobChangeReachesOnlyItsRows)

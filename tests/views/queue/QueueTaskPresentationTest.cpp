@@ -8,6 +8,7 @@
 #include "views/queue/QueueTaskPlace.h"
 #include "views/queue/QueueTaskPresentation.h"
 #include "views/queue/QueueTestSupport.h"
+#include "support/texts/TextConventions.h"
 
 using namespace lumerant;
 using lumerant::test::queueJob;
@@ -30,7 +31,8 @@ TEST(QueueTaskPresentation, StatusWordsAndColours)
         {JobStatus::generating, {"running", R::secondary, R::coral, 0.92, R::white}},
         {JobStatus::completed, {"done", R::secondary, R::green, 0.92, R::white}},
         {JobStatus::failed, {"failed", R::red, R::red, 0.92, R::white}},
-        {JobStatus::stopped, {"stop", R::secondary, R::secondary, 0.16, R::primary}},
+        // A stopped task reads as one, not as the Stop button's label.
+        {JobStatus::stopped, {"stopped", R::secondary, R::secondary, 0.16, R::primary}},
     };
     for (const Case &c : cases) {
         const QueueStatusStyle style = QueueTaskPresentation::statusStyle(c.status);
@@ -55,15 +57,20 @@ TEST(QueueTaskPresentation, ErrorLinesFollowJobOrderAndAreCapped)
         queueJob("/s", 3, JobStatus::failed, std::nullopt, "%1 <b>bold</b>"),
         queueJob("/s", 4, JobStatus::failed, std::nullopt, huge),
     };
-    const QStringList lines = QueueTaskPresentation::errorLines(jobs);
+    const QStringList lines = QueueTaskPresentation::errorLines(AppLanguage::en, jobs);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines.at(0), "#0: quota");
     EXPECT_EQ(lines.at(1), "#3: %1 <b>bold</b>");
     EXPECT_EQ(lines.at(2), "#4: " + huge.left(QueueTaskPresentation::errorTextLimit) + QChar(0x2026));
+    // Chinese and Japanese follow the number with their full-width colon; Korean as English.
+    EXPECT_EQ(QueueTaskPresentation::errorLines(AppLanguage::zhHans, jobs).first(), QStringLiteral("#0\uFF1Aquota"));
+    EXPECT_EQ(QueueTaskPresentation::errorLines(AppLanguage::ja, jobs).first(), QStringLiteral("#0\uFF1Aquota"));
+    EXPECT_EQ(QueueTaskPresentation::errorLines(AppLanguage::ko, jobs).first(), "#0: quota");
 
     // A cap that falls inside a surrogate pair keeps the pair whole or drops it.
     const QString emoji = QString(QueueTaskPresentation::errorTextLimit - 1, QLatin1Char('y')) + QStringLiteral("😀😀");
-    const QString capped = QueueTaskPresentation::errorLines({queueJob("/s", 0, JobStatus::failed, std::nullopt, emoji)}).first();
+    const QString capped =
+        QueueTaskPresentation::errorLines(AppLanguage::en, {queueJob("/s", 0, JobStatus::failed, std::nullopt, emoji)}).first();
     EXPECT_FALSE(capped.at(capped.size() - 2).isHighSurrogate());
 }
 
@@ -116,12 +123,31 @@ TEST(QueueTaskPresentation, HighlightComparesStandardisedPaths)
     EXPECT_FALSE(QueueTaskPresentation::isHighlighted(image, std::nullopt));
 }
 
+// Japanese sets a count against its label and lists with its own middle dot, as its table texts
+// do; the other languages keep a space and the narrow dot between spaces.
 TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
 {
-    EXPECT_EQ(QueueTaskPresentation::countsLine(AppLanguage::en, {JobStatus::failed, 2, 4, 1}), "Completed 2/4 · Failed 1");
-    EXPECT_EQ(QueueTaskPresentation::waitingCount(AppLanguage::en, 3), "Waiting 3 / ∞");
-    EXPECT_EQ(QueueTaskPresentation::selectedCountLine(AppLanguage::en, 2), "Selected 2");
-    EXPECT_EQ(QueueTaskPresentation::countsLine(AppLanguage::ja, {JobStatus::waiting, 0, 4, 0}), "完了 0/4 · 失敗 0");
+    const struct
+    {
+        AppLanguage language;
+        const char16_t *counts;
+        const char16_t *waiting;
+        const char16_t *selected;
+        const char16_t *stoppedRow;
+    } cases[] = {
+        {AppLanguage::en, u"Completed 2/4 · Failed 1", u"Waiting 3 / ∞", u"Selected 2", u"Completed 2/4 · Failed 0 · Stopped"},
+        {AppLanguage::zhHans, u"已完成 2/4 · 失败 1", u"等待中 3 / ∞", u"已选 2", u"已完成 2/4 · 失败 0 · 已停止"},
+        {AppLanguage::ko, u"완료 2/4 · 실패 1", u"대기 중 3 / ∞", u"선택됨 2", u"완료 2/4 · 실패 0 · 중지됨"},
+        {AppLanguage::ja, u"完了2/4・失敗1", u"待機中3 / ∞", u"選択中2", u"完了2/4・失敗0・停止済み"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.language).toStdString());
+        EXPECT_EQ(QueueTaskPresentation::countsLine(c.language, {JobStatus::failed, 2, 4, 1}), QString::fromUtf16(c.counts));
+        EXPECT_EQ(QueueTaskPresentation::waitingCount(c.language, 3), QString::fromUtf16(c.waiting));
+        EXPECT_EQ(QueueTaskPresentation::selectedCountLine(c.language, 2), QString::fromUtf16(c.selected));
+        EXPECT_EQ(QueueTaskPresentation::rowDescription(c.language, {JobStatus::stopped, 2, 4, 0}, {}),
+                  QString::fromUtf16(c.stoppedRow));
+    }
     // A row reads all it shows beside its title: counts, status word, error lines.
     EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::failed, 2, 4, 1}, {"#3: timed out"}),
               "Completed 2/4 · Failed 1 · Failed · #3: timed out");
@@ -172,5 +198,32 @@ TEST(QueueTaskPresentation, RevealTextsNameTheFileManager)
             const QString text = Localizer::tableText(LocalizationTable::builtIn(), key, language);
             EXPECT_FALSE(text.contains("Finder") || text.contains(QStringLiteral("访达"))) << key << ": " << qPrintable(text);
         }
+    }
+}
+
+// What the queue composes from the table's words keeps the table's conventions in every language,
+// a failed row read whole among them.
+TEST(QueueTaskPresentation, ComposedTextsKeepTheTextConventions)
+{
+    const QList<ImageJob> jobs{queueJob("/s", 2, JobStatus::failed, std::nullopt, "timed out")};
+    const QList<test::ShownText> texts{
+        test::shownInEveryLanguage("row of a failed task",
+                                   [&](AppLanguage language) {
+                                       return QueueTaskPresentation::rowDescription(
+                                           language, {JobStatus::failed, 1, 2, 1},
+                                           QueueTaskPresentation::errorLines(language, jobs));
+                                   }),
+        test::shownInEveryLanguage("row of a stopped task",
+                                   [](AppLanguage language) {
+                                       return QueueTaskPresentation::rowDescription(language, {JobStatus::stopped, 1, 2, 0}, {});
+                                   }),
+        test::shownInEveryLanguage("waiting count",
+                                   [](AppLanguage language) { return QueueTaskPresentation::waitingCount(language, 3); }),
+        test::shownInEveryLanguage("selected count",
+                                   [](AppLanguage language) { return QueueTaskPresentation::selectedCountLine(language, 2); }),
+    };
+    for (const test::ShownText &text : texts) {
+        const QStringList breaches = test::conventionBreaches(text);
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
     }
 }

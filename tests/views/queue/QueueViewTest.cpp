@@ -75,6 +75,23 @@ protected:
         m_view->settle();
     }
 
+    // The panel with the window's focus ring, as the window shows it.
+    void showWithRing()
+    {
+        m_model = std::make_unique<QueueViewModel>(m_engine, m_state, m_desktop, LumerantWorkflow::productModel,
+                                                   isExistingRegularFile, ImageFiles::isOpenableImageFile);
+        m_view = std::make_unique<ViewHarness>(QSize(1180, 763));
+        ASSERT_TRUE(m_view->loadSource("import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
+                                       "Item { id: host; required property QueueViewModel queue\n"
+                                       "  QueuePanel { width: 380; height: parent.height; queue: host.queue }\n"
+                                       "  FocusRing {} }\n",
+                                       {{QStringLiteral("queue"), QVariant::fromValue<QObject *>(m_model.get())}}));
+        m_view->settle();
+    }
+
+    QQuickItem *ringTarget() { return view().property(QStringLiteral("focusRing"), "target").value<QQuickItem *>(); }
+    QQuickItem *focused() { return view().window()->activeFocusItem(); }
+
     ViewHarness &view() { return *m_view; }
 
     void publishJobs()
@@ -125,13 +142,75 @@ TEST_F(QueueView, OneJobsChangeRedrawsItsRow)
     EXPECT_EQ(view().text("rowCounts:" + m_a2), "Completed 1/2 · Failed 0");
 }
 
+// A stopped task has a status word of its own, not the Stop button's label; Japanese sets counts
+// against their labels with its own middle dot, and Japanese and Chinese number an error line with
+// their full-width colon.
 TEST_F(QueueView, RowTextsFollowTheLanguage)
 {
+    m_engine.m_jobs.append(queueJob(m_a1, 0, JobStatus::stopped));
     show();
+    EXPECT_EQ(view().text("rowStatus:" + m_a1), "Stopped");
+    EXPECT_EQ(view().property("sourceRow:" + m_a2, "errorLines").toStringList(), QStringList{"#1: Backend refused"});
     view().stores().setLanguage("ja");
     view().settle();
-    EXPECT_EQ(view().text("rowCounts:" + m_a2), "完了 1/2 · 失敗 1");
-    EXPECT_EQ(view().text("queueWaitingCount"), "待機中 0 / ∞");
+    EXPECT_EQ(view().text("rowStatus:" + m_a1), QStringLiteral("停止済み"));
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), QStringLiteral("完了1/2・失敗1"));
+    EXPECT_EQ(view().property("sourceRow:" + m_a2, "errorLines").toStringList(),
+              QStringList{QStringLiteral("#1\uFF1ABackend refused")});
+    EXPECT_EQ(view().text("queueWaitingCount"), QStringLiteral("待機中0 / ∞"));
+    view().stores().setLanguage("zhHans");
+    view().settle();
+    EXPECT_EQ(view().text("rowStatus:" + m_a1), QStringLiteral("已停止"));
+    EXPECT_EQ(view().text("rowCounts:" + m_a2), QStringLiteral("已完成 1/2 · 失败 1"));
+}
+
+// The buttons every row and card repeats are read with the file they act on, where each language
+// puts it; their tips show the action alone.
+TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
+{
+    const test::AccessibilityOn reader;
+    show();
+    const auto name = [&](const QString &control) {
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view().find(control));
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    const struct
+    {
+        const char *language;
+        const char16_t *remove;
+        const char16_t *reveal;
+        const char16_t *regenerate;
+        const char16_t *select;
+        const char16_t *removePrompt;
+    } cases[] = {
+        {"zhHans", u"移除 one.png", u"在文件管理器中显示 one.png", u"重新生成 one.png", u"选择 one.png", u"移除 AI 生成"},
+        {"ko", u"one.png 제거", u"파일 관리자에서 one.png 보기", u"one.png 다시 생성", u"one.png 선택", u"AI 생성 제거"},
+        {"ja", u"one.pngを外す", u"one.pngをファイルマネージャーで表示", u"one.pngを再生成", u"one.pngを選択",
+         u"AI生成を外す"},
+        {"en", u"Remove one.png", u"Show one.png in File Manager", u"Regenerate one.png", u"Select one.png",
+         u"Remove AI-generated"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        view().stores().setLanguage(QString::fromLatin1(c.language));
+        m_model->choosePresentation(false);
+        view().settle();
+        EXPECT_EQ(name("rowRemove:" + m_a1), QString::fromUtf16(c.remove));
+        EXPECT_EQ(name("rowReveal:" + m_a1), QString::fromUtf16(c.reveal));
+        EXPECT_EQ(name("rowRegenerate:" + m_a1), QString::fromUtf16(c.regenerate));
+        m_model->choosePresentation(true);
+        view().settle();
+        EXPECT_EQ(name("cardReveal:" + m_a1), QString::fromUtf16(c.reveal));
+        EXPECT_EQ(name("cardRegenerate:" + m_a1), QString::fromUtf16(c.regenerate));
+        EXPECT_EQ(name("cardRemove:" + promptOnly), QString::fromUtf16(c.removePrompt));
+        view().click("queueSelectionToggle");
+        EXPECT_EQ(name("cardSelect:" + m_a1), QString::fromUtf16(c.select));
+        m_model->choosePresentation(false);
+        view().settle();
+        EXPECT_EQ(name("rowSelect:" + m_a1), QString::fromUtf16(c.select));
+        view().click("queueSelectionToggle");
+    }
+    EXPECT_EQ(view().property("rowRemove:" + m_a1, "tip").toString(), "Remove");
 }
 
 // The waiting count is shown whole whenever its text changes, in a longer language too.
@@ -369,6 +448,66 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
     EXPECT_EQ(m_state.queueSearch(), "e.png");
 }
 
+// The arrows move the keys from card to card as the cards lie in the grid (two columns in the panel,
+// three in the sheet), the ring drawn on each; Return opens a card's preview, and Escape brings the
+// keys back to that card.
+class QueueViewKeys : public QueueView, public ::testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
+{
+    showWithRing();
+    view().stores().setAppearance(QString::fromLatin1(GetParam()));
+    // Cards: the prompt-only task, then one, two, three, four.
+    const QStringList cards{promptOnly, m_a1, m_a2, m_b1, m_b2};
+    const auto card = [this, &cards](int index) { return view().find("cardOpen:" + cards.at(index)); };
+    const auto press = [this](int key) {
+        view().pressKey(key);
+        view().settle();
+    };
+    m_model->choosePresentation(true);
+    view().settle();
+    card(0)->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), card(2)) << "the panel's grid has two columns";
+    EXPECT_EQ(ringTarget(), card(2));
+    press(Qt::Key_Right);
+    EXPECT_EQ(focused(), card(3));
+
+    m_model->choosePresentation(false);
+    view().settle();
+    view().find(QStringLiteral("queueGalleryButton"))->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(view().property("queueGallerySheet", "opened").toBool());
+    for (int tab = 0; tab < 8 && focused() != card(0); ++tab)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), card(0));
+    struct Step
+    {
+        int key;
+        int card;
+    };
+    // Down from the second card reaches the one below it; at either end a key stays.
+    for (const Step &step : {Step{Qt::Key_Right, 1}, Step{Qt::Key_Down, 4}, Step{Qt::Key_Up, 1}, Step{Qt::Key_Left, 0},
+                             Step{Qt::Key_Left, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}}) {
+        press(step.key);
+        EXPECT_EQ(focused(), card(step.card)) << "key " << step.key << " to card " << step.card;
+        EXPECT_EQ(ringTarget(), card(step.card));
+    }
+    view().savePng(QStringLiteral("queue-gallery-sheet-keys-") + QString::fromLatin1(GetParam()));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 / 5") << "the task of the third card";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(view().property("galleryPreviewSheet", "opened").toBool());
+    EXPECT_TRUE(view().property("queueGallerySheet", "opened").toBool());
+    EXPECT_EQ(focused(), card(2));
+    EXPECT_EQ(ringTarget(), card(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, QueueViewKeys, ::testing::Values("light", "dark"));
+
 TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
 {
     show();
@@ -393,6 +532,7 @@ TEST_P(QueueScreenshots, RenderWithoutRawKeys)
 {
     const auto [language, scheme] = GetParam();
     m_engine.m_jobs.append(queueJob(m_b1, 0, JobStatus::generating));
+    m_engine.m_jobs.append(queueJob(m_b2, 0, JobStatus::stopped));
     show(LumerantWorkflow::productModel, QSize(1180, 763));
     view().stores().setLanguage(language);
     view().stores().setAppearance(scheme);

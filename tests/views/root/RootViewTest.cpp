@@ -1,4 +1,6 @@
 // The window's root as a user sees it: real QML over the real RootViewModel and fake services.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -251,6 +253,28 @@ TEST_F(RootViewTest, TheSheetsReadAsDialogsNamedByTheirTitlesAndTakeTheFocus)
     }
 }
 
+// A screen reader reads the failure window as it shows it: its title and summary, then each failed
+// output's number before its reason, in the list's order, then its buttons.
+TEST_F(RootViewTest, AScreenReaderReadsEachFailuresNumberAndReasonInOrder)
+{
+    const AccessibilityOn reader;
+    open();
+    Access::setNotice(engine(LumerantWorkflow::promptOnly),
+                      notice({QStringLiteral("The service refused the request."), QStringLiteral("Timed out after 240 s.")}));
+    view.settle();
+    const QStringList read = readingOrder(AccessiblePopup::itemOf(view.findObject(QStringLiteral("failureSheet"))));
+    const QStringList expected{m_l.t("failureReason"), m_l.t("failureWindowMultiple").replace("%d", "2"),
+                               "#1  The service refused the request.", "#2  Timed out after 240 s.",
+                               m_l.t("copyError"), m_l.t("retry")};
+    qsizetype at = -1;
+    for (const QString &text : expected) {
+        const qsizetype found = read.indexOf(text, at + 1);
+        EXPECT_GT(found, at) << text.toStdString() << " is not read after what comes before it in: " << read.join(" | ").toStdString();
+        at = std::max(at, found);
+    }
+    EXPECT_EQ(accessibleContentMismatch(view.find(QStringLiteral("failureEntry_0"))), "");
+}
+
 TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)
 {
     open();
@@ -296,6 +320,28 @@ TEST_F(RootViewTest, ProviderRowsWriteThePreferencesAndCloseThePopover)
     view.click("providerMenuButton");
     view.settle();
     EXPECT_TRUE(view.property("providerPopover", "visible").toBool());
+}
+
+// The popover reads as a dialog named by what it chooses, and opens on the provider in force, where
+// a screen reader starts; Escape gives the keys back to its button.
+TEST_F(RootViewTest, TheProviderPopoverIsANamedDialogThatOpensOnItsCheckedRow)
+{
+    const AccessibilityOn reader;
+    m_preferences.setString(RootViewModel::providerKey, "grok");
+    open();
+    view.find(QStringLiteral("providerMenuButton"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Space);
+    view.settle();
+    ASSERT_TRUE(view.property("providerPopover", "opened").toBool());
+    QQuickItem *popover = AccessiblePopup::itemOf(view.findObject(QStringLiteral("providerPopover")));
+    EXPECT_EQ(dialogMismatch(popover), "");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(popover)->text(QAccessible::Name), m_l.t("imageProvider"));
+    EXPECT_EQ(dialogFocusMismatch(popover), "");
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("providerRow_grok")));
+    view.pressKey(Qt::Key_Escape);
+    view.settle();
+    EXPECT_FALSE(view.property("providerPopover", "visible").toBool());
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("providerMenuButton")));
 }
 
 // The application's own check and verified download, over an in-memory backend and storage.

@@ -68,6 +68,13 @@ protected:
         return top;
     }
 
+    // What a screen reader reads as the control's name.
+    QString announced(const QString &name)
+    {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(m_view.find(name));
+        return node ? node->text(QAccessible::Name) : QString();
+    }
+
     std::list<std::unique_ptr<SettingsPage>> m_pages;
     SettingsPage *m_page = nullptr;
     ViewHarness m_view;
@@ -118,10 +125,6 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
 TEST_F(SettingsViewTest, PickersAreAnnouncedByTheirSettingThenTheirValue)
 {
     ASSERT_NE(load(), nullptr);
-    const auto announced = [&](const char *name) {
-        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(m_view.find(QString::fromLatin1(name)));
-        return node ? node->text(QAccessible::Name) : QString();
-    };
     EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("Appearance System"));
     EXPECT_EQ(announced("languageMenu"), QStringLiteral("Language English"));
     EXPECT_EQ(announced("qualityMenu"), QStringLiteral("Image Quality ") + m_view.text(QStringLiteral("qualityMenu")));
@@ -131,6 +134,38 @@ TEST_F(SettingsViewTest, PickersAreAnnouncedByTheirSettingThenTheirValue)
     m_view.settle();
     EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("\u5916\u89b3 \u30c0\u30fc\u30af"));
     EXPECT_EQ(announced("languageMenu"), QStringLiteral("\u8a00\u8a9e \u65e5\u672c\u8a9e"));
+}
+
+// Each document's View is read as viewing that document, worded as each language says it, and
+// opens it from the mouse and the keyboard.
+TEST_F(SettingsViewTest, DocumentButtonsAreReadWithTheirDocumentAndOpenIt)
+{
+    ASSERT_NE(load(), nullptr);
+    const struct
+    {
+        const char *language;
+        const char16_t *privacy;
+        const char16_t *terms;
+    } cases[] = {
+        {"zhHans", u"查看隐私政策", u"查看服务条款"},
+        {"ko", u"개인정보 처리방침 보기", u"서비스 이용약관 보기"},
+        {"ja", u"プライバシーポリシーを表示", u"利用規約を表示"},
+        {"en", u"View Privacy Policy", u"View Terms of Service"},
+    };
+    for (const auto &c : cases) {
+        m_view.stores().setLanguage(QString::fromLatin1(c.language));
+        m_view.settle();
+        EXPECT_EQ(announced(QStringLiteral("viewPrivacyPolicyButton")), QString::fromUtf16(c.privacy)) << c.language;
+        EXPECT_EQ(announced(QStringLiteral("viewTermsOfServiceButton")), QString::fromUtf16(c.terms)) << c.language;
+    }
+
+    m_view.click(QStringLiteral("sectionButton_about"));
+    scrolledTo(QStringLiteral("card_about"));
+    m_view.click(QStringLiteral("viewPrivacyPolicyButton"));
+    m_view.find(QStringLiteral("viewTermsOfServiceButton"))->forceActiveFocus();
+    m_view.pressKey(Qt::Key_Space);
+    EXPECT_EQ(m_desktop->opened,
+              (QList<QByteArray>{m_page->privacyPolicyURL().toEncoded(), m_page->termsOfServiceURL().toEncoded()}));
 }
 
 // In the dark appearance a switched-off switch shows a light knob on its dark track.

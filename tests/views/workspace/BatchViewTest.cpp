@@ -281,6 +281,42 @@ TEST_F(BatchViewTest, PreviewAndPanelsHoldTheirContentAtEveryWindowSize)
     }
 }
 
+// The settings card's headings as a maximised window (1920 x 1080) and the smallest one show the
+// page: the card's title keeps to one line where shrinking it a little is enough (in English,
+// maximised) and takes a second line where it is not, never cut; each heading's symbol sits beside
+// its text's first line.
+TEST_F(BatchViewTest, SettingsHeadingsKeepTheirTitleWholeAndTheirSymbolsBesideTheirFirstLine)
+{
+    show(LumerantWorkflow::productModel);
+    view().stores().setLanguage(QStringLiteral("en"));
+    struct Size
+    {
+        QSize page;
+        int titleLines;
+    };
+    for (const Size &size : {Size{QSize(1680, 1030), 1}, Size{QSize(740, 630), 2}}) {
+        SCOPED_TRACE(size.page.width());
+        view().resizeWindow(size.page);
+        view().settle();
+        for (const char *heading : {"adaptiveSourceSettingsHeader", "variationProfileLabel"}) {
+            SCOPED_TRACE(heading);
+            const QQuickItem *row = view().find(QString::fromLatin1(heading));
+            ASSERT_NE(row, nullptr);
+            const QList<QQuickItem *> parts = row->childItems();
+            ASSERT_EQ(parts.size(), 2);
+            const QQuickItem *symbol = parts.at(0);
+            const QQuickItem *text = parts.at(1);
+            EXPECT_FALSE(text->property("truncated").toBool()) << text->property("text").toString().toStdString();
+            const qreal lines = std::max(text->property("lineCount").toInt(), 1);
+            const qreal firstLineMiddle = text->mapToScene(QPointF(0, text->property("contentHeight").toReal() / lines / 2)).y();
+            const qreal symbolMiddle = symbol->mapToScene(QPointF(0, symbol->height() / 2)).y();
+            EXPECT_NEAR(symbolMiddle, firstLineMiddle, 2) << "the symbol is not beside the first line";
+        }
+        const QQuickItem *title = view().find(QStringLiteral("adaptiveSourceSettingsHeader"))->childItems().at(1);
+        EXPECT_EQ(title->property("lineCount").toInt(), size.titleLines);
+    }
+}
+
 // Every item of the window in the order it is drawn: each after its parent, siblings by z.
 void collectDrawn(QQuickItem *item, QList<QQuickItem *> &drawn)
 {
@@ -384,10 +420,10 @@ TEST_P(BatchViewScreenshot, WorkflowsAndModes)
             showRun();
         if (shot.references)
             showReferences();
-        // The page alone at full width, then as the 1180 × 763 and the smallest window show it
-        // beside the sidebar and under the status bar.
+        // The page alone at full width, then as the 1180 × 763, the smallest and a maximised
+        // (1920 × 1080) window show it beside the sidebar and under the status bar.
         const std::pair<const char *, QSize> sizes[] = {
-            {"", QSize(1180, 763)}, {"-window", QSize(940, 713)}, {"-smallest", QSize(740, 630)}};
+            {"", QSize(1180, 763)}, {"-window", QSize(940, 713)}, {"-smallest", QSize(740, 630)}, {"-maximised", QSize(1680, 1030)}};
         for (const auto &[suffix, size] : sizes) {
             view().resizeWindow(size);
             view().settle();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QAccessible>
 #include <QCoroTask>
 #include <QFile>
 #include <QQmlProperty>
@@ -231,10 +232,22 @@ TEST(ComposerView, TheIdeasMenuIsARoundedPanelInTheThemesColours)
 
 TEST(ComposerView, TheReferenceRingFollowsAClickAndRemovalWaitsForTheRun)
 {
+    test::AccessibilityOn accessibility;
     ComposerView composer(LumerantWorkflow::faceSwap);
     composer.m_engine.m_references = {QUrl::fromLocalFile("/missing/a.png"), QUrl::fromLocalFile("/missing/b.png")};
     ASSERT_NE(composer.load(), nullptr);
     test::ViewHarness &view = composer.m_view;
+    // Each thumbnail is read as one reference image by its place, as each language counts.
+    const auto spoken = [&view](const char *name) {
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view.find(QString::fromLatin1(name)));
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(spoken("referenceThumbArea1"), "Reference image 2");
+    view.stores().setLanguage(QStringLiteral("ja"));
+    view.settle();
+    EXPECT_EQ(spoken("referenceThumbArea1"), QStringLiteral("参考画像2"));
+    view.stores().setLanguage(QStringLiteral("en"));
+    view.settle();
     const auto ringAlpha = [&view](const char *ring) {
         return QQmlProperty::read(view.find(QString::fromLatin1(ring)), "border.color").value<QColor>().alpha();
     };

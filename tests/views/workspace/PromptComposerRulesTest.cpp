@@ -108,6 +108,11 @@ TEST_F(PromptComposerRulesTest, ProgressCountsFailuresAsFinishedAndTruncates)
         EXPECT_DOUBLE_EQ(progress.fraction, row.total ? double(row.done + row.failed) / row.total : 0.0);
     }
     EXPECT_EQ(Rules::progressCountsText(l(), 2, 5), "Generating 2 · Waiting 5");
+    // Japanese sets each count against its label and lists with its own middle dot.
+    test::TestLocalizer japanese(QStringLiteral("ja"));
+    EXPECT_EQ(Rules::progressCountsText(*japanese, 2, 5), QStringLiteral("生成中2・待機中5"));
+    test::TestLocalizer chinese(QStringLiteral("zhHans"));
+    EXPECT_EQ(Rules::progressCountsText(*chinese, 2, 5), QStringLiteral("生成中 2 · 等待中 5"));
 }
 
 TEST_F(PromptComposerRulesTest, ConcurrencyTextParsesOnlyPlainIntegers)

@@ -35,7 +35,7 @@ TEST_F(WorkspaceTextsTest, EveryKeyHasAllFourLanguages)
         "promptKeyboardNavigationHelp", "generatedSource", "openImage", "showResultFinder", "previousImage",
         "nextImage", "queuePreviewTitle", "selectComparison", "keyboardNavigationHelp", "originalSide",
         "openOriginal", "showOriginalFinder", "comparisonSide", "queueNoGeneratedResults", "previousTask",
-        "nextTask", "waiting", "running", "done", "failed", "stop", "referenceSide", "addReference", "clearRefs",
+        "nextTask", "waiting", "running", "done", "failed", "stop", "stopped", "referenceSide", "addReference", "clearRefs",
         "referenceDrop", "referencePreviewHelp", "removeReference", "chooseOutput", "openOutput", "subfoldersHelp",
         "subfolders", "restore", "count", "concurrency", "selectImages", "addMore"};
     for (const LumerantWorkflow workflow : allCases<LumerantWorkflow>()) {
