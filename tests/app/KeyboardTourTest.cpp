@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -9,26 +11,6 @@
 
 namespace lumerant {
 namespace {
-
-// The buttons and fields of a screen that a user sees now, unscrolled: where the focus can be
-// looked at without moving the screen.
-QList<QQuickItem *> shownKeyControls(const QList<QQuickItem *> &controls)
-{
-    QList<QQuickItem *> shown;
-    for (QQuickItem *control : controls) {
-        const bool takesKeys = control->inherits("QQuickAbstractButton") || control->inherits("QQuickTextInput")
-            || control->inherits("QQuickTextEdit") || control->inherits("QQuickComboBox");
-        if (!takesKeys || !control->activeFocusOnTab())
-            continue;
-        const QPointF centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2));
-        bool cut = !QRectF(QPointF(0, 0), control->window()->size()).contains(centre);
-        for (const QQuickItem *step = control; step && !cut; step = step->parentItem())
-            cut = step->clip() && !QRectF(QPointF(0, 0), step->size()).contains(step->mapFromScene(centre));
-        if (!cut)
-            shown.append(control);
-    }
-    return shown;
-}
 
 // Every screen of the window used by keyboard alone, as the every-control tour walks them.
 class KeyboardTourTest : public test::MainWindowTest
@@ -57,6 +39,8 @@ TEST_F(KeyboardTourTest, TabAndShiftTabGoThroughEveryControlOfEveryScreenInReadi
     });
 }
 
+// Drawn as users see it, on the private display: the keyboard's focus on every control of every
+// screen that Tab stops at, each brought into view first, in one walk per appearance.
 class KeyboardFocusTourTest : public KeyboardTourTest, public ::testing::WithParamInterface<const char *>
 {
 };
@@ -64,14 +48,13 @@ class KeyboardFocusTourTest : public KeyboardTourTest, public ::testing::WithPar
 TEST_P(KeyboardFocusTourTest, KeyboardFocusOnEveryControlOfEveryScreenIsDrawn)
 {
     tourIn(GetParam(), [this](test::ScreenTour &tour, const test::ScreenStop &) {
-        for (QQuickItem *control : shownKeyControls(tour.reachableControls())) {
-            const QString problem = test::keyboardFocusProblem(view, control);
-            EXPECT_TRUE(problem.isEmpty()) << test::ScreenTour::describe(control).toStdString() << ": " << problem.toStdString();
-        }
+        const QStringList problems = test::undrawnFocus(view, tour);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(Appearances, KeyboardFocusTourTest, ::testing::Values("light", "dark"));
+INSTANTIATE_TEST_SUITE_P(Appearances, KeyboardFocusTourTest, ::testing::Values("light", "dark"),
+                         [](const ::testing::TestParamInfo<const char *> &appearance) { return std::string(appearance.param); });
 
 } // namespace
 } // namespace lumerant

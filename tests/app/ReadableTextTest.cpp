@@ -14,6 +14,7 @@
 
 #include "app/MainWindowFixture.h"
 #include "base/RawValueEnum.h"
+#include "design/LayoutFormulas.h"
 #include "design/Theme.h"
 #include "model/CommerceWorkflow.h"
 #include "model/GenerationOptions.h"
@@ -40,6 +41,26 @@ const QSize defaultSize(1180, 763);
 const QSize minimumSize(980, 680);
 // A window maximised on a common 1920×1080 screen.
 const QSize maximisedSize(1920, 1080);
+
+// The sidebar column at its first width with the split's handle, beside the page.
+constexpr int sidebarColumnWidth = 241;
+
+// Whether a window this wide sets the workspace's three panels side by side.
+bool panelsSideBySide(int windowWidth)
+{
+    const double page = LayoutFormulas::pageWidth(windowWidth - sidebarColumnWidth);
+    return LayoutFormulas::panelsSideBySide(LayoutFormulas::mainColumnWidth(page));
+}
+
+// A few points above the narrowest window whose workspace sets its panels side by side, where
+// they are narrowest, at the first size's height.
+QSize sideBySideSize()
+{
+    int width = minimumSize.width();
+    while (!panelsSideBySide(width))
+        ++width;
+    return {width + 4, defaultSize.height()};
+}
 
 // The shared main window at a language, appearance and size.
 class SizedMainWindow : public test::MainWindowTest
@@ -227,6 +248,19 @@ protected:
         }
     }
 
+    // The window sets the workspace's panels as the sizes above assume, so that the size just
+    // above the side-by-side width stays just above it.
+    void expectPanelsAsFormulasSay()
+    {
+        const QList<QQuickItem *> details = visibleItems(QStringLiteral("shellDetail"));
+        const QList<QQuickItem *> workspaces = visibleItems(QStringLiteral("creationWorkspace"));
+        ASSERT_EQ(details.size(), 1);
+        ASSERT_EQ(workspaces.size(), 1);
+        EXPECT_EQ(details.first()->x(), sidebarColumnWidth);
+        const int width = view.window()->width();
+        EXPECT_EQ(workspaces.first()->property("sideBySide").toBool(), panelsSideBySide(width)) << width;
+    }
+
     // Every text in the named part shows whole as the page opens, without scrolling it.
     void noteShownWhole(const QString &objectName)
     {
@@ -285,6 +319,7 @@ protected:
             m_stop = QStringLiteral("%1 page").arg(rawValue(workflow));
             root().setPage(rawValue(workflow));
             view.settle();
+            expectPanelsAsFormulasSay();
             noteWorkspaceFits();
             readPage(rawValue(workflow));
             for (const AspectRatioOption ratio : allCases<AspectRatioOption>()) {
@@ -415,10 +450,16 @@ std::string screenName(const ::testing::TestParamInfo<Screen> &screen)
 
 // Both appearances at the window's first size in English, Japanese there too (its lines wrap
 // between any two characters), and every language once at the smallest window, where long texts
-// run out of room first; maximised, the labels in English and Japanese.
+// run out of room first; the labels in Korean and Chinese at the first size and just above the
+// width where the workspace's panels go side by side and are at their narrowest; maximised, the
+// labels in English and Japanese.
 INSTANTIATE_TEST_SUITE_P(Screens, ReadableTextTest,
                          ::testing::Values(Screen{"en", "light", defaultSize}, Screen{"en", "dark", defaultSize, Reading::tour},
                                            Screen{"ja", "dark", defaultSize},
+                                           Screen{"ko", "light", defaultSize, Reading::labels},
+                                           Screen{"zhHans", "dark", defaultSize, Reading::labels},
+                                           Screen{"ko", "dark", sideBySideSize(), Reading::labels},
+                                           Screen{"zhHans", "light", sideBySideSize(), Reading::labels},
                                            Screen{"en", "dark", minimumSize}, Screen{"zhHans", "light", minimumSize},
                                            Screen{"ko", "dark", minimumSize}, Screen{"ja", "light", minimumSize},
                                            Screen{"en", "light", maximisedSize, Reading::labels},

@@ -60,13 +60,15 @@ QList<QDate> HistoryCalendar::visibleDates() const
 
 QList<HistoryCalendarDay> HistoryCalendar::cells() const
 {
-    const std::optional<qint64> selected = m_page.filterByDate() ? std::optional(m_page.dayKey(m_page.selectedDate()))
-                                                                 : std::nullopt;
+    // A flag and a key rather than an optional key: GCC 12 at -O3 takes an optional's comparison
+    // for a read of an unset value.
+    const bool filtered = m_page.filterByDate();
+    const qint64 selected = filtered ? m_page.dayKey(m_page.selectedDate()) : 0;
     const qint64 today = m_page.dayKey(m_page.now());
     QList<HistoryCalendarDay> cells;
     for (const QDate &date : visibleDates()) {
         const qint64 key = LocalDayKeys::dayKey(date);
-        cells.append({date, key == selected, key == today,
+        cells.append({date, filtered && key == selected, key == today,
                       date.year() == m_displayedMonth.year() && date.month() == m_displayedMonth.month(),
                       m_page.recordedDays().contains(key)});
     }

@@ -37,13 +37,14 @@ ColumnLayout {
             color: Theme.colors.label
         }
 
+        // Beside Download all in a narrow window it takes a second line rather than lose its end.
         Text {
+            objectName: "historyServerDescription"
             Layout.fillWidth: true
-            text: root.t("historyServerDescription")
+            text: DesignRules.unbrokenTail(root.t("historyServerDescription"))
             font: Theme.fonts.caption
             color: Theme.colors.secondaryLabel
-            maximumLineCount: 1
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
 
         HistoryBorderlessButton {

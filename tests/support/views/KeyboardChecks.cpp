@@ -1,6 +1,7 @@
 #include "support/views/KeyboardChecks.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -99,6 +100,13 @@ bool takesKeys(const QQuickItem *item)
     return item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") || isTextField(item);
 }
 
+bool isTabStop(const QQuickItem *item)
+{
+    const QVariant policy = item->property("focusPolicy");
+    const bool tabbable = policy.isValid() ? (policy.toInt() & Qt::TabFocus) != 0 : item->activeFocusOnTab();
+    return takesKeys(item) && tabbable;
+}
+
 QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
 {
     QQuickWindow *window = view.window();
@@ -116,19 +124,17 @@ QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
         control->forceActiveFocus(Qt::TabFocusReason);
     else
         pressTab(view, true);
-    view.settle();
     if (window->activeFocusItem() != control)
         return QStringLiteral("Shift+Tab to %1 and Tab lead to %2").arg(nameOf(previous), nameOf(window->activeFocusItem()));
+    // A grab settles the window first: the frames compared are those the user sees.
     const QImage focused = view.grab();
     // Compared with the control as it is drawn without the focus: the focus goes to its scope,
     // which draws no ring of its own, so neighbouring stops do not blur the count.
     control->setFocus(false);
-    view.settle();
     if (control->hasActiveFocus())
         return QStringLiteral("keeps the keyboard's focus when its scope takes it");
     const QImage unfocused = view.grab();
     control->forceActiveFocus(Qt::TabFocusReason);
-    view.settle();
 
     const QRect box = sceneBox(control);
     const QRect area = box.adjusted(-around, -around, around, around) & focused.rect();
@@ -144,6 +150,28 @@ QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control)
         return QStringLiteral("focus drawn over %1 pixels at 3:1, fewer than its perimeter of %2").arg(changed).arg(perimeter);
     }
     return {};
+}
+
+QStringList undrawnFocus(ViewHarness &view, ScreenTour &tour)
+{
+    // Scrolling may make and drop a list's rows: the stops are those of the screen as it was shown.
+    QList<QPointer<QQuickItem>> stops;
+    for (QQuickItem *control : tour.reachableControls()) {
+        if (isTabStop(control))
+            stops.append(control);
+    }
+    QStringList problems;
+    for (const QPointer<QQuickItem> &control : std::as_const(stops)) {
+        if (!control || !control->isEnabled())
+            continue;
+        const bool seen = tour.bringIntoView(control);
+        if (!control)
+            continue;
+        const QString problem = seen ? keyboardFocusProblem(view, control) : QStringLiteral("cannot be scrolled into view");
+        if (!problem.isEmpty())
+            problems.append(nameOf(control) + QStringLiteral(": ") + problem);
+    }
+    return problems;
 }
 
 QStringList tabOrderProblems(ViewHarness &view, const QList<QQuickItem *> &controls)

@@ -8,6 +8,7 @@ class QQuickItem;
 
 namespace lumerant::test {
 
+class ScreenTour;
 class ViewHarness;
 
 // Whether `item` is a text field one can type into.
@@ -15,6 +16,8 @@ bool isTextField(const QQuickItem *item);
 // Whether `item` takes keys as a control: buttons, switches, check boxes, menu items, combo boxes,
 // text fields.
 bool takesKeys(const QQuickItem *item);
+// Whether Tab stops at `item`: a control that takes keys and whose focus policy lets Tab in.
+bool isTabStop(const QQuickItem *item);
 
 // Keyboard use of a screen as a desktop user meets it, for the screen tour and view tests.
 
@@ -25,6 +28,11 @@ bool takesKeys(const QQuickItem *item);
 // the focus on the control's parent. Empty when it is drawn, else what is wrong. Leaves the focus
 // on the control.
 QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control);
+
+// keyboardFocusProblem for every control of the screen `tour` shows that Tab stops at, each
+// brought into view first, as Tab would scroll to it. Empty when the focus is drawn on all of
+// them, else each control's problem.
+QStringList undrawnFocus(ViewHarness &view, ScreenTour &tour);
 
 // Whether Tab and Shift+Tab go through `controls` (the screen's buttons and fields, the menu bar's
 // entries aside): starting at

@@ -92,7 +92,7 @@ bool isSeen(const QQuickItem *item, const QQuickWindow *window, bool scrolling =
 }
 
 // Scrolls the control's scrollable areas, innermost first, until its centre is in their view.
-void bringIntoView(QQuickItem *control)
+void scrollToCentre(QQuickItem *control)
 {
     for (QQuickItem *flickable = flickableOf(control); flickable; flickable = flickableOf(flickable)) {
         auto *content = flickable->property("contentItem").value<QQuickItem *>();
@@ -272,6 +272,14 @@ QString ScreenTour::describe(const QQuickItem *control)
     return QStringLiteral("%1 (%2) \"%3\"").arg(control->objectName(), QString::fromLatin1(control->metaObject()->className()), text.left(40));
 }
 
+bool ScreenTour::bringIntoView(QQuickItem *control)
+{
+    const QPointer<QQuickItem> guard(control);
+    scrollToCentre(control);
+    m_view.settle();
+    return guard && isSeen(control, m_view.window());
+}
+
 bool ScreenTour::press(QQuickItem *control, Press how)
 {
     if (m_beforePress)
@@ -281,13 +289,10 @@ bool ScreenTour::press(QQuickItem *control, Press how)
         const QPoint centre = control->mapToScene(QPointF(control->width() / 2, control->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
     } else {
-        // Only what the user can reach with Tab.
-        const QVariant policy = control->property("focusPolicy");
-        const bool tabbable = policy.isValid() ? (policy.toInt() & Qt::TabFocus) != 0 : control->activeFocusOnTab();
-        if (!takesKeys(control) || !tabbable)
+        if (!isTabStop(control))
             return false;
         control->forceActiveFocus(Qt::TabFocusReason);
-        // Whether the focus is drawn is the keyboard focus tour's to check, in both appearances.
+        // Whether the focus is drawn is the keyboard focus tours' to check (undrawnFocus).
         if (!control->hasActiveFocus())
             return false;
         if (isTextField(control)) {
@@ -365,9 +370,7 @@ bool ScreenTour::pressAt(int index, Press how, const std::function<bool(const QQ
     if (skip && skip(control))
         return false;
     *name = describe(control);
-    bringIntoView(control);
-    m_view.settle();
-    if (!control->isEnabled() || !isSeen(control, m_view.window()))
+    if (!bringIntoView(control) || !control->isEnabled())
         return false;
     if (pressed)
         *pressed = control;

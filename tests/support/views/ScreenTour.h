@@ -55,6 +55,9 @@ public:
     QList<QQuickItem *> shownControls() const;
     // A short label for failure messages: object name, type and text.
     static QString describe(const QQuickItem *control);
+    // Scrolls the control's scrollable areas until its centre is in their view and lets the window
+    // settle; whether the user now sees it (false when scrolling dropped it, as a list's row).
+    bool bringIntoView(QQuickItem *control);
 
     enum class Press { mouse, keyboard };
     // Clicks the control's centre, or, when Tab reaches it, gives it focus and presses Space

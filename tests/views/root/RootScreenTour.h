@@ -7,6 +7,7 @@
 #include "model/PromptPreset.h"
 #include "support/TestImages.h"
 #include "support/views/ScreenTour.h"
+#include "views/common/PresetsAndHistoryViewSupport.h"
 #include "views/queue/QueueTestSupport.h"
 #include "views/root/RootTestSupport.h"
 
@@ -34,12 +35,15 @@ inline void fillQueueForTour(RootFixture &fixture, LumerantWorkflow workflow)
                                                queueJob(source, 2, JobStatus::failed, std::nullopt, QStringLiteral("timed out"))});
 }
 
-// Gives the root's library and engines something to show: a preset, a history record and, in each
-// source workflow, a source with a finished result and a failed job; again what a press removed.
+// Gives the root's library and engines something to show: a preset, a history record, a server
+// record with a named and an unnamed result (each with its Download) and, in each source workflow,
+// a source with a finished result and a failed job; again what a press removed.
 inline void fillRootForTour(RootFixture &fixture)
 {
     for (LumerantWorkflow workflow : {LumerantWorkflow::faceSwap, LumerantWorkflow::productModel})
         fillQueueForTour(fixture, workflow);
+    if (fixture.m_serverRecords.isEmpty())
+        fixture.m_serverRecords = {remoteRecord({remoteResult(QStringLiteral("catalogue-01.png")), remoteResult(QString())})};
     if (fixture.m_library.presetCount() > 0 && fixture.m_library.historyCount() > 0)
         return;
     PromptPreset preset;

@@ -129,8 +129,8 @@ public:
             return new PresetsPage(m_library, m_l, m_root.get(), owner);
         });
         m_pages.setFactory(QStringLiteral("history"), [this](QObject *owner) -> QObject * {
-            // The page asks the server once it is shown: an empty history.
-            m_history->historyAnswers.push_back(QList<RemoteHistoryRecord>{});
+            // The page asks the server once it is shown: m_serverRecords.
+            m_history->historyAnswers.push_back(m_serverRecords);
             return new HistoryPage(m_library, m_l, m_root.get(), m_history, &m_desktop, m_clock, owner);
         });
         m_pages.setFactory(QStringLiteral("settings"), [this](QObject *owner) -> QObject * {
@@ -207,6 +207,8 @@ public:
     EngineServiceFakes m_engineServices{m_clock, m_preferences};
     PendingWrites m_pendingWrites;
     std::shared_ptr<FakeRemoteHistory> m_history = std::make_shared<FakeRemoteHistory>();
+    // What the backend's history lists to a history page as it first asks; none unless a test says.
+    QList<RemoteHistoryRecord> m_serverRecords;
     FakeAvatarImages m_avatars;
     PurchaseStore m_purchases{PurchaseServiceClient{}};
     RecordingSignOut m_signOut;
