@@ -611,6 +611,9 @@ private:
     // `job` is the caller's, alive across the waits (a coroutine frame's own copy).
     static QCoro::Task<Result<QUrl, OutputCommitError>> commitInBackground(QPointer<BatchViewModel> self, QUrl staged,
                                                                            ImageJob *job);
+    // Records a send that brought no result on its job; the wait before the next send when one follows.
+    std::optional<Clock::Duration> settleFailedSend(const QUuid &jobID, const ServiceError &failure, bool withdrawn, qint64 sends,
+                                                    const QUuid &runID);
     // Commits a staged answer as the job's result and completes the job; the error when it fails.
     static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,
                                                                  qint64 attempts, bool mayAnchor, QUuid runID);

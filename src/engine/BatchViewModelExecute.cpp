@@ -204,7 +204,8 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         std::optional<ServiceError> failure;
         if (reply->ok()) {
             // The backend has done and charged this work: whatever became of the run meanwhile,
-            // the answer becomes the job's file.
+            // the answer becomes the job's file, and an answer that cannot be kept is not bought
+            // again.
             const QByteArray data = reply->value();
             if (!request.promptOnly && !request.freeMode) {
                 const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);
@@ -227,48 +228,67 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
                 failure = co_await commitResult(self, stagedURL, &job, n + 1, mayAnchor, runID);
             else
                 failure = asServiceError(staged.error());
-            if (!self)
+            if (!self || !failure)
                 co_return;
-            if (!failure)
-                co_return;
+            failure = failure->answered();
         } else {
             failure = reply->error();
         }
         self->markUnsent(jobID, ticket);
-
-        if (*heldBack || unsent.isCancelled() || failure->isCancelled() || !self->generationRunIsActive(runID)) {
-            // Held back or withdrawn before it left, or a failure that came after a stop: the job
-            // waits again and the send is not counted.
-            self->returnToWaiting(jobID);
+        const std::optional<Clock::Duration> wait
+            = self->settleFailedSend(jobID, *failure, *heldBack || unsent.isCancelled(), n + 1, runID);
+        if (!wait)
             co_return;
-        }
-        const AppError error = failure->asAppError();
-        if (requiresAuthentication(error)) {
-            self->handleAuthenticationFailure(error, jobID, n + 1, runID);
-            co_return;
-        }
-        Clock::Duration wait{};
-        const double jitter = self->m_services.random.unitDouble();
-        const bool sendLeft = n + 1 < maximumSends;
-        if (error.kind() == AppError::Kind::rateLimited && sendLeft) {
-            self->setJobStatus(jobID, JobStatus::waiting, Localizer::textFor(self->m_services.preferences, QStringLiteral("rateLimitedRetrying")), n + 1);
-            wait = secondsToDuration(error.delaySeconds() + 0.5 + jitter);
-        } else if (isRetriedWithBackOff(error) && sendLeft) {
-            self->setJobStatus(jobID, JobStatus::waiting, std::nullopt, n + 1);
-            wait = secondsToDuration(std::min(std::pow(2.0, double(n + 1)) + jitter, 60.0));
-        } else {
-            // Seven sends that ended in rate limits fail at once: no send is left to wait for.
-            const QString reason = error.kind() == AppError::Kind::rateLimited ? sendsUsedUpText() : failure->localizedDescription();
-            self->markFailed(jobID, reason, n + 1);
-            self->saveCurrent();
-            co_return;
-        }
-
-        const bool elapsed = co_await self->m_clock.sleep(wait, unsent);
+        const bool elapsed = co_await self->m_clock.sleep(*wait, unsent);
         if (!self || !elapsed)
             co_return;
         ++n;
     }
+}
+
+std::optional<Clock::Duration> BatchViewModel::settleFailedSend(const QUuid &jobID, const ServiceError &failure, bool withdrawn,
+                                                                qint64 sends, const QUuid &runID)
+{
+    // What happened to the request decides, not what became of the run since it left. One that
+    // never left, or was withdrawn before it did, is no send: the job waits again.
+    if (withdrawn || failure.isCancelled()) {
+        returnToWaiting(jobID);
+        return std::nullopt;
+    }
+    const AppError error = failure.asAppError();
+    if (requiresAuthentication(error)) {
+        // The refused send is never counted; a stopped run has nothing left to stop.
+        if (generationRunIsActive(runID))
+            handleAuthenticationFailure(error, jobID, sends, runID);
+        else
+            returnToWaiting(jobID);
+        return std::nullopt;
+    }
+    const bool rateLimited = error.kind() == AppError::Kind::rateLimited;
+    const bool retried = !failure.wasAnswered() && sends < maximumSends && (rateLimited || isRetriedWithBackOff(error));
+    if (!retried) {
+        // A paid answer that was refused ends its job, stopped run or not. Seven sends that ended
+        // in rate limits fail at once: no send is left to wait for.
+        const QString reason = rateLimited && !failure.wasAnswered() ? sendsUsedUpText() : failure.localizedDescription();
+        markFailed(jobID, reason, sends);
+        saveCurrent();
+        return std::nullopt;
+    }
+    // A run that is over (stopped, or the job dropped) sends nothing more: the job waits for the
+    // next start with this send counted, and without the text of an automatic retry.
+    const bool goesOn = generationRunIsActive(runID) && job(jobID);
+    const std::optional<QString> text = rateLimited && goesOn
+        ? std::optional(Localizer::textFor(m_services.preferences, QStringLiteral("rateLimitedRetrying")))
+        : std::nullopt;
+    setJobStatus(jobID, JobStatus::waiting, text, sends);
+    if (!goesOn) {
+        saveCurrent();
+        return std::nullopt;
+    }
+    const double jitter = m_services.random.unitDouble();
+    if (rateLimited)
+        return secondsToDuration(error.delaySeconds() + 0.5 + jitter);
+    return secondsToDuration(std::min(std::pow(2.0, double(sends)) + jitter, 60.0));
 }
 
 QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,

@@ -812,7 +812,7 @@ std::optional<PersistenceWrite> BatchViewModel::haltRun(const std::optional<QUui
     m_preparationCancel = CancelToken();
     cancelWorkers();
     // What has not left stays home; what is on the wire keeps its claim and its status until its
-    // answer is committed (or, as a failure, sends the job back to waiting).
+    // answer is committed, or its failure settles the job as it would in a run, without a resend.
     withdrawUnsent();
     if (runID) {
         const bool answersComing = std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) {
