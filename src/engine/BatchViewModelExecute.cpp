@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 
 #include "base/Random.h"
+#include "base/SingleFlight.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/GenerationBackend.h"
 #include "engine/LocalSignOut.h"
@@ -117,6 +118,19 @@ ServiceError asServiceError(const OutputCommitError &error)
     return error.appError ? ServiceError(*error.appError) : ServiceError::other(error.description());
 }
 
+// The score of an answer against its source photo, or nothing. A cancelled check is not waited
+// for: its decodes stop on their own, but one may still be waiting for the large-decode permit or
+// be inside a reader that cannot stop, and the answer need not wait with it.
+QCoro::Task<std::optional<ConsistencyReport>> scoreOf(QString sourcePath, QByteArray data, CancelToken check)
+{
+    const auto evaluate = [sourcePath, data, check](CancelToken) {
+        return ProductConsistencyChecker::evaluate(sourcePath, data, check);
+    };
+    SingleFlight<std::optional<ConsistencyReport>> flight;
+    const std::optional<std::optional<ConsistencyReport>> report = co_await flight.run(evaluate, check);
+    co_return report.value_or(std::nullopt);
+}
+
 } // namespace
 
 QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, quint64 ticket)
@@ -131,6 +145,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     if (!self || !self->generationRunIsActive(runID))
         co_return;
     const CancelToken unsent = self->m_claims.value(jobID).unsent;
+    const CancelToken check = self->m_claims.value(jobID).check;
     const GenerationSettingsSnapshot settings = self->settings(job);
     const Request request = prepareRequest(job, settings, self->m_batchAnchorPath, self->m_prompt);
     const bool mayAnchor = !request.promptOnly && !request.freeMode
@@ -182,6 +197,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     };
     GenerationBackend *backend = self->m_services.backend;
 
+    const bool scored = !request.promptOnly && !request.freeMode;
     while (true) {
         job.attempts = n + 1;
         *heldBack = false;
@@ -206,28 +222,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
             // The backend has done and charged this work: whatever became of the run meanwhile,
             // the answer becomes the job's file, and an answer that cannot be kept is not bought
             // again.
-            const QByteArray data = reply->value();
-            if (!request.promptOnly && !request.freeMode) {
-                const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);
-                if (!self)
-                    co_return;
-                if (report) {
-                    job.consistencyScore = report->score;
-                    const qint64 attempts = n + 1;
-                    self->updateJob(jobID, [&report, attempts](ImageJob &stored) {
-                        stored.consistencyScore = report->score;
-                        stored.attempts = attempts;
-                    });
-                }
-            }
-            const QUrl stagedURL = self->stagedResultURL(job);
-            const Result<QUrl, OutputCommitError> staged = co_await stageInBackground(data, stagedURL);
-            if (!self)
-                co_return;
-            if (staged)
-                failure = co_await commitResult(self, stagedURL, &job, n + 1, mayAnchor, runID);
-            else
-                failure = asServiceError(staged.error());
+            failure = co_await keepAnswer(self, reply->value(), &job, n + 1, mayAnchor, scored, runID, check);
             if (!self || !failure)
                 co_return;
             failure = failure->answered();
@@ -289,6 +284,33 @@ std::optional<Clock::Duration> BatchViewModel::settleFailedSend(const QUuid &job
     if (rateLimited)
         return secondsToDuration(error.delaySeconds() + 0.5 + jitter);
     return secondsToDuration(std::min(std::pow(2.0, double(sends)) + jitter, 60.0));
+}
+
+QCoro::Task<std::optional<ServiceError>> BatchViewModel::keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job,
+                                                                    qint64 attempts, bool mayAnchor, bool scored, QUuid runID,
+                                                                    CancelToken check)
+{
+    // The answer reaches the disk before the check, which can take long on a large source photo:
+    // a staged answer survives a kill and is committed at the next launch.
+    const QUrl stagedURL = self->stagedResultURL(*job);
+    const Result<QUrl, OutputCommitError> staged = co_await stageInBackground(data, stagedURL);
+    if (!self)
+        co_return std::nullopt;
+    if (!staged)
+        co_return asServiceError(staged.error());
+    if (scored) {
+        const std::optional<ConsistencyReport> report = co_await scoreOf(job->sourcePath, data, check);
+        if (!self)
+            co_return std::nullopt;
+        if (report) {
+            job->consistencyScore = report->score;
+            self->updateJob(job->id, [&report, attempts](ImageJob &stored) {
+                stored.consistencyScore = report->score;
+                stored.attempts = attempts;
+            });
+        }
+    }
+    co_return co_await commitResult(self, stagedURL, job, attempts, mayAnchor, runID);
 }
 
 QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,

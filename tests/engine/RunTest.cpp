@@ -2,8 +2,11 @@
 
 #include "engine/EngineTestSupport.h"
 #include "localisation/Localizer.h"
+#include "model/ImageResourceValidator.h"
 #include "model/JpegDecoder.h"
+#include "model/ProductConsistencyChecker.h"
 #include "service/ImageAnswer.h"
+#include "support/ScopedLargeDecodeBytes.h"
 
 namespace lumerant::test {
 namespace {
@@ -597,6 +600,71 @@ TEST_F(RunTest, AStoppedRunsLateAnswerDecidesItsJobByWhatHappenedToTheRequest)
         EXPECT_EQ(sends, failed ? 1 : 2) << "a job whose answer came is never sent again by a start";
         EXPECT_EQ(engine->jobs().first().status, failed ? JobStatus::failed : JobStatus::completed);
         EXPECT_EQ(m_accountStatus.calls, row.creditReads + 1) << "and the new run's end reads the credits once more";
+    }
+}
+
+// A paid answer is on disk before the consistency check of its source photo begins (here the
+// check waits for the large-decode permit the test holds): a kill meanwhile loses nothing, and
+// left alone the check scores it and the same bytes are committed. A quit, a Clear or the removal
+// of the job's source ends the check: the answer is committed at once, without a score, while the
+// check would still be waiting.
+TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsScore)
+{
+    m_concurrency.update(1);
+    // A 16-bit image decodes in full before it is scaled: 2 MiB here, over a limit of 1 MiB.
+    const QString source = sourcesPath() + QStringLiteral("/large.png");
+    ASSERT_TRUE(writeFile(source, blackPng({512, 512}, 16, 2, false)));
+    const QByteArray answer = encodedImage(QSize(12, 12), "png");
+    const std::optional<ConsistencyReport> expected = ProductConsistencyChecker::evaluateBlocking(source, answer);
+    ASSERT_TRUE(expected);
+    const ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    struct Row
+    {
+        const char *name;
+        std::function<void(BatchViewModel &)> goAway;
+    };
+    const Row rows[] = {
+        {"left alone", {}},
+        {"the application quits", [](BatchViewModel &engine) { engine.stopForQuit(); }},
+        {"Clear after Stop", [](BatchViewModel &engine) {
+             engine.stop();
+             engine.clearBatch();
+         }},
+        {"its source removed after Stop", [&source](BatchViewModel &engine) {
+             engine.stop();
+             engine.removeSource(QUrl::fromLocalFile(source));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(source));
+        ASSERT_FALSE(held->isNull());
+        const auto engine = makeEngine(LumerantWorkflow::productModel);
+        makeReady(*engine);
+        engine->loadItems({QUrl::fromLocalFile(source)});
+        ASSERT_TRUE(waitForScan(*engine));
+        engine->start();
+        ASSERT_TRUE(waitFor([&] { return QDir(stagingPath()).entryList(QDir::Files).size() == 1; }));
+        const ImageJob sent = engine->jobs().first();
+        EXPECT_EQ(sent.status, JobStatus::generating) << "committed before its check";
+        EXPECT_EQ(readFile(engine->stagedResultURL(sent).toLocalFile()), answer);
+        const QString name = sent.outputPath.value();
+
+        if (row.goAway) {
+            row.goAway(*engine);
+            ASSERT_TRUE(waitFor([this] { return m_fakes.answersInFlight.count() == 0; })) << "the commit waited for the check";
+        }
+        held.reset();
+        ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && QDir(stagingPath()).isEmpty(); }));
+        EXPECT_EQ(readFile(name), answer);
+        if (!row.goAway) {
+            ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));
+            EXPECT_EQ(engine->jobs().first().consistencyScore, expected->score);
+        } else if (!engine->jobs().isEmpty()) {
+            EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+            EXPECT_FALSE(engine->jobs().first().consistencyScore);
+        }
+        ASSERT_TRUE(waitForRunEnd(*engine));
     }
 }
 
