@@ -99,6 +99,7 @@ BatchViewModel::~BatchViewModel()
     // The end of the engine (a quit) aborts even the requests on the wire.
     for (const Claim &claim : std::as_const(m_claims))
         claim.unsent.cancel();
+    cancelChecks();
     // The concurrency setting is shared by every engine: a run that goes with its engine must not
     // keep it locked.
     if (m_activeRunID)

@@ -362,7 +362,8 @@ public:
     qint64 allocateProductModelVariantBase(qint64 count);
     Q_INVOKABLE void stop();
     // The application is quitting: a run going stops as stop() does, so that nothing new is sent
-    // while the answers already on the wire still land; returns its snapshot write.
+    // while the answers already on the wire still land (unscored: their checks end); returns its
+    // snapshot write.
     std::optional<PersistenceWrite> stopForQuit();
     Q_INVOKABLE void retryFailed();
     void retry(const QSet<QUuid> &jobIDs);
@@ -586,6 +587,9 @@ private:
         QUuid runID{};
         // Reports the sent request as work in flight.
         std::shared_ptr<void> onTheWire{};
+        // Ends the consistency check of the answer once nobody will see its score: the job was
+        // removed or the application quits. The answer is committed all the same.
+        CancelToken check{};
     };
     quint64 claimJob(const QUuid &jobID, const QUuid &runID, CancelToken unsent);
     bool ownsClaim(const QUuid &jobID, quint64 ticket) const;
@@ -594,6 +598,7 @@ private:
     void endClaim(const QUuid &jobID, quint64 ticket);
     bool isSent(const QUuid &jobID) const;
     void withdrawUnsent();
+    void cancelChecks();
     void returnToWaiting(const QUuid &jobID);
     // Stops a run without touching the requests on the wire, whose answers are still committed;
     // returns the snapshot write.
@@ -611,6 +616,14 @@ private:
     // `job` is the caller's, alive across the waits (a coroutine frame's own copy).
     static QCoro::Task<Result<QUrl, OutputCommitError>> commitInBackground(QPointer<BatchViewModel> self, QUrl staged,
                                                                            ImageJob *job);
+    // Stages a paid answer, scores it against its source when `scored`, and commits it; the error
+    // when it cannot be kept.
+    static QCoro::Task<std::optional<ServiceError>> keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job,
+                                                               qint64 attempts, bool mayAnchor, bool scored, QUuid runID,
+                                                               CancelToken check);
+    // Records a send that brought no result on its job; the wait before the next send when one follows.
+    std::optional<Clock::Duration> settleFailedSend(const QUuid &jobID, const ServiceError &failure, bool withdrawn, qint64 sends,
+                                                    const QUuid &runID);
     // Commits a staged answer as the job's result and completes the job; the error when it fails.
     static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,
                                                                  qint64 attempts, bool mayAnchor, QUuid runID);

@@ -10,6 +10,7 @@
 #include <QCoroFuture>
 
 #include "base/Random.h"
+#include "base/SingleFlight.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/GenerationBackend.h"
 #include "engine/LocalSignOut.h"
@@ -117,6 +118,19 @@ ServiceError asServiceError(const OutputCommitError &error)
     return error.appError ? ServiceError(*error.appError) : ServiceError::other(error.description());
 }
 
+// The score of an answer against its source photo, or nothing. A cancelled check is not waited
+// for: its decodes stop on their own, but one may still be waiting for the large-decode permit or
+// be inside a reader that cannot stop, and the answer need not wait with it.
+QCoro::Task<std::optional<ConsistencyReport>> scoreOf(QString sourcePath, QByteArray data, CancelToken check)
+{
+    const auto evaluate = [sourcePath, data, check](CancelToken) {
+        return ProductConsistencyChecker::evaluate(sourcePath, data, check);
+    };
+    SingleFlight<std::optional<ConsistencyReport>> flight;
+    const std::optional<std::optional<ConsistencyReport>> report = co_await flight.run(evaluate, check);
+    co_return report.value_or(std::nullopt);
+}
+
 } // namespace
 
 QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob job, QUuid runID, quint64 ticket)
@@ -131,6 +145,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     if (!self || !self->generationRunIsActive(runID))
         co_return;
     const CancelToken unsent = self->m_claims.value(jobID).unsent;
+    const CancelToken check = self->m_claims.value(jobID).check;
     const GenerationSettingsSnapshot settings = self->settings(job);
     const Request request = prepareRequest(job, settings, self->m_batchAnchorPath, self->m_prompt);
     const bool mayAnchor = !request.promptOnly && !request.freeMode
@@ -182,6 +197,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     };
     GenerationBackend *backend = self->m_services.backend;
 
+    const bool scored = !request.promptOnly && !request.freeMode;
     while (true) {
         job.attempts = n + 1;
         *heldBack = false;
@@ -204,71 +220,97 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         std::optional<ServiceError> failure;
         if (reply->ok()) {
             // The backend has done and charged this work: whatever became of the run meanwhile,
-            // the answer becomes the job's file.
-            const QByteArray data = reply->value();
-            if (!request.promptOnly && !request.freeMode) {
-                const std::optional<ConsistencyReport> report = co_await ProductConsistencyChecker::evaluate(job.sourcePath, data);
-                if (!self)
-                    co_return;
-                if (report) {
-                    job.consistencyScore = report->score;
-                    const qint64 attempts = n + 1;
-                    self->updateJob(jobID, [&report, attempts](ImageJob &stored) {
-                        stored.consistencyScore = report->score;
-                        stored.attempts = attempts;
-                    });
-                }
-            }
-            const QUrl stagedURL = self->stagedResultURL(job);
-            const Result<QUrl, OutputCommitError> staged = co_await stageInBackground(data, stagedURL);
-            if (!self)
+            // the answer becomes the job's file, and an answer that cannot be kept is not bought
+            // again.
+            failure = co_await keepAnswer(self, reply->value(), &job, n + 1, mayAnchor, scored, runID, check);
+            if (!self || !failure)
                 co_return;
-            if (staged)
-                failure = co_await commitResult(self, stagedURL, &job, n + 1, mayAnchor, runID);
-            else
-                failure = asServiceError(staged.error());
-            if (!self)
-                co_return;
-            if (!failure)
-                co_return;
+            failure = failure->answered();
         } else {
             failure = reply->error();
         }
         self->markUnsent(jobID, ticket);
-
-        if (*heldBack || unsent.isCancelled() || failure->isCancelled() || !self->generationRunIsActive(runID)) {
-            // Held back or withdrawn before it left, or a failure that came after a stop: the job
-            // waits again and the send is not counted.
-            self->returnToWaiting(jobID);
+        const std::optional<Clock::Duration> wait
+            = self->settleFailedSend(jobID, *failure, *heldBack || unsent.isCancelled(), n + 1, runID);
+        if (!wait)
             co_return;
-        }
-        const AppError error = failure->asAppError();
-        if (requiresAuthentication(error)) {
-            self->handleAuthenticationFailure(error, jobID, n + 1, runID);
-            co_return;
-        }
-        Clock::Duration wait{};
-        const double jitter = self->m_services.random.unitDouble();
-        const bool sendLeft = n + 1 < maximumSends;
-        if (error.kind() == AppError::Kind::rateLimited && sendLeft) {
-            self->setJobStatus(jobID, JobStatus::waiting, Localizer::textFor(self->m_services.preferences, QStringLiteral("rateLimitedRetrying")), n + 1);
-            wait = secondsToDuration(error.delaySeconds() + 0.5 + jitter);
-        } else if (isRetriedWithBackOff(error) && sendLeft) {
-            self->setJobStatus(jobID, JobStatus::waiting, std::nullopt, n + 1);
-            wait = secondsToDuration(std::min(std::pow(2.0, double(n + 1)) + jitter, 60.0));
-        } else {
-            // Seven sends that ended in rate limits fail at once: no send is left to wait for.
-            const QString reason = error.kind() == AppError::Kind::rateLimited ? sendsUsedUpText() : failure->localizedDescription();
-            self->markFailed(jobID, reason, n + 1);
-            self->saveCurrent();
-            co_return;
-        }
-
-        const bool elapsed = co_await self->m_clock.sleep(wait, unsent);
+        const bool elapsed = co_await self->m_clock.sleep(*wait, unsent);
         if (!self || !elapsed)
             co_return;
         ++n;
     }
+}
+
+std::optional<Clock::Duration> BatchViewModel::settleFailedSend(const QUuid &jobID, const ServiceError &failure, bool withdrawn,
+                                                                qint64 sends, const QUuid &runID)
+{
+    // What happened to the request decides, not what became of the run since it left. One that
+    // never left, or was withdrawn before it did, is no send: the job waits again.
+    if (withdrawn || failure.isCancelled()) {
+        returnToWaiting(jobID);
+        return std::nullopt;
+    }
+    const AppError error = failure.asAppError();
+    if (requiresAuthentication(error)) {
+        // The refused send is never counted; a stopped run has nothing left to stop.
+        if (generationRunIsActive(runID))
+            handleAuthenticationFailure(error, jobID, sends, runID);
+        else
+            returnToWaiting(jobID);
+        return std::nullopt;
+    }
+    const bool rateLimited = error.kind() == AppError::Kind::rateLimited;
+    const bool retried = !failure.wasAnswered() && sends < maximumSends && (rateLimited || isRetriedWithBackOff(error));
+    if (!retried) {
+        // A paid answer that was refused ends its job, stopped run or not. Seven sends that ended
+        // in rate limits fail at once: no send is left to wait for.
+        const QString reason = rateLimited && !failure.wasAnswered() ? sendsUsedUpText() : failure.localizedDescription();
+        markFailed(jobID, reason, sends);
+        saveCurrent();
+        return std::nullopt;
+    }
+    // A run that is over (stopped, or the job dropped) sends nothing more: the job waits for the
+    // next start with this send counted, and without the text of an automatic retry.
+    const bool goesOn = generationRunIsActive(runID) && job(jobID);
+    const std::optional<QString> text = rateLimited && goesOn
+        ? std::optional(Localizer::textFor(m_services.preferences, QStringLiteral("rateLimitedRetrying")))
+        : std::nullopt;
+    setJobStatus(jobID, JobStatus::waiting, text, sends);
+    if (!goesOn) {
+        saveCurrent();
+        return std::nullopt;
+    }
+    const double jitter = m_services.random.unitDouble();
+    if (rateLimited)
+        return secondsToDuration(error.delaySeconds() + 0.5 + jitter);
+    return secondsToDuration(std::min(std::pow(2.0, double(sends)) + jitter, 60.0));
+}
+
+QCoro::Task<std::optional<ServiceError>> BatchViewModel::keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job,
+                                                                    qint64 attempts, bool mayAnchor, bool scored, QUuid runID,
+                                                                    CancelToken check)
+{
+    // The answer reaches the disk before the check, which can take long on a large source photo:
+    // a staged answer survives a kill and is committed at the next launch.
+    const QUrl stagedURL = self->stagedResultURL(*job);
+    const Result<QUrl, OutputCommitError> staged = co_await stageInBackground(data, stagedURL);
+    if (!self)
+        co_return std::nullopt;
+    if (!staged)
+        co_return asServiceError(staged.error());
+    if (scored) {
+        const std::optional<ConsistencyReport> report = co_await scoreOf(job->sourcePath, data, check);
+        if (!self)
+            co_return std::nullopt;
+        if (report) {
+            job->consistencyScore = report->score;
+            self->updateJob(job->id, [&report, attempts](ImageJob &stored) {
+                stored.consistencyScore = report->score;
+                stored.attempts = attempts;
+            });
+        }
+    }
+    co_return co_await commitResult(self, stagedURL, job, attempts, mayAnchor, runID);
 }
 
 QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,

@@ -614,7 +614,9 @@ int BatchViewModel::activeWorkers() const
 quint64 BatchViewModel::claimJob(const QUuid &jobID, const QUuid &runID, CancelToken unsent)
 {
     const quint64 ticket = ++m_lastTicket;
-    m_claims.insert(jobID, Claim{ticket, std::move(unsent), false, runID});
+    Claim claim{ticket, std::move(unsent), false, runID};
+    claim.check = CancelToken::create();
+    m_claims.insert(jobID, std::move(claim));
     return ticket;
 }
 
@@ -670,6 +672,12 @@ void BatchViewModel::withdrawUnsent()
         if (!claim.sent)
             claim.unsent.cancel();
     }
+}
+
+void BatchViewModel::cancelChecks()
+{
+    for (const Claim &claim : std::as_const(m_claims))
+        claim.check.cancel();
 }
 
 void BatchViewModel::returnToWaiting(const QUuid &jobID)
@@ -800,6 +808,8 @@ void BatchViewModel::stop()
 
 std::optional<PersistenceWrite> BatchViewModel::stopForQuit()
 {
+    // The quit waits for the answers on the wire, not for their scores: each is committed without.
+    cancelChecks();
     if (!m_isRunning)
         return std::nullopt;
     return haltRun(m_activeRunID);
@@ -812,7 +822,7 @@ std::optional<PersistenceWrite> BatchViewModel::haltRun(const std::optional<QUui
     m_preparationCancel = CancelToken();
     cancelWorkers();
     // What has not left stays home; what is on the wire keeps its claim and its status until its
-    // answer is committed (or, as a failure, sends the job back to waiting).
+    // answer is committed, or its failure settles the job as it would in a run, without a resend.
     withdrawUnsent();
     if (runID) {
         const bool answersComing = std::any_of(m_claims.cbegin(), m_claims.cend(), [&runID](const Claim &claim) {

@@ -326,7 +326,9 @@ void BatchViewModel::deleteStagedFile(const ImageJob &job) const
 void BatchViewModel::forgetJob(const ImageJob &job)
 {
     releaseClaim(job);
-    // An answer on its way in is committed by the task that sent for it, staged copy and all.
+    // An answer on its way in is committed by the task that sent for it, staged copy and all;
+    // only its score is no longer wanted.
+    m_claims.value(job.id).check.cancel();
     if (!isSent(job.id))
         deleteStagedFile(job);
 }

@@ -250,9 +250,9 @@ QImage ImageResourceValidator::thumbnail(const ImageSource &source, int maxPixel
     return decode(source, maxPixelSize, true, cancel).image();
 }
 
-QImage ImageResourceValidator::featurePrintThumbnail(const ImageSource &source)
+QImage ImageResourceValidator::featurePrintThumbnail(const ImageSource &source, const CancelToken &cancel)
 {
-    return thumbnail(source, featurePrintMaximumSide);
+    return thumbnail(source, featurePrintMaximumSide, cancel);
 }
 
 DecodedImage ImageResourceValidator::fullImage(const ImageSource &source)

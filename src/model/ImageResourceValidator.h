@@ -92,7 +92,7 @@ public:
     // through it. A cancelled token ends the work early, a JPEG's mid-decode, with a null image: a
     // thumbnail nobody will show is not worth its decode.
     static QImage thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel = {});
-    static QImage featurePrintThumbnail(const ImageSource &source);
+    static QImage featurePrintThumbnail(const ImageSource &source, const CancelToken &cancel = {});
     // The first image at full size, orientation as stored; null like thumbnail().
     static DecodedImage fullImage(const ImageSource &source);
 

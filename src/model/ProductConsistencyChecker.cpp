@@ -263,12 +263,13 @@ ConsistencyReport ProductConsistencyChecker::report(double distance)
 }
 
 std::optional<ConsistencyReport> ProductConsistencyChecker::evaluateBlocking(const QString &sourcePath,
-                                                                            const QByteArray &generatedData)
+                                                                            const QByteArray &generatedData,
+                                                                            const CancelToken &cancel)
 {
     const std::optional<ImageSource> source = ImageResourceValidator::source(sourcePath, sourceMaximumBytes);
     if (!source)
         return std::nullopt;
-    const QImage sourceThumbnail = ImageResourceValidator::featurePrintThumbnail(*source);
+    const QImage sourceThumbnail = ImageResourceValidator::featurePrintThumbnail(*source, cancel);
     if (sourceThumbnail.isNull())
         return std::nullopt;
 
@@ -276,7 +277,7 @@ std::optional<ConsistencyReport> ProductConsistencyChecker::evaluateBlocking(con
     const Result<ImageSource, AppError> generated = ImageResourceValidator::source(generatedData, generatedMaximumBytes);
     if (!generated)
         return std::nullopt;
-    const QImage generatedThumbnail = ImageResourceValidator::featurePrintThumbnail(generated.value());
+    const QImage generatedThumbnail = ImageResourceValidator::featurePrintThumbnail(generated.value(), cancel);
     if (generatedThumbnail.isNull())
         return std::nullopt;
 
@@ -287,9 +288,10 @@ std::optional<ConsistencyReport> ProductConsistencyChecker::evaluateBlocking(con
 }
 
 QCoro::Task<std::optional<ConsistencyReport>> ProductConsistencyChecker::evaluate(QString sourcePath,
-                                                                                QByteArray generatedData)
+                                                                                QByteArray generatedData,
+                                                                                CancelToken cancel)
 {
-    auto work = [sourcePath, generatedData] { return evaluateBlocking(sourcePath, generatedData); };
+    auto work = [sourcePath, generatedData, cancel] { return evaluateBlocking(sourcePath, generatedData, cancel); };
     co_return co_await runInBackground(work, BackgroundPriority::ImageDecoding);
 }
 

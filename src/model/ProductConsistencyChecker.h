@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include "base/CancelToken.h"
+
 namespace lumerant {
 
 // How close a generated image stays to its source photograph: 1 means no measurable difference,
@@ -29,11 +31,14 @@ public:
     static constexpr qint64 sourceMaximumBytes = 50'000'000;
     static constexpr qint64 generatedMaximumBytes = 25'000'000;
 
-    // Runs on a low-priority background thread; nothing when either image cannot be read, is over
-    // its byte cap or fails the image checks. Never reports an error.
-    static QCoro::Task<std::optional<ConsistencyReport>> evaluate(QString sourcePath, QByteArray generatedData);
+    // Runs on a background thread; nothing when either image cannot be read, is over its byte cap
+    // or fails the image checks. A cancelled `cancel` ends the image decodes early, even mid-way,
+    // and a check cut short gives nothing. Never reports an error.
+    static QCoro::Task<std::optional<ConsistencyReport>> evaluate(QString sourcePath, QByteArray generatedData,
+                                                                  CancelToken cancel = {});
     // The blocking work behind evaluate().
-    static std::optional<ConsistencyReport> evaluateBlocking(const QString &sourcePath, const QByteArray &generatedData);
+    static std::optional<ConsistencyReport> evaluateBlocking(const QString &sourcePath, const QByteArray &generatedData,
+                                                             const CancelToken &cancel = {});
 
     // The descriptor of an image: a coarse soft colour histogram in CIELAB (Hellinger form), a 4×4
     // grid of gradient-orientation histograms and an 8×8 luminance layout, each block normalised,

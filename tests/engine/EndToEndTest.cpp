@@ -17,12 +17,6 @@ using namespace std::chrono_literals;
 const QString generations = QStringLiteral("/v1/images/generations");
 const QString edits = QStringLiteral("/v1/images/edits");
 
-QByteArray imageAnswer(const QByteArray &image)
-{
-    const QJsonObject item{{QStringLiteral("b64_json"), QString::fromLatin1(image.toBase64())}};
-    return QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{item}}}).toJson(QJsonDocument::Compact);
-}
-
 // Whole batches: real engines with real documents in a temporary data folder, the real backend
 // client over TLS against the fake backend on 127.0.0.1.
 class EndToEndTest : public EngineFixture

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -451,6 +454,13 @@ protected:
     RecordingSignOut m_signOut;
     RecordingAccountStatus m_accountStatus;
 };
+
+// The body of a generation or edit answer that carries `image`.
+inline QByteArray imageAnswer(const QByteArray &image)
+{
+    const QJsonObject item{{QStringLiteral("b64_json"), QString::fromLatin1(image.toBase64())}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{item}}}).toJson(QJsonDocument::Compact);
+}
 
 inline ImageJob makeJob(const QString &sourcePath, JobStatus status = JobStatus::waiting)
 {

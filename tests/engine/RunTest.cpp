@@ -2,6 +2,11 @@
 
 #include "engine/EngineTestSupport.h"
 #include "localisation/Localizer.h"
+#include "model/ImageResourceValidator.h"
+#include "model/JpegDecoder.h"
+#include "model/ProductConsistencyChecker.h"
+#include "service/ImageAnswer.h"
+#include "support/ScopedLargeDecodeBytes.h"
 
 namespace lumerant::test {
 namespace {
@@ -11,6 +16,17 @@ using namespace std::chrono_literals;
 Result<QByteArray, ServiceError> failWith(const AppError &error)
 {
     return ServiceError(error);
+}
+
+// What the backend client makes of a 200 that carries `image`: the checked image, or the refusal
+// of an answer that was charged all the same.
+Result<QByteArray, ServiceError> checkedAnswer(const QByteArray &image)
+{
+    const Result<QByteArray, ServiceError> checked = ImageAnswer::validatedImage(imageAnswer(image), AspectRatioOption::square,
+                                                                                 ImageOutputFormat::jpeg, ImageOutputQuality::medium);
+    if (!checked)
+        return checked.error().answered();
+    return checked;
 }
 
 class RunTest : public EngineFixture
@@ -407,9 +423,10 @@ TEST_F(RunTest, StopKeepsTheAnswersAlreadyOnTheWire)
     ASSERT_TRUE(paid.outputPath);
     EXPECT_TRUE(QFile::exists(*paid.outputPath));
     EXPECT_EQ(paid.attempts, 1);
-    // A failed answer leaves its job waiting, as the stop leaves every job it finds unsent.
+    // A server error that comes after the stop leaves its job waiting for the next start, the send
+    // it used counted.
     EXPECT_EQ(engine->jobs()[1].status, JobStatus::waiting);
-    EXPECT_EQ(engine->jobs()[1].attempts, 0);
+    EXPECT_EQ(engine->jobs()[1].attempts, 1);
     EXPECT_FALSE(engine->failureNotice());
     EXPECT_EQ(m_clock.pendingSleepers(), 0) << "a stopped job waits for no retry";
     EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); }));
@@ -511,6 +528,143 @@ TEST_F(RunTest, AStoppedRunThatWasChargedReadsTheCreditsOnceEvenWithNothingOnThe
         QTest::qWait(20);
         EXPECT_EQ(m_accountStatus.calls, row.reads);
         EXPECT_TRUE(m_library.history().isEmpty());
+    }
+}
+
+// What happened to a request decides its job's fate, not the stop that came while it was on the
+// wire. A paid answer that the checks refuse ends its job failed and counted, the run reads the
+// credits once, and the next start does not buy it again; so does a definite refusal. A busy or
+// failing server counts the send and leaves the job to the next start, without a retry wait or
+// its text; a refused sign-in is no send.
+TEST_F(RunTest, AStoppedRunsLateAnswerDecidesItsJobByWhatHappenedToTheRequest)
+{
+    const AppError badRequest = AppError::api(400, QStringLiteral("bad_request"), QString());
+    const QString refusedAnswer = AppError::invalidResponse().errorDescription();
+    struct Row
+    {
+        const char *name;
+        Result<QByteArray, ServiceError> answer;
+        JobStatus status;
+        qint64 attempts;
+        std::optional<QString> error;
+        int creditReads;
+    };
+    const Row rows[] = {
+        {"a 200 whose body is no image", checkedAnswer("no image at all"), JobStatus::failed, 1, refusedAnswer, 1},
+        {"a 200 carrying a JPEG of too many scans",
+         checkedAnswer(progressiveGreyJpeg(QSize(64, 64), JpegDecoder::maximumScans + 1)), JobStatus::failed, 1, refusedAnswer, 1},
+        {"a 400", failWith(badRequest), JobStatus::failed, 1, badRequest.errorDescription(), 0},
+        {"a 503", failWith(AppError::api(503, QStringLiteral("unavailable"), QString())), JobStatus::waiting, 1, std::nullopt, 0},
+        {"a 429", failWith(AppError::rateLimited(QStringLiteral("busy"), 15)), JobStatus::waiting, 1, std::nullopt, 0},
+        {"a network error", failWith(AppError::network(QStringLiteral("reset"))), JobStatus::waiting, 1, std::nullopt, 0},
+        {"a refused sign-in", failWith(AppError::api(401, QStringLiteral("invalid_authentication"), QString())),
+         JobStatus::waiting, 0, std::nullopt, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.answer.ok()) << "the answer is refused";
+        m_accountStatus.calls = 0;
+        m_backend.calls.clear();
+        m_backend.hold = true;
+        m_backend.answer = [&row](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+            return index == 0 ? row.answer : Result<QByteArray, ServiceError>(encodedImage(QSize(12, 12), "png"));
+        };
+        const auto engine = promptEngine(QStringLiteral("rain"), 1);
+        QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+        engine->start();
+        ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 1; }));
+        const QUuid sent = *m_backend.calls.first().options.imageJobID;
+        engine->stop();
+        m_backend.release();
+        ASSERT_TRUE(waitFor([&] { return engine->running() == 0 && m_fakes.answersInFlight.count() == 0; }));
+
+        const ImageJob job = engine->jobs().first();
+        const bool failed = row.status == JobStatus::failed;
+        EXPECT_EQ(job.status, row.status);
+        EXPECT_EQ(job.attempts, row.attempts);
+        EXPECT_EQ(job.error, row.error);
+        EXPECT_EQ(engine->previewFailed(), failed ? 1 : 0);
+        ASSERT_EQ(engine->hasFailureNotice(), failed) << "the failure window and Retry failed follow the notice";
+        if (failed) {
+            EXPECT_EQ(engine->failureNotice()->failures.first().jobID, sent);
+        }
+        EXPECT_EQ(m_clock.pendingSleepers(), 0) << "a stopped job waits for no retry";
+        EXPECT_TRUE(waitFor([&] { return m_accountStatus.calls == row.creditReads; }));
+
+        m_backend.hold = false;
+        engine->start();
+        ASSERT_TRUE(finish(*engine, finished));
+        const auto sends = std::count_if(m_backend.calls.cbegin(), m_backend.calls.cend(), [&sent](const ScriptedBackend::Call &call) {
+            return call.options.imageJobID == sent;
+        });
+        EXPECT_EQ(sends, failed ? 1 : 2) << "a job whose answer came is never sent again by a start";
+        EXPECT_EQ(engine->jobs().first().status, failed ? JobStatus::failed : JobStatus::completed);
+        EXPECT_EQ(m_accountStatus.calls, row.creditReads + 1) << "and the new run's end reads the credits once more";
+    }
+}
+
+// A paid answer is on disk before the consistency check of its source photo begins (here the
+// check waits for the large-decode permit the test holds): a kill meanwhile loses nothing, and
+// left alone the check scores it and the same bytes are committed. A quit, a Clear or the removal
+// of the job's source ends the check: the answer is committed at once, without a score, while the
+// check would still be waiting.
+TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsScore)
+{
+    m_concurrency.update(1);
+    // A 16-bit image decodes in full before it is scaled: 2 MiB here, over a limit of 1 MiB.
+    const QString source = sourcesPath() + QStringLiteral("/large.png");
+    ASSERT_TRUE(writeFile(source, blackPng({512, 512}, 16, 2, false)));
+    const QByteArray answer = encodedImage(QSize(12, 12), "png");
+    const std::optional<ConsistencyReport> expected = ProductConsistencyChecker::evaluateBlocking(source, answer);
+    ASSERT_TRUE(expected);
+    const ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    struct Row
+    {
+        const char *name;
+        std::function<void(BatchViewModel &)> goAway;
+    };
+    const Row rows[] = {
+        {"left alone", {}},
+        {"the application quits", [](BatchViewModel &engine) { engine.stopForQuit(); }},
+        {"Clear after Stop", [](BatchViewModel &engine) {
+             engine.stop();
+             engine.clearBatch();
+         }},
+        {"its source removed after Stop", [&source](BatchViewModel &engine) {
+             engine.stop();
+             engine.removeSource(QUrl::fromLocalFile(source));
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(source));
+        ASSERT_FALSE(held->isNull());
+        const auto engine = makeEngine(LumerantWorkflow::productModel);
+        makeReady(*engine);
+        engine->loadItems({QUrl::fromLocalFile(source)});
+        ASSERT_TRUE(waitForScan(*engine));
+        engine->start();
+        ASSERT_TRUE(waitFor([&] { return QDir(stagingPath()).entryList(QDir::Files).size() == 1; }));
+        const ImageJob sent = engine->jobs().first();
+        EXPECT_EQ(sent.status, JobStatus::generating) << "committed before its check";
+        EXPECT_EQ(readFile(engine->stagedResultURL(sent).toLocalFile()), answer);
+        const QString name = sent.outputPath.value();
+
+        if (row.goAway) {
+            row.goAway(*engine);
+            ASSERT_TRUE(waitFor([this] { return m_fakes.answersInFlight.count() == 0; })) << "the commit waited for the check";
+        }
+        held.reset();
+        ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && QDir(stagingPath()).isEmpty(); }));
+        EXPECT_EQ(readFile(name), answer);
+        if (!row.goAway) {
+            ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));
+            EXPECT_EQ(engine->jobs().first().consistencyScore, expected->score);
+        } else if (!engine->jobs().isEmpty()) {
+            EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+            EXPECT_FALSE(engine->jobs().first().consistencyScore);
+        }
+        ASSERT_TRUE(waitForRunEnd(*engine));
     }
 }
 

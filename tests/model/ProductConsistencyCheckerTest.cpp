@@ -8,7 +8,9 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 
+#include "model/ImageResourceValidator.h"
 #include "model/ProductConsistencyChecker.h"
+#include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -121,6 +123,28 @@ TEST_F(ProductConsistencyCheckerTest, UnreadableOrOversizedInputsGiveNoScore)
 
     m_source = m_folder.filePath("missing.png");
     EXPECT_EQ(score(png), std::nullopt);
+}
+
+// The check's cancel token reaches its decodes: cancelled while the source photo's decode waits for
+// the large-decode permit, the check gives nothing once it may go on; left alone, it scores.
+TEST_F(ProductConsistencyCheckerTest, ACancelledCheckStopsAtItsDecodes)
+{
+    // A 16-bit image decodes in full before it is scaled: 2 MiB here, over a limit of 1 MiB.
+    const QString large = m_folder.filePath("large.png");
+    ASSERT_TRUE(test::writeFile(large, test::blackPng({512, 512}, 16, 2, false)));
+    const QByteArray generated = test::encode(mug(QColor(200, 40, 40)), "png");
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "left alone");
+        std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
+        ASSERT_FALSE(held->isNull());
+        const CancelToken cancel = CancelToken::create();
+        QCoro::Task<std::optional<ConsistencyReport>> check = ProductConsistencyChecker::evaluate(large, generated, cancel);
+        if (cancelled)
+            cancel.cancel();
+        held.reset();
+        EXPECT_EQ(QCoro::waitFor(std::move(check)).has_value(), !cancelled);
+    }
 }
 
 TEST(ProductConsistencyScore, FeaturePrintsAreUnitVectorsAndTheScoreKeepsItsRange)
