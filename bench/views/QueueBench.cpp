@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "localisation/Localizer.h"
 #include "views/QueueBatch.h"
 #include "views/queue/QueueFeed.h"
 #include "views/queue/QueueProjection.h"
@@ -12,13 +13,18 @@ using lumerant::bench::Batch;
 
 namespace {
 
-const QString title = QStringLiteral("AI-generated");
+// The prompt-only task's title as the feed shows it in English.
+const QString &promptTitle()
+{
+    static const QString title = Localizer::tableText(QStringLiteral("generatedSource"), AppLanguage::en);
+    return title;
+}
 
 // A feed over the batch's images and roots, without jobs yet.
 std::unique_ptr<QueueFeed> feedOfTheBatch()
 {
     auto feed = std::make_unique<QueueFeed>([](const QString &) { return true; });
-    feed->setPromptTitle(title);
+    feed->setLanguage(AppLanguage::en);
     feed->setImages(batch().images);
     feed->setRoots(batch().roots);
     return feed;
@@ -29,7 +35,7 @@ void BM_QueueProjectionRecompute(benchmark::State &state)
     const Batch &b = batch();
     const QString term = state.range(0) ? QStringLiteral("photo-12") : QString();
     for (auto _ : state) {
-        auto groups = QueueProjection::sourceGroups(b.images, b.jobs, term, title);
+        auto groups = QueueProjection::sourceGroups(b.images, b.jobs, term, promptTitle());
         auto visible = QueueProjection::visibleQueuePaths(groups);
         auto roots = QueueProjection::rootGroups(b.roots, term);
         benchmark::DoNotOptimize(groups);
