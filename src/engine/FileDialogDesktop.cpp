@@ -41,7 +41,8 @@ bool namesSeveral(const QString &typed)
 // warning, a file's name chooses that file. Folders become sources only from the list's selection,
 // or from a typed text that names several items ("one" "a.png"). Whichever the user did last wins:
 // typing after selecting in the list (Qt's completion then selects what the text names), or
-// selecting in the list after typing.
+// selecting in the list after typing. The folder the panel shows is never chosen by itself: with
+// nothing selected and nothing typed, Open stays disabled however the panel came there.
 class SourcePanel final : public QFileDialog
 {
 public:
@@ -50,11 +51,13 @@ public:
         setOption(QFileDialog::DontUseNativeDialog, true);
         setFileMode(QFileDialog::ExistingFiles);
         m_nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        m_selection = findChild<QListView *>(QStringLiteral("listView"))->selectionModel();
+        m_list = findChild<QListView *>(QStringLiteral("listView"));
+        m_selection = m_list->selectionModel();
         QObject::connect(m_nameField, &QLineEdit::textEdited, this, [this] { m_typedLast = true; });
-        // Qt's completion selects what is typed while the field has the keys; a selection made
-        // anywhere else is the user's, in the list.
         QObject::connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
+            keepSelectionToShownRows();
+            // Qt's completion selects what is typed while the field has the keys; a selection
+            // made anywhere else is the user's, in the list.
             if (!m_nameField->hasFocus())
                 m_typedLast = false;
         });
@@ -81,7 +84,21 @@ public:
     }
 
 private:
+    // Qt's completion selects whatever the name field names, also a row the list does not show:
+    // once a typed name has taken the panel to a folder, Qt empties the field, and the empty
+    // text names the folder itself, which Open would then take whole. Only the rows of the shown
+    // folder are the user's to select; a typed path is read from the field when Open is pressed.
+    void keepSelectionToShownRows()
+    {
+        const QModelIndex shown = m_list->rootIndex();
+        for (const QModelIndex &row : m_selection->selectedRows()) {
+            if (row.parent() != shown)
+                m_selection->select(row, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        }
+    }
+
     QLineEdit *m_nameField = nullptr;
+    QListView *m_list = nullptr;
     QItemSelectionModel *m_selection = nullptr;
     // The name field holds what the user typed since they last selected in the list.
     bool m_typedLast = false;

@@ -364,6 +364,80 @@ TEST_F(FilePanelOnDisplay, TypedNamesGoWhereTheyNameAndOnlyChosenFoldersBecomeSo
     }
 }
 
+// However the panel came to a folder (a typed name, `~`, a double click), the folder it shows is
+// not chosen: with nothing selected and nothing typed, Open stays disabled and a second Return or
+// click on it adds nothing, with or without subfolders. What the user then selects is chosen.
+TEST_F(FilePanelOnDisplay, AFolderTheUserWentIntoIsNotChosenUntilSomethingInItIs)
+{
+    const QDir home = QDir::home();
+    for (const QString &folder : {home.filePath(QStringLiteral("album")), source(QStringLiteral("one/deeper"))})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &image : {home.filePath(QStringLiteral("top.png")), home.filePath(QStringLiteral("album/e.png")),
+                                 source(QStringLiteral("one/deeper/f.png"))})
+        ASSERT_TRUE(test::writeFile(image, test::encodedImage(QSize(16, 16))));
+
+    enum class Press { returnKey, openButton };
+    const struct
+    {
+        const char *name;
+        QString typed; // else the folder is entered by a double click on `one`
+        Press press;   // twice after a typed name, once after a double click
+        QString shows;
+        QString listedThere;
+    } rows[] = {
+        {"a folder's name, Return, Return", "one", Press::returnKey, source(QStringLiteral("one")), "deeper"},
+        {"a folder's name, Open, Open", "one", Press::openButton, source(QStringLiteral("one")), "deeper"},
+        {"tilde, Return, Return", "~", Press::returnKey, QDir::homePath(), "album"},
+        {"tilde, Open, Open", "~", Press::openButton, QDir::homePath(), "album"},
+        {"a double click on a folder, then Return", {}, Press::returnKey, source(QStringLiteral("one")), "deeper"},
+        {"a double click on a folder, then Open", {}, Press::openButton, source(QStringLiteral("one")), "deeper"},
+    };
+    const auto press = [](QFileDialog *panel, Press how) {
+        if (how == Press::returnKey)
+            QTest::keyClick(panel->windowHandle(), Qt::Key_Return);
+        else
+            QTest::mouseClick(openButton(panel), Qt::LeftButton);
+    };
+    BatchViewModel &engine = this->engine(LumerantWorkflow::faceSwap);
+    for (const bool subfolders : {false, true}) {
+        engine.setIncludeSubfolders(subfolders);
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (subfolders ? ", with subfolders" : ""));
+            engine.clearBatch();
+            engine.chooseItems();
+            QFileDialog *panel = shownPanel();
+            ASSERT_TRUE(panel);
+            ASSERT_TRUE(showFolder(panel, source(), {"one"}));
+            if (row.typed.isEmpty()) {
+                QAbstractItemView *view = list(panel);
+                const QPoint at = view->visualRect(listed(panel, QStringLiteral("one"))).center();
+                QTest::mouseDClick(panel->windowHandle(), Qt::LeftButton, Qt::NoModifier, view->viewport()->mapTo(panel, at));
+            } else {
+                ASSERT_TRUE(type(panel, row.typed));
+                dismissCompletions(panel);
+                press(panel, row.press);
+            }
+            ASSERT_EQ(panel->directory().absolutePath(), row.shows);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return listed(panel, row.listedThere).isValid(); }));
+            EXPECT_TRUE(nameField(panel)->text().isEmpty());
+            EXPECT_FALSE(openButton(panel)->isEnabled()) << "nothing is selected or typed";
+
+            const WarningAnswerer warnings;
+            press(panel, row.press);
+            EXPECT_TRUE(warnings.texts().isEmpty());
+            ASSERT_EQ(openPanels(), QList<QFileDialog *>{panel}) << "the panel closed with nothing chosen";
+            EXPECT_EQ(panel->directory().absolutePath(), row.shows);
+
+            select(panel, {row.listedThere});
+            ASSERT_TRUE(openButton(panel)->isEnabled());
+            QTest::mouseClick(openButton(panel), Qt::LeftButton);
+            const QString chosen = QDir(row.shows).filePath(row.listedThere);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !engine.isScanning() && engine.sourceFolders() == QList{QUrl::fromLocalFile(chosen)}; }));
+            EXPECT_EQ(engine.images().size(), 1) << "only the chosen folder's image";
+        }
+    }
+}
+
 TEST_F(FilePanelOnDisplay, OpensWhereTheUserLastChoseAlsoAfterACancel)
 {
     BatchViewModel &engine = this->engine(LumerantWorkflow::faceSwap);

@@ -716,6 +716,13 @@ Item {
                         objectName: "subfolders"; systemImage: root.workspace.subfoldersSymbol; title: root.t("subfoldersHelp")
                         isDisabled: !root.workspace.setupEnabled
                         isHighlighted: root.vm.includeSubfolders
+                        // A checkable button, so that a screen reader says whether subfolders
+                        // are included, not only the highlighted symbol. The engine holds the
+                        // setting: a press asks the workspace, and the button's own toggle goes
+                        // back to following the engine.
+                        checkable: true
+                        checked: root.vm.includeSubfolders
+                        onToggled: checked = Qt.binding(() => root.vm.includeSubfolders)
                         Accessible.name: root.t("subfolders")
                         onClicked: root.workspace.toggleSubfolders()
                     }

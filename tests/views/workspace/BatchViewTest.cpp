@@ -1,8 +1,10 @@
 #include <algorithm>
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "support/views/AccessibleState.h"
 #include "support/views/KeyboardChecks.h"
 #include "support/views/ViewHarness.h"
 #include "views/common/ViewsTestSupport.h"
@@ -92,6 +94,37 @@ TEST_F(BatchViewTest, FaceSwapFreeModeSwapsThePanelsAndParksTheInput)
     EXPECT_TRUE(view().isVisible(QStringLiteral("promptModePanel")));
     EXPECT_TRUE(view().isVisible(QStringLiteral("promptOptionsPanel")));
     EXPECT_FALSE(view().isVisible(QStringLiteral("chooseInput")));
+}
+
+// "Include subfolders" reads to a screen reader as checked exactly while subfolders are included,
+// pressed by mouse or by Space, and keeps following the setting when it changes elsewhere. Qt
+// reads a checkable button as a check box, whose state screen readers announce.
+TEST_F(BatchViewTest, IncludeSubfoldersReadsAsACheckableButtonCheckedWhileOn)
+{
+    const AccessibilityOn reader;
+    show(LumerantWorkflow::faceSwap);
+    QQuickItem *button = view().find(QStringLiteral("subfolders"));
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface *node = accessibleNodeOf(button);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(accessibleMismatch(button), "");
+    EXPECT_EQ(node->role(), QAccessible::CheckBox);
+    EXPECT_EQ(node->text(QAccessible::Name), Localizer::textFor(m_preferences, QStringLiteral("subfolders")));
+    const auto readsOn = [&](bool on) {
+        EXPECT_EQ(m_engine->includeSubfolders(), on);
+        EXPECT_TRUE(node->state().checkable);
+        EXPECT_EQ(bool(node->state().checked), on);
+        EXPECT_EQ(button->property("isHighlighted").toBool(), on);
+    };
+    readsOn(false);
+    view().click(QStringLiteral("subfolders"));
+    readsOn(true);
+    button->forceActiveFocus(Qt::TabFocusReason);
+    view().pressKey(Qt::Key_Space);
+    readsOn(false);
+    m_engine->setIncludeSubfolders(true); // as a restored draft sets it
+    view().settle();
+    readsOn(true);
 }
 
 TEST_F(BatchViewTest, CreateSaysWhyItIsDisabledUnderTheButton)
