@@ -1,5 +1,6 @@
 #include "app/LumerantApp.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
@@ -11,6 +12,7 @@
 #include "app/AppRoot.h"
 #include "app/ApplicationEvents.h"
 #include "app/CommandMenu.h"
+#include "app/NotRespondingNotice.h"
 #include "app/QuitController.h"
 #include "app/ShellViewModel.h"
 #include "app/SingleInstance.h"
@@ -66,31 +68,45 @@ int LumerantApp::run()
         info.bundleIdentifier().value_or(QStringLiteral("lumerant")), info.distributionChannel().value_or(QString())));
     // Checked before anything reads or writes a preference, so a copy that hands over and ends
     // never touches the user's files.
-    if (m_instance->claim() == SingleInstance::Role::secondary) {
-        const int handedOver = handOverToRunningCopy();
-        if (handedOver >= 0)
-            return handedOver;
-    }
-    startUp();
-    if (!loadWindow())
-        return 1;
+    if (m_instance->claim() == SingleInstance::Role::primary)
+        return startUpAndLoadWindow() ? QGuiApplication::exec() : 1;
+    // The hand-over waits in the event loop, which it ends; started from the loop, so that an
+    // exit always finds it running.
+    QMetaObject::invokeMethod(this, [this] {
+        QCoro::connect(handOverToRunningCopy(), this, [this](std::optional<int> exitCode) {
+            if (!exitCode && !startUpAndLoadWindow())
+                exitCode = 1;
+            if (exitCode)
+                QCoreApplication::exit(*exitCode);
+        });
+    }, Qt::QueuedConnection);
     return QGuiApplication::exec();
 }
 
-int LumerantApp::handOverToRunningCopy()
+QCoro::Task<std::optional<int>> LumerantApp::handOverToRunningCopy()
 {
     const HandOverMessage message
         = HandOverMessage::fromArguments(QCoreApplication::arguments(), activationTokenFromEnvironment());
-    switch (m_instance->handOver(message)) {
+    const SingleInstance::HandOver handedOver = co_await m_instance->handOver(message);
+    switch (handedOver) {
     case SingleInstance::HandOver::delivered:
-        return 0;
+        co_return 0;
     case SingleInstance::HandOver::becamePrimary:
-        return -1;
+        co_return std::nullopt;
     case SingleInstance::HandOver::undelivered:
         break;
     }
-    qCWarning(lcApp) << "the running copy of the application does not answer";
-    return 1;
+    QFile errors;
+    errors.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    const NotRespondingNotice notice(Preferences::standard());
+    co_await notice.tell(errors);
+    co_return 1;
+}
+
+bool LumerantApp::startUpAndLoadWindow()
+{
+    startUp();
+    return loadWindow();
 }
 
 void LumerantApp::startUp()

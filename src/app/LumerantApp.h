@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QList>
 #include <QObject>
 #include <QUrl>
+
+#include <QCoroTask>
 
 #include "app/HandOverMessage.h"
 
@@ -57,7 +60,8 @@ public:
     void setOpenUrlHandler(OpenUrlHandler handler) { m_openUrl = std::move(handler); }
 
 private:
-    int handOverToRunningCopy();
+    QCoro::Task<std::optional<int>> handOverToRunningCopy();
+    bool startUpAndLoadWindow();
     void startUp();
     bool loadWindow();
     void showContent();

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 
+#include <QCoroTask>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include "app/HandOverMessage.h"
+#include "base/Clock.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -23,6 +26,14 @@ namespace lumerant {
 // Taking the lock is atomic, so two copies started at the same moment leave exactly one. A lock
 // left by a copy that was killed names a process that no longer runs; QLockFile then treats it
 // as stale and the next copy takes it over.
+//
+// The exchange: the later copy sends its message once; the running copy checks it and answers
+// with a receipt; the later copy, if it is still waiting, answers "go ahead", and only then does
+// the running copy act on the message. A copy that is stopped or deadlocked answers late or never:
+// the later copy waits for the receipt up to a time limit and then withdraws by closing its end,
+// so a running copy that reads the message once it resumes finds no "go ahead" and drops it. The
+// later copy's "go ahead" or withdrawal is the one decision, and no message is acted on after the
+// later copy has reported that it was not taken.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -37,7 +48,12 @@ public:
     // user and the base path, in the abstract namespace of local sockets.
     static QString shortServerName(const QString &basePath);
 
-    explicit SingleInstance(QString basePath, QObject *parent = nullptr);
+    // How long a later copy waits for the running copy to take its message. A copy answers once its
+    // event loop runs, nearly all of a start after it took the lock: on a busy machine, with the
+    // test build, that has taken more than 10 s.
+    static constexpr std::chrono::seconds answerTimeLimit{30};
+
+    explicit SingleInstance(QString basePath, Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;
@@ -45,29 +61,36 @@ public:
     // Takes the lock and starts listening, or reports that another copy holds it.
     Role claim();
 
-    // For a secondary: delivers the message and waits for the running copy's receipt, however long
-    // that copy takes to get to it; becomes the primary instead when the other copy went away
-    // meanwhile. `budgetMilliseconds` bounds only the time spent finding no copy that listens
-    // (one still about to listen, or one running without a hand-over socket).
-    HandOver handOver(const HandOverMessage &message, int budgetMilliseconds = 10000);
+    // For a secondary: sends the message once and waits for the running copy to take it, also while
+    // that copy is still about to listen, for at most the time limit on the clock; becomes the
+    // primary instead when the other copy went away meanwhile. Undelivered: the running copy did not
+    // take the message in time, refused it or cannot be reached, and never acts on it.
+    QCoro::Task<HandOver> handOver(HandOverMessage message);
 
     bool isListening() const;
     // The name the hand-over socket listens under: the socket path, or the short name.
     QString serverName() const;
 
 Q_SIGNALS:
-    // A well-formed message from a copy of the same user.
+    // A well-formed message from a copy of the same user, which that copy confirmed.
     void messageReceived(const lumerant::HandOverMessage &message);
 
 private:
+    // What one connection to the running copy came to.
+    enum class Exchange { taken, notSent, sentNotTaken };
+    struct Incoming;
+
     QString socketPath() const;
+    bool takeOver();
     bool listen();
     void accept();
-    void read(QLocalSocket *socket);
-    bool deliver(const HandOverMessage &message);
-    bool deliverTo(QLocalSocket &socket, const HandOverMessage &message);
+    void read(QLocalSocket &socket, Incoming &incoming);
+    void confirm(QLocalSocket &socket, Incoming &incoming);
+    QCoro::Task<Exchange> deliver(HandOverMessage message, Clock::TimePoint deadline);
+    QCoro::Task<Exchange> deliverTo(QLocalSocket &socket, HandOverMessage message, Clock::TimePoint deadline);
 
     QString m_basePath;
+    Clock &m_clock;
     QLockFile m_lock;
     QLocalServer *m_server = nullptr;
 };

@@ -1,19 +1,11 @@
 #include "engine/GenerationNotificationManager.h"
 
-#include <QCoroDBusPendingCall>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QVariantMap>
-
 #include "base/Preferences.h"
 #include "localisation/Localizer.h"
 
 namespace lumerant {
 
 namespace {
-
-const QString service = QStringLiteral("org.freedesktop.Notifications");
-const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
 QString bodyKey(GenerationNotificationOutcome::Kind kind)
 {
@@ -60,17 +52,12 @@ QCoro::Task<> GenerationNotificationManager::deliverCompletionIfEnabled(qint64 s
 {
     if (!m_defaults.boolean(enabledKey).value_or(false))
         co_return;
-    const QDBusConnection bus = m_check.bus();
     const bool allowed = co_await requestAuthorizationIfNeeded();
-    if (!allowed || !bus.isConnected())
+    if (!allowed)
         co_return;
     const QString title = Localizer::textFor(m_defaults, QStringLiteral("app"));
     const QString body = GenerationNotificationOutcome::from(successes, failures).localizedBody(Localizer::languageFor(m_defaults));
-    QDBusMessage notify = QDBusMessage::createMethodCall(service, path, service, QStringLiteral("Notify"));
-    // No replaced notification, icon, actions or hints; the desktop's default time-out.
-    notify << title << quint32(0) << QString() << title << body << QStringList() << QVariantMap{} << qint32(-1);
-    const QDBusPendingCall call = bus.asyncCall(notify);
-    co_await call;
+    co_await m_check.post(title, body);
 }
 
 } // namespace lumerant

@@ -59,9 +59,9 @@ public:
         }, 20000) && output.contains("main window shown");
     }
 
-    static bool finish(QProcess &process, QByteArray &output)
+    static bool finish(QProcess &process, QByteArray &output, int timeoutMilliseconds = 20000)
     {
-        const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000);
+        const bool ended = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMilliseconds);
         output += process.readAll();
         return ended;
     }
@@ -77,17 +77,20 @@ public:
         return lines;
     }
 
-    // A single-instance object at the place the executable looks for the running copy.
-    std::unique_ptr<SingleInstance> runningCopy() const
+    // Where the executable looks for the running copy.
+    QString runningCopyBasePath() const
     {
         const QByteArray testRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", processEnvironment.value(QStringLiteral("XDG_RUNTIME_DIR")).toLocal8Bit());
         const AppInfo &info = AppInfo::current();
-        auto instance = std::make_unique<SingleInstance>(SingleInstance::standardBasePath(
-            info.bundleIdentifier().value_or(QStringLiteral("lumerant")), info.distributionChannel().value_or(QString())));
+        const QString base = SingleInstance::standardBasePath(info.bundleIdentifier().value_or(QStringLiteral("lumerant")),
+                                                              info.distributionChannel().value_or(QString()));
         qputenv("XDG_RUNTIME_DIR", testRuntime);
-        return instance;
+        return base;
     }
+
+    // A single-instance object at the place the executable looks for the running copy.
+    std::unique_ptr<SingleInstance> runningCopy() const { return std::make_unique<SingleInstance>(runningCopyBasePath()); }
 
     QProcessEnvironment processEnvironment;
     static inline int s_counter = 0;

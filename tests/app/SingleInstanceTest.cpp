@@ -3,22 +3,34 @@
 #include <csignal>
 #include <optional>
 
+#include <QBuffer>
+#include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+
+#include <QCoroTask>
 
 #include "AppProcessFixture.h"
 #include "app/LumerantApp.h"
+#include "app/NotRespondingNotice.h"
 #include "app/SingleInstance.h"
 #include "base/AppInfo.h"
+#include "base/Preferences.h"
+#include "model/AppLanguage.h"
 #include "support/LogCapture.h"
+#include "support/PrivateSessionBus.h"
+#include "support/RecordingNotificationServer.h"
 #include "support/TestEnvironment.h"
+#include "support/VirtualClock.h"
 
 namespace lumerant {
 namespace {
@@ -30,8 +42,14 @@ QString basePath(const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-// Sends raw bytes to the running copy and reports what it answered before closing.
-QByteArray sendRaw(const QString &serverName, const QByteArray &bytes)
+using std::chrono::milliseconds;
+
+const QByteArray theReceipt = QByteArrayLiteral("ok\n");
+const QByteArray theGoAhead = QByteArrayLiteral("go\n");
+
+// Sends raw bytes to the running copy and reports what it answered before closing. A receipt is
+// followed by `afterReceipt`: a sender still waiting says go ahead.
+QByteArray sendRaw(const QString &serverName, const QByteArray &bytes, const QByteArray &afterReceipt = theGoAhead)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
@@ -40,26 +58,132 @@ QByteArray sendRaw(const QString &serverName, const QByteArray &bytes)
     QByteArray answer;
     EXPECT_TRUE(QTest::qWaitFor([&] {
         answer += socket.readAll();
+        return answer == theReceipt || socket.state() == QLocalSocket::UnconnectedState;
+    }));
+    if (answer == theReceipt)
+        socket.write(afterReceipt);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        answer += socket.readAll();
         return socket.state() == QLocalSocket::UnconnectedState;
     }));
     return answer + socket.readAll();
 }
 
-// A second copy on a thread of its own, as a second process would be; none when it claims the lock.
-QFuture<std::optional<SingleInstance::HandOver>> handOverFromASecondCopy(const QString &base, int budgetMilliseconds)
+// A later copy as the app runs one: its hand-over in the event loop, on the test's clock.
+class LaterCopy
 {
-    return QtConcurrent::run([base, budgetMilliseconds]() -> std::optional<SingleInstance::HandOver> {
-        SingleInstance second(base);
-        if (second.claim() != SingleInstance::Role::secondary)
-            return std::nullopt;
-        return second.handOver(HandOverMessage{}, budgetMilliseconds);
-    });
-}
+public:
+    LaterCopy(const QString &base, Clock &clock) : m_instance(base, clock)
+    {
+        EXPECT_EQ(m_instance.claim(), SingleInstance::Role::secondary);
+        QCoro::connect(m_instance.handOver(HandOverMessage{}), &m_instance,
+                       [this](SingleInstance::HandOver result) { m_result = result; });
+    }
 
-bool isReady(const QFuture<std::optional<SingleInstance::HandOver>> &result)
+    std::optional<SingleInstance::HandOver> result() const { return m_result; }
+
+    std::optional<SingleInstance::HandOver> awaitResult() const
+    {
+        return QTest::qWaitFor([this] { return m_result.has_value(); }) ? m_result : std::nullopt;
+    }
+
+private:
+    SingleInstance m_instance;
+    std::optional<SingleInstance::HandOver> m_result;
+};
+
+// A copy that has the lock and perhaps listens, and reads but never answers, as a stopped copy's
+// socket would, or a copy that is gone while it holds the lock.
+class SilentCopy
 {
-    return QTest::qWaitFor([&] { return result.isFinished(); });
-}
+public:
+    SilentCopy(const QString &base, bool listens) : m_lock(base + QStringLiteral(".lock"))
+    {
+        EXPECT_TRUE(m_lock.tryLock(0));
+        // As a copy listens: in a runtime folder too long for a socket address, under the short name.
+        if (listens && !m_listener.listen(base + QStringLiteral(".socket"))) {
+            m_listener.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+            EXPECT_TRUE(m_listener.listen(SingleInstance::shortServerName(base)));
+        }
+    }
+
+    // The next connection, once the message on it has arrived whole.
+    QLocalSocket *connectionWithTheMessage(int timeoutMilliseconds = 5000)
+    {
+        if (!QTest::qWaitFor([this] { return m_listener.hasPendingConnections(); }, timeoutMilliseconds))
+            return nullptr;
+        QLocalSocket *connection = m_listener.nextPendingConnection();
+        return QTest::qWaitFor([connection] { return connection->canReadLine(); }) ? connection : nullptr;
+    }
+
+    void end()
+    {
+        m_lock.unlock();
+        m_listener.close();
+    }
+
+    bool hasPendingConnections() const { return m_listener.hasPendingConnections(); }
+
+private:
+    QLockFile m_lock;
+    QLocalServer m_listener;
+};
+
+// A running copy on a thread of its own, as in a process of its own, whose event loop the test
+// holds as a stopped or deadlocked copy's stands still.
+class CopyOnItsOwnThread
+{
+public:
+    explicit CopyOnItsOwnThread(const QString &base) : m_instance(new SingleInstance(base))
+    {
+        m_thread.start();
+        m_instance->moveToThread(&m_thread);
+        // Queued to the test's thread.
+        QObject::connect(m_instance, &SingleInstance::messageReceived, &m_receiver,
+                         [this](const HandOverMessage &message) { received.append(message); });
+        QMetaObject::invokeMethod(m_instance, [this] { m_role = m_instance->claim(); }, Qt::BlockingQueuedConnection);
+    }
+
+    ~CopyOnItsOwnThread()
+    {
+        resume();
+        QThread *testThread = QThread::currentThread();
+        QMetaObject::invokeMethod(m_instance, [this, testThread] { m_instance->moveToThread(testThread); },
+                                  Qt::BlockingQueuedConnection);
+        delete m_instance;
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    SingleInstance::Role role() const { return m_role; }
+
+    void freeze()
+    {
+        QSemaphore frozen;
+        QMetaObject::invokeMethod(m_instance, [this, &frozen] {
+            frozen.release();
+            m_gate.acquire();
+        });
+        frozen.acquire();
+        m_frozen = true;
+    }
+
+    void resume()
+    {
+        if (std::exchange(m_frozen, false))
+            m_gate.release();
+    }
+
+    QList<HandOverMessage> received;
+
+private:
+    QThread m_thread;
+    SingleInstance *m_instance;
+    QObject m_receiver;
+    QSemaphore m_gate;
+    bool m_frozen = false;
+    SingleInstance::Role m_role = SingleInstance::Role::secondary;
+};
 
 TEST(SingleInstance, TheFirstCopyHoldsTheLockAndTheSecondFindsIt)
 {
@@ -114,58 +238,172 @@ TEST(SingleInstance, OnlyWellFormedMessagesWithinTheCapArriveAndAreAnswered)
     EXPECT_EQ(received.at(0).at(0).value<HandOverMessage>(), message);
 }
 
-// A copy answers once its event loop runs, which on a busy machine comes long after it took the
-// lock. With no budget at all, any answer comes after the budget: the wait for it must not spend
-// the budget, and the message arrives once.
-TEST(SingleInstance, TheSecondCopyWaitsForTheAnswerOfACopyStillStarting)
+// The running copy acts only on the sender's go-ahead: a sender that withdraws after the receipt,
+// or answers anything else, leaves it untouched.
+TEST(SingleInstance, TheRunningCopyActsOnlyOnTheGoAheadThatFollowsItsReceipt)
 {
-    const QString base = basePath(QStringLiteral("starting"));
-    SingleInstance running(base);
-    ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
-    QSignalSpy received(&running, &SingleInstance::messageReceived);
+    struct Row
+    {
+        const char *name;
+        QByteArray afterReceipt;
+        bool acted;
+    };
+    const Row rows[] = {
+        {"goes ahead", theGoAhead, true},
+        {"withdraws", QByteArray(), false},
+        {"answers something else", "no\n", false},
+        {"goes ahead and says more", theGoAhead + theGoAhead, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SingleInstance running(basePath(QStringLiteral("go-ahead")));
+        ASSERT_EQ(running.claim(), SingleInstance::Role::primary);
+        QSignalSpy received(&running, &SingleInstance::messageReceived);
+        test::LogCapture logs;
 
-    auto second = handOverFromASecondCopy(base, 0);
-    ASSERT_TRUE(isReady(second));
-    EXPECT_EQ(second.result(), SingleInstance::HandOver::delivered);
-    EXPECT_EQ(received.size(), 1);
+        QLocalSocket sender;
+        sender.connectToServer(running.serverName());
+        sender.write(HandOverMessage{}.encode());
+        QByteArray answer;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            answer += sender.readAll();
+            return answer.size() >= theReceipt.size();
+        }));
+        EXPECT_EQ(answer, theReceipt);
+        EXPECT_TRUE(received.isEmpty()) << "acted before the go-ahead";
+        if (row.afterReceipt.isEmpty()) {
+            sender.disconnectFromServer();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return logs.contains(QStringLiteral("withdrew")); }));
+        } else {
+            sender.write(row.afterReceipt);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sender.state() == QLocalSocket::UnconnectedState; }));
+        }
+        EXPECT_EQ(received.size(), row.acted ? 1 : 0);
+    }
 }
 
-// The second copy waits on the connection for as long as the running copy holds its message
-// unread; a copy that ends or refuses the message breaks the connection and ends the wait.
+// A copy that takes the lock and never answers, as a stopped or deadlocked copy does, or never
+// listens: the later copy gives up when the time limit is reached, not before, having sent its
+// message no more than once, and withdraws it.
+TEST(SingleInstance, ALaterCopyGivesUpOnASilentCopyAtTheTimeLimitHavingSentOnce)
+{
+    struct Row
+    {
+        const char *name;
+        bool listens;
+    };
+    for (const Row &row : {Row{"listens", true}, Row{"does not listen", false}}) {
+        SCOPED_TRACE(row.name);
+        const QString base = basePath(QStringLiteral("silent"));
+        SilentCopy silent(base, row.listens);
+        VirtualClock clock;
+        const Clock::TimePoint start = clock.monotonicNow();
+        LaterCopy later(base, clock);
+        QLocalSocket *connection = row.listens ? silent.connectionWithTheMessage() : nullptr;
+        if (row.listens) {
+            ASSERT_NE(connection, nullptr);
+            EXPECT_EQ(connection->readAll(), HandOverMessage{}.encode());
+        }
+
+        clock.advance(SingleInstance::answerTimeLimit - milliseconds(1));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(later.result().has_value()) << "gave up before the limit";
+        clock.advance(milliseconds(1));
+        EXPECT_EQ(later.awaitResult(), SingleInstance::HandOver::undelivered);
+        EXPECT_EQ(clock.monotonicNow() - start, SingleInstance::answerTimeLimit);
+        if (row.listens) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return connection->state() == QLocalSocket::UnconnectedState; }));
+            EXPECT_EQ(connection->readAll(), QByteArray()) << "sent again or went ahead";
+            EXPECT_FALSE(silent.hasPendingConnections()) << "sent again on a new connection";
+        }
+    }
+}
+
+// A copy that ends or refuses the message breaks the connection: the wait ends at once, with no
+// time passing, and the message is not sent again.
 TEST(SingleInstance, ACopyThatEndsOrRefusesBeforeAnsweringEndsTheWait)
 {
     struct Row
     {
         const char *name;
         bool ends;
-        int budgetMilliseconds;
         SingleInstance::HandOver expected;
     };
     const Row rows[] = {
-        {"ends", true, 10000, SingleInstance::HandOver::becamePrimary},
-        {"refuses", false, 0, SingleInstance::HandOver::undelivered},
+        {"ends", true, SingleInstance::HandOver::becamePrimary},
+        {"refuses", false, SingleInstance::HandOver::undelivered},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const QString base = basePath(QString::fromLatin1(row.name));
-        // A copy that has the lock and listens, and reads but never answers.
-        QLockFile lock(base + QStringLiteral(".lock"));
-        ASSERT_TRUE(lock.tryLock(0));
-        QLocalServer listener;
-        ASSERT_TRUE(listener.listen(base + QStringLiteral(".socket")));
-
-        auto second = handOverFromASecondCopy(base, row.budgetMilliseconds);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return listener.hasPendingConnections(); }));
-        QLocalSocket *connection = listener.nextPendingConnection();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return connection->canReadLine(); }));
-        if (row.ends) {
-            lock.unlock();
-            listener.close();
-        }
+        SilentCopy silent(base, true);
+        VirtualClock clock;
+        const Clock::TimePoint start = clock.monotonicNow();
+        LaterCopy later(base, clock);
+        QLocalSocket *connection = silent.connectionWithTheMessage();
+        ASSERT_NE(connection, nullptr);
+        if (row.ends)
+            silent.end();
         connection->abort();
-        ASSERT_TRUE(isReady(second));
-        EXPECT_EQ(second.result(), row.expected);
+        EXPECT_EQ(later.awaitResult(), row.expected);
+        EXPECT_EQ(clock.monotonicNow(), start);
+        EXPECT_FALSE(silent.hasPendingConnections());
     }
+}
+
+// A copy still starting, or stopped, answers when its event loop runs again. Within the time limit
+// the later copy's message is acted on once; past it the later copy has given up, and the running
+// copy, reading the message when it resumes, drops it.
+TEST(SingleInstance, ACopyThatResumesActsOnceWithinTheLimitAndNeverAfter)
+{
+    struct Row
+    {
+        const char *name;
+        Clock::Duration frozenFor;
+        SingleInstance::HandOver expected;
+    };
+    const Row rows[] = {
+        {"resumes just in time", SingleInstance::answerTimeLimit - milliseconds(1), SingleInstance::HandOver::delivered},
+        {"resumes too late", SingleInstance::answerTimeLimit, SingleInstance::HandOver::undelivered},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString base = basePath(QStringLiteral("resumes"));
+        CopyOnItsOwnThread running(base);
+        ASSERT_EQ(running.role(), SingleInstance::Role::primary);
+        running.freeze();
+        test::LogCapture logs;
+        VirtualClock clock;
+        LaterCopy later(base, clock);
+        clock.advance(row.frozenFor);
+        running.resume();
+
+        EXPECT_EQ(later.awaitResult(), row.expected);
+        if (row.expected == SingleInstance::HandOver::delivered) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !running.received.isEmpty(); }));
+        } else {
+            // The copy has read the message and found its sender gone.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return logs.contains(QStringLiteral("withdrew")); }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(running.received.size(), row.expected == SingleInstance::HandOver::delivered ? 1 : 0);
+    }
+}
+
+// The user reads why nothing came of the launch in the app's language, on stderr and on the
+// desktop; without a session bus the line alone is written, and nothing fails.
+TEST(SingleInstance, TheNoticeOfACopyNotRespondingNamesTheAppInItsLanguage)
+{
+    Preferences preferences(QStringLiteral("notice"), test::isolatedRoot() + QStringLiteral("/notice"));
+    preferences.setString(AppLanguages::preferenceKey, QStringLiteral("ja"));
+    const NotRespondingNotice notice(preferences, QDBusConnection(QStringLiteral("no-bus")));
+    EXPECT_TRUE(notice.text().startsWith(notice.title() + QStringLiteral("はすでに実行中ですが、応答していません。")))
+        << notice.text().toStdString();
+
+    QBuffer errors;
+    errors.open(QIODevice::WriteOnly);
+    QCoro::waitFor(notice.tell(errors));
+    EXPECT_EQ(QString::fromUtf8(errors.data()), notice.text() + QLatin1Char('\n'));
 }
 
 TEST(SingleInstance, URLsGoToTheHandlerInOrderUntilOneIsAccepted)
@@ -272,6 +510,56 @@ TEST_F(AppProcessTest, ASecondStartHandsItsURLToTheRunningCopyOnce)
         EXPECT_EQ(complaints(output), QStringList());
         EXPECT_EQ(handled, QList<QUrl>{QUrl(url)});
     }
+}
+
+// Runs only inside the private session bus that CTest starts for it (AppNotRespondingOverDBus): the
+// test serves the desktop's notification service there, and the copies it starts use that bus.
+class NotRespondingOverDBus : public AppProcessTest
+{
+protected:
+    void SetUp() override
+    {
+        const QString address = test::privateSessionBus();
+        if (address.isEmpty())
+            GTEST_SKIP() << "needs the private session bus of the CTest test AppNotRespondingOverDBus";
+        ASSERT_TRUE(test::serveNotifications(m_server, QStringLiteral("app-notification-server")));
+        processEnvironment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    }
+
+    void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("app-notification-server")); }
+
+    test::RecordingNotificationServer m_server;
+};
+
+// A launch that finds the running copy stopped ends once the time limit has passed (in real time:
+// the executable runs on the system clock), having sent its message once, and says why in the
+// app's language on stderr and on the desktop.
+TEST_F(NotRespondingOverDBus, ALaunchThatFindsTheRunningCopyStoppedEndsAtTheLimitAndSaysSo)
+{
+    Preferences launchPreferences(AppInfo::current().bundleIdentifier().value_or(QStringLiteral("com.talverin.lumerant")),
+                                  processEnvironment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Lumerant"));
+    launchPreferences.setString(AppLanguages::preferenceKey, QStringLiteral("ko"));
+    const NotRespondingNotice expected(launchPreferences, QDBusConnection(QStringLiteral("no-bus")));
+    SilentCopy stopped(runningCopyBasePath(), true);
+    constexpr int limitMilliseconds = std::chrono::milliseconds(SingleInstance::answerTimeLimit).count();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto later = start();
+    QLocalSocket *connection = stopped.connectionWithTheMessage(limitMilliseconds);
+    ASSERT_NE(connection, nullptr);
+    EXPECT_TRUE(HandOverMessage::parse(connection->readLine().chopped(1)).has_value());
+    QByteArray output;
+    ASSERT_TRUE(finish(*later, output, limitMilliseconds + 60'000)) << output.toStdString();
+    EXPECT_GE(elapsed.elapsed(), limitMilliseconds);
+    EXPECT_EQ(later->exitCode(), 1);
+    EXPECT_EQ(complaints(output), QStringList{expected.text()});
+    ASSERT_EQ(m_server.received.size(), 1);
+    EXPECT_EQ(m_server.received.first().summary, expected.title());
+    EXPECT_EQ(m_server.received.first().body, expected.text());
+    EXPECT_EQ(connection->state(), QLocalSocket::UnconnectedState) << "withdrawn";
+    EXPECT_EQ(connection->readAll(), QByteArray()) << "sent again or went ahead";
+    EXPECT_FALSE(stopped.hasPendingConnections()) << "sent again on a new connection";
 }
 
 // ctest lists every test program's tests before running them; a listing leaves no folder behind.

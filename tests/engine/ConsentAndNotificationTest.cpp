@@ -2,7 +2,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
 #include <QTemporaryDir>
@@ -12,56 +11,14 @@
 #include <QCoroTask>
 
 #include "base/Preferences.h"
+#include "support/PrivateSessionBus.h"
+#include "support/RecordingNotificationServer.h"
 #include "support/VirtualClock.h"
 #include "engine/AIDataConsentStore.h"
 #include "engine/GenerationNotificationManager.h"
 #include "localisation/Localizer.h"
 
 namespace lumerant::test {
-
-// The desktop's notification service as the test's own object on a private session bus: it
-// answers the two calls the manager makes (or, told so, leaves the server-information call
-// unanswered) and records every notification.
-class RecordingNotificationServer : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    bool silent = false;
-    int asked = 0;
-
-    struct Received
-    {
-        QString appName;
-        QString summary;
-        QString body;
-        qint32 timeout = 0;
-    };
-
-    QList<Received> received;
-
-public Q_SLOTS:
-    uint Notify(const QString &appName, uint, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int timeout)
-    {
-        received.append({appName, summary, body, timeout});
-        return static_cast<uint>(received.size());
-    }
-
-    QString GetServerInformation(QString &vendor, QString &version, QString &specVersion)
-    {
-        ++asked;
-        if (silent) {
-            setDelayedReply(true);
-            return {};
-        }
-        vendor = QStringLiteral("test");
-        version = QStringLiteral("1");
-        specVersion = QStringLiteral("1.2");
-        return QStringLiteral("recording-server");
-    }
-};
 
 namespace {
 
@@ -157,14 +114,11 @@ class NotificationOverDBus : public ConsentAndNotificationTest
 protected:
     void SetUp() override
     {
-        const QString address = qEnvironmentVariable("LUMERANT_TEST_SESSION_BUS");
+        const QString address = privateSessionBus();
         if (address.isEmpty())
             GTEST_SKIP() << "needs the private session bus of the CTest test EngineNotificationsOverDBus";
-        m_serverBus = QDBusConnection::connectToBus(address, QStringLiteral("notification-server"));
-        ASSERT_TRUE(m_serverBus.isConnected());
-        ASSERT_TRUE(m_serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
-                                               QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(m_serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ASSERT_TRUE(serveNotifications(m_server, QStringLiteral("notification-server")));
+        m_serverBus = QDBusConnection(QStringLiteral("notification-server"));
         m_clientBus = QDBusConnection::connectToBus(address, QStringLiteral("notification-client"));
         ASSERT_TRUE(m_clientBus.isConnected());
     }
@@ -223,5 +177,3 @@ TEST_F(NotificationOverDBus, OnlyAnAnswerWithinFiveSecondsAllowsANotification)
 
 } // namespace
 } // namespace lumerant::test
-
-#include "ConsentAndNotificationTest.moc"
