@@ -397,10 +397,12 @@ QImageIOHandler::Transformations orientationOf(const QByteArray &exif)
     if (value16 != 0x2A)
         return QImageIOHandler::TransformationNone;
     for (int directory = 0; directory < maximumDirectories; ++directory) {
-        const qint64 skip = qint64(offset) - (stream.device()->pos() - exifHeaderBytes);
-        if (skip < 0 || offset + exifHeaderBytes >= quint64(exif.size()))
+        // In 64 bits: an offset near 2^32 must not wrap round to the start.
+        const qint64 position = qint64(offset) + exifHeaderBytes;
+        const qint64 skip = position - stream.device()->pos();
+        if (skip < 0 || position >= exif.size())
             return QImageIOHandler::TransformationNone; // backwards, or past the end
-        if (skip != 0 && !stream.device()->seek(offset + exifHeaderBytes))
+        if (skip != 0 && !stream.device()->seek(position))
             return QImageIOHandler::TransformationNone;
         quint16 entries = 0;
         stream >> entries;

@@ -106,6 +106,19 @@ QByteArray profileInChunks()
     return segments;
 }
 
+// The Exif orientation 6 planted where an offset of the next directory, 0xFFFFFFFA, would land
+// were the Exif header (six bytes) added to it in 32 bits: at the segment's start.
+QByteArray exifWithAWrappingOffset()
+{
+    QByteArray exif("Exif\0\0II\x2A\0\x08\0\0\0", 14);
+    // The first directory: one entry that is no orientation, then the next directory's offset.
+    exif += QByteArray("\x01\0\x0F\x01\x02\0\x01\0\0\0\0\0\0\0", 14) + QByteArray("\xFA\xFF\xFF\xFF", 4);
+    // Read from the start, the entries lie every 12 bytes from byte 2: the fourth is at 38.
+    exif += QByteArray(38 - exif.size(), '\0');
+    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12);
+    return test::jpegSegment(0xE1, exif);
+}
+
 struct PhotoCase
 {
     const char *name;
@@ -168,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"PillowCmyk", [] { return fixture("pillow-cmyk.jpg"); }},
         PhotoCase{"ImageMagickProgressive", [] { return fixture("imagemagick-progressive.jpg"); }},
         PhotoCase{"ImageMagickCmyk", [] { return fixture("imagemagick-cmyk.jpg"); }},
+        PhotoCase{"ExifOffsetThatWouldWrap", [] { return withSegmentsAfterStart(qtWritten(landscape()), exifWithAWrappingOffset()); }},
         // A photo that ends early shows what decoded, as in Qt's reader.
         PhotoCase{"ProgressiveCutShort", [] { return fixture("cjpeg-progressive.jpg").chopped(600); }},
         PhotoCase{"RestartsCutShort", [] { return fixture("cjpeg-422-restart-every-block.jpg").chopped(900); }}),
