@@ -93,16 +93,23 @@ void onError(j_common_ptr common)
     stop(common, common->err->msg_code == JERR_NO_BACKING_STORE ? Outcome::overMemoryBudget : Outcome::unreadable);
 }
 
+bool isRestartOrEnd(int marker)
+{
+    return (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) || marker == JPEG_EOI;
+}
+
 // Warnings that a photo can raise (a premature end, stray bytes, a bad code) let the decode go on.
-// A marker other than the end of the image where a restart marker belongs is never written by an
-// encoder, and libjpeg goes on past it: behind a marker below the frame markers it scans forward
-// over the data to the next real marker, which is how scans hide inside what a walk of the file
-// takes for one segment; behind the next scan it makes up every remaining interval. Traces are
-// dropped unformatted.
-void onMessage(j_common_ptr common, int level)
+// Where a restart marker belongs, libjpeg weighs each marker it finds, and behind a wrong one it
+// scans forward over the data to the next marker. A misnumbered restart marker is a bit error
+// that it resynchronises past, as Qt's reader does; any marker but a restart marker or the end
+// of the image is never written there, and libjpeg would go on past it: behind a marker below the
+// frame markers over what a walk of the file takes for one segment, which is how scans hide, and
+// behind the next scan by making up every remaining interval. Traces are dropped unformatted.
+void onMessage(j_common_ptr common, int)
 {
     const jpeg_error_mgr &errors = *common->err;
-    if (level < 0 && errors.msg_code == JWRN_MUST_RESYNC && errors.msg_parm.i[0] != JPEG_EOI)
+    const bool weighsMarker = errors.msg_code == JWRN_MUST_RESYNC || errors.msg_code == JTRC_RECOVERY_ACTION;
+    if (weighsMarker && !isRestartOrEnd(errors.msg_parm.i[0]))
         stop(common, Outcome::skippedData);
 }
 

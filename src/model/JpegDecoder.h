@@ -48,9 +48,10 @@ public:
         overWorkBudget,
         // The decode would need more memory than it was given.
         overMemoryBudget,
-        // A marker other than the end of the image where a restart marker belongs, which no encoder
-        // writes and past which the decoder would skip data or make it up. A file that merely ends
-        // early still decodes, as far as it goes.
+        // A marker other than a restart marker or the end of the image where a restart marker
+        // belongs, which no encoder writes and past which the decoder would skip segments or make
+        // up data. A misnumbered restart marker (a bit error) is resynchronised past, and a file
+        // that merely ends early still decodes, as far as it goes.
         skippedData,
         tooManySegments,
         cancelled,

@@ -119,6 +119,16 @@ QByteArray exifWithAWrappingOffset()
     return test::jpegSegment(0xE1, exif);
 }
 
+// The restart marker after the fifth interval written as RST1, as one flipped bit makes it.
+QByteArray withMisnumberedRestartMarker(QByteArray jpeg)
+{
+    const qsizetype marker = jpeg.indexOf(QByteArray("\xFF\xD5", 2), jpeg.indexOf(QByteArray("\xFF\xDA", 2)));
+    if (marker < 0)
+        return {};
+    jpeg[marker + 1] = char(0xD1);
+    return jpeg;
+}
+
 struct PhotoCase
 {
     const char *name;
@@ -182,6 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"ImageMagickProgressive", [] { return fixture("imagemagick-progressive.jpg"); }},
         PhotoCase{"ImageMagickCmyk", [] { return fixture("imagemagick-cmyk.jpg"); }},
         PhotoCase{"ExifOffsetThatWouldWrap", [] { return withSegmentsAfterStart(qtWritten(landscape()), exifWithAWrappingOffset()); }},
+        // A damaged photo: the decoder resynchronises past the misnumbered marker, as Qt's reader does.
+        PhotoCase{"MisnumberedRestartMarker",
+                  [] { return withMisnumberedRestartMarker(fixture("cjpeg-422-restart-every-block.jpg")); }},
         // A photo that ends early shows what decoded, as in Qt's reader.
         PhotoCase{"ProgressiveCutShort", [] { return fixture("cjpeg-progressive.jpg").chopped(600); }},
         PhotoCase{"RestartsCutShort", [] { return fixture("cjpeg-422-restart-every-block.jpg").chopped(900); }}),
@@ -229,6 +242,26 @@ QByteArray emptyArithmeticScansRestartingEveryBlock(int extra)
                                   {.arithmetic = true, .restartInterval = 1});
 }
 
+// Where the first restart marker belongs, a restart marker of an interval just past (which
+// libjpeg scans forward from to the next marker), and then scans behind a non-marker.
+QByteArray scansHiddenBehindAMisnumberedRestartMarker()
+{
+    const QByteArray jpeg = test::jpegWithHiddenScans({64, 64}, 3);
+    const qsizetype hidden = jpeg.indexOf(QByteArray("\xFF\x02", 2));
+    return jpeg.left(hidden) + QByteArray("\xFF\xD7", 2) + jpeg.mid(hidden);
+}
+
+// Every restart marker four away from the one due: libjpeg resynchronises past each.
+QByteArray everyRestartMarkerMisnumbered()
+{
+    QByteArray jpeg = test::jpegOfEmptyScans({64, 64}, 3, {.restartInterval = 1});
+    for (qsizetype i = jpeg.indexOf(QByteArray("\xFF\xDA", 2)) + 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == char(0xFF) && (uchar(jpeg[i + 1]) & 0xF8) == 0xD0) // the scans hold no other 0xFF
+            jpeg[i + 1] = char(jpeg[i + 1] ^ 4);
+    }
+    return jpeg;
+}
+
 QByteArray huffmanScans(int extra)
 {
     return test::progressiveGreyJpeg({huffmanSide, huffmanSide},
@@ -250,6 +283,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CraftedCase{"ScansHiddenBehindANonMarkerWhereARestartBelongs",
                     [] { return test::jpegWithHiddenScans({64, 64}, 3); }, DecodeOutcome::skippedData},
+        CraftedCase{"ScansHiddenBehindAMisnumberedRestartMarker", scansHiddenBehindAMisnumberedRestartMarker,
+                    DecodeOutcome::skippedData},
+        CraftedCase{"EveryRestartMarkerMisnumbered", everyRestartMarkerMisnumbered, DecodeOutcome::decoded},
         CraftedCase{"RestartMarkersLeftOut",
                     [] { return test::jpegOfEmptyScans({64, 64}, 3, {.restartInterval = 1, .restartMarkers = false}); },
                     DecodeOutcome::skippedData},
