@@ -50,10 +50,18 @@ struct Decoder
     qint64 memorySize = 0;
     std::unique_ptr<JOCTET[]> buffer;
 
+    // Input handed to libjpeg so far (skipped bytes included), and whether its end was.
+    qint64 handed = 0;
+    bool endHanded = false;
+
     JpegDecoder::Request request;
     Outcome outcome = Outcome::unreadable;
     int scans = 0;
-    qint64 work = 0;
+    // What the scans met so far cover, and where their data started (the end of the first scan's
+    // header); application segments and comments between scans are no scan data.
+    qint64 coveredWork = 0;
+    qint64 dataStart = 0;
+    qint64 segmentBytesBetweenScans = 0;
     int metadataSegments = 0;
     bool headerRead = false;
 
@@ -122,21 +130,38 @@ qint64 scanWork(const jpeg_decompress_struct &info)
     return blocks * blockWork + restarts * JpegDecoder::restartWork;
 }
 
+// How far libjpeg has read into the input.
+qint64 inputPosition(const Decoder &decoder)
+{
+    return decoder.endHanded ? decoder.handed : decoder.handed - qint64(decoder.source.bytes_in_buffer);
+}
+
+qint64 work(const Decoder &decoder)
+{
+    if (!decoder.info.arith_code)
+        return decoder.coveredWork;
+    const qint64 data = inputPosition(decoder) - decoder.dataStart - decoder.segmentBytesBetweenScans;
+    return decoder.coveredWork + data * JpegDecoder::arithmeticByteWork;
+}
+
 // libjpeg calls this before each row of a scan it reads and each row it outputs: a scan is counted
-// and weighed as it starts, before its data is decoded.
+// and weighed as it starts, before its data is decoded, and the data it consumed since the last row
+// are weighed before the next.
 void onProgress(j_common_ptr common)
 {
     Decoder &decoder = decoderOf(common);
     if (decoder.request.cancel.isCancelled())
         stop(common, Outcome::cancelled);
     const auto &info = *reinterpret_cast<j_decompress_ptr>(common);
-    if (info.input_scan_number == decoder.scans)
-        return;
-    decoder.scans = info.input_scan_number;
-    if (decoder.scans > JpegDecoder::maximumScans)
-        stop(common, Outcome::tooManyScans);
-    decoder.work += scanWork(info);
-    if (decoder.work > JpegDecoder::workBudget)
+    if (info.input_scan_number != decoder.scans) {
+        if (decoder.scans == 0)
+            decoder.dataStart = inputPosition(decoder);
+        decoder.scans = info.input_scan_number;
+        if (decoder.scans > JpegDecoder::maximumScans)
+            stop(common, Outcome::tooManyScans);
+        decoder.coveredWork += scanWork(info);
+    }
+    if (work(decoder) > JpegDecoder::workBudget)
         stop(common, Outcome::overWorkBudget);
 }
 
@@ -154,10 +179,13 @@ boolean fillInput(j_decompress_ptr info)
         info->src->next_input_byte = decoder.buffer.get();
         read = decoder.device->read(reinterpret_cast<char *>(decoder.buffer.get()), fileChunkBytes);
     }
-    if (read <= 0) {
+    if (read > 0) {
+        decoder.handed += read;
+    } else {
         WARNMS(info, JWRN_JPEG_EOF);
         info->src->next_input_byte = fakeEnd;
         read = sizeof fakeEnd;
+        decoder.endHanded = true;
     }
     info->src->bytes_in_buffer = size_t(read);
     return TRUE;
@@ -176,8 +204,11 @@ void skipInput(j_decompress_ptr info, long count)
     const qint64 beyond = qint64(count) - qint64(source.bytes_in_buffer);
     source.bytes_in_buffer = 0;
     Decoder &decoder = decoderOf(info);
-    if (!decoder.memory) // bytes in memory were handed out whole: what lies beyond is the end
-        decoder.device->seek(std::min(decoder.device->pos() + beyond, decoder.device->size()));
+    if (decoder.memory) // bytes in memory were handed out whole: what lies beyond is the end
+        return;
+    const qint64 from = decoder.device->pos();
+    if (decoder.device->seek(std::min(from + beyond, decoder.device->size())))
+        decoder.handed += decoder.device->pos() - from;
 }
 
 // Copies the next `length` bytes of the input to `out` (nothing when null).
@@ -251,11 +282,14 @@ boolean onMetadataSegment(j_decompress_ptr info)
     Decoder &decoder = decoderOf(info);
     if (++decoder.metadataSegments > JpegDecoder::maximumMetadataSegments)
         stop(reinterpret_cast<j_common_ptr>(info), Outcome::tooManySegments);
+    const qint64 start = inputPosition(decoder);
     int rest = readLength(info);
     if (!decoder.headerRead)
         rest = keepWanted(decoder, info->unread_marker, rest);
     if (rest > 0)
         info->src->skip_input_data(info, rest);
+    if (decoder.scans > 0)
+        decoder.segmentBytesBetweenScans += inputPosition(decoder) - start;
     return TRUE;
 }
 
@@ -277,6 +311,7 @@ void setUp(Decoder &decoder)
     if (decoder.memory) {
         decoder.source.next_input_byte = decoder.memory;
         decoder.source.bytes_in_buffer = size_t(decoder.memorySize);
+        decoder.handed = decoder.memorySize;
     }
     info.src = &decoder.source;
     decoder.progress.progress_monitor = onProgress;

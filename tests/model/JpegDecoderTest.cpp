@@ -9,6 +9,7 @@
 #include <QImageWriter>
 
 #include "model/JpegDecoder.h"
+#include "support/JpegCoefficientImages.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -191,6 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"PillowCmyk", [] { return fixture("pillow-cmyk.jpg"); }},
         PhotoCase{"ImageMagickProgressive", [] { return fixture("imagemagick-progressive.jpg"); }},
         PhotoCase{"ImageMagickCmyk", [] { return fixture("imagemagick-cmyk.jpg"); }},
+        PhotoCase{"ArithmeticSequential", [] { return test::transcodedJpeg(fixture("cjpeg-baseline.jpg"), true, false); }},
         PhotoCase{"ExifOffsetThatWouldWrap", [] { return withSegmentsAfterStart(qtWritten(landscape()), exifWithAWrappingOffset()); }},
         // A damaged photo: the decoder resynchronises past the misnumbered marker, as Qt's reader does.
         PhotoCase{"MisnumberedRestartMarker",
@@ -227,19 +229,29 @@ int scansWithinBudget(int side, int workPerBlock)
 constexpr int arithmeticSide = 1'024;
 constexpr int huffmanSide = 4'096;
 
-QByteArray emptyArithmeticScans(int extra)
+// Arithmetic-coded scans that hold no data, as many as the budget holds and `extra`: each weighs
+// its blocks, its restarts and, byte by byte, its header and restart markers.
+QByteArray emptyArithmeticScans(int extra, int restartInterval = 0)
 {
-    return test::jpegOfEmptyScans({arithmeticSide, arithmeticSide},
-                                  scansWithinBudget(arithmeticSide, JpegDecoder::arithmeticBlockWork) + extra,
-                                  {.arithmetic = true});
+    const QSize size(arithmeticSide, arithmeticSide);
+    const test::EmptyScans options{.arithmetic = true, .restartInterval = restartInterval};
+    const qint64 scanBytes = test::jpegOfEmptyScans(size, 2, options).size() - test::jpegOfEmptyScans(size, 1, options).size();
+    const qint64 blocks = greyBlocks(arithmeticSide);
+    const qint64 restarts = restartInterval > 0 ? blocks / restartInterval : 0;
+    const qint64 scanWork = blocks * JpegDecoder::arithmeticBlockWork + restarts * JpegDecoder::restartWork
+        + scanBytes * JpegDecoder::arithmeticByteWork;
+    return test::jpegOfEmptyScans(size, int(JpegDecoder::workBudget / scanWork) + extra, options);
 }
 
-// A restart after every block weighs as much as the block.
-QByteArray emptyArithmeticScansRestartingEveryBlock(int extra)
+// Scans of every coefficient large, arithmetic-coded in a 256 × 256 frame: their data, weighed byte
+// by byte, fill about `share` of the budget, where their blocks alone fill a tenth of it.
+QByteArray largeCoefficientScans(double share)
 {
-    const int perBlock = JpegDecoder::arithmeticBlockWork + JpegDecoder::restartWork;
-    return test::jpegOfEmptyScans({arithmeticSide, arithmeticSide}, scansWithinBudget(arithmeticSide, perBlock) + extra,
-                                  {.arithmetic = true, .restartInterval = 1});
+    const QSize size(256, 256);
+    const qint64 blockWork = greyBlocks(size.width()) * JpegDecoder::arithmeticBlockWork;
+    const qint64 scanBytes = test::jpegOfLargeCoefficients(size, 3).size() - test::jpegOfLargeCoefficients(size, 2).size();
+    const qint64 scanWork = blockWork + scanBytes * JpegDecoder::arithmeticByteWork;
+    return test::jpegOfLargeCoefficients(size, int(share * double(JpegDecoder::workBudget) / double(scanWork)));
 }
 
 // Where the first restart marker belongs, a restart marker of an interval just past (which
@@ -298,9 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"HuffmanWorkPastTheBudget", [] { return huffmanScans(1); }, DecodeOutcome::overWorkBudget},
         CraftedCase{"ArithmeticWorkAtTheBudget", [] { return emptyArithmeticScans(0); }, DecodeOutcome::decoded},
         CraftedCase{"ArithmeticWorkPastTheBudget", [] { return emptyArithmeticScans(1); }, DecodeOutcome::overWorkBudget},
-        CraftedCase{"RestartsAtTheBudget", [] { return emptyArithmeticScansRestartingEveryBlock(0); }, DecodeOutcome::decoded},
-        CraftedCase{"RestartsPastTheBudget", [] { return emptyArithmeticScansRestartingEveryBlock(1); },
+        CraftedCase{"LargeArithmeticCoefficientsWithinTheBudget", [] { return largeCoefficientScans(0.8); },
+                    DecodeOutcome::decoded},
+        CraftedCase{"LargeArithmeticCoefficientsPastTheBudget", [] { return largeCoefficientScans(1.2); },
                     DecodeOutcome::overWorkBudget},
+        CraftedCase{"RestartsAtTheBudget", [] { return emptyArithmeticScans(0, 1); }, DecodeOutcome::decoded},
+        CraftedCase{"RestartsPastTheBudget", [] { return emptyArithmeticScans(1, 1); }, DecodeOutcome::overWorkBudget},
         CraftedCase{"ApplicationSegmentsAtTheLimit",
                     [] { return test::jpegWithEmptySegments(0xE1, JpegDecoder::maximumMetadataSegments); },
                     DecodeOutcome::decoded},
