@@ -56,6 +56,7 @@ struct Decoder
 
     JpegDecoder::Request request;
     Outcome outcome = Outcome::unreadable;
+    bool endedEarly = false;
     int scans = 0;
     // What the scans met so far cover, and where their data started (the end of the first scan's
     // header); application segments and comments between scans are no scan data.
@@ -113,12 +114,14 @@ bool isRestartOrEnd(int marker)
 // of the image is never written there, and libjpeg would go on past it: behind a marker below the
 // frame markers over what a walk of the file takes for one segment, which is how scans hide, and
 // behind the next scan by making up every remaining interval. Traces are dropped unformatted.
-void onMessage(j_common_ptr common, int)
+void onMessage(j_common_ptr common, int level)
 {
     const jpeg_error_mgr &errors = *common->err;
     const bool weighsMarker = errors.msg_code == JWRN_MUST_RESYNC || errors.msg_code == JTRC_RECOVERY_ACTION;
     if (weighsMarker && !isRestartOrEnd(errors.msg_parm.i[0]))
         stop(common, Outcome::skippedData);
+    if (level < 0 && (errors.msg_code == JWRN_JPEG_EOF || errors.msg_code == JWRN_HIT_MARKER))
+        decoderOf(common).endedEarly = true;
 }
 
 qint64 scanWork(const jpeg_decompress_struct &info)
@@ -518,7 +521,7 @@ JpegDecoder::Result JpegDecoder::decode(QIODevice &device, const Request &reques
         decoder->buffer = std::make_unique<JOCTET[]>(size_t(fileChunkBytes));
     }
     if (!run(*decoder))
-        return {QImage(), decoder->outcome};
+        return {QImage(), decoder->outcome, decoder->endedEarly};
 
     QImage image = std::move(decoder->image);
     setDensity(image, decoder->info);
@@ -530,8 +533,8 @@ JpegDecoder::Result JpegDecoder::decode(QIODevice &device, const Request &reques
     if (request.applyOrientation)
         image = oriented(std::move(image), orientationOf(decoder->exif));
     if (image.isNull())
-        return {QImage(), Outcome::overMemoryBudget};
-    return {std::move(image), Outcome::decoded};
+        return {QImage(), Outcome::overMemoryBudget, decoder->endedEarly};
+    return {std::move(image), Outcome::decoded, decoder->endedEarly};
 }
 
 } // namespace lumerant

@@ -85,6 +85,9 @@ public:
     {
         QImage image;
         Outcome outcome = Outcome::unreadable;
+        // The data ended before the image did (libjpeg's premature-end warnings): what is missing
+        // is grey.
+        bool endedEarly = false;
     };
 
     // Reads from the device's current position; the position afterwards is unspecified.

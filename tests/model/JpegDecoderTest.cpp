@@ -341,6 +341,35 @@ TEST(JpegDecoderMemory, CoefficientBufferMustFitTheMemoryGiven)
     EXPECT_EQ(decodeJpeg(sequential, QSize(512, 512), false, 60 * mebibyte).outcome, DecodeOutcome::decoded);
 }
 
+// What decoded is shown either way; the caller learns that the rest is made up.
+TEST(JpegDecoderEnd, SaysWhenTheDataEndBeforeTheImage)
+{
+    const QByteArray photo = test::encodedImage(QSize(300, 200), "jpeg");
+    const QByteArray progressive = test::progressiveJpeg(QSize(300, 200));
+    const QByteArray endOfImage("\xFF\xD9", 2);
+    struct Row
+    {
+        const char *name;
+        QByteArray file;
+        bool endedEarly;
+    };
+    const Row rows[] = {
+        {"whole", photo, false},
+        {"whole progressive", progressive, false},
+        {"cut at 40%", photo.left(photo.size() * 2 / 5), true},
+        {"cut at 40% and ended", photo.left(photo.size() * 2 / 5) + endOfImage, true},
+        {"progressive cut at 40%", progressive.left(progressive.size() * 2 / 5), true},
+        {"its end marker missing", photo.chopped(2), true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const JpegDecoder::Result result = decodeJpeg(row.file);
+        EXPECT_EQ(result.outcome, DecodeOutcome::decoded);
+        EXPECT_EQ(result.image.size(), QSize(300, 200));
+        EXPECT_EQ(result.endedEarly, row.endedEarly);
+    }
+}
+
 TEST(JpegDecoderCancel, CancelledDecodeEndsWithoutAnImage)
 {
     const CancelToken cancel = CancelToken::create();
