@@ -47,7 +47,7 @@ public:
     // hold a few dozen at most; past this many the file is refused, so that no file of empty
     // segments keeps that reader busy for seconds. Those libjpeg reads itself (JFIF's APP0, Adobe's
     // APP14, quantisation and Huffman tables, restart intervals) are not counted: it reads them in
-    // time linear in their bytes (6,000,000 empty ones, 24 MB, in about 0.1 s), which the size caps
+    // time linear in their bytes (6,000,000 empty ones, 24 MB, in about 0.15 s), which the size caps
     // bound.
     static constexpr int maximumMetadataSegments = 1'000;
 
