@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <QBuffer>
@@ -8,19 +9,35 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 
+#include "model/ImageHeader.h"
 #include "model/ImageResourceValidator.h"
+#include "model/JpegDecoder.h"
+#include "support/JpegCoefficientImages.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
 
-// Crafted JPEGs that would hold a decoder for seconds to hours, each decoded once as a thumbnail
-// of 320 pixels: the time until the decode ends, refused or decoded. Run held to one core
-// (taskset -c 0). Most are refused before much memory is touched; those that decode a scan of a
-// large frame first zero its coefficients, which is as slow as the machine's page faults.
+// Crafted JPEGs that would hold a decoder for seconds to hours, each decoded once as a thumbnail of
+// 320 pixels (and some at full size, as answers are): the time until the decode ends, refused or
+// decoded, beside genuine photos decoded the same way. Run held to one core (taskset -c 0). Most are
+// refused before much memory is touched; those that decode a scan of a large frame first zero its
+// coefficient buffer (buffer_MB), which is as slow as the machine's page faults, and as slow for a
+// genuine photo of that frame.
 
 namespace {
 
 constexpr qint64 targetBytes = 25'000'000;
+
+// The size of libjpeg's coefficient buffer, which a multi-scan file zeroes as its scans first reach
+// it, whatever they hold: what that costs is the cost of any image of the frame's size.
+double coefficientBufferMegabytes(const QByteArray &jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    const std::optional<ImageHeader> header = ImageHeader::read(buffer);
+    return header ? double(header->coefficientBufferBytes) / 1e6 : 0.0;
+}
 
 void decodeOnce(benchmark::State &state, const QByteArray &jpeg)
 {
@@ -29,6 +46,7 @@ void decodeOnce(benchmark::State &state, const QByteArray &jpeg)
     for (auto _ : state)
         decoded = !ImageResourceValidator::thumbnail(source, 320).isNull();
     state.counters["file_KB"] = double(jpeg.size()) / 1000.0;
+    state.counters["buffer_MB"] = coefficientBufferMegabytes(jpeg);
     state.counters["decoded"] = decoded;
 }
 
@@ -41,11 +59,13 @@ void BM_HiddenScansBehindANonMarker(benchmark::State &state)
 BENCHMARK(BM_HiddenScansBehindANonMarker)->ArgName("25MB")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 200 arithmetic-coded DC scans of a 9,200 × 9,200 colour frame (2.9 KB, or filled to 25 MB with
-// data), and the largest colour frame whose first such scan fits the work budget (8,000 ×
-// 8,000): that one decodes a scan and is refused at the second.
+// data), and the largest colour frame whose first such scan fits the work budget (6,528 × 6,528):
+// that one decodes a scan, zeroing its coefficient buffer of 256 MB as any progressive photo of
+// that size does, and is refused at the second.
 void BM_ArithmeticDcScans(benchmark::State &state)
 {
-    const int side = state.range(0) == 2 ? 8'000 : 9'200;
+    const int fittingBlocks = int(std::sqrt(double(JpegDecoder::workBudget) / (3 * JpegDecoder::arithmeticBlockWork)));
+    const int side = state.range(0) == 2 ? 8 * fittingBlocks : 9'200;
     QByteArray jpeg = test::jpegOfEmptyScans({side, side}, 200, {.arithmetic = true, .components = 3});
     if (state.range(0) == 1) {
         // Every scan followed by data, none of it a marker.
@@ -58,41 +78,46 @@ void BM_ArithmeticDcScans(benchmark::State &state)
 BENCHMARK(BM_ArithmeticDcScans)->ArgName("variant")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 200 scans of a 9,200 × 9,200 grey frame with a restart after every block: without the markers
-// (2 KB), or with every marker (25 MB, nine scans, decoded in full within the budget).
+// (2 KB), with every marker (25 MB: three scans within the budget), or with every marker
+// misnumbered, four away from the one due, past which the decoder resynchronises.
 void BM_RestartEveryBlock(benchmark::State &state)
 {
     const bool markers = state.range(0) != 0;
     const QSize size(9'200, 9'200);
     const qint64 scanBytes = (qint64(size.width() / 8) * (size.height() / 8)) * 2;
     const int scans = markers ? int(targetBytes / scanBytes) : 200;
-    decodeOnce(state, test::jpegOfEmptyScans(size, scans, {.restartInterval = 1, .restartMarkers = markers}));
+    QByteArray jpeg = test::jpegOfEmptyScans(size, scans, {.restartInterval = 1, .restartMarkers = markers});
+    for (qsizetype i = 0; state.range(0) == 2 && i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == char(0xFF) && (uchar(jpeg[i + 1]) & 0xF8) == 0xD0) // only the markers hold 0xFF here
+            jpeg[i + 1] = char(jpeg[i + 1] ^ 4);
+    }
+    decodeOnce(state, jpeg);
 }
-BENCHMARK(BM_RestartEveryBlock)->ArgName("markers")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RestartEveryBlock)->ArgName("markers")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Empty application segments (APP1) or comments between a photo's frame and its first scan, where
-// the header check passes them and the decoder meets them: 100,000 (400 KB) or 6,000,000 (24 MB).
+// Empty segments between a photo's frame and its first scan, where the header check passes them and
+// the decoder meets them: 100,000 (400 KB) or 6,000,000 (24 MB). Application segments (APP1) and
+// comments pass through the decoder's own reader, which counts them; those libjpeg reads itself
+// (JFIF's APP0, Adobe's APP14, quantisation and Huffman tables) cost it time linear in their bytes.
 void BM_EmptySegments(benchmark::State &state)
 {
-    const uchar marker = state.range(0) != 0 ? 0xFE : 0xE1;
+    const auto marker = char(state.range(0));
     const QByteArray jpeg = test::encodedImage(QSize(64, 64), "jpeg");
     const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
-    const QByteArray segment = QByteArray("\xFF", 1) + char(marker) + QByteArray("\x00\x02", 2);
+    const QByteArray segment = QByteArray("\xFF", 1) + marker + QByteArray("\x00\x02", 2);
     decodeOnce(state, jpeg.left(scan) + segment.repeated(state.range(1)) + jpeg.mid(scan));
 }
 BENCHMARK(BM_EmptySegments)
-    ->ArgNames({"comment", "segments"})
-    ->Args({0, 100'000})
-    ->Args({0, 6'000'000})
-    ->Args({1, 100'000})
-    ->Args({1, 6'000'000})
+    ->ArgNames({"marker", "segments"})
+    ->ArgsProduct({{0xE1, 0xFE}, {100'000, 6'000'000}})
+    ->ArgsProduct({{0xE0, 0xEE, 0xDB, 0xC4}, {6'000'000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A photo-like progressive JPEG of 6,000 × 4,000 pixels (Qt's writer, ten scans): soft gradients
-// and sensor-like noise, about 10 MB.
-QByteArray progressivePhoto()
+// A photo-like image: soft gradients and sensor-like noise.
+QImage photoLike(QSize size)
 {
-    QImage image(6'000, 4'000, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(7);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -101,27 +126,100 @@ QByteArray progressivePhoto()
             line[x] = qRgb((x / 24 + noise) % 256, (y / 16 + noise) % 256, ((x + y) / 40 + noise) % 256);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    return image;
+}
+
+QByteArray progressiveJpeg(const QImage &image)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
     writer.setProgressiveScanWrite(true);
     writer.write(image);
+    return jpeg;
+}
+
+// The 24 MP photo, progressive as Qt writes it (ten scans), about 8 MB. Made once: the benchmarks
+// below share it.
+const QByteArray &progressivePhoto()
+{
+    static const QByteArray bytes = progressiveJpeg(photoLike({6'000, 4'000}));
     return bytes;
 }
 
-void BM_ThumbnailOfProgressivePhoto(benchmark::State &state)
+// Decoded as a thumbnail of 320 pixels (argument 0) or at full size (1), as answers are.
+void decodeEachWay(benchmark::State &state, const QByteArray &jpeg)
 {
-    const QByteArray jpeg = progressivePhoto();
     const ImageSource source = ImageSource::data(jpeg);
-    QImage thumbnail;
-    for (auto _ : state)
-        thumbnail = ImageResourceValidator::thumbnail(source, 320);
+    bool decoded = false;
+    for (auto _ : state) {
+        decoded = state.range(0) != 0 ? !ImageResourceValidator::fullImage(source).isNull()
+                                      : !ImageResourceValidator::thumbnail(source, 320).isNull();
+    }
     state.counters["file_MB"] = double(jpeg.size()) / 1e6;
-    state.counters["decoded"] = !thumbnail.isNull();
+    state.counters["buffer_MB"] = coefficientBufferMegabytes(jpeg);
+    state.counters["decoded"] = decoded;
 }
-BENCHMARK(BM_ThumbnailOfProgressivePhoto)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The genuine photos every crafted file is measured against: the 24 MP progressive photo, and the
+// same coefficients arithmetic-coded (which an encoder that codes arithmetically would write).
+void BM_GenuineProgressivePhoto(benchmark::State &state)
+{
+    decodeEachWay(state, progressivePhoto());
+}
+BENCHMARK(BM_GenuineProgressivePhoto)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A grey photo of the frame of the crafted restart files (9,200 × 9,200): the cost of zeroing its
+// coefficient buffer, which they share, besides decoding it.
+void BM_GenuineLargeGreyPhoto(benchmark::State &state)
+{
+    static const QByteArray jpeg = progressiveJpeg(photoLike({9'200, 9'200}).convertToFormat(QImage::Format_Grayscale8));
+    decodeEachWay(state, jpeg);
+}
+BENCHMARK(BM_GenuineLargeGreyPhoto)->ArgName("full")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GenuineArithmeticPhoto(benchmark::State &state)
+{
+    static const QByteArray jpeg = test::transcodedJpeg(progressivePhoto(), true, true);
+    decodeEachWay(state, jpeg);
+}
+BENCHMARK(BM_GenuineArithmeticPhoto)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every coefficient large in a 1,024 × 1,024 grey arithmetic-coded frame: a DC scan and then the
+// scan of every AC coefficient again and again, 128 KB each: 16 scans (2 MB), 48 (6 MB), 160
+// (20 MB) and 181 (23 MB, within the scan limit and, counted by blocks alone, the work budget).
+void BM_ArithmeticLargeCoefficients(benchmark::State &state)
+{
+    decodeEachWay(state, test::jpegOfLargeCoefficients({1'024, 1'024}, int(state.range(1))));
+}
+BENCHMARK(BM_ArithmeticLargeCoefficients)
+    ->ArgNames({"full", "scans"})
+    ->ArgsProduct({{0, 1}, {16, 48, 160, 181}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The arithmetic-coded work that holds almost no data: 200 scans of a 1,024 × 1,024 grey frame
+// that refine the lowest bit of every coefficient, and a 4,096 × 4,096 sequential frame whose
+// blocks each hold a run of zeros and one large coefficient.
+void BM_ArithmeticWithoutData(benchmark::State &state)
+{
+    decodeEachWay(state, state.range(1) != 0 ? test::jpegOfZeroRuns({4'096, 4'096})
+                                             : test::jpegOfRefinements({1'024, 1'024}, 200));
+}
+BENCHMARK(BM_ArithmeticWithoutData)
+    ->ArgNames({"full", "zeroRuns"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Every coefficient large with Huffman coding, whose coefficients stop at 1,023: 17 scans, 25 MB.
+void BM_HuffmanLargeCoefficients(benchmark::State &state)
+{
+    decodeEachWay(state, test::jpegOfLargeCoefficients({1'024, 1'024}, 17, false));
+}
+BENCHMARK(BM_HuffmanLargeCoefficients)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // How long a small thumbnail waits while a slow decode runs (the 24 MP photo's thumbnail, below the
 // size that takes the large-decode permit) and a large one starts behind it: no lock is held across

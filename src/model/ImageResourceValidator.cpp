@@ -232,7 +232,9 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     }
     if (jpeg) {
         const JpegDecoder::Request request{scaled, applyOrientation, budget, cancel};
-        decoded.m_image = JpegDecoder::decode(*opened->device, request).image;
+        JpegDecoder::Result result = JpegDecoder::decode(*opened->device, request);
+        decoded.m_image = std::move(result.image);
+        decoded.m_endedEarly = result.endedEarly;
     } else if (!cancel.isCancelled()) {
         decoded.m_image = readWithQt(*opened->device, opened->header.format, scaled, applyOrientation);
     }

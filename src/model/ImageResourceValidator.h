@@ -48,12 +48,15 @@ public:
     const QImage &image() const { return m_image; }
     // Qt's name of the format the bytes are in: "png", "jpeg" or "webp".
     const QByteArray &format() const { return m_format; }
+    // The JPEG's data ended before its image did: the image shows what decoded, the rest grey.
+    bool endedEarly() const { return m_endedEarly; }
 
 private:
     friend class ImageResourceValidator;
 
     QImage m_image;
     QByteArray m_format;
+    bool m_endedEarly = false;
     QSemaphoreReleaser m_largeDecodePermit;
 };
 

@@ -50,10 +50,19 @@ struct Decoder
     qint64 memorySize = 0;
     std::unique_ptr<JOCTET[]> buffer;
 
+    // Input handed to libjpeg so far (skipped bytes included), and whether its end was.
+    qint64 handed = 0;
+    bool endHanded = false;
+
     JpegDecoder::Request request;
     Outcome outcome = Outcome::unreadable;
+    bool endedEarly = false;
     int scans = 0;
-    qint64 work = 0;
+    // What the scans met so far cover, and where their data started (the end of the first scan's
+    // header); application segments and comments between scans are no scan data.
+    qint64 coveredWork = 0;
+    qint64 dataStart = 0;
+    qint64 segmentBytesBetweenScans = 0;
     int metadataSegments = 0;
     bool headerRead = false;
 
@@ -93,17 +102,26 @@ void onError(j_common_ptr common)
     stop(common, common->err->msg_code == JERR_NO_BACKING_STORE ? Outcome::overMemoryBudget : Outcome::unreadable);
 }
 
+bool isRestartOrEnd(int marker)
+{
+    return (marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7) || marker == JPEG_EOI;
+}
+
 // Warnings that a photo can raise (a premature end, stray bytes, a bad code) let the decode go on.
-// A marker other than the end of the image where a restart marker belongs is never written by an
-// encoder, and libjpeg goes on past it: behind a marker below the frame markers it scans forward
-// over the data to the next real marker, which is how scans hide inside what a walk of the file
-// takes for one segment; behind the next scan it makes up every remaining interval. Traces are
-// dropped unformatted.
+// Where a restart marker belongs, libjpeg weighs each marker it finds, and behind a wrong one it
+// scans forward over the data to the next marker. A misnumbered restart marker is a bit error
+// that it resynchronises past, as Qt's reader does; any marker but a restart marker or the end
+// of the image is never written there, and libjpeg would go on past it: behind a marker below the
+// frame markers over what a walk of the file takes for one segment, which is how scans hide, and
+// behind the next scan by making up every remaining interval. Traces are dropped unformatted.
 void onMessage(j_common_ptr common, int level)
 {
     const jpeg_error_mgr &errors = *common->err;
-    if (level < 0 && errors.msg_code == JWRN_MUST_RESYNC && errors.msg_parm.i[0] != JPEG_EOI)
+    const bool weighsMarker = errors.msg_code == JWRN_MUST_RESYNC || errors.msg_code == JTRC_RECOVERY_ACTION;
+    if (weighsMarker && !isRestartOrEnd(errors.msg_parm.i[0]))
         stop(common, Outcome::skippedData);
+    if (level < 0 && (errors.msg_code == JWRN_JPEG_EOF || errors.msg_code == JWRN_HIT_MARKER))
+        decoderOf(common).endedEarly = true;
 }
 
 qint64 scanWork(const jpeg_decompress_struct &info)
@@ -115,21 +133,38 @@ qint64 scanWork(const jpeg_decompress_struct &info)
     return blocks * blockWork + restarts * JpegDecoder::restartWork;
 }
 
+// How far libjpeg has read into the input.
+qint64 inputPosition(const Decoder &decoder)
+{
+    return decoder.endHanded ? decoder.handed : decoder.handed - qint64(decoder.source.bytes_in_buffer);
+}
+
+qint64 work(const Decoder &decoder)
+{
+    if (!decoder.info.arith_code)
+        return decoder.coveredWork;
+    const qint64 data = inputPosition(decoder) - decoder.dataStart - decoder.segmentBytesBetweenScans;
+    return decoder.coveredWork + data * JpegDecoder::arithmeticByteWork;
+}
+
 // libjpeg calls this before each row of a scan it reads and each row it outputs: a scan is counted
-// and weighed as it starts, before its data is decoded.
+// and weighed as it starts, before its data is decoded, and the data it consumed since the last row
+// are weighed before the next.
 void onProgress(j_common_ptr common)
 {
     Decoder &decoder = decoderOf(common);
     if (decoder.request.cancel.isCancelled())
         stop(common, Outcome::cancelled);
     const auto &info = *reinterpret_cast<j_decompress_ptr>(common);
-    if (info.input_scan_number == decoder.scans)
-        return;
-    decoder.scans = info.input_scan_number;
-    if (decoder.scans > JpegDecoder::maximumScans)
-        stop(common, Outcome::tooManyScans);
-    decoder.work += scanWork(info);
-    if (decoder.work > JpegDecoder::workBudget)
+    if (info.input_scan_number != decoder.scans) {
+        if (decoder.scans == 0)
+            decoder.dataStart = inputPosition(decoder);
+        decoder.scans = info.input_scan_number;
+        if (decoder.scans > JpegDecoder::maximumScans)
+            stop(common, Outcome::tooManyScans);
+        decoder.coveredWork += scanWork(info);
+    }
+    if (work(decoder) > JpegDecoder::workBudget)
         stop(common, Outcome::overWorkBudget);
 }
 
@@ -147,10 +182,13 @@ boolean fillInput(j_decompress_ptr info)
         info->src->next_input_byte = decoder.buffer.get();
         read = decoder.device->read(reinterpret_cast<char *>(decoder.buffer.get()), fileChunkBytes);
     }
-    if (read <= 0) {
+    if (read > 0) {
+        decoder.handed += read;
+    } else {
         WARNMS(info, JWRN_JPEG_EOF);
         info->src->next_input_byte = fakeEnd;
         read = sizeof fakeEnd;
+        decoder.endHanded = true;
     }
     info->src->bytes_in_buffer = size_t(read);
     return TRUE;
@@ -169,8 +207,11 @@ void skipInput(j_decompress_ptr info, long count)
     const qint64 beyond = qint64(count) - qint64(source.bytes_in_buffer);
     source.bytes_in_buffer = 0;
     Decoder &decoder = decoderOf(info);
-    if (!decoder.memory) // bytes in memory were handed out whole: what lies beyond is the end
-        decoder.device->seek(std::min(decoder.device->pos() + beyond, decoder.device->size()));
+    if (decoder.memory) // bytes in memory were handed out whole: what lies beyond is the end
+        return;
+    const qint64 from = decoder.device->pos();
+    if (decoder.device->seek(std::min(from + beyond, decoder.device->size())))
+        decoder.handed += decoder.device->pos() - from;
 }
 
 // Copies the next `length` bytes of the input to `out` (nothing when null).
@@ -244,11 +285,14 @@ boolean onMetadataSegment(j_decompress_ptr info)
     Decoder &decoder = decoderOf(info);
     if (++decoder.metadataSegments > JpegDecoder::maximumMetadataSegments)
         stop(reinterpret_cast<j_common_ptr>(info), Outcome::tooManySegments);
+    const qint64 start = inputPosition(decoder);
     int rest = readLength(info);
     if (!decoder.headerRead)
         rest = keepWanted(decoder, info->unread_marker, rest);
     if (rest > 0)
         info->src->skip_input_data(info, rest);
+    if (decoder.scans > 0)
+        decoder.segmentBytesBetweenScans += inputPosition(decoder) - start;
     return TRUE;
 }
 
@@ -270,6 +314,7 @@ void setUp(Decoder &decoder)
     if (decoder.memory) {
         decoder.source.next_input_byte = decoder.memory;
         decoder.source.bytes_in_buffer = size_t(decoder.memorySize);
+        decoder.handed = decoder.memorySize;
     }
     info.src = &decoder.source;
     decoder.progress.progress_monitor = onProgress;
@@ -397,10 +442,12 @@ QImageIOHandler::Transformations orientationOf(const QByteArray &exif)
     if (value16 != 0x2A)
         return QImageIOHandler::TransformationNone;
     for (int directory = 0; directory < maximumDirectories; ++directory) {
-        const qint64 skip = qint64(offset) - (stream.device()->pos() - exifHeaderBytes);
-        if (skip < 0 || offset + exifHeaderBytes >= quint64(exif.size()))
+        // In 64 bits: an offset near 2^32 must not wrap round to the start.
+        const qint64 position = qint64(offset) + exifHeaderBytes;
+        const qint64 skip = position - stream.device()->pos();
+        if (skip < 0 || position >= exif.size())
             return QImageIOHandler::TransformationNone; // backwards, or past the end
-        if (skip != 0 && !stream.device()->seek(offset + exifHeaderBytes))
+        if (skip != 0 && !stream.device()->seek(position))
             return QImageIOHandler::TransformationNone;
         quint16 entries = 0;
         stream >> entries;
@@ -474,7 +521,7 @@ JpegDecoder::Result JpegDecoder::decode(QIODevice &device, const Request &reques
         decoder->buffer = std::make_unique<JOCTET[]>(size_t(fileChunkBytes));
     }
     if (!run(*decoder))
-        return {QImage(), decoder->outcome};
+        return {QImage(), decoder->outcome, decoder->endedEarly};
 
     QImage image = std::move(decoder->image);
     setDensity(image, decoder->info);
@@ -486,8 +533,8 @@ JpegDecoder::Result JpegDecoder::decode(QIODevice &device, const Request &reques
     if (request.applyOrientation)
         image = oriented(std::move(image), orientationOf(decoder->exif));
     if (image.isNull())
-        return {QImage(), Outcome::overMemoryBudget};
-    return {std::move(image), Outcome::decoded};
+        return {QImage(), Outcome::overMemoryBudget, decoder->endedEarly};
+    return {std::move(image), Outcome::decoded, decoder->endedEarly};
 }
 
 } // namespace lumerant

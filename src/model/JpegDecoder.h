@@ -21,23 +21,34 @@ public:
     // hundred, and every scan of a progressive file is read before its first row.
     static constexpr int maximumScans = 200;
 
-    // The work one decode may do, counted as each scan starts, before its data is read: every
-    // block the scan covers, and every restart. An arithmetic-coded block counts eight times: it
-    // costs 4 to 12 times a Huffman-coded one in photos, and its decoder works through every block
-    // even when the scan holds no data at all, which is legal there, so that a few bytes of scan
-    // header ask for a photo's work. Calibrated by measurement on one core (bench/jpegbounds): a
-    // progressive photo at the pixel limit with the usual ten scans comes to about 18,800,000, and
-    // the most that crafted scans can make the decoder do within the budget takes about 0.4 s,
-    // besides zeroing the coefficient buffer, which any progressive image of that size needs.
+    // The work one decode may do, in units of about what the cheapest block costs. What a scan
+    // covers is counted as it starts, before its data is read: every block, and every restart.
+    // What the decoder consumes is counted before each row: every byte of an arithmetic-coded
+    // file from its first scan's data on, markers included, application segments and comments not.
+    // An arithmetic-coded block costs work whatever it holds, even with no data at all (legal
+    // there): up to some ninety decisions for a run of zeros and one value. Past that, each
+    // decision its adaptive statistics have settled on costs next to no data: a block of 63 large
+    // coefficients takes about 2,000 decisions for 8 bytes, a byte up to 1.4 µs on one core, which
+    // no count of blocks foresees. A Huffman-coded symbol takes at least a bit, and a byte of them
+    // about what reading it does (25 MB of the largest coefficients in 0.2 s): the size caps bound
+    // those. Calibrated by measurement on one core (bench/jpegbounds): a progressive photo at the
+    // pixel limit with the usual ten scans covers about 18,800,000 units, and within the budget no
+    // crafted file takes longer than a genuine 24 MP progressive photo, besides zeroing the
+    // coefficient buffer that any progressive image of its size needs. An arithmetic-coded photo
+    // passes it up to about 0.7 MB of data.
     static constexpr qint64 workBudget = 24'000'000;
     static constexpr int huffmanBlockWork = 1;
-    static constexpr int arithmeticBlockWork = 8;
+    static constexpr int arithmeticBlockWork = 12;
     static constexpr int restartWork = 1;
+    static constexpr int arithmeticByteWork = 32;
 
-    // Application and comment segments are skipped, not kept, except the first Exif segment and the
-    // colour profile's chunks before the first scan. Photos hold a few dozen at most; past this
-    // many the file is refused, so that no file of empty segments keeps the decoder's marker loop
-    // busy for seconds.
+    // Application segments and comments pass through the decoder's own reader: skipped, not kept,
+    // except the first Exif segment and the colour profile's chunks before the first scan. Photos
+    // hold a few dozen at most; past this many the file is refused, so that no file of empty
+    // segments keeps that reader busy for seconds. Those libjpeg reads itself (JFIF's APP0, Adobe's
+    // APP14, quantisation and Huffman tables, restart intervals) are not counted: it reads them in
+    // time linear in their bytes (6,000,000 empty ones, 24 MB, in about 0.15 s), which the size caps
+    // bound.
     static constexpr int maximumMetadataSegments = 1'000;
 
     enum class Outcome {
@@ -48,9 +59,10 @@ public:
         overWorkBudget,
         // The decode would need more memory than it was given.
         overMemoryBudget,
-        // A marker other than the end of the image where a restart marker belongs, which no encoder
-        // writes and past which the decoder would skip data or make it up. A file that merely ends
-        // early still decodes, as far as it goes.
+        // A marker other than a restart marker or the end of the image where a restart marker
+        // belongs, which no encoder writes and past which the decoder would skip segments or make
+        // up data. A misnumbered restart marker (a bit error) is resynchronised past, and a file
+        // that merely ends early still decodes, as far as it goes.
         skippedData,
         tooManySegments,
         cancelled,
@@ -73,6 +85,9 @@ public:
     {
         QImage image;
         Outcome outcome = Outcome::unreadable;
+        // The data ended before the image did (libjpeg's premature-end warnings): what is missing
+        // is grey.
+        bool endedEarly = false;
     };
 
     // Reads from the device's current position; the position afterwards is unspecified.

@@ -90,7 +90,9 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
         return invalidResponse();
     // Held until the answer is encoded: a large image keeps the one large-decode permit meanwhile.
     const DecodedImage full = ImageResourceValidator::fullImage(source.value());
-    if (full.isNull())
+    // A photo cut short shows grey where its data stop: shown from a user's folder that is what is
+    // there, but as a paid result it is a broken answer.
+    if (full.isNull() || full.endedEarly())
         return invalidResponse();
     QImage image = full.image();
 

@@ -15,6 +15,7 @@
 #include "model/ImageHeader.h"
 #include "model/ImageResourceValidator.h"
 #include "model/JpegDecoder.h"
+#include "support/JpegCoefficientImages.h"
 #include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 
@@ -158,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                         false},
         CraftedJpegCase{"ArithmeticScansWithoutData", [] { return test::jpegOfEmptyScans({256, 256}, 20, {.arithmetic = true}); },
                         true},
+        // 1.6 MB of arithmetic-coded data whose every coefficient is large: each byte stands for
+        // some 250 decisions, which the count of its blocks alone leaves within the budget.
+        CraftedJpegCase{"ArithmeticScansOfLargeCoefficients", [] { return test::jpegOfLargeCoefficients({256, 256}, 200); },
+                        false},
         CraftedJpegCase{"ThousandsOfEmptyApplicationSegments", [] { return test::jpegWithEmptySegments(0xE1, 3'000); },
                         false},
         CraftedJpegCase{"ThousandsOfEmptyComments", [] { return test::jpegWithEmptySegments(0xFE, 3'000); }, false},

@@ -9,6 +9,7 @@
 #include <QImageWriter>
 
 #include "model/JpegDecoder.h"
+#include "support/JpegCoefficientImages.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -106,6 +107,29 @@ QByteArray profileInChunks()
     return segments;
 }
 
+// The Exif orientation 6 planted where an offset of the next directory, 0xFFFFFFFA, would land
+// were the Exif header (six bytes) added to it in 32 bits: at the segment's start.
+QByteArray exifWithAWrappingOffset()
+{
+    QByteArray exif("Exif\0\0II\x2A\0\x08\0\0\0", 14);
+    // The first directory: one entry that is no orientation, then the next directory's offset.
+    exif += QByteArray("\x01\0\x0F\x01\x02\0\x01\0\0\0\0\0\0\0", 14) + QByteArray("\xFA\xFF\xFF\xFF", 4);
+    // Read from the start, the entries lie every 12 bytes from byte 2: the fourth is at 38.
+    exif += QByteArray(38 - exif.size(), '\0');
+    exif += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12);
+    return test::jpegSegment(0xE1, exif);
+}
+
+// The restart marker after the fifth interval written as RST1, as one flipped bit makes it.
+QByteArray withMisnumberedRestartMarker(QByteArray jpeg)
+{
+    const qsizetype marker = jpeg.indexOf(QByteArray("\xFF\xD5", 2), jpeg.indexOf(QByteArray("\xFF\xDA", 2)));
+    if (marker < 0)
+        return {};
+    jpeg[marker + 1] = char(0xD1);
+    return jpeg;
+}
+
 struct PhotoCase
 {
     const char *name;
@@ -168,6 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"PillowCmyk", [] { return fixture("pillow-cmyk.jpg"); }},
         PhotoCase{"ImageMagickProgressive", [] { return fixture("imagemagick-progressive.jpg"); }},
         PhotoCase{"ImageMagickCmyk", [] { return fixture("imagemagick-cmyk.jpg"); }},
+        PhotoCase{"ArithmeticSequential", [] { return test::transcodedJpeg(fixture("cjpeg-baseline.jpg"), true, false); }},
+        PhotoCase{"ExifOffsetThatWouldWrap", [] { return withSegmentsAfterStart(qtWritten(landscape()), exifWithAWrappingOffset()); }},
+        // A damaged photo: the decoder resynchronises past the misnumbered marker, as Qt's reader does.
+        PhotoCase{"MisnumberedRestartMarker",
+                  [] { return withMisnumberedRestartMarker(fixture("cjpeg-422-restart-every-block.jpg")); }},
         // A photo that ends early shows what decoded, as in Qt's reader.
         PhotoCase{"ProgressiveCutShort", [] { return fixture("cjpeg-progressive.jpg").chopped(600); }},
         PhotoCase{"RestartsCutShort", [] { return fixture("cjpeg-422-restart-every-block.jpg").chopped(900); }}),
@@ -200,19 +229,49 @@ int scansWithinBudget(int side, int workPerBlock)
 constexpr int arithmeticSide = 1'024;
 constexpr int huffmanSide = 4'096;
 
-QByteArray emptyArithmeticScans(int extra)
+// Arithmetic-coded scans that hold no data, as many as the budget holds and `extra`: each weighs
+// its blocks, its restarts and, byte by byte, its header and restart markers.
+QByteArray emptyArithmeticScans(int extra, int restartInterval = 0)
 {
-    return test::jpegOfEmptyScans({arithmeticSide, arithmeticSide},
-                                  scansWithinBudget(arithmeticSide, JpegDecoder::arithmeticBlockWork) + extra,
-                                  {.arithmetic = true});
+    const QSize size(arithmeticSide, arithmeticSide);
+    const test::EmptyScans options{.arithmetic = true, .restartInterval = restartInterval};
+    const qint64 scanBytes = test::jpegOfEmptyScans(size, 2, options).size() - test::jpegOfEmptyScans(size, 1, options).size();
+    const qint64 blocks = greyBlocks(arithmeticSide);
+    const qint64 restarts = restartInterval > 0 ? blocks / restartInterval : 0;
+    const qint64 scanWork = blocks * JpegDecoder::arithmeticBlockWork + restarts * JpegDecoder::restartWork
+        + scanBytes * JpegDecoder::arithmeticByteWork;
+    return test::jpegOfEmptyScans(size, int(JpegDecoder::workBudget / scanWork) + extra, options);
 }
 
-// A restart after every block weighs as much as the block.
-QByteArray emptyArithmeticScansRestartingEveryBlock(int extra)
+// Scans of every coefficient large, arithmetic-coded in a 256 × 256 frame: their data, weighed byte
+// by byte, fill about `share` of the budget, where their blocks alone fill a tenth of it.
+QByteArray largeCoefficientScans(double share)
 {
-    const int perBlock = JpegDecoder::arithmeticBlockWork + JpegDecoder::restartWork;
-    return test::jpegOfEmptyScans({arithmeticSide, arithmeticSide}, scansWithinBudget(arithmeticSide, perBlock) + extra,
-                                  {.arithmetic = true, .restartInterval = 1});
+    const QSize size(256, 256);
+    const qint64 blockWork = greyBlocks(size.width()) * JpegDecoder::arithmeticBlockWork;
+    const qint64 scanBytes = test::jpegOfLargeCoefficients(size, 3).size() - test::jpegOfLargeCoefficients(size, 2).size();
+    const qint64 scanWork = blockWork + scanBytes * JpegDecoder::arithmeticByteWork;
+    return test::jpegOfLargeCoefficients(size, int(share * double(JpegDecoder::workBudget) / double(scanWork)));
+}
+
+// Where the first restart marker belongs, a restart marker of an interval just past (which
+// libjpeg scans forward from to the next marker), and then scans behind a non-marker.
+QByteArray scansHiddenBehindAMisnumberedRestartMarker()
+{
+    const QByteArray jpeg = test::jpegWithHiddenScans({64, 64}, 3);
+    const qsizetype hidden = jpeg.indexOf(QByteArray("\xFF\x02", 2));
+    return jpeg.left(hidden) + QByteArray("\xFF\xD7", 2) + jpeg.mid(hidden);
+}
+
+// Every restart marker four away from the one due: libjpeg resynchronises past each.
+QByteArray everyRestartMarkerMisnumbered()
+{
+    QByteArray jpeg = test::jpegOfEmptyScans({64, 64}, 3, {.restartInterval = 1});
+    for (qsizetype i = jpeg.indexOf(QByteArray("\xFF\xDA", 2)) + 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == char(0xFF) && (uchar(jpeg[i + 1]) & 0xF8) == 0xD0) // the scans hold no other 0xFF
+            jpeg[i + 1] = char(jpeg[i + 1] ^ 4);
+    }
+    return jpeg;
 }
 
 QByteArray huffmanScans(int extra)
@@ -236,6 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CraftedCase{"ScansHiddenBehindANonMarkerWhereARestartBelongs",
                     [] { return test::jpegWithHiddenScans({64, 64}, 3); }, DecodeOutcome::skippedData},
+        CraftedCase{"ScansHiddenBehindAMisnumberedRestartMarker", scansHiddenBehindAMisnumberedRestartMarker,
+                    DecodeOutcome::skippedData},
+        CraftedCase{"EveryRestartMarkerMisnumbered", everyRestartMarkerMisnumbered, DecodeOutcome::decoded},
         CraftedCase{"RestartMarkersLeftOut",
                     [] { return test::jpegOfEmptyScans({64, 64}, 3, {.restartInterval = 1, .restartMarkers = false}); },
                     DecodeOutcome::skippedData},
@@ -248,9 +310,12 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"HuffmanWorkPastTheBudget", [] { return huffmanScans(1); }, DecodeOutcome::overWorkBudget},
         CraftedCase{"ArithmeticWorkAtTheBudget", [] { return emptyArithmeticScans(0); }, DecodeOutcome::decoded},
         CraftedCase{"ArithmeticWorkPastTheBudget", [] { return emptyArithmeticScans(1); }, DecodeOutcome::overWorkBudget},
-        CraftedCase{"RestartsAtTheBudget", [] { return emptyArithmeticScansRestartingEveryBlock(0); }, DecodeOutcome::decoded},
-        CraftedCase{"RestartsPastTheBudget", [] { return emptyArithmeticScansRestartingEveryBlock(1); },
+        CraftedCase{"LargeArithmeticCoefficientsWithinTheBudget", [] { return largeCoefficientScans(0.8); },
+                    DecodeOutcome::decoded},
+        CraftedCase{"LargeArithmeticCoefficientsPastTheBudget", [] { return largeCoefficientScans(1.2); },
                     DecodeOutcome::overWorkBudget},
+        CraftedCase{"RestartsAtTheBudget", [] { return emptyArithmeticScans(0, 1); }, DecodeOutcome::decoded},
+        CraftedCase{"RestartsPastTheBudget", [] { return emptyArithmeticScans(1, 1); }, DecodeOutcome::overWorkBudget},
         CraftedCase{"ApplicationSegmentsAtTheLimit",
                     [] { return test::jpegWithEmptySegments(0xE1, JpegDecoder::maximumMetadataSegments); },
                     DecodeOutcome::decoded},
@@ -274,6 +339,35 @@ TEST(JpegDecoderMemory, CoefficientBufferMustFitTheMemoryGiven)
     const QByteArray sequential = test::jpegDeclaring(4'096, 4'096);
     EXPECT_EQ(decodeJpeg(sequential, {}, false, 60 * mebibyte).outcome, DecodeOutcome::overMemoryBudget);
     EXPECT_EQ(decodeJpeg(sequential, QSize(512, 512), false, 60 * mebibyte).outcome, DecodeOutcome::decoded);
+}
+
+// What decoded is shown either way; the caller learns that the rest is made up.
+TEST(JpegDecoderEnd, SaysWhenTheDataEndBeforeTheImage)
+{
+    const QByteArray photo = test::encodedImage(QSize(300, 200), "jpeg");
+    const QByteArray progressive = test::progressiveJpeg(QSize(300, 200));
+    const QByteArray endOfImage("\xFF\xD9", 2);
+    struct Row
+    {
+        const char *name;
+        QByteArray file;
+        bool endedEarly;
+    };
+    const Row rows[] = {
+        {"whole", photo, false},
+        {"whole progressive", progressive, false},
+        {"cut at 40%", photo.left(photo.size() * 2 / 5), true},
+        {"cut at 40% and ended", photo.left(photo.size() * 2 / 5) + endOfImage, true},
+        {"progressive cut at 40%", progressive.left(progressive.size() * 2 / 5), true},
+        {"its end marker missing", photo.chopped(2), true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const JpegDecoder::Result result = decodeJpeg(row.file);
+        EXPECT_EQ(result.outcome, DecodeOutcome::decoded);
+        EXPECT_EQ(result.image.size(), QSize(300, 200));
+        EXPECT_EQ(result.endedEarly, row.endedEarly);
+    }
 }
 
 TEST(JpegDecoderCancel, CancelledDecodeEndsWithoutAnImage)

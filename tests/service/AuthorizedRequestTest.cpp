@@ -285,6 +285,8 @@ TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
         {"no image inside", json(200, imageAnswerBody("not an image")), AppError::Kind::invalidResponse, true},
         {"more scans than encoders write", json(200, imageAnswerBody(progressiveGreyJpeg({16, 16}, 201))),
          AppError::Kind::invalidResponse, true},
+        {"a photo whose data end early", json(200, imageAnswerBody(encodedImage({64, 64}, "jpeg").chopped(300))),
+         AppError::Kind::invalidResponse, true},
         {"transport failure", HttpError{HttpError::Kind::transport, QStringLiteral("Connection refused")}, AppError::Kind::network},
         {"timeout", HttpError{HttpError::Kind::timedOut, {}}, AppError::Kind::network},
         {"too large", HttpError{HttpError::Kind::bodyTooLarge, {}}, AppError::Kind::responseTooLarge},

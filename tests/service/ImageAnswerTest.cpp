@@ -147,6 +147,24 @@ TEST(ImageAnswer, BadAnswersAreRefused)
     }
 }
 
+// A 200 carrying part of a photo: where the data stop the picture is grey. Shown from a folder it
+// is what there is; as a paid result it is a broken answer.
+TEST(ImageAnswer, PhotoWhoseDataEndEarlyIsRefused)
+{
+    const QByteArray photo = encodedImage({300, 200}, "jpeg");
+    const QByteArray cut = photo.left(photo.size() * 2 / 5);
+    for (const QByteArray &answer : {cut, cut + QByteArray("\xFF\xD9", 2)}) {
+        const auto result = ImageAnswer::validatedImage(imageAnswerBody(answer), AspectRatioOption::original,
+                                                        ImageOutputFormat::jpeg, ImageOutputQuality::high);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(failureKind(result), AppError::Kind::invalidResponse);
+        EXPECT_EQ(ImageResourceValidator::thumbnail(ImageSource::data(answer), 64).size(), QSize(64, 43));
+    }
+    EXPECT_TRUE(ImageAnswer::validatedImage(imageAnswerBody(photo), AspectRatioOption::original, ImageOutputFormat::jpeg,
+                                            ImageOutputQuality::high)
+                    .ok());
+}
+
 TEST(ImageAnswer, KeepsBytesWhenNothingMustChange)
 {
     const QByteArray png = encodedImage({64, 64}, "png");
