@@ -92,23 +92,7 @@ BENCHMARK(BM_EmptySegments)
 // and sensor-like noise, about 10 MB.
 QByteArray progressivePhoto()
 {
-    QImage image(6'000, 4'000, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random.bounded(24u));
-            line[x] = qRgb((x / 24 + noise) % 256, (y / 16 + noise) % 256, ((x + y) / 40 + noise) % 256);
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    return bytes;
+    return test::progressivePhoto({6'000, 4'000});
 }
 
 void BM_ThumbnailOfProgressivePhoto(benchmark::State &state)
