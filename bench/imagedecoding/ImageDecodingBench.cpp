@@ -1,7 +1,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -13,11 +18,15 @@
 
 #include <QCoroTask>
 
+#include "base/Background.h"
 #include "engine/BatchViewModel.h"
 #include "library/ImageThumbnailLoader.h"
 #include "library/LibraryStore.h"
+#include "model/LargeDecodePermit.h"
+#include "model/ProductConsistencyChecker.h"
 #include "service/ImageAnswer.h"
 #include "support/EngineFixture.h"
+#include "support/LargeDecodePermitWaits.h"
 #include "support/TestImages.h"
 
 using namespace lumerant;
@@ -189,5 +198,269 @@ void answerWhileManyLargeThumbnailsLoad(benchmark::State &state)
     }
 }
 BENCHMARK(answerWhileManyLargeThumbnailsLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Genuine progressive photos on disk: one of 8,000 × 6,000 that the user previews or whose
+// consistency is checked, and a gallery of sixteen of 12,000 × 12,000 (about 430 MiB of coefficients
+// each, so each thumbnail takes the large-decode permit). Made once: the large one takes a while.
+struct LargePhotos
+{
+    LargePhotos()
+    {
+        photo = folder.filePath(QStringLiteral("photo.jpg"));
+        test::writeFile(photo, test::progressivePhoto({8'000, 6'000}));
+        const QByteArray largePhoto = test::progressivePhoto({12'000, 12'000});
+        for (int i = 0; i < thumbnails; ++i) {
+            gallery.push_back(folder.filePath(QStringLiteral("large-%1.jpg").arg(i)));
+            test::writeFile(gallery.back(), largePhoto);
+        }
+        small = folder.filePath(QStringLiteral("small.jpg"));
+        test::writeFile(small, test::encodedImage({640, 480}, "jpeg"));
+    }
+
+    QTemporaryDir folder;
+    QString photo;
+    std::vector<QString> gallery;
+    QString small;
+    // What the check compares the photo with: a generated image as the backend sends it.
+    QByteArray generated = test::encodedImage({1536, 1024}, "png");
+};
+
+const LargePhotos &largePhotos()
+{
+    static const LargePhotos photos;
+    return photos;
+}
+
+// The reference preview's size.
+constexpr int previewSide = 1'400;
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double previewMs(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QImage image = QCoro::waitFor(ImageThumbnailLoader::load(path, previewSide, {}, ImageThumbnailLoader::Purpose::preview));
+    if (image.isNull())
+        qFatal("the preview was not decoded");
+    return msSince(timer);
+}
+
+double checkMs(const QString &source, const QByteArray &generated)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!QCoro::waitFor(ProductConsistencyChecker::evaluate(source, generated)))
+        qFatal("the check gave no score");
+    return msSince(timer);
+}
+
+// A gallery's thumbnail load that can be cancelled, and when it ended.
+struct ThumbnailLoad
+{
+    CancelToken cancel = CancelToken::create();
+    bool ended = false;
+    bool decoded = false;
+    double endedMs = 0;
+};
+
+QCoro::Task<> loadThumbnail(QString path, const QElapsedTimer &clock, ThumbnailLoad &load)
+{
+    const QImage image = co_await ImageThumbnailLoader::load(std::move(path), 320, load.cancel);
+    load.decoded = !image.isNull();
+    load.endedMs = msSince(clock);
+    load.ended = true;
+}
+
+// Loads of the gallery's photos, each to be cancelled.
+class GalleryLoads
+{
+public:
+    explicit GalleryLoads(int count)
+        : m_loads(std::size_t(count))
+    {
+        m_clock.start();
+        for (int i = 0; i < count; ++i)
+            m_tasks.push_back(loadThumbnail(largePhotos().gallery[std::size_t(i) % thumbnails], m_clock, m_loads[std::size_t(i)]));
+    }
+
+    // Cancels every load; returns when, on the loads' clock.
+    double cancelAll()
+    {
+        for (const ThumbnailLoad &load : m_loads)
+            load.cancel.cancel();
+        return msSince(m_clock);
+    }
+
+    // The time from `since` until each load ended, in ms.
+    std::vector<double> untilEnded(double since)
+    {
+        const auto allEnded = [this] {
+            return std::all_of(m_loads.begin(), m_loads.end(), [](const ThumbnailLoad &load) { return load.ended; });
+        };
+        while (!allEnded())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::vector<double> ends;
+        for (const ThumbnailLoad &load : m_loads)
+            ends.push_back(std::max(0.0, load.endedMs - since));
+        return ends;
+    }
+
+    GalleryLoads(const GalleryLoads &) = delete;
+    GalleryLoads &operator=(const GalleryLoads &) = delete;
+
+    const QElapsedTimer &clock() const { return m_clock; }
+
+    int decoded() const
+    {
+        return int(std::count_if(m_loads.begin(), m_loads.end(), [](const ThumbnailLoad &load) { return load.decoded; }));
+    }
+
+private:
+    QElapsedTimer m_clock;
+    std::vector<ThumbnailLoad> m_loads;
+    std::vector<QCoro::Task<>> m_tasks;
+};
+
+// Starts a decode that takes the large-decode permit and returns once it holds it: the permit is
+// held meanwhile, so that the decode is the only one waiting when it is let go.
+void startHoldingThePermit(const std::function<void()> &start)
+{
+    std::optional<LargeDecodePermit::Lease> before = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
+    start();
+    test::untilWaitingForPermit(1);
+    before.reset();
+    test::untilWaitingForPermit(0);
+}
+
+int thumbnailThreads()
+{
+    return backgroundPool(BackgroundPriority::Thumbnail).maxThreadCount();
+}
+
+// The preview and the consistency check of a genuine 8,000 × 6,000 progressive photo, alone and
+// while the thumbnails of sixteen genuine 12,000 × 12,000 photos load (one decoding with the
+// large-decode permit, the others waiting for it): the aim is within twice their time alone. An
+// awaited decode takes the permit ahead of the waiting thumbnails, and the one holding it gives it
+// back.
+void previewAndCheckWhileLargeThumbnailsLoad(benchmark::State &state)
+{
+    const LargePhotos &photos = largePhotos();
+    for (auto _ : state) {
+        std::vector<double> previewsAlone, checksAlone, previewsLoaded, checksLoaded;
+        for (int round = 0; round < rounds; ++round) {
+            previewsAlone.push_back(previewMs(photos.photo));
+            checksAlone.push_back(checkMs(photos.photo, photos.generated));
+        }
+
+        GalleryLoads gallery(thumbnails);
+        // One holds the permit, the others of the pool's threads wait for it.
+        test::untilWaitingForPermit(std::min(thumbnails, thumbnailThreads()) - 1);
+        for (int round = 0; round < rounds; ++round) {
+            previewsLoaded.push_back(previewMs(photos.photo));
+            checksLoaded.push_back(checkMs(photos.photo, photos.generated));
+        }
+        state.counters["thumbnails_done_meanwhile"] = gallery.decoded();
+        gallery.untilEnded(gallery.cancelAll());
+
+        report(state, "preview", previewsAlone, previewsLoaded);
+        report(state, "check", checksAlone, checksLoaded);
+    }
+}
+BENCHMARK(previewAndCheckWhileLargeThumbnailsLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// While the large-decode permit is held (as a preview holds it while it decodes), as many thumbnail
+// loads of large photos as the thumbnail pool has threads wait for it; then each is cancelled. The
+// aim: each has left the permit and freed its thread within 50 ms, and a small thumbnail asked for
+// next decodes at once.
+void cancelledLoadsWaitingForThePermitLeave(benchmark::State &state)
+{
+    QThreadPool &pool = backgroundPool(BackgroundPriority::Thumbnail);
+    std::vector<double> ends, threadsFree, smalls;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            std::optional<LargeDecodePermit::Lease> held = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
+            GalleryLoads waiting(thumbnailThreads());
+            test::untilWaitingForPermit(thumbnailThreads());
+
+            const double cancelled = waiting.cancelAll();
+            // Polled in short sleeps, so that this thread takes no core from the waking ones.
+            while (pool.activeThreadCount() > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            threadsFree.push_back(msSince(waiting.clock()) - cancelled);
+            const std::vector<double> ended = waiting.untilEnded(cancelled);
+            ends.push_back(*std::max_element(ended.begin(), ended.end()));
+            QElapsedTimer small;
+            small.start();
+            if (QCoro::waitFor(ImageThumbnailLoader::load(largePhotos().small, 320)).isNull())
+                qFatal("the small thumbnail was not decoded");
+            smalls.push_back(msSince(small));
+        }
+    }
+    state.counters["cancelled_load_ended_worst_ms"] = *std::max_element(ends.begin(), ends.end());
+    state.counters["threads_free_worst_ms"] = *std::max_element(threadsFree.begin(), threadsFree.end());
+    state.counters["small_thumbnail_next_worst_ms"] = *std::max_element(smalls.begin(), smalls.end());
+}
+BENCHMARK(cancelledLoadsWaitingForThePermitLeave)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps every core busy at normal weight while it lives.
+class BusyCores
+{
+public:
+    explicit BusyCores(bool busy)
+    {
+        for (int i = 0; busy && i < QThread::idealThreadCount(); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed))
+                    ;
+            });
+    }
+    ~BusyCores()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// How long an awaited decode waits for the large-decode permit while a thumbnail of a 12,000 ×
+// 12,000 photo decodes with it, on a thumbnail thread a tenth of a normal thread's weight: with
+// idle cores, and with every core busy at normal weight, where that thread gets the least time to
+// see that it is asked to give the permit back.
+void awaitedDecodeTakesThePermitFromAThumbnail(benchmark::State &state)
+{
+    LargeDecodePermit &permit = LargeDecodePermit::process();
+    std::vector<double> waits;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            std::optional<GalleryLoads> holder;
+            startHoldingThePermit([&] { holder.emplace(1); });
+            // Well into its decode.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const BusyCores cores(state.range(0) != 0);
+            QElapsedTimer asked;
+            asked.start();
+            const LargeDecodePermit::Lease awaited = permit.acquire(DecodePriority::awaited, {});
+            waits.push_back(msSince(asked));
+            holder->untilEnded(holder->cancelAll());
+        }
+    }
+    state.counters["awaited_wait_median_ms"] = median(waits);
+    state.counters["awaited_wait_worst_ms"] = *std::max_element(waits.begin(), waits.end());
+}
+BENCHMARK(awaitedDecodeTakesThePermitFromAThumbnail)
+    ->ArgName("busy_cores")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -6,8 +6,6 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QImageWriter>
-#include <QRandomGenerator>
 
 #include "model/ImageHeader.h"
 #include "model/ImageResourceValidator.h"
@@ -114,38 +112,11 @@ BENCHMARK(BM_EmptySegments)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A photo-like image: soft gradients and sensor-like noise.
-QImage photoLike(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random.bounded(24u));
-            line[x] = qRgb((x / 24 + noise) % 256, (y / 16 + noise) % 256, ((x + y) / 40 + noise) % 256);
-        }
-    }
-    return image;
-}
-
-QByteArray progressiveJpeg(const QImage &image)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(90);
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    return jpeg;
-}
-
 // The 24 MP photo, progressive as Qt writes it (ten scans), about 8 MB. Made once: the benchmarks
 // below share it.
 const QByteArray &progressivePhoto()
 {
-    static const QByteArray bytes = progressiveJpeg(photoLike({6'000, 4'000}));
+    static const QByteArray bytes = test::progressivePhoto({6'000, 4'000});
     return bytes;
 }
 
@@ -175,7 +146,7 @@ BENCHMARK(BM_GenuineProgressivePhoto)->ArgName("full")->Arg(0)->Arg(1)->Unit(ben
 // coefficient buffer, which they share, besides decoding it.
 void BM_GenuineLargeGreyPhoto(benchmark::State &state)
 {
-    static const QByteArray jpeg = progressiveJpeg(photoLike({9'200, 9'200}).convertToFormat(QImage::Format_Grayscale8));
+    static const QByteArray jpeg = test::progressivePhoto({9'200, 9'200}, true);
     decodeEachWay(state, jpeg);
 }
 BENCHMARK(BM_GenuineLargeGreyPhoto)->ArgName("full")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);

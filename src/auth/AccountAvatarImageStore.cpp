@@ -92,7 +92,7 @@ QCoro::Task<std::optional<AccountAvatarImageStore::CachedImage>> AccountAvatarIm
         const QSize declared = ImageResourceValidator::headerSize(source.value());
         if (qint64(declared.width()) * declared.height() > maximumDeclaredPixels)
             return QImage();
-        return ImageResourceValidator::thumbnail(source.value(), decodedSide);
+        return ImageResourceValidator::thumbnail(source.value(), decodedSide, {}, DecodePriority::awaited);
     };
     const QImage image = co_await runInBackground(decode, BackgroundPriority::ImageDecoding);
     if (image.isNull())

@@ -42,7 +42,8 @@ namespace lumerant {
 //   user scrolls. Each has a pool of its own, half as many threads as the machine has cores (at
 //   least two), so paid work never queues behind thumbnails, and neither queues behind nor keeps
 //   a thread from saves, staging or commits (a decode may wait for the one large-decode permit of
-//   model/ImageResourceValidator while holding its thread). Thumbnail threads also yield the CPU:
+//   model/LargeDecodePermit while holding its thread; the decodes of this pool take it ahead of
+//   thumbnails, and a thumbnail holding it gives it back). Thumbnail threads also yield the CPU:
 //   QThread::LowPriority, and on Linux, where that does nothing under the default scheduler, a
 //   nice value of 10 per thread (about a tenth of the weight of a normal thread when both want a
 //   core). Decoding threads run at normal priority. Thumbnails run first come, first served: a

@@ -6,7 +6,8 @@ namespace lumerant {
 
 struct CancelToken::State
 {
-    std::atomic<bool> cancelled{false};
+    // The cancelled flag, and the wake-up of waits on other threads.
+    std::stop_source stop;
     std::map<quint64, std::function<void()>> callbacks;
     quint64 nextId = 1;
     // A child's link to its parent, so that a dropped child leaves no callback behind.
@@ -73,7 +74,7 @@ CancelToken CancelToken::child() const
 
 void CancelToken::cancel() const
 {
-    if (!m_state || m_state->cancelled.exchange(true))
+    if (!m_state || !m_state->stop.request_stop())
         return;
     // A callback may drop the last other handle, or the object holding this one: keep the state.
     const std::shared_ptr<State> state = m_state;
@@ -88,7 +89,12 @@ void CancelToken::cancel() const
 
 bool CancelToken::isCancelled() const
 {
-    return m_state && m_state->cancelled.load();
+    return m_state && m_state->stop.stop_requested();
+}
+
+std::stop_token CancelToken::stopToken() const
+{
+    return m_state ? m_state->stop.get_token() : std::stop_token();
 }
 
 CancelToken::Registration CancelToken::onCancelled(std::function<void()> callback) const

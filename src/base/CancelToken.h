@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stop_token>
 
 #include <QtGlobal>
 
@@ -34,7 +35,9 @@ namespace lumerant {
 //   touching the parent.
 //
 // Threads: cancel(), onCancelled() and the callbacks belong to the thread that runs the waits (the
-// GUI thread). isCancelled() is an atomic read and may be polled from background work.
+// GUI thread). isCancelled() is an atomic read and may be polled from background work, and a wait
+// on a pool thread ends at once through stopToken(). A token on which no callback is ever
+// registered, made by background work for its own use, may be cancelled from any thread.
 class CancelToken
 {
     struct State;
@@ -73,6 +76,11 @@ public:
     bool isCancelled() const;
     // False for a default-constructed token.
     bool canBeCancelled() const { return m_state != nullptr; }
+
+    // Stopped when this token is cancelled, for waits on other threads: std::condition_variable_any
+    // waits that take it end at once, and a std::stop_callback on it runs on the cancelling thread.
+    // A default-constructed token's never stops.
+    std::stop_token stopToken() const;
 
     // Calls `callback` once when the token is cancelled (immediately if it already is). Never
     // called for a default-constructed token.

@@ -12,8 +12,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QCoreApplication>
 #include <QImageReader>
-#include <QSemaphore>
 
 #include "model/ImageHeader.h"
 #include "model/JpegDecoder.h"
@@ -88,14 +88,6 @@ std::optional<OpenedImage> openChecked(const ImageSource &source, bool refuseLin
 
 constexpr qint64 mebibyte = 1024 * 1024;
 
-// A decode over the large-decode size may hold up to the whole budget: one at a time, so that
-// parallel workers cannot hold several. Decodes below it never touch the permit.
-QSemaphore &largeDecodePermits()
-{
-    static QSemaphore permits(1);
-    return permits;
-}
-
 std::atomic<qint64> &largeDecodeSize()
 {
     static std::atomic<qint64> bytes = 128 * mebibyte;
@@ -103,16 +95,18 @@ std::atomic<qint64> &largeDecodeSize()
 }
 
 // Qt's PNG and WebP readers refuse any image over Qt's process-wide allocation limit (128 MiB by
-// default), less than the budget allows: it is raised to the budget once, never per decode. A
-// limit the user set with QT_IMAGEIO_MAXALLOC takes precedence in Qt, and caps every decode here,
-// JPEGs included.
+// default), less than the budget allows: it is raised to the budget once, as the application
+// object is made on the main thread, before any worker or the render thread reads an image, and
+// never changed per decode. A limit the user set with QT_IMAGEIO_MAXALLOC takes precedence in Qt,
+// and caps every decode here, JPEGs included.
+void raiseAllocationLimit()
+{
+    QImageReader::setAllocationLimit(int(ImageResourceValidator::decodeBudgetBytes / mebibyte));
+}
+Q_COREAPP_STARTUP_FUNCTION(raiseAllocationLimit)
+
 qint64 budgetBytes()
 {
-    static const bool raised = [] {
-        QImageReader::setAllocationLimit(int(ImageResourceValidator::decodeBudgetBytes / mebibyte));
-        return true;
-    }();
-    Q_UNUSED(raised);
     const qint64 limit = qint64(QImageReader::allocationLimit()) * mebibyte;
     return limit > 0 ? std::min(limit, ImageResourceValidator::decodeBudgetBytes) : ImageResourceValidator::decodeBudgetBytes;
 }
@@ -125,6 +119,27 @@ QImage readWithQt(QIODevice &device, const QByteArray &format, QSize scaled, boo
         reader.setScaledSize(scaled);
     reader.setAutoTransform(applyOrientation);
     return reader.read();
+}
+
+// What a decode made, and whether its data ended before the image did (a JPEG's decoder says so;
+// Qt's readers fail such files or keep quiet).
+struct Pixels
+{
+    QImage image;
+    bool endedEarly = false;
+};
+
+// From the device's start; a JPEG's decode ends early when `cancel` is cancelled.
+Pixels readPixels(OpenedImage &opened, QSize scaled, bool applyOrientation, qint64 budget, const CancelToken &cancel)
+{
+    if (cancel.isCancelled() || !opened.device->seek(0))
+        return {};
+    if (opened.header.format == "jpeg") {
+        const JpegDecoder::Request request{scaled, applyOrientation, budget, cancel};
+        JpegDecoder::Result result = JpegDecoder::decode(*opened.device, request);
+        return {std::move(result.image), result.endedEarly};
+    }
+    return {readWithQt(*opened.device, opened.header.format, scaled, applyOrientation)};
 }
 
 QSize scaledSize(QSize size, int maxPixelSize)
@@ -207,7 +222,7 @@ void ImageResourceValidator::setLargeDecodeBytes(qint64 bytes)
 }
 
 DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPixelSize, bool applyOrientation,
-                                            const CancelToken &cancel)
+                                            const CancelToken &cancel, DecodePriority priority)
 {
     if (cancel.isCancelled())
         return {};
@@ -221,45 +236,48 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     const qint64 peakBytes = opened->header.decodeBytes(scaled);
     if (peakBytes > budget)
         return {};
-    const bool jpeg = opened->header.format == "jpeg";
-    if (jpeg && (ImageHeader::hasMoreVisibleJpegScans(*opened->device, JpegDecoder::maximumScans) || !opened->device->seek(0)))
+    if (opened->header.format == "jpeg" && ImageHeader::hasMoreVisibleJpegScans(*opened->device, JpegDecoder::maximumScans))
         return {};
 
     DecodedImage decoded;
-    if (peakBytes > largeDecodeBytes()) {
-        largeDecodePermits().acquire();
-        decoded.m_largeDecodePermit = QSemaphoreReleaser(largeDecodePermits());
+    Pixels pixels;
+    if (peakBytes <= largeDecodeBytes()) {
+        pixels = readPixels(*opened, scaled, applyOrientation, budget, cancel);
+    } else {
+        // A thumbnail that gave the permit back to an awaited decode starts again behind it.
+        do {
+            decoded.m_largeDecodePermit.reset();
+            decoded.m_largeDecodePermit = LargeDecodePermit::process().acquire(priority, cancel);
+            if (!decoded.m_largeDecodePermit)
+                return {};
+            pixels = readPixels(*opened, scaled, applyOrientation, budget, decoded.m_largeDecodePermit.cancel());
+        } while (pixels.image.isNull() && decoded.m_largeDecodePermit.yielded());
     }
-    if (jpeg) {
-        const JpegDecoder::Request request{scaled, applyOrientation, budget, cancel};
-        JpegDecoder::Result result = JpegDecoder::decode(*opened->device, request);
-        decoded.m_image = std::move(result.image);
-        decoded.m_endedEarly = result.endedEarly;
-    } else if (!cancel.isCancelled()) {
-        decoded.m_image = readWithQt(*opened->device, opened->header.format, scaled, applyOrientation);
-    }
-    if (decoded.m_image.isNull())
+    if (pixels.image.isNull())
         return {};
+    decoded.m_image = std::move(pixels.image);
+    decoded.m_endedEarly = pixels.endedEarly;
     decoded.m_image.setDevicePixelRatio(1.0);
     decoded.m_format = opened->header.format;
     return decoded;
 }
 
-QImage ImageResourceValidator::thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel)
+QImage ImageResourceValidator::thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel,
+                                         DecodePriority priority)
 {
     if (maxPixelSize < 1)
         return {};
-    return decode(source, maxPixelSize, true, cancel).image();
+    return decode(source, maxPixelSize, true, cancel, priority).image();
 }
 
 QImage ImageResourceValidator::featurePrintThumbnail(const ImageSource &source, const CancelToken &cancel)
 {
-    return thumbnail(source, featurePrintMaximumSide, cancel);
+    return thumbnail(source, featurePrintMaximumSide, cancel, DecodePriority::awaited);
 }
 
 DecodedImage ImageResourceValidator::fullImage(const ImageSource &source)
 {
-    return decode(source, 0, false, {});
+    return decode(source, 0, false, {}, DecodePriority::awaited);
 }
 
 } // namespace lumerant

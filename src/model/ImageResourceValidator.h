@@ -4,13 +4,13 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QSemaphoreReleaser>
 #include <QSize>
 #include <QString>
 
 #include "base/CancelToken.h"
 #include "base/Result.h"
 #include "model/AppError.h"
+#include "model/LargeDecodePermit.h"
 
 namespace lumerant {
 
@@ -57,7 +57,7 @@ private:
     QImage m_image;
     QByteArray m_format;
     bool m_endedEarly = false;
-    QSemaphoreReleaser m_largeDecodePermit;
+    LargeDecodePermit::Lease m_largeDecodePermit;
 };
 
 // The one gate that images pass before they are decoded, uploaded or compared. Safety is decided
@@ -93,15 +93,19 @@ public:
     // limits, or the decode would take more memory than the budget or, for a JPEG, more work than
     // JpegDecoder allows. The byte cap and link checks are the gate's: pass sources that came
     // through it. A cancelled token ends the work early, a JPEG's mid-decode, with a null image: a
-    // thumbnail nobody will show is not worth its decode.
-    static QImage thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel = {});
+    // thumbnail nobody will show is not worth its decode. `priority` says who waits for it: a
+    // preview or the account picture is awaited.
+    static QImage thumbnail(const ImageSource &source, int maxPixelSize, const CancelToken &cancel = {},
+                            DecodePriority priority = DecodePriority::thumbnail);
+    // For the consistency check: awaited.
     static QImage featurePrintThumbnail(const ImageSource &source, const CancelToken &cancel = {});
-    // The first image at full size, orientation as stored; null like thumbnail().
+    // The first image at full size, orientation as stored; null like thumbnail(). Awaited.
     static DecodedImage fullImage(const ImageSource &source);
 
     // Decodes that need more memory than this at their peak (by default 128 MiB, what Qt's readers
-    // allow one image by default) first take the one large-decode permit of the process; the others
-    // never wait for it. Tests lower it to make small images large.
+    // allow one image by default) first take the one large-decode permit of the process
+    // (LargeDecodePermit::process(), awaited decodes first); the others never wait for it. Tests
+    // lower it to make small images large.
     static qint64 largeDecodeBytes();
     static void setLargeDecodeBytes(qint64 bytes);
 
@@ -109,7 +113,7 @@ private:
     // maxPixelSize 0 keeps the full size. No lock is held across a decode: each carries its own
     // memory limit.
     static DecodedImage decode(const ImageSource &source, int maxPixelSize, bool applyOrientation,
-                               const CancelToken &cancel);
+                               const CancelToken &cancel, DecodePriority priority);
 };
 
 } // namespace lumerant

@@ -6,6 +6,8 @@
 #include "support/VirtualClock.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/FakeHttpsServer.h"
+#include "support/LargeDecodePermitWaits.h"
+#include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 #include "support/TestTls.h"
 #include "AuthTestSupport.h"
@@ -116,6 +118,22 @@ TEST_F(AvatarImageStoreTest, LargePicturesAreDecodedSmall)
     const QImage image = load(picture(QStringLiteral("large"), FakeResponse::bytes(blackPng(QSize(4000, 3000), 8, 0, false), "image/png")));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(512, 384));
+}
+
+// The account picture is awaited: it asks a thumbnail that holds the large-decode permit to give it
+// back, ahead of the thumbnails that wait.
+TEST_F(AvatarImageStoreTest, LargePictureTakesTheDecodePermitFromThumbnails)
+{
+    // A 16-bit image decodes in full before it is scaled: 2 MiB here, over a limit of 1 MiB.
+    const QUrl url = picture(QStringLiteral("large"), FakeResponse::bytes(blackPng(QSize(512, 512), 16, 2, false), "image/png"));
+    const ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    LargeDecodePermit::Lease thumbnail = LargeDecodePermit::process().acquire(DecodePriority::thumbnail, {});
+    const auto out = start(url);
+    untilWaitingForPermit(1);
+    EXPECT_TRUE(thumbnail.yielded());
+    thumbnail.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out->has_value(); }, 10'000));
+    EXPECT_EQ(out->value_or(QImage()).size(), QSize(512, 512));
 }
 
 TEST_F(AvatarImageStoreTest, CacheKeepsTheMostRecentlyUsedWithinItsBounds)

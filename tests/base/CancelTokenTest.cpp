@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/CancelToken.h"
@@ -67,4 +70,36 @@ TEST(CancelToken, ChildFollowsParentButNotTheOtherWay)
     EXPECT_TRUE(notified);
     EXPECT_TRUE(parent.child().isCancelled());
     EXPECT_FALSE(CancelToken().child().isCancelled());
+}
+
+// Waits on `waitedOn`'s stop token on a thread of its own until `cancelled` is cancelled here.
+void expectCancelEndsTheWait(const CancelToken &waitedOn, const CancelToken &cancelled)
+{
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool waiting = false;
+    std::thread waiter([&] {
+        std::unique_lock lock(mutex);
+        waiting = true;
+        changed.notify_all();
+        changed.wait(lock, waitedOn.stopToken(), [] { return false; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return waiting; });
+    }
+    cancelled.cancel();
+    waiter.join(); // never returns if the cancel leaves the wait asleep
+    EXPECT_TRUE(waitedOn.isCancelled());
+}
+
+// A wait on another thread that takes the token's stop token ends when the token, or its parent, is
+// cancelled; nothing else would wake it here.
+TEST(CancelToken, CancelEndsAWaitOnAnotherThread)
+{
+    const CancelToken token = CancelToken::create();
+    expectCancelEndsTheWait(token, token);
+    const CancelToken parent = CancelToken::create();
+    expectCancelEndsTheWait(parent.child(), parent);
+    EXPECT_FALSE(CancelToken().stopToken().stop_possible());
 }

@@ -18,6 +18,7 @@
 #include "library/Persistence.h"
 #include "model/JpegDecoder.h"
 #include "model/ImageResourceValidator.h"
+#include "support/LargeDecodePermitWaits.h"
 #include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 
@@ -80,6 +81,33 @@ TEST(ImageThumbnailLoader, ACancelledLoadIsDroppedUndecoded)
     EXPECT_TRUE(QCoro::waitFor(ImageThumbnailLoader::load(path, 32, cancelled)).isNull());
     EXPECT_TRUE(ImageThumbnailLoader::loadBlocking(path, 32, cancelled).isNull());
     EXPECT_EQ(load(path, 32).size(), QSize(32, 32)) << "the same file, asked for again, decodes";
+}
+
+// A load that waits for the large-decode permit leaves as soon as it is cancelled, not when the
+// permit comes free: its thread goes back to the thumbnails still on screen.
+TEST(ImageThumbnailLoader, ACancelledLoadWaitingForTheLargeDecodePermitEndsAtOnce)
+{
+    QTemporaryDir folder;
+    // A 16-bit image decodes in full before it is scaled: 2 MiB here, made large for the test.
+    const QString large = folder.filePath("large.png");
+    ASSERT_TRUE(test::writeFile(large, test::blackPng({512, 512}, 16, 2, false)));
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
+    ASSERT_FALSE(held->isNull());
+
+    for (const auto purpose : {ImageThumbnailLoader::Purpose::thumbnail, ImageThumbnailLoader::Purpose::preview}) {
+        const CancelToken cancel = CancelToken::create();
+        QCoro::Task<QImage> load = ImageThumbnailLoader::load(large, 64, cancel, purpose);
+        test::untilWaitingForPermit(1);
+        cancel.cancel();
+        // Only a guard against hanging: a load that leaves at once ends at once.
+        const QDeadlineTimer guard(std::chrono::seconds(60));
+        while (!load.isReady() && !guard.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(load.isReady()) << "the load waited for the permit after its cancel";
+        EXPECT_TRUE(QCoro::waitFor(std::move(load)).isNull());
+        EXPECT_EQ(LargeDecodePermit::process().waiting(), 0);
+    }
 }
 
 QCoro::Task<> saveOnePreset(LibraryStore &store, bool &acknowledged)

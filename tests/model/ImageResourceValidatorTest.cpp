@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include "model/ImageResourceValidator.h"
 #include "model/JpegDecoder.h"
 #include "support/JpegCoefficientImages.h"
+#include "support/LargeDecodePermitWaits.h"
 #include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 
@@ -453,6 +457,35 @@ TEST(ImageResourceValidatorDecode, ProgressiveJpegCountsItsCoefficientsAtEverySi
     const ImageSource progressive = ImageSource::data(test::jpegDeclaring(9'000, 9'000, true));
     EXPECT_TRUE(ImageResourceValidator::fullImage(progressive).isNull());
     EXPECT_EQ(ImageResourceValidator::thumbnail(progressive, 256).size(), QSize(256, 256));
+}
+
+// Raised as the application object was made, before any decode: no worker sets it while another
+// thread reads an image.
+TEST(ImageResourceValidatorStartUp, QtsAllocationLimitIsTheBudgetBeforeAnyDecode)
+{
+    EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, ImageResourceValidator::decodeBudgetBytes);
+}
+
+// A thumbnail that holds the large-decode permit gives it back to an awaited decode that asks for
+// it, and still gets its picture once that one is done.
+TEST(ImageResourceValidatorDecode, ThumbnailGivesThePermitToAnAwaitedDecodeAndStillDecodes)
+{
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    const ImageSource photo = ImageSource::data(test::progressiveJpeg({4'000, 3'000}));
+    // A 16-bit image decodes in full before it is scaled: 8 MiB here.
+    const ImageSource awaited = ImageSource::data(test::blackPng({1'024, 1'024}, 16, 2, false));
+    std::optional<LargeDecodePermit::Lease> before = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
+    QImage thumbnail;
+    std::thread thumbnailThread([&] { thumbnail = ImageResourceValidator::thumbnail(photo, 64); });
+    test::untilWaitingForPermit(1);
+    before.reset();
+    test::untilWaitingForPermit(0); // the thumbnail holds the permit and decodes
+
+    std::optional<DecodedImage> full = ImageResourceValidator::fullImage(awaited);
+    EXPECT_EQ(full->image().size(), QSize(1'024, 1'024));
+    full.reset();
+    thumbnailThread.join();
+    EXPECT_EQ(thumbnail.size(), QSize(64, 48));
 }
 
 // Qt refuses by default to allocate what this image needs in full (36,000,000 pixels).

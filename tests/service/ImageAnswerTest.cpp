@@ -17,6 +17,7 @@
 #include "model/JpegDecoder.h"
 #include "model/ProductConsistencyChecker.h"
 #include "service/ImageAnswer.h"
+#include "support/LargeDecodePermitWaits.h"
 #include "support/ScopedLargeDecodeBytes.h"
 #include "ServiceTestSupport.h"
 
@@ -56,6 +57,12 @@ QCoro::Task<bool> checkConsistency(QString source, QByteArray generated)
 QCoro::Task<bool> openPreview(QString path)
 {
     const QImage image = co_await ImageThumbnailLoader::load(std::move(path), 1400, {}, ImageThumbnailLoader::Purpose::preview);
+    co_return !image.isNull();
+}
+
+QCoro::Task<bool> loadThumbnail(QString path)
+{
+    const QImage image = co_await ImageThumbnailLoader::load(std::move(path), 64);
     co_return !image.isNull();
 }
 
@@ -104,6 +111,41 @@ TEST(ImageAnswer, PaidAndAwaitedDecodesNeverQueueBehindThumbnails)
     held.reset();
     for (QCoro::Task<QImage> &thumbnail : thumbnails)
         EXPECT_EQ(QCoro::waitFor(std::move(thumbnail)).size(), QSize(64, 64));
+}
+
+// Of large images too, what someone has paid for or waits for asks a thumbnail that holds the one
+// large-decode permit to give it back, and so takes it ahead of every waiting thumbnail; another
+// thumbnail asks nothing of it.
+TEST(ImageAnswer, PaidAndAwaitedDecodesOfLargeImagesTakeThePermitFromThumbnails)
+{
+    QTemporaryDir folder;
+    // A 16-bit image decodes in full before it is scaled: 2 MiB here, over a limit of 1 MiB.
+    const QByteArray largePng = blackPng({512, 512}, 16, 2, false);
+    const QString large = folder.filePath("large.png");
+    ASSERT_TRUE(writeFile(large, largePng));
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+
+    struct Row
+    {
+        const char *name;
+        std::function<QCoro::Task<bool>()> start;
+        bool awaited;
+    };
+    const Row rows[] = {
+        {"a received answer's conversion", [&] { return convertAnswer(imageAnswerBody(largePng)); }, true},
+        {"the consistency check", [&] { return checkConsistency(large, encodedImage({128, 128}, "png")); }, true},
+        {"a preview the user opened", [&] { return openPreview(large); }, true},
+        {"a thumbnail", [&] { return loadThumbnail(large); }, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LargeDecodePermit::Lease thumbnail = LargeDecodePermit::process().acquire(DecodePriority::thumbnail, {});
+        QCoro::Task<bool> work = row.start();
+        untilWaitingForPermit(1);
+        EXPECT_EQ(thumbnail.yielded(), row.awaited);
+        thumbnail.reset();
+        EXPECT_TRUE(QCoro::waitFor(std::move(work)));
+    }
 }
 
 TEST(ImageAnswer, BadAnswersAreRefused)

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 namespace lumerant::test {
@@ -323,6 +324,20 @@ QByteArray encodedImage(QSize size, const char *format)
 QByteArray progressiveJpeg(QSize size)
 {
     return encodeImage(gradient(size), "jpeg", 90, true);
+}
+
+QByteArray progressivePhoto(QSize size, bool grey)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(random.bounded(24u));
+            line[x] = qRgb((x / 24 + noise) % 256, (y / 16 + noise) % 256, ((x + y) / 40 + noise) % 256);
+        }
+    }
+    return encodeImage(grey ? image.convertToFormat(QImage::Format_Grayscale8) : image, "jpeg", 90, true);
 }
 
 QByteArray pngDeclaring(quint32 width, quint32 height)
