@@ -134,7 +134,10 @@ protected:
         return AccessibilityDriver::find(nodes, {QStringLiteral("Ada Journey"), QStringLiteral("push button")});
     }
 
-    QString creditsText(int credits) const { return QStringLiteral("%1 credits available").arg(credits); }
+    QString creditsText(int credits) const
+    {
+        return QStringLiteral("%1 credits available").arg(Localizer::number(credits, AppLanguage::en));
+    }
 
     void startWindow()
     {

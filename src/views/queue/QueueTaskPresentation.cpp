@@ -133,10 +133,11 @@ QString text(const char *key, AppLanguage language)
 
 QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroupMetrics &metrics)
 {
-    const QString done = QString::number(metrics.doneCount) + QLatin1Char('/') + QString::number(metrics.expectedCount);
+    const QString done = Localizer::number(metrics.doneCount, language) + QLatin1Char('/')
+                         + Localizer::number(metrics.expectedCount, language);
     return LanguageJoins::list(language, {LanguageJoins::labelledCount(language, text("done", language), done),
                                           LanguageJoins::labelledCount(language, text("failed", language),
-                                                                       QString::number(metrics.failureCount))});
+                                                                       Localizer::number(metrics.failureCount, language))});
 }
 
 QString QueueTaskPresentation::rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines)

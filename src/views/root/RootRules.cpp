@@ -52,7 +52,7 @@ QString sidebarAccountSubtitle(const AccountLineState &state, const Localizer &l
         if (!state.availableCreditUnits)
             return l.t(QStringLiteral("accountQuotaUnavailable"));
         const qint64 units = std::max<qint64>(*state.availableCreditUnits, 0);
-        return l.t(QStringLiteral("accountQuotaAvailable")).replace(QStringLiteral("%d"), QString::number(units));
+        return l.counted(QStringLiteral("accountQuotaAvailable"), units);
     }
     if (state.isAccountStatusRefreshing)
         return l.t(QStringLiteral("accountStatusSyncing"));

@@ -129,16 +129,18 @@ TEST_F(HistoryViewTest, FilterRowsSearchAndSortChooseTheCards)
     QList<HistoryRecord> records = {recordAt(local(9, 10), m_zone, QStringLiteral("red shoes")),
                                     recordAt(local(9, 11), m_zone, QStringLiteral("blue bag")),
                                     recordAt(local(9, 12), m_zone, QStringLiteral("green hat"))};
-    records[0].successes = 2;
+    records[0].successes = 2000;
     records[0].failures = 1;
     records[0].requestedCount = 4;
-    records[1].requestedCount = 6;
+    records[1].requestedCount = 1200;
     records[2].successes = 0;
     ASSERT_NE(open(records), nullptr);
     EXPECT_EQ(shownCards(), 3);
-    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("10"));
-    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_done")), QStringLiteral("3"));
+    // Counts are grouped as the language writes them.
+    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("1,204"));
+    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_done")), QStringLiteral("2,001"));
     EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_failed")), QStringLiteral("1"));
+    EXPECT_EQ(m_view.text(QStringLiteral("historyCardSuccesses2")), QStringLiteral("2,000"));
 
     const struct
     {
@@ -153,7 +155,7 @@ TEST_F(HistoryViewTest, FilterRowsSearchAndSortChooseTheCards)
 
     m_view.typeText(QStringLiteral("searchFieldInput"), QStringLiteral("BLUE"));
     EXPECT_EQ(shownCards(), 1);
-    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("10")) << "totals cover every record";
+    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("1,204")) << "totals cover every record";
     m_view.typeText(QStringLiteral("searchFieldInput"), QStringLiteral("zzz"));
     EXPECT_TRUE(m_view.isVisible(QStringLiteral("historyNoResults")));
     m_view.click(QStringLiteral("searchFieldClear"));

@@ -58,7 +58,7 @@ TEST_F(RootRulesTest, AccountLineAndToneFollowTheFirstRuleThatApplies)
     }
     cases.push_back({"no unit count", resolved, t("accountQuotaUnavailable"), "positive"});
     for (const auto &[units, shown] : std::vector<std::pair<qint64, QString>>{
-             {12, "12"}, {-3, "0"}, {qint64(1) << 53, "9007199254740992"}}) {
+             {12, "12"}, {-3, "0"}, {1000, "1,000"}, {qint64(1) << 53, "9,007,199,254,740,992"}}) {
         AccountLineState s = resolved;
         s.availableCreditUnits = units;
         cases.push_back({"units", s, QString(available).replace("%d", shown), "positive"});
