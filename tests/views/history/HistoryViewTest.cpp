@@ -423,12 +423,12 @@ TEST_F(HistoryViewTest, ServerPanelListsDownloadsAndShowsFailures)
 }
 
 // Each result's Download is read with the file and the record's date its row shows, so that a
-// screen reader tells the rows apart: two records may hold files of one name, and a result may
-// have none.
+// screen reader tells the rows apart: two records may hold files of one name, and a record may
+// hold results without one.
 TEST_F(HistoryViewTest, EachServerDownloadIsNamedWithItsFileAndDate)
 {
     const AccessibilityOn reader;
-    ASSERT_NE(open({}, {remoteRecord({remoteResult(QStringLiteral("a.png")), remoteResult(QString())}),
+    ASSERT_NE(open({}, {remoteRecord({remoteResult(QStringLiteral("a.png")), remoteResult(QString()), remoteResult(QString())}),
                         remoteRecord({remoteResult(QStringLiteral("a.png"))}, QStringLiteral("2025-03-02T09:30:00Z"))}),
               nullptr);
     struct Row
@@ -438,10 +438,10 @@ TEST_F(HistoryViewTest, EachServerDownloadIsNamedWithItsFileAndDate)
         QString file;
     };
     const QString download = Localizer::tableText(QStringLiteral("historyDownload"), AppLanguage::en);
-    const QString image = Localizer::tableText(QStringLiteral("historyServerImage"), AppLanguage::en);
     QList<QQuickItem *> buttons;
     for (const Row &row : {Row{"historyServerDownload0_0", "historyServerDate0", QStringLiteral("a.png")},
-                           Row{"historyServerDownload0_1", "historyServerDate0", image},
+                           Row{"historyServerDownload0_1", "historyServerDate0", QStringLiteral("generated image 2")},
+                           Row{"historyServerDownload0_2", "historyServerDate0", QStringLiteral("generated image 3")},
                            Row{"historyServerDownload1_0", "historyServerDate1", QStringLiteral("a.png")}}) {
         QQuickItem *button = m_view.find(QString::fromLatin1(row.button));
         ASSERT_NE(button, nullptr) << row.button;
