@@ -35,7 +35,8 @@ QString GenerationNotificationOutcome::localizedBody(AppLanguage language) const
 {
     const QString key = bodyKey(m_kind);
     QString text = Localizer::tableText(key, language);
-    return text.replace(QLatin1String("%1"), QString::number(m_first)).replace(QLatin1String("%2"), QString::number(m_second));
+    return text.replace(QLatin1String("%1"), Localizer::number(m_first, language))
+        .replace(QLatin1String("%2"), Localizer::number(m_second, language));
 }
 
 GenerationNotificationManager::GenerationNotificationManager(Preferences &defaults, QDBusConnection bus, Clock &clock)

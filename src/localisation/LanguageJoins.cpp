@@ -3,16 +3,19 @@
 namespace lumerant::LanguageJoins {
 namespace {
 
-bool isHan(QChar character)
+char32_t firstCodePoint(QStringView text)
 {
-    return character.script() == QChar::Script_Han;
+    if (text.size() >= 2 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(0), text.at(1));
+    return text.front().unicode();
 }
 
-// Whether a space between `left` and `right` would stand between two Han characters, where
-// Chinese writes none.
-bool hanOnBothSides(QStringView left, QStringView right)
+char32_t lastCodePoint(QStringView text)
 {
-    return !left.isEmpty() && !right.isEmpty() && isHan(left.back()) && isHan(right.front());
+    const qsizetype size = text.size();
+    if (size >= 2 && text.at(size - 2).isHighSurrogate() && text.at(size - 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(text.at(size - 2), text.at(size - 1));
+    return text.back().unicode();
 }
 
 bool writesFullWidthPunctuation(AppLanguage language)
@@ -57,14 +60,49 @@ QString named(AppLanguage language, const QString &text, const QString &subject)
     QString result = pieces.constFirst();
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         QStringView after = pieces.at(i);
-        if (chinese && result.endsWith(QLatin1Char(' ')) && hanOnBothSides(QStringView(result).chopped(1), subject))
+        if (chinese && result.endsWith(QLatin1Char(' ')) && joinsUnspaced(QStringView(result).chopped(1), subject))
             result.chop(1);
-        if (chinese && after.startsWith(QLatin1Char(' ')) && hanOnBothSides(subject, after.mid(1)))
+        if (chinese && after.startsWith(QLatin1Char(' ')) && joinsUnspaced(subject, after.mid(1)))
             after = after.mid(1);
         result += subject;
         result += after;
     }
     return result;
+}
+
+QString withinPhrase(AppLanguage language, const QString &text)
+{
+    if (language != AppLanguage::en || text.isEmpty() || !text.front().isUpper())
+        return text;
+    if (text.size() > 1 && text.at(1).isUpper())
+        return text;
+    return text.front().toLower() + text.mid(1);
+}
+
+bool joinsUnspaced(QStringView left, QStringView right)
+{
+    return !left.isEmpty() && !right.isEmpty() && writtenUnspaced(lastCodePoint(left))
+           && writtenUnspaced(firstCodePoint(right));
+}
+
+bool writtenUnspaced(char32_t character)
+{
+    switch (QChar::script(character)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+    case QChar::Script_Bopomofo:
+        return true;
+    default:
+        break;
+    }
+    // The punctuation and brackets of these scripts belong to no script of their own.
+    const auto within = [character](char32_t first, char32_t last) { return character >= first && character <= last; };
+    return within(0x3001, 0x30FF)     // CJK punctuation and brackets, the kana's marks
+           || within(0xFE30, 0xFE4F)  // CJK compatibility forms
+           || within(0xFF01, 0xFF60)  // full-width forms
+           || within(0xFFE0, 0xFFE6); // full-width signs
 }
 
 } // namespace lumerant::LanguageJoins

@@ -24,8 +24,17 @@ QString sentences(AppLanguage language, const QStringList &parts);
 // "#2: timed out"; "#2：…" in Chinese and Japanese.
 QString numbered(AppLanguage language, qint64 number, const QString &text);
 // `text` with every "%1" replaced by `subject`, which is taken as it stands. Chinese spaces a name
-// off from the Han characters around it only where one side is not Han: "移除 a.png", but
-// "移除参考图 2".
+// off from the text around it only where one side is not CJK (joinsUnspaced()): "移除 a.png",
+// but "移除参考图 2" and "移除【新品】外套.jpg".
 QString named(AppLanguage language, const QString &text, const QString &subject);
+// A text of the table set inside a phrase, as named() takes it: English writes it without its
+// initial capital ("Remove reference image 1"), unless its first word is an abbreviation ("AI").
+QString withinPhrase(AppLanguage language, const QString &text);
+// Whether Chinese writes the end of `left` and the start of `right` together, with no space
+// between: both are characters of writtenUnspaced().
+bool joinsUnspaced(QStringView left, QStringView right);
+// Whether Chinese sets `character` against another such one without a space: Han, kana, Hangul
+// and Bopomofo, CJK punctuation and brackets (、。「」【】), and the full-width forms (（），：).
+bool writtenUnspaced(char32_t character);
 
 } // namespace lumerant::LanguageJoins

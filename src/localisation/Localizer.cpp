@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QLocale>
+
 #include "base/AppInfo.h"
 #include "base/Preferences.h"
 #include "localisation/LanguageJoins.h"
@@ -37,7 +39,7 @@ QString titledText(const LocalizationTable &table, const QString &key, AppLangua
 
 QString plural(int count, const QString &singular, const QString &pluralForm)
 {
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : pluralForm);
+    return Localizer::number(count, AppLanguage::en) + QLatin1Char(' ') + (count == 1 ? singular : pluralForm);
 }
 
 } // namespace
@@ -87,6 +89,18 @@ QString Localizer::named(const QString &key, const QString &subject, const QStri
     return LanguageJoins::named(text, lookup(key, text), subject);
 }
 
+QString Localizer::namedPhrase(const QString &key, const QString &phrase, const QString &language) const
+{
+    const AppLanguage text = textLanguage(language);
+    return LanguageJoins::named(text, lookup(key, text), LanguageJoins::withinPhrase(text, phrase));
+}
+
+QString Localizer::namedWith(const QString &key, const QString &subject, const QString &detail) const
+{
+    const AppLanguage text = language();
+    return LanguageJoins::named(text, lookup(key, text).replace(QStringLiteral("%2"), detail), subject);
+}
+
 QString Localizer::sentences(const QString &headingKey, const QString &messageKey,
                              const QString &language) const
 {
@@ -102,8 +116,8 @@ QString Localizer::generationEstimateSummary(int outputs, int credits) const
                + plural(credits, QStringLiteral("credit"), QStringLiteral("credits"));
     }
     return tableText(m_table, QStringLiteral("generationEstimateSummary"), current)
-        .replace(QStringLiteral("%1"), QString::number(outputs))
-        .replace(QStringLiteral("%2"), QString::number(credits));
+        .replace(QStringLiteral("%1"), number(outputs, current))
+        .replace(QStringLiteral("%2"), number(credits, current));
 }
 
 QString Localizer::generationCreditCost(int credits) const
@@ -114,13 +128,27 @@ QString Localizer::generationCreditCost(int credits) const
                + QStringLiteral("; only successful images are charged");
     }
     return tableText(m_table, QStringLiteral("generationCreditCost"), current)
-        .replace(QStringLiteral("%d"), QString::number(credits));
+        .replace(QStringLiteral("%d"), number(credits, current));
 }
 
 QString Localizer::countText(const QString &key, qint64 count) const
 {
-    const QString form = count == 1 ? key + QStringLiteral("One") : key;
-    return t(form).replace(QStringLiteral("%d"), QString::number(count));
+    return counted(count == 1 ? key + QStringLiteral("One") : key, count);
+}
+
+QString Localizer::counted(const QString &key, qint64 count) const
+{
+    return t(key).replace(QStringLiteral("%d"), number(count, language()));
+}
+
+QString Localizer::number(qint64 value, const QString &language) const
+{
+    return number(value, textLanguage(language));
+}
+
+QString Localizer::number(qint64 value, AppLanguage language)
+{
+    return QLocale(localeName(language)).toString(value);
 }
 
 QString Localizer::queueAdmissionSummary(int requested, int running, int limit) const
@@ -131,11 +159,12 @@ QString Localizer::queueAdmissionSummary(int requested, int running, int limit) 
     const int startingNow = std::min(count, std::max(effectiveLimit - runningNow, 0));
     const int waiting = std::max(count - startingNow, 0);
 
-    const QString l = QString::number(effectiveLimit);
-    const QString r = QString::number(runningNow);
-    const QString n = QString::number(startingNow);
-    const QString w = QString::number(waiting);
-    switch (language()) {
+    const AppLanguage current = language();
+    const QString l = number(effectiveLimit, current);
+    const QString r = number(runningNow, current);
+    const QString n = number(startingNow, current);
+    const QString w = number(waiting, current);
+    switch (current) {
     case AppLanguage::zhHans:
         return QStringLiteral("并发上限 %1 · 运行中 %2 · 本次立即开始 %3 张，等待 %4 张").arg(l, r, n, w);
     case AppLanguage::ko:
@@ -149,7 +178,7 @@ QString Localizer::queueAdmissionSummary(int requested, int running, int limit) 
     // The singular follows the caller's own count, before clamping.
     const QString images = requested == 1 ? QStringLiteral("image") : QStringLiteral("images");
     return QStringLiteral("Limit %1 · running %2 · this request %3 now, %4 waiting (%5 %6)")
-        .arg(l, r, n, w, QString::number(count), images);
+        .arg(l, r, n, w, number(count, current), images);
 }
 
 AppLanguage Localizer::languageFor(const Preferences &preferences)

@@ -46,6 +46,13 @@ public:
     // spaces it off as it does (LanguageJoins::named). The subject is taken as it stands, markers
     // and all. Pass `language` as for t().
     Q_INVOKABLE QString named(const QString &key, const QString &subject, const QString &language) const;
+    // For QML: as named(), for a subject that is itself a text of the table (a numbered reference
+    // image) rather than a name from outside; English writes it without its initial capital
+    // (LanguageJoins::withinPhrase): "Remove reference image 1". Pass `language` as for t().
+    Q_INVOKABLE QString namedPhrase(const QString &key, const QString &phrase, const QString &language) const;
+    // As named() in language(), once every "%2" of the key's text has taken `detail`, a text of
+    // ours such as a date: "Download %1, %2".
+    QString namedWith(const QString &key, const QString &subject, const QString &detail) const;
     // For QML: a heading's text and its message's, read as two sentences in the language's own way
     // (LanguageJoins::sentences). Pass `language` as for t().
     Q_INVOKABLE QString sentences(const QString &headingKey, const QString &messageKey,
@@ -59,6 +66,14 @@ public:
     // as "presetTotalCountOne") when the count is one, for the languages whose nouns have a
     // singular; the text table gives that form in every language.
     QString countText(const QString &key, qint64 count) const;
+    // The key's text with every "%d" replaced by `count` as number() writes it.
+    QString counted(const QString &key, qint64 count) const;
+    // For QML: number() in the named language. Pass `language` as for t().
+    Q_INVOKABLE QString number(qint64 value, const QString &language) const;
+
+    // A count or a credit figure as the language's locale writes it, its digits grouped from four
+    // on: "1,000" in all four languages. Every count the user reads is written here.
+    static QString number(qint64 value, AppLanguage language);
     // How many of `requested` images start now beside `running` ones under `limit` (at least 1),
     // and how many wait.
     QString queueAdmissionSummary(int requested, int running, int limit) const;

@@ -87,10 +87,13 @@ TEST_F(ConsentAndNotificationTest, BodiesSayHowTheBatchWent)
         {3, 2, "Generation finished: 3 succeeded, 2 failed"},
         {0, 0, "Generation succeeded: 0 image(s) completed"},
         {-4, 0, "Generation succeeded: 0 image(s) completed"},
+        {1200, 1000, "Generation finished: 1,200 succeeded, 1,000 failed"},
     };
     for (const auto &[successes, failures, text] : cases)
         EXPECT_EQ(GenerationNotificationOutcome::from(successes, failures).localizedBody(AppLanguage::en), QString::fromUtf8(text));
     EXPECT_EQ(GenerationNotificationOutcome::from(3, 2).localizedBody(AppLanguage::ko), QStringLiteral("생성 종료: 성공 3장, 실패 2장"));
+    EXPECT_EQ(GenerationNotificationOutcome::from(1200, 1000).localizedBody(AppLanguage::ja),
+              QStringLiteral("生成終了：成功1,200枚、失敗1,000枚"));
     // A language without a text of its own reads English.
     EXPECT_EQ(GenerationNotificationOutcome::from(1, 0).localizedBody(AppLanguage::system),
               QStringLiteral("Generation succeeded: 1 image(s) completed"));

@@ -134,7 +134,10 @@ protected:
         return AccessibilityDriver::find(nodes, {QStringLiteral("Ada Journey"), QStringLiteral("push button")});
     }
 
-    QString creditsText(int credits) const { return QStringLiteral("%1 credits available").arg(credits); }
+    QString creditsText(int credits) const
+    {
+        return QStringLiteral("%1 credits available").arg(Localizer::number(credits, AppLanguage::en));
+    }
 
     void startWindow()
     {
@@ -599,7 +602,7 @@ protected:
 
         const QStringList read = readIn(window->nodes(), english("failureReason"), retry);
         const QString summary = english("failureWindowSingle").replace(QStringLiteral("%d"), QStringLiteral("1"));
-        static const QRegularExpression entry(QStringLiteral("^#\\d+  (.+)$"), QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression entry(QStringLiteral("^#\\d+: (.+)$"), QRegularExpression::DotMatchesEverythingOption);
         const qsizetype summaryAt = read.indexOf(summary);
         const auto entryAt = std::find_if(read.cbegin(), read.cend(), [](const QString &text) { return entry.match(text).hasMatch(); });
         ASSERT_GE(summaryAt, 0) << read.join(u'|').toStdString();

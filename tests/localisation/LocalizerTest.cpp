@@ -38,6 +38,8 @@ LocalizationTable smallTable()
         "englishOnly": {"en": "Only English"},
         "removeNamed": {"zhHans": "移除 %1", "ko": "%1 제거", "en": "Remove %1", "ja": "%1を外す"},
         "revealNamed": {"zhHans": "在 %1 中显示", "ko": "%1 보기", "en": "Show %1", "ja": "%1を表示"},
+        "downloadNamed": {"zhHans": "下载 %1（%2）", "ko": "%1(%2) 다운로드", "en": "Download %1, %2",
+                          "ja": "%1（%2）をダウンロード"},
         "generationEstimateSummary": {"zhHans": "%1 张（%1）· 约 %2 点", "ko": "%1장 · 약 %2 크레딧",
                                       "en": "unused", "ja": "%1 枚 · 約 %2 クレジット"},
         "generationCreditCost": {"zhHans": "预计 %d 点（%d）", "ko": "예상 %d 크레딧",
@@ -207,9 +209,10 @@ TEST_F(LocalizerTest, AHeadingAndItsMessageReadAsTwoSentences)
     }
 }
 
-// Chinese spaces a name off from the Han characters around it only where the name's edge is not
-// Han itself; the name keeps its own spaces.
-TEST_F(LocalizerTest, ChineseWritesNoSpaceBetweenHanCharacters)
+// Chinese spaces a name off from the text around it only where the name's edge or the text's is
+// not CJK: Han, kana and Hangul, CJK brackets and punctuation, full-width forms. The name keeps
+// its own spaces.
+TEST_F(LocalizerTest, ChineseWritesNoSpaceBetweenCjkCharacters)
 {
     const struct
     {
@@ -220,9 +223,17 @@ TEST_F(LocalizerTest, ChineseWritesNoSpaceBetweenHanCharacters)
         {"removeNamed", u"a.png", u"移除 a.png"},
         {"removeNamed", u"参考图 2", u"移除参考图 2"},
         {"removeNamed", u"AI 生成", u"移除 AI 生成"},
+        {"removeNamed", u"【新品】外套.jpg", u"移除【新品】外套.jpg"},
+        {"removeNamed", u"「春」.png", u"移除「春」.png"},
+        {"removeNamed", u"（样品）.png", u"移除（样品）.png"},
+        {"removeNamed", u"𠀀.png", u"移除𠀀.png"},
+        {"removeNamed", u"かばん.png", u"移除かばん.png"},
+        {"removeNamed", u"·a.png", u"移除 ·a.png"},
         {"revealNamed", u"a.png", u"在 a.png 中显示"},
         {"revealNamed", u"照片 一", u"在照片 一中显示"},
         {"revealNamed", u"照片.png", u"在照片.png 中显示"},
+        {"revealNamed", u"a（1）", u"在 a（1）中显示"},
+        {"revealNamed", u"照片𠀀", u"在照片𠀀中显示"},
         {"revealNamed", u"", u"在  中显示"},
     };
     for (const auto &row : rows) {
@@ -232,6 +243,74 @@ TEST_F(LocalizerTest, ChineseWritesNoSpaceBetweenHanCharacters)
     }
     EXPECT_EQ(m_localizer.named(QStringLiteral("revealNamed"), QStringLiteral("参考图 2"), QStringLiteral("ko")),
               QStringLiteral("参考图 2 보기"));
+}
+
+// A name the table writes itself reads in mid-phrase as English writes it there, without the
+// capital it opens a line with; an abbreviation keeps its capitals, a file name is not such a
+// phrase. A second detail of ours goes in before the name, which is never searched for markers.
+TEST_F(LocalizerTest, NamesTheTableWritesReadInMidPhrase)
+{
+    const struct
+    {
+        const char *language;
+        const char16_t *phrase;
+        const char16_t *removed;
+        const char16_t *subject;
+        const char16_t *downloaded;
+    } rows[] = {
+        {"en", u"Reference image 2", u"Remove reference image 2", u"商品写真.jpg", u"Download 商品写真.jpg, 3月1日"},
+        {"en", u"AI-generated", u"Remove AI-generated", u"%2.png", u"Download %2.png, 3月1日"},
+        {"en", u"KOVRA image", u"Remove KOVRA image", u"Photo.png", u"Download Photo.png, 3月1日"},
+        {"zhHans", u"参考图 2", u"移除参考图 2", u"商品写真.jpg", u"下载商品写真.jpg（3月1日）"},
+        {"zhHans", u"Reference", u"移除 Reference", u"a.png", u"下载 a.png（3月1日）"},
+        {"ko", u"참조 이미지 2", u"참조 이미지 2 제거", u"商品写真.jpg", u"商品写真.jpg(3月1日) 다운로드"},
+        {"ja", u"参考画像2", u"参考画像2を外す", u"商品写真.jpg", u"商品写真.jpg（3月1日）をダウンロード"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        const QString language = QLatin1String(row.language);
+        m_localizer.setSelected(language);
+        EXPECT_EQ(m_localizer.namedPhrase(QStringLiteral("removeNamed"), QString::fromUtf16(row.phrase), language),
+                  QString::fromUtf16(row.removed));
+        EXPECT_EQ(m_localizer.namedWith(QStringLiteral("downloadNamed"), QString::fromUtf16(row.subject),
+                                        QStringLiteral("3月1日")),
+                  QString::fromUtf16(row.downloaded));
+    }
+}
+
+// Counts and credit figures are grouped as each language's locale groups them, wherever they go.
+TEST_F(LocalizerTest, CountsOfFourDigitsAndMoreAreGroupedInEveryLanguage)
+{
+    const std::pair<qint64, const char *> figures[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {-1000, "-1,000"}, {1234567, "1,234,567"},
+    };
+    for (AppLanguage language : AppLanguages::supported()) {
+        for (const auto &[value, expected] : figures) {
+            EXPECT_EQ(Localizer::number(value, language), QLatin1String(expected)) << qPrintable(rawValue(language));
+            EXPECT_EQ(m_localizer.number(value, rawValue(language)), QLatin1String(expected));
+        }
+    }
+    const struct
+    {
+        const char *language;
+        const char16_t *estimate;
+        const char16_t *cost;
+        const char16_t *admission;
+    } rows[] = {
+        {"en", u"1,000 images · est. 2,500 credits", u"Estimated cost: 2,500 credits; only successful images are charged",
+         u"Limit 3 · running 0 · this request 3 now, 1,997 waiting (2,000 images)"},
+        {"zhHans", u"1,000 张（1,000）· 约 2,500 点", u"预计 2,500 点（2,500）",
+         u"并发上限 3 · 运行中 0 · 本次立即开始 3 张，等待 1,997 张"},
+        {"ko", u"1,000장 · 약 2,500 크레딧", u"예상 2,500 크레딧", u"동시 처리 한도 3 · 실행 중 0 · 바로 시작 3장, 대기 1,997장"},
+        {"ja", u"1,000 枚 · 約 2,500 クレジット", u"予想 2,500 クレジット", u"同時実行上限3・実行中0・すぐに開始3枚、待機1,997枚"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        m_localizer.setSelected(QLatin1String(row.language));
+        EXPECT_EQ(m_localizer.generationEstimateSummary(1000, 2500), QString::fromUtf16(row.estimate));
+        EXPECT_EQ(m_localizer.generationCreditCost(2500), QString::fromUtf16(row.cost));
+        EXPECT_EQ(m_localizer.queueAdmissionSummary(2000, 0, 3), QString::fromUtf16(row.admission));
+    }
 }
 
 struct ChannelRow
@@ -310,6 +389,10 @@ TEST_F(LocalizerTest, CountsTakeTheSingularFormOfTheTableForOne)
         {"ko", 1, "저장된 프리셋 1개"},
         {"ja", 1, "保存済みプリセット1件"},
         {"ja", 3, "保存済みプリセット3件"},
+        {"en", 1000, "1,000 saved presets"},
+        {"zhHans", 1000, "已保存 1,000 个预设"},
+        {"ko", 1000, "저장된 프리셋 1,000개"},
+        {"ja", 1000, "保存済みプリセット1,000件"},
     };
     for (const auto &[language, count, expected] : rows) {
         SCOPED_TRACE(expected);

@@ -101,7 +101,7 @@ QVariantMap RechargePage::packCard(const CreditPack &pack) const
         estimates.append(QVariantMap{
             {QStringLiteral("title"), m_localizer.t(estimateKeys[i])},
             {QStringLiteral("count"),
-             m_localizer.t(QStringLiteral("creditEstimateCount")).replace(QStringLiteral("%d"), QString::number(counts[i]))},
+             m_localizer.counted(QStringLiteral("creditEstimateCount"), counts[i])},
         });
     }
     const PurchasePhase &phase = m_store.phase();
@@ -111,7 +111,7 @@ QVariantMap RechargePage::packCard(const CreditPack &pack) const
         {QStringLiteral("subtitle"), m_localizer.t(pack.subtitleKey)},
         {QStringLiteral("symbol"), creditPackSymbol(pack)},
         {QStringLiteral("tier"), rawValue(CreditPackArtwork::tierFor(pack.creditUnits))},
-        {QStringLiteral("creditUnits"), QString::number(pack.creditUnits)},
+        {QStringLiteral("creditUnits"), Localizer::number(pack.creditUnits, m_localizer.language())},
         {QStringLiteral("estimates"), estimates},
         {QStringLiteral("priceText"), price},
         {QStringLiteral("buyEnabled"), buyButtonEnabled(canPurchase(), presentation.has_value(), phase)},

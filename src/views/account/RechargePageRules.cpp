@@ -14,11 +14,6 @@ namespace {
 const QString warningIcon = QStringLiteral("exclamationmark.triangle.fill");
 const QString infoIcon = QStringLiteral("info.circle.fill");
 
-QString withCount(QString text, qint64 count)
-{
-    return text.replace(QStringLiteral("%d"), QString::number(count));
-}
-
 PurchaseStatusLine failureLine(PurchaseFailure failure, const Localizer &l)
 {
     auto line = [&](const char *key, bool retry) {
@@ -58,7 +53,7 @@ PurchaseStatusLine purchaseStatusLine(const PurchasePhase &phase, const Localize
     case Case::delivering:
         return {l.t(QStringLiteral("purchaseDelivering")), infoIcon, Tint::coral, false};
     case Case::success:
-        return {withCount(l.t(QStringLiteral("purchaseSuccess")), phase.creditsAdded()),
+        return {l.counted(QStringLiteral("purchaseSuccess"), phase.creditsAdded()),
                 QStringLiteral("checkmark.circle.fill"), Tint::green, false};
     case Case::cancelled:
         return {l.t(QStringLiteral("purchaseCancelled")), QStringLiteral("xmark.circle"), Tint::coral, false};
@@ -111,7 +106,7 @@ QString creditsAvailableText(qint64 credits, const Localizer &l)
 {
     const qint64 shown = std::max<qint64>(credits, 0);
     const QString key = shown == 1 ? QStringLiteral("accountQuotaAvailableOne") : QStringLiteral("accountQuotaAvailable");
-    return withCount(l.t(key), shown);
+    return l.counted(key, shown);
 }
 
 QString verificationSymbol(AccountVerificationStatus status)

@@ -82,7 +82,7 @@ CardSurface {
                 Text {
                     objectName: "historyCardSuccesses" + root.index
                     anchors.verticalCenter: parent.verticalCenter
-                    text: String(root.successes)
+                    text: Localizer.number(root.successes, Localizer.language)
                     font: Theme.fonts.body
                     color: Theme.colors.successText
                 }
@@ -103,7 +103,7 @@ CardSurface {
                 Text {
                     objectName: "historyCardFailures" + root.index
                     anchors.verticalCenter: parent.verticalCenter
-                    text: String(root.failures)
+                    text: Localizer.number(root.failures, Localizer.language)
                     font: Theme.fonts.body
                     color: parent.tint
                 }

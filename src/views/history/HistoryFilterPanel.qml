@@ -155,7 +155,7 @@ ColumnLayout {
                     Text {
                         objectName: "historyTotal_" + metric.modelData
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: String(metric.value)
+                        text: Localizer.number(metric.value, Localizer.language)
                         font.family: Theme.fonts.callout.family
                         font.pixelSize: Theme.fonts.callout.pixelSize
                         font.bold: true

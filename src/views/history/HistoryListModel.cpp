@@ -50,8 +50,8 @@ QStringList HistoryListModel::chips(const HistoryRecord &record, const Localizer
 QString HistoryListModel::summary(const HistoryRecord &record, const Localizer &localizer)
 {
     return localizer.t(QStringLiteral("historySummary"))
-        .replace(QLatin1String("%1"), QString::number(record.imageCount))
-        .replace(QLatin1String("%2"), QString::number(record.requestedCount));
+        .replace(QLatin1String("%1"), Localizer::number(record.imageCount, localizer.language()))
+        .replace(QLatin1String("%2"), Localizer::number(record.requestedCount, localizer.language()));
 }
 
 QVariant HistoryListModel::data(const QModelIndex &index, int role) const

@@ -3,6 +3,7 @@
 #include <QVariantMap>
 
 #include "base/Background.h"
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 #include "views/common/LocaleDates.h"
 #include "views/history/RecoveryDownloads.h"
@@ -26,26 +27,37 @@ QVariantList ServerHistory::recordsForView() const
     for (const RemoteHistoryRecord &record : m_records) {
         const QString date = remoteDateLabel(record.createdAt);
         QVariantList results;
-        for (const RemoteHistoryResult &result : record.results) {
-            const QString title = result.filename.isEmpty() ? m_localizer.t(QStringLiteral("historyServerImage")) : result.filename;
+        for (qsizetype place = 0; place < record.results.size(); ++place) {
+            const RemoteHistoryResult &result = record.results.at(place);
+            const bool named = !result.filename.isEmpty();
+            const QString title = named ? result.filename : unnamedTitle(place, record.results.size());
             results.append(QVariantMap{
                 {QStringLiteral("id"), result.id.toString(QUuid::WithoutBraces)},
                 {QStringLiteral("title"), title},
                 // How its Download is read, where every row has one: with the file and its record's
                 // date, as the row and its record show them (two records may hold a file of one
                 // name, and a result may have none), in the language's own order.
-                {QStringLiteral("downloadName"), m_localizer.t(QStringLiteral("historyDownloadNamed")).arg(title, date)},
+                {QStringLiteral("downloadName"),
+                 m_localizer.namedWith(QStringLiteral("historyDownloadNamed"),
+                                       named ? title : LanguageJoins::withinPhrase(m_localizer.language(), title), date)},
                 {QStringLiteral("downloadPath"), result.downloadPath},
             });
         }
         records.append(QVariantMap{
             {QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces)},
             {QStringLiteral("dateLabel"), date},
-            {QStringLiteral("resultCount"), qint64(record.results.size())},
+            {QStringLiteral("resultCount"), Localizer::number(record.results.size(), m_localizer.language())},
             {QStringLiteral("results"), results},
         });
     }
     return records;
+}
+
+QString ServerHistory::unnamedTitle(qsizetype place, qsizetype count) const
+{
+    if (count == 1)
+        return m_localizer.t(QStringLiteral("historyServerImage"));
+    return m_localizer.t(QStringLiteral("historyServerImageNumbered")).replace(QStringLiteral("%1"), QString::number(place + 1));
 }
 
 ServerHistory::Display ServerHistory::display() const

@@ -78,6 +78,9 @@ Q_SIGNALS:
     void downloadFinished();
 
 private:
+    // What a result without a file name is called: by its place among the record's `count`
+    // results, so that two of one record read apart.
+    QString unnamedTitle(qsizetype place, qsizetype count) const;
     void fail(const AppError &error);
     static QCoro::Task<> runRefresh(QPointer<ServerHistory> self, std::shared_ptr<RemoteHistoryService> service);
     static QCoro::Task<> runDownloads(QPointer<ServerHistory> self, std::shared_ptr<RemoteHistoryService> service,

@@ -110,7 +110,7 @@ QString PresetsPage::totalCountText() const
 
 QString PresetsPage::filteredCountText() const
 {
-    return m_localizer.t(QStringLiteral("totalItemCount")).replace(QLatin1String("%d"), QString::number(filteredCount()));
+    return m_localizer.counted(QStringLiteral("totalItemCount"), filteredCount());
 }
 
 void PresetsPage::savePreset()

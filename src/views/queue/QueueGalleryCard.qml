@@ -21,6 +21,7 @@ Item {
     property bool selected
 
     readonly property queueStatusStyle look: queue.statusLook(status)
+    readonly property string actionSubject: queue.actionSubject(isPromptOnly, title, Localizer.language)
     readonly property bool hasPreview: previewUrl.toString().length > 0
     readonly property string statusText: t(look.key)
 
@@ -177,7 +178,7 @@ Item {
                     symbol: root.selected ? "checkmark.circle.fill" : "circle"
                     tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
                     tip: root.t("selectImage")
-                    subject: root.title
+                    subject: root.actionSubject
                     namedKey: "selectImageNamed"
                     onClicked: root.queue.toggleSelection(root.sourcePath)
                 }
@@ -227,7 +228,7 @@ Item {
                         symbol: "folder"
                         tint: Theme.colors.secondaryLabel
                         tip: root.t("showFinder")
-                        subject: root.title
+                        subject: root.actionSubject
                         namedKey: "showFinderNamed"
                         onClicked: root.queue.revealSource(root.sourcePath)
                     }
@@ -241,7 +242,7 @@ Item {
                         symbol: "wand.and.stars"
                         tint: Theme.colors.secondaryLabel
                         tip: root.t("regenerate")
-                        subject: root.title
+                        subject: root.actionSubject
                         namedKey: "regenerateNamed"
                         onClicked: root.queue.regenerateSource(root.sourcePath)
                     }
@@ -255,7 +256,7 @@ Item {
                         symbol: "minus.circle"
                         tint: Theme.colors.red
                         tip: root.t("remove")
-                        subject: root.title
+                        subject: root.actionSubject
                         namedKey: "removeNamed"
                         onClicked: root.queue.removeSource(root.sourcePath)
                     }

@@ -70,7 +70,7 @@ Popup {
             }
             Text {
                 objectName: "gallerySheetCount"
-                text: String(root.queue.groupCount)
+                text: Localizer.number(root.queue.groupCount, Localizer.language)
                 textFormat: Text.PlainText
                 font: Theme.fonts.headline
                 color: Theme.colors.secondaryLabel

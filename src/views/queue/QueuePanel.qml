@@ -83,7 +83,7 @@ Item {
                         visible: root.queue.selectionMode
                         height: 24
                         verticalAlignment: Text.AlignVCenter
-                        text: String(root.queue.targetCount)
+                        text: Localizer.number(root.queue.targetCount, Localizer.language)
                         textFormat: Text.PlainText
                         font: Theme.fonts.caption
                         color: Theme.colors.label

@@ -68,7 +68,7 @@ Item {
             objectName: "rootCount:" + root.rootPath
             Layout.preferredWidth: 30
             horizontalAlignment: Text.AlignRight
-            text: String(root.imageCount)
+            text: Localizer.number(root.imageCount, Localizer.language)
             textFormat: Text.PlainText
             font: Theme.fonts.caption
             color: Theme.colors.secondaryLabel

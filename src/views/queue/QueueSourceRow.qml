@@ -23,6 +23,7 @@ Item {
     required property bool highlighted
 
     readonly property queueStatusStyle look: queue.statusLook(status)
+    readonly property string actionSubject: queue.actionSubject(isPromptOnly, title, Localizer.language)
 
     function t(key) {
         return Localizer.t(key, Localizer.language)
@@ -63,7 +64,7 @@ Item {
             symbol: root.selected ? "checkmark.circle.fill" : "circle"
             tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
             tip: root.t("selectImage")
-            subject: root.title
+            subject: root.actionSubject
             namedKey: "selectImageNamed"
             onClicked: root.queue.toggleSelection(root.sourcePath)
         }
@@ -75,7 +76,7 @@ Item {
             symbol: "minus.circle"
             tint: Theme.colors.secondaryLabel
             tip: root.t("remove")
-            subject: root.title
+            subject: root.actionSubject
             namedKey: "removeNamed"
             onClicked: root.queue.removeSource(root.sourcePath)
         }
@@ -162,7 +163,7 @@ Item {
                 symbol: "folder"
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("showFinder")
-                subject: root.title
+                subject: root.actionSubject
                 namedKey: "showFinderNamed"
                 onClicked: root.queue.revealSource(root.sourcePath)
             }
@@ -173,7 +174,7 @@ Item {
                 symbol: "wand.and.stars"
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("regenerate")
-                subject: root.title
+                subject: root.actionSubject
                 namedKey: "regenerateNamed"
                 onClicked: root.queue.regenerateSource(root.sourcePath)
             }

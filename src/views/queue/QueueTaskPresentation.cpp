@@ -133,10 +133,11 @@ QString text(const char *key, AppLanguage language)
 
 QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroupMetrics &metrics)
 {
-    const QString done = QString::number(metrics.doneCount) + QLatin1Char('/') + QString::number(metrics.expectedCount);
+    const QString done = Localizer::number(metrics.doneCount, language) + QLatin1Char('/')
+                         + Localizer::number(metrics.expectedCount, language);
     return LanguageJoins::list(language, {LanguageJoins::labelledCount(language, text("done", language), done),
                                           LanguageJoins::labelledCount(language, text("failed", language),
-                                                                       QString::number(metrics.failureCount))});
+                                                                       Localizer::number(metrics.failureCount, language))});
 }
 
 QString QueueTaskPresentation::rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines)
@@ -150,15 +151,20 @@ QString QueueTaskPresentation::cardName(AppLanguage language, const QString &tit
     return LanguageJoins::phrases(language, {title, Localizer::tableText(statusStyle(status).key, language)});
 }
 
+QString QueueTaskPresentation::actionSubject(AppLanguage language, bool isPromptOnly, const QString &title)
+{
+    return isPromptOnly ? Localizer::tableText(QStringLiteral("generatedTask"), language) : title;
+}
+
 QString QueueTaskPresentation::waitingCount(AppLanguage language, int standbyCount)
 {
-    return LanguageJoins::labelledCount(language, text("waiting", language), QString::number(standbyCount))
+    return LanguageJoins::labelledCount(language, text("waiting", language), Localizer::number(standbyCount, language))
            + QStringLiteral(" / ∞");
 }
 
 QString QueueTaskPresentation::selectedCountLine(AppLanguage language, qsizetype targetCount)
 {
-    return LanguageJoins::labelledCount(language, text("selectedCount", language), QString::number(targetCount));
+    return LanguageJoins::labelledCount(language, text("selectedCount", language), Localizer::number(targetCount, language));
 }
 
 QString QueueTaskPresentation::counter(qsizetype index, qsizetype count)

@@ -98,6 +98,9 @@ public:
     // What a screen reader reads of a gallery card's image area: its title and status word, joined
     // as the language joins phrases ("a.png, Completed", "a.png、完了").
     static QString cardName(AppLanguage language, const QString &title, JobStatus status);
+    // What the task's buttons name as the task they act on: its file, or the prompt-only task by
+    // what it is ("Remove the AI-generated task"), where its title alone would read as an action.
+    static QString actionSubject(AppLanguage language, bool isPromptOnly, const QString &title);
     // "Waiting 3 / ∞"
     static QString waitingCount(AppLanguage language, int standbyCount);
     // The gallery sheet's "Selected 2".

@@ -230,6 +230,11 @@ QString QueueViewModel::cardName(const QString &title, const QString &status, co
                                            fromRawValue<JobStatus>(status).value_or(JobStatus::waiting));
 }
 
+QString QueueViewModel::actionSubject(bool isPromptOnly, const QString &title, const QString &language) const
+{
+    return QueueTaskPresentation::actionSubject(textLanguage(language), isPromptOnly, title);
+}
+
 QueueStatusStyle QueueViewModel::statusLook(const QString &status) const
 {
     return QueueTaskPresentation::statusStyle(fromRawValue<JobStatus>(status).value_or(JobStatus::waiting));

@@ -123,6 +123,8 @@ public:
                                        const QStringList &errorLines, const QString &language) const;
     // What a screen reader reads of a gallery card's image area: its title and status word.
     Q_INVOKABLE QString cardName(const QString &title, const QString &status, const QString &language) const;
+    // What a task's buttons name as the task they act on: its title, or what the prompt-only task is.
+    Q_INVOKABLE QString actionSubject(bool isPromptOnly, const QString &title, const QString &language) const;
     // The status word's key and its colours with the badge opacity; `status` is a job status's raw value.
     Q_INVOKABLE lumerant::QueueStatusStyle statusLook(const QString &status) const;
     Q_INVOKABLE QString countsColor(int failureCount) const;

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 #include "service/DirectLatestRelease.h"
 
@@ -52,7 +53,7 @@ QString sidebarAccountSubtitle(const AccountLineState &state, const Localizer &l
         if (!state.availableCreditUnits)
             return l.t(QStringLiteral("accountQuotaUnavailable"));
         const qint64 units = std::max<qint64>(*state.availableCreditUnits, 0);
-        return l.t(QStringLiteral("accountQuotaAvailable")).replace(QStringLiteral("%d"), QString::number(units));
+        return l.counted(QStringLiteral("accountQuotaAvailable"), units);
     }
     if (state.isAccountStatusRefreshing)
         return l.t(QStringLiteral("accountStatusSyncing"));
@@ -96,9 +97,9 @@ QString failureNumber(const GenerationFailureItem &item)
     return QLatin1Char('#') + QString::number(item.outputIndex);
 }
 
-QString failureEntry(const GenerationFailureItem &item)
+QString failureEntry(AppLanguage language, const GenerationFailureItem &item)
 {
-    return failureNumber(item) + QStringLiteral("  ") + item.reason;
+    return LanguageJoins::numbered(language, item.outputIndex, item.reason);
 }
 
 QString copiedError(const QList<GenerationFailureItem> &failures)
@@ -106,14 +107,14 @@ QString copiedError(const QList<GenerationFailureItem> &failures)
     QStringList entries;
     entries.reserve(failures.size());
     for (const GenerationFailureItem &item : failures)
-        entries.append(failureEntry(item));
+        entries.append(failureNumber(item) + QStringLiteral("  ") + item.reason);
     return entries.join(QStringLiteral("\n\n"));
 }
 
 QString failureSummary(qsizetype count, const Localizer &l)
 {
     const QString key = count == 1 ? QStringLiteral("failureWindowSingle") : QStringLiteral("failureWindowMultiple");
-    return l.t(key).replace(QStringLiteral("%d"), QString::number(count));
+    return l.counted(key, count);
 }
 
 QString retryTitle(qsizetype count, const Localizer &l)

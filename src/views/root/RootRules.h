@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include "model/AppLanguage.h"
 #include "model/GenerationFailureNotice.h"
 #include "model/GenerationOptions.h"
 
@@ -56,9 +57,10 @@ QString releaseCandidate(const DirectLatestRelease &release);
 
 // "#<index>" of one failed output.
 QString failureNumber(const GenerationFailureItem &item);
-// "#<index>  <reason>": one entry as it is copied, and as a screen reader reads it.
-QString failureEntry(const GenerationFailureItem &item);
-// The entries of every item, separated by one empty line.
+// One entry as a screen reader reads it, numbered as the queue numbers its error lines:
+// "#2: reason", "#2：reason" in Chinese and Japanese.
+QString failureEntry(AppLanguage language, const GenerationFailureItem &item);
+// "#<index>  <reason>" for every item, separated by one empty line: the plain text that is copied.
 QString copiedError(const QList<GenerationFailureItem> &failures);
 QString failureSummary(qsizetype count, const Localizer &l);
 QString retryTitle(qsizetype count, const Localizer &l);

@@ -253,7 +253,7 @@ QVariantList RootViewModel::failureReasons() const
         for (const GenerationFailureItem &item : notice->failures)
             rows.append(QVariantMap{{QStringLiteral("index"), RootRules::failureNumber(item)},
                                     {QStringLiteral("reason"), item.reason},
-                                    {QStringLiteral("entry"), RootRules::failureEntry(item)}});
+                                    {QStringLiteral("entry"), RootRules::failureEntry(m_l.language(), item)}});
     }
     return rows;
 }

@@ -373,7 +373,7 @@ QString SettingsPage::currentVersionText() const
 
 QString SettingsPage::localHistoryCountText() const
 {
-    return text(QStringLiteral("localHistoryCount")) + u' ' + QString::number(m_deps.library->historyCount());
+    return text(QStringLiteral("localHistoryCount")) + u' ' + Localizer::number(m_deps.library->historyCount(), language());
 }
 
 bool SettingsPage::clearHistoryEnabled() const

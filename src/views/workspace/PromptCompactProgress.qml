@@ -177,7 +177,7 @@ Rectangle {
                             objectName: "promptMetricValue_" + parent.modelData.key
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: String(parent.modelData.value)
+                            text: Localizer.number(parent.modelData.value, Localizer.language)
                             color: Theme.colors.label
                             font.family: Theme.fonts.callout.family
                             font.pixelSize: Theme.fonts.callout.pixelSize

@@ -71,8 +71,8 @@ QString PromptComposerRules::progressCountsText(const Localizer &l, int running,
 {
     const AppLanguage language = l.language();
     return LanguageJoins::list(
-        language, {LanguageJoins::labelledCount(language, l.t(QStringLiteral("running")), QString::number(running)),
-                   LanguageJoins::labelledCount(language, l.t(QStringLiteral("waiting")), QString::number(waiting))});
+        language, {LanguageJoins::labelledCount(language, l.t(QStringLiteral("running")), Localizer::number(running, language)),
+                   LanguageJoins::labelledCount(language, l.t(QStringLiteral("waiting")), Localizer::number(waiting, language))});
 }
 
 QString PromptComposerRules::modeSymbol(GenerationMode mode)
@@ -135,8 +135,7 @@ QString PromptComposerRules::promptEditorHintKey(LumerantWorkflow workflow, bool
 
 QString PromptComposerRules::plannedCountText(const Localizer &l, qint64 count)
 {
-    const QString key = count == 1 ? QStringLiteral("estimatedOutputsOne") : QStringLiteral("estimatedOutputs");
-    return l.t(key).replace(QStringLiteral("%d"), QString::number(count));
+    return l.countText(QStringLiteral("estimatedOutputs"), count);
 }
 
 bool PromptComposerRules::placeholderVisible(const QString &prompt, bool editorFocused)

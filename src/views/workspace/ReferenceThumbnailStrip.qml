@@ -80,7 +80,7 @@ Rectangle {
                         height: 14
                         enabled: root.composer.removeReferenceEnabled
                         // Each badge names the reference it removes; the tip beside it needs no number.
-                        Accessible.name: Localizer.named("removeNamed", item.spokenName, Localizer.language)
+                        Accessible.name: Localizer.namedPhrase("removeNamed", item.spokenName, Localizer.language)
                         onClicked: root.composer.removeReference(item.modelData)
 
                         contentItem: Rectangle {

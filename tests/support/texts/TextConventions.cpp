@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include "localisation/LanguageJoins.h"
+
 namespace lumerant::test {
 namespace {
 
@@ -263,22 +265,32 @@ void checkFullWidthSpacing(const ShownText &text, QStringList &breaches)
     }
 }
 
+// Where the first run of spaces of `text` stands between two characters Chinese sets together
+// (the joiner's own rule, LanguageJoins::joinsUnspaced); -1 where none does.
+qsizetype spaceBetweenUnspaced(const QString &text)
+{
+    static const QRegularExpression spaces(QStringLiteral(" +"));
+    for (auto runs = spaces.globalMatch(text); runs.hasNext();) {
+        const QRegularExpressionMatch run = runs.next();
+        if (LanguageJoins::joinsUnspaced(QStringView(text).left(run.capturedStart()), QStringView(text).mid(run.capturedEnd())))
+            return run.capturedStart();
+    }
+    return -1;
+}
+
 // Chinese sets a number apart from the Han characters beside it with a space ("共 3 张", "第 %d 版"),
-// and no space between two Han characters ("移除参考图 2", not "移除 参考图 2").
+// and no space between two CJK characters ("移除参考图 2", not "移除 参考图 2"; "移除【新品】", not
+// "移除 【新品】").
 void checkChineseSpacing(const ShownText &text, QStringList &breaches)
 {
     static const QRegularExpression tightNumber(QStringLiteral(R"(\p{Han}(\d|%[12d])|(\d|%d)\p{Han})"));
-    static const QRegularExpression spacedHan(QStringLiteral(R"(\p{Han} +\p{Han})"));
     const QString translated = text.texts.value(zhHans);
-    const auto report = [&](const QRegularExpression &pattern, const QString &what) {
-        const auto match = pattern.match(translated);
-        if (match.hasMatch()) {
-            const qsizetype from = std::max<qsizetype>(match.capturedStart() - 10, 0);
-            breaches << breach(text, zhHans, what + translated.mid(from, 30));
-        }
+    const auto report = [&](qsizetype at, const QString &what) {
+        if (at >= 0)
+            breaches << breach(text, zhHans, what + translated.mid(std::max<qsizetype>(at - 10, 0), 30));
     };
-    report(tightNumber, QStringLiteral("a number without a space beside Han characters: "));
-    report(spacedHan, QStringLiteral("a space between Han characters: "));
+    report(tightNumber.match(translated).capturedStart(), QStringLiteral("a number without a space beside Han characters: "));
+    report(spaceBetweenUnspaced(translated), QStringLiteral("a space between CJK characters: "));
 }
 
 // Chinese and Japanese write their commas full width ("，", "、"): a half-width one among their

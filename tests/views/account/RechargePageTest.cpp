@@ -40,7 +40,7 @@ TEST(RechargePage, ShowsThreeDisabledPacksWithoutPriceAndTheUnavailableLine)
         EXPECT_EQ(pack.toMap()[QStringLiteral("priceText")].toString(), QStringLiteral("Price unavailable"));
         EXPECT_FALSE(pack.toMap()[QStringLiteral("buyEnabled")].toBool());
     }
-    EXPECT_EQ(packs[2].toMap()[QStringLiteral("creditUnits")].toString(), QStringLiteral("1000"));
+    EXPECT_EQ(packs[2].toMap()[QStringLiteral("creditUnits")].toString(), QStringLiteral("1,000"));
     EXPECT_TRUE(f.page.hasStatusLine());
     EXPECT_EQ(f.page.statusMessage(), f.l->t(QStringLiteral("purchaseUnavailable")));
     EXPECT_EQ(f.page.statusColor(), QStringLiteral("orange"));

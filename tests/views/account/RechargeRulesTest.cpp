@@ -92,7 +92,7 @@ TEST(RechargeRules, AccountCardTitleAndSubtitleTakeTheFirstMatch)
         {"resolved, one credit", [](S &s) { s.resolved = true; s.credits = 1; },
          QStringLiteral("Name u1"), QStringLiteral("1 credit available")},
         {"resolved, large balance", [](S &s) { s.resolved = true; s.credits = qint64(1) << 53; s.refreshing = true; },
-         QStringLiteral("Name u1"), QStringLiteral("9007199254740992 credits available")},
+         QStringLiteral("Name u1"), QStringLiteral("9,007,199,254,740,992 credits available")},
         {"refreshing", [](S &s) { s.refreshing = true; s.retrying = true; },
          QStringLiteral("Name u1"), QStringLiteral("Syncing account…")},
         {"retrying", [](S &s) { s.retrying = true; },
@@ -206,7 +206,7 @@ TEST(RechargeRules, PriceTextAndAccessibilityLabel)
     EXPECT_EQ(missing, QStringLiteral("Price unavailable"));
     EXPECT_EQ(priceText(StoreProductPresentation{studio.productID, QStringLiteral("US$9.99")}, *l), QStringLiteral("US$9.99"));
     EXPECT_EQ(buyButtonAccessibilityLabel(studio, missing, *l),
-              l->t(QStringLiteral("creditPackStudio")) + QStringLiteral(", 1000 credits, Price unavailable"));
+              l->t(QStringLiteral("creditPackStudio")) + QStringLiteral(", 1,000 credits, Price unavailable"));
 }
 
 // The buy button's name writes the credits and joins its parts as each language does, keeping the
@@ -225,6 +225,33 @@ TEST(RechargeRules, TheBuyButtonsNameKeepsTheTextConventions)
     l->setSelected(QStringLiteral("ko"));
     EXPECT_EQ(buyButtonAccessibilityLabel(CreditPack::catalog().at(0), QStringLiteral("₩1,000"), *l),
               l->t(QStringLiteral("creditPackStarter")) + QStringLiteral(", 100크레딧, ₩1,000"));
+}
+
+// Credit figures of four digits and more are grouped as each language groups them, wherever the
+// page writes one.
+TEST(RechargeRules, CreditFiguresAreGroupedInEveryLanguage)
+{
+    TestLocalizer l;
+    const CreditPack &studio = CreditPack::catalog().at(2);
+    const struct
+    {
+        const char *language;
+        const char16_t *credits;
+        const char16_t *added;
+        const char16_t *available;
+    } rows[] = {
+        {"en", u"1,000 credits", u"1,000 credits added", u"1,000 credits available"},
+        {"zhHans", u"1,000 点额度", u"已添加 1,000 点额度", u"可用 1,000 点额度"},
+        {"ko", u"1,000크레딧", u"1,000크레딧이 추가되었습니다", u"1,000크레딧 사용 가능"},
+        {"ja", u"1,000クレジット", u"1,000クレジットを追加しました", u"1,000クレジット利用可能"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        l->setSelected(QString::fromLatin1(row.language));
+        EXPECT_TRUE(buyButtonAccessibilityLabel(studio, QString(), *l).contains(QString::fromUtf16(row.credits)));
+        EXPECT_EQ(purchaseStatusLine(PurchasePhase::success(1000), *l).message, QString::fromUtf16(row.added));
+        EXPECT_EQ(creditsAvailableText(1000, *l), QString::fromUtf16(row.available));
+    }
 }
 
 } // namespace

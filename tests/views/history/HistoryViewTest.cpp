@@ -129,16 +129,18 @@ TEST_F(HistoryViewTest, FilterRowsSearchAndSortChooseTheCards)
     QList<HistoryRecord> records = {recordAt(local(9, 10), m_zone, QStringLiteral("red shoes")),
                                     recordAt(local(9, 11), m_zone, QStringLiteral("blue bag")),
                                     recordAt(local(9, 12), m_zone, QStringLiteral("green hat"))};
-    records[0].successes = 2;
+    records[0].successes = 2000;
     records[0].failures = 1;
     records[0].requestedCount = 4;
-    records[1].requestedCount = 6;
+    records[1].requestedCount = 1200;
     records[2].successes = 0;
     ASSERT_NE(open(records), nullptr);
     EXPECT_EQ(shownCards(), 3);
-    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("10"));
-    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_done")), QStringLiteral("3"));
+    // Counts are grouped as the language writes them.
+    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("1,204"));
+    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_done")), QStringLiteral("2,001"));
     EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_failed")), QStringLiteral("1"));
+    EXPECT_EQ(m_view.text(QStringLiteral("historyCardSuccesses2")), QStringLiteral("2,000"));
 
     const struct
     {
@@ -153,7 +155,7 @@ TEST_F(HistoryViewTest, FilterRowsSearchAndSortChooseTheCards)
 
     m_view.typeText(QStringLiteral("searchFieldInput"), QStringLiteral("BLUE"));
     EXPECT_EQ(shownCards(), 1);
-    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("10")) << "totals cover every record";
+    EXPECT_EQ(m_view.text(QStringLiteral("historyTotal_total")), QStringLiteral("1,204")) << "totals cover every record";
     m_view.typeText(QStringLiteral("searchFieldInput"), QStringLiteral("zzz"));
     EXPECT_TRUE(m_view.isVisible(QStringLiteral("historyNoResults")));
     m_view.click(QStringLiteral("searchFieldClear"));
@@ -421,12 +423,12 @@ TEST_F(HistoryViewTest, ServerPanelListsDownloadsAndShowsFailures)
 }
 
 // Each result's Download is read with the file and the record's date its row shows, so that a
-// screen reader tells the rows apart: two records may hold files of one name, and a result may
-// have none.
+// screen reader tells the rows apart: two records may hold files of one name, and a record may
+// hold results without one.
 TEST_F(HistoryViewTest, EachServerDownloadIsNamedWithItsFileAndDate)
 {
     const AccessibilityOn reader;
-    ASSERT_NE(open({}, {remoteRecord({remoteResult(QStringLiteral("a.png")), remoteResult(QString())}),
+    ASSERT_NE(open({}, {remoteRecord({remoteResult(QStringLiteral("a.png")), remoteResult(QString()), remoteResult(QString())}),
                         remoteRecord({remoteResult(QStringLiteral("a.png"))}, QStringLiteral("2025-03-02T09:30:00Z"))}),
               nullptr);
     struct Row
@@ -436,10 +438,10 @@ TEST_F(HistoryViewTest, EachServerDownloadIsNamedWithItsFileAndDate)
         QString file;
     };
     const QString download = Localizer::tableText(QStringLiteral("historyDownload"), AppLanguage::en);
-    const QString image = Localizer::tableText(QStringLiteral("historyServerImage"), AppLanguage::en);
     QList<QQuickItem *> buttons;
     for (const Row &row : {Row{"historyServerDownload0_0", "historyServerDate0", QStringLiteral("a.png")},
-                           Row{"historyServerDownload0_1", "historyServerDate0", image},
+                           Row{"historyServerDownload0_1", "historyServerDate0", QStringLiteral("generated image 2")},
+                           Row{"historyServerDownload0_2", "historyServerDate0", QStringLiteral("generated image 3")},
                            Row{"historyServerDownload1_0", "historyServerDate1", QStringLiteral("a.png")}}) {
         QQuickItem *button = m_view.find(QString::fromLatin1(row.button));
         ASSERT_NE(button, nullptr) << row.button;

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include "localisation/LanguageJoins.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "base/Preferences.h"
@@ -134,11 +135,18 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
         const char16_t *waiting;
         const char16_t *selected;
         const char16_t *stoppedRow;
+        // Counts of four digits and more, grouped.
+        const char16_t *largeCounts;
+        const char16_t *largeWaiting;
     } cases[] = {
-        {AppLanguage::en, u"Completed 2/4 · Failed 1", u"Waiting 3 / ∞", u"Selected 2", u"Completed 2/4 · Failed 0 · Stopped"},
-        {AppLanguage::zhHans, u"已完成 2/4 · 失败 1", u"等待中 3 / ∞", u"已选 2", u"已完成 2/4 · 失败 0 · 已停止"},
-        {AppLanguage::ko, u"완료 2/4 · 실패 1", u"대기 중 3 / ∞", u"선택됨 2", u"완료 2/4 · 실패 0 · 중지됨"},
-        {AppLanguage::ja, u"完了2/4・失敗1", u"待機中3 / ∞", u"選択中2", u"完了2/4・失敗0・停止済み"},
+        {AppLanguage::en, u"Completed 2/4 · Failed 1", u"Waiting 3 / ∞", u"Selected 2", u"Completed 2/4 · Failed 0 · Stopped",
+         u"Completed 1,000/1,200 · Failed 1,000", u"Waiting 12,345 / ∞"},
+        {AppLanguage::zhHans, u"已完成 2/4 · 失败 1", u"等待中 3 / ∞", u"已选 2", u"已完成 2/4 · 失败 0 · 已停止",
+         u"已完成 1,000/1,200 · 失败 1,000", u"等待中 12,345 / ∞"},
+        {AppLanguage::ko, u"완료 2/4 · 실패 1", u"대기 중 3 / ∞", u"선택됨 2", u"완료 2/4 · 실패 0 · 중지됨",
+         u"완료 1,000/1,200 · 실패 1,000", u"대기 중 12,345 / ∞"},
+        {AppLanguage::ja, u"完了2/4・失敗1", u"待機中3 / ∞", u"選択中2", u"完了2/4・失敗0・停止済み",
+         u"完了1,000/1,200・失敗1,000", u"待機中12,345 / ∞"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(rawValue(c.language).toStdString());
@@ -147,6 +155,9 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
         EXPECT_EQ(QueueTaskPresentation::selectedCountLine(c.language, 2), QString::fromUtf16(c.selected));
         EXPECT_EQ(QueueTaskPresentation::rowDescription(c.language, {JobStatus::stopped, 2, 4, 0}, {}),
                   QString::fromUtf16(c.stoppedRow));
+        EXPECT_EQ(QueueTaskPresentation::countsLine(c.language, {JobStatus::failed, 1000, 1200, 1000}),
+                  QString::fromUtf16(c.largeCounts));
+        EXPECT_EQ(QueueTaskPresentation::waitingCount(c.language, 12345), QString::fromUtf16(c.largeWaiting));
     }
     // A row reads all it shows beside its title: counts, status word, error lines.
     EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::failed, 2, 4, 1}, {"#3: timed out"}),
@@ -226,6 +237,12 @@ TEST(QueueTaskPresentation, ComposedTextsKeepTheTextConventions)
                                        return QueueTaskPresentation::cardName(
                                            language, Localizer::tableText(QStringLiteral("generatedSource"), language),
                                            JobStatus::stopped);
+                                   }),
+        test::shownInEveryLanguage("remove button of the prompt-only task",
+                                   [](AppLanguage language) {
+                                       return LanguageJoins::named(
+                                           language, Localizer::tableText(QStringLiteral("removeNamed"), language),
+                                           QueueTaskPresentation::actionSubject(language, true, QStringLiteral("x")));
                                    }),
         test::shownInEveryLanguage("waiting count",
                                    [](AppLanguage language) { return QueueTaskPresentation::waitingCount(language, 3); }),

@@ -165,8 +165,8 @@ TEST_F(QueueView, RowTextsFollowTheLanguage)
 }
 
 // The buttons every row and card repeats are read with the file they act on, where each language
-// puts it; their tips show the action alone. A card's image area is read as its file and status,
-// joined as the language joins them.
+// puts it, and the prompt-only task's by what it is; their tips show the action alone. A card's
+// image area is read as its file and status, joined as the language joins them.
 TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
 {
     const test::AccessibilityOn reader;
@@ -185,14 +185,14 @@ TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
         const char16_t *removePrompt;
         const char16_t *open;
     } cases[] = {
-        {"zhHans", u"移除 one.png", u"在文件管理器中显示 one.png", u"重新生成 one.png", u"选择 one.png", u"移除 AI 生成",
+        {"zhHans", u"移除 one.png", u"在文件管理器中显示 one.png", u"重新生成 one.png", u"选择 one.png", u"移除 AI 生成任务",
          u"one.png，等待中"},
-        {"ko", u"one.png 제거", u"파일 관리자에서 one.png 보기", u"one.png 다시 생성", u"one.png 선택", u"AI 생성 제거",
+        {"ko", u"one.png 제거", u"파일 관리자에서 one.png 보기", u"one.png 다시 생성", u"one.png 선택", u"AI 생성 작업 제거",
          u"one.png, 대기 중"},
         {"ja", u"one.pngを外す", u"one.pngをファイルマネージャーで表示", u"one.pngを再生成", u"one.pngを選択",
-         u"AI生成を外す", u"one.png、待機中"},
+         u"AI生成タスクを外す", u"one.png、待機中"},
         {"en", u"Remove one.png", u"Show one.png in File Manager", u"Regenerate one.png", u"Select one.png",
-         u"Remove AI-generated", u"one.png, Waiting"},
+         u"Remove the AI-generated task", u"one.png, Waiting"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.language);
@@ -231,15 +231,21 @@ TEST_F(QueueView, TheWaitingCountGrowsWithItsText)
             const QQuickItem *count = view().find("queueWaitingCount");
             EXPECT_FALSE(count->property("truncated").toBool()) << view().text("queueWaitingCount").toStdString();
             EXPECT_GE(count->width() + 0.5, count->implicitWidth());
+            EXPECT_EQ(view().text("queueWaitingCount").contains(QStringLiteral("12,345")), standby == 12345);
         }
     }
 }
 
 TEST_F(QueueView, ASearchLeavingOnlyThePromptTaskShowsTheFlatListWhoseRowSelectsNothing)
 {
+    const test::AccessibilityOn reader;
     show();
     view().typeText("searchFieldInput", "AI-gen");
     EXPECT_TRUE(view().isVisible("queueFlatList"));
+    // Its remove button names the task by what it is, as the card's does.
+    const QAccessibleInterface *remove = QAccessible::queryAccessibleInterface(view().find("rowRemove:" + promptOnly));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(QAccessible::Name), "Remove the AI-generated task");
     view().click("rowTitle:" + promptOnly);
     EXPECT_TRUE(m_engine.m_calls.isEmpty());
     EXPECT_FALSE(view().findObject("rowReveal:" + promptOnly) && view().isVisible("rowReveal:" + promptOnly));

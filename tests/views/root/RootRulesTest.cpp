@@ -6,6 +6,7 @@
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "service/DirectLatestRelease.h"
+#include "views/queue/QueueTaskPresentation.h"
 #include "views/root/RootRules.h"
 
 namespace lumerant {
@@ -58,7 +59,7 @@ TEST_F(RootRulesTest, AccountLineAndToneFollowTheFirstRuleThatApplies)
     }
     cases.push_back({"no unit count", resolved, t("accountQuotaUnavailable"), "positive"});
     for (const auto &[units, shown] : std::vector<std::pair<qint64, QString>>{
-             {12, "12"}, {-3, "0"}, {qint64(1) << 53, "9007199254740992"}}) {
+             {12, "12"}, {-3, "0"}, {1000, "1,000"}, {qint64(1) << 53, "9,007,199,254,740,992"}}) {
         AccountLineState s = resolved;
         s.availableCreditUnits = units;
         cases.push_back({"units", s, QString(available).replace("%d", shown), "positive"});
@@ -161,8 +162,30 @@ TEST_F(RootRulesTest, FailureTextsFollowTheCount)
     EXPECT_EQ(RootRules::copiedError({}), "");
     EXPECT_EQ(RootRules::failureSummary(1, m_l), t("failureWindowSingle").replace("%d", "1"));
     EXPECT_EQ(RootRules::failureSummary(3, m_l), t("failureWindowMultiple").replace("%d", "3"));
+    EXPECT_EQ(RootRules::failureSummary(1200, m_l), t("failureWindowMultiple").replace("%d", "1,200"));
     EXPECT_EQ(RootRules::retryTitle(1, m_l), t("retryThis"));
     EXPECT_EQ(RootRules::retryTitle(2, m_l), t("retry"));
+}
+
+// Each entry is read as the queue reads its error lines, with the colon each language writes; the
+// copied text keeps its plain "#3  reason".
+TEST(RootFailureRules, EntriesReadAsTheQueueNumbersItsErrors)
+{
+    const GenerationFailureItem item{QUuid::createUuid(), 2, QStringLiteral("timed out")};
+    ImageJob job;
+    job.outputIndex = item.outputIndex;
+    job.status = JobStatus::failed;
+    job.error = item.reason;
+    const std::pair<AppLanguage, QString> rows[] = {
+        {AppLanguage::zhHans, QStringLiteral("#2\uFF1Atimed out")},
+        {AppLanguage::ko, QStringLiteral("#2: timed out")},
+        {AppLanguage::en, QStringLiteral("#2: timed out")},
+        {AppLanguage::ja, QStringLiteral("#2\uFF1Atimed out")},
+    };
+    for (const auto &[language, entry] : rows) {
+        EXPECT_EQ(RootRules::failureEntry(language, item), entry) << qPrintable(rawValue(language));
+        EXPECT_EQ(RootRules::failureEntry(language, item), QueueTaskPresentation::errorLines(language, {job}).value(0));
+    }
 }
 
 } // namespace

@@ -264,7 +264,7 @@ TEST_F(RootViewTest, AScreenReaderReadsEachFailuresNumberAndReasonInOrder)
     view.settle();
     const QStringList read = readingOrder(AccessiblePopup::itemOf(view.findObject(QStringLiteral("failureSheet"))));
     const QStringList expected{m_l.t("failureReason"), m_l.t("failureWindowMultiple").replace("%d", "2"),
-                               "#1  The service refused the request.", "#2  Timed out after 240 s.",
+                               "#1: The service refused the request.", "#2: Timed out after 240 s.",
                                m_l.t("copyError"), m_l.t("retry")};
     qsizetype at = -1;
     for (const QString &text : expected) {
@@ -273,6 +273,16 @@ TEST_F(RootViewTest, AScreenReaderReadsEachFailuresNumberAndReasonInOrder)
         at = std::max(at, found);
     }
     EXPECT_EQ(accessibleContentMismatch(view.find(QStringLiteral("failureEntry_0"))), "");
+    // Each language numbers them as the queue's rows do.
+    for (const auto &[language, entry] : {std::pair{"zhHans", u"#2\uFF1ATimed out after 240 s."}, std::pair{"ko", u"#2: Timed out after 240 s."},
+                                          std::pair{"ja", u"#2\uFF1ATimed out after 240 s."}}) {
+        m_l.setSelected(QString::fromLatin1(language));
+        view.stores().setLanguage(QString::fromLatin1(language));
+        view.settle();
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view.find(QStringLiteral("failureEntry_1")));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf16(entry)) << language;
+    }
 }
 
 TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)
@@ -284,7 +294,7 @@ TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)
     Access::setNotice(engine(LumerantWorkflow::promptOnly), notice(reasons));
     view.settle();
     EXPECT_EQ(view.property("failureReasonList", "count").toInt(), 1000);
-    EXPECT_EQ(view.text("failureSummary"), m_l.t("failureWindowMultiple").replace("%d", "1000"));
+    EXPECT_EQ(view.text("failureSummary"), m_l.t("failureWindowMultiple").replace("%d", "1,000"));
     EXPECT_EQ(view.text("failureRetryText"), m_l.t("retry"));
     EXPECT_EQ(view.size("generationFailureWindow"), QSizeF(560, 370));
 }

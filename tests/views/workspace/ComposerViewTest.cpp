@@ -253,7 +253,7 @@ TEST(ComposerView, TheReferenceRingFollowsAClickAndRemovalWaitsForTheRun)
         {"ja", QStringLiteral("参考画像2"), QStringLiteral("参考画像2を外す")},
         {"zhHans", QStringLiteral("参考图 2"), QStringLiteral("移除参考图 2")},
         {"ko", QStringLiteral("참조 이미지 2"), QStringLiteral("참조 이미지 2 제거")},
-        {"en", QStringLiteral("Reference image 2"), QStringLiteral("Remove Reference image 2")},
+        {"en", QStringLiteral("Reference image 2"), QStringLiteral("Remove reference image 2")},
     };
     for (const Reading &reading : readings) {
         view.stores().setLanguage(QString::fromLatin1(reading.language));

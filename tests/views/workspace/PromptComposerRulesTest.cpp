@@ -135,6 +135,7 @@ TEST_F(PromptComposerRulesTest, ProgressCountsFailuresAsFinishedAndTruncates)
     EXPECT_EQ(Rules::progressCountsText(*japanese, 2, 5), QStringLiteral("生成中2・待機中5"));
     test::TestLocalizer chinese(QStringLiteral("zhHans"));
     EXPECT_EQ(Rules::progressCountsText(*chinese, 2, 5), QStringLiteral("生成中 2 · 等待中 5"));
+    EXPECT_EQ(Rules::progressCountsText(*japanese, 2, 1500), QStringLiteral("生成中2・待機中1,500"));
 }
 
 TEST_F(PromptComposerRulesTest, ConcurrencyTextParsesOnlyPlainIntegers)
@@ -190,6 +191,7 @@ TEST_F(PromptComposerRulesTest, PlannedCountSaysImageForOne)
     EXPECT_EQ(Rules::plannedCountText(l(), 12), "12 images planned");
     m_texts->setSelected(rawValue(AppLanguage::ja));
     EXPECT_EQ(Rules::plannedCountText(l(), 1), QStringLiteral("1枚を生成予定"));
+    EXPECT_EQ(Rules::plannedCountText(l(), 1200), QStringLiteral("1,200枚を生成予定"));
 }
 
 TEST_F(PromptComposerRulesTest, EditorDecorationsAndTheShortcut)
