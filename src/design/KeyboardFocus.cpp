@@ -322,6 +322,11 @@ void KeyboardFocus::passOn(const QPointer<QQuickItem> &disabled, const QPointer<
 void KeyboardFocus::refresh()
 {
     QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    // A control given the focus before it shows (in a pop-up that is still opening) is ringed as
+    // it comes into sight.
+    disconnect(m_showing);
+    if (focused && !focused->isVisible())
+        m_showing = connect(focused, &QQuickItem::visibleChanged, this, &KeyboardFocus::refresh);
     QQuickItem *target = rings(focused, m_byKeyboard) ? focused : nullptr;
     QQuickItem *around = target ? framed(target) : nullptr;
     if (target == m_target && around == m_framed && (!around || parentItem() == around)) {

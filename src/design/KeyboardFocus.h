@@ -100,6 +100,7 @@ private:
     // The last tab stop that had the focus.
     QPointer<QQuickItem> m_control;
     QList<QMetaObject::Connection> m_follow;
+    QMetaObject::Connection m_showing;
     qreal m_outset = 3;
     qreal m_gap = 3;
     bool m_byKeyboard = false;

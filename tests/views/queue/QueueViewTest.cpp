@@ -504,11 +504,32 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     press(Qt::Key_Return);
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 / 5") << "the task of the third card";
+    // The preview takes the arrows where its ring goes round the pictures they step through.
+    QQuickItem *panes = view().find(QStringLiteral("galleryPreviewSheet.panes"));
+    EXPECT_EQ(focused(), panes);
+    EXPECT_EQ(ringTarget(), panes);
+    EXPECT_TRUE(view().isVisible(QStringLiteral("focusRing")));
+    view().savePng(QStringLiteral("queue-preview-sheet-keys-") + QString::fromLatin1(GetParam()));
+    press(Qt::Key_Down);
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "4 / 5");
+    EXPECT_EQ(ringTarget(), panes);
     press(Qt::Key_Escape);
     EXPECT_FALSE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_TRUE(view().property("queueGallerySheet", "opened").toBool());
     EXPECT_EQ(focused(), card(2));
     EXPECT_EQ(ringTarget(), card(2));
+
+    // Opened by the pointer, the preview takes the arrows at once; its ring waits for a key.
+    view().click("cardImage:" + cards.at(2));
+    ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
+    panes = view().find(QStringLiteral("galleryPreviewSheet.panes"));
+    EXPECT_EQ(focused(), panes);
+    EXPECT_EQ(ringTarget(), nullptr);
+    press(Qt::Key_Right);
+    EXPECT_EQ(ringTarget(), panes);
+    const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(panes);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), "Image preview");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, QueueViewKeys, ::testing::Values("light", "dark"));
