@@ -70,10 +70,6 @@ Popup {
         objectName: root.objectName + ".content"
         focus: true
 
-        TapHandler {
-            onTapped: panes.forceActiveFocus()
-        }
-
         ColumnLayout {
             anchors.fill: parent
             spacing: 14
@@ -137,6 +133,11 @@ Popup {
                 Accessible.description: root.preview ? root.preview.title : ""
                 Keys.onPressed: event => { event.accepted = root.preview !== null && root.preview.handleKey(event.key) }
                 onActiveFocusChanged: if (root.preview !== null) root.preview.focused = activeFocus
+
+                // A click on the pictures gives them the keys again.
+                TapHandler {
+                    onTapped: panes.forceActiveFocus()
+                }
 
                 RowLayout {
                     id: paneRow

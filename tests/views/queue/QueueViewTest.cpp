@@ -505,6 +505,7 @@ class QueueViewKeys : public QueueView, public ::testing::WithParamInterface<con
 
 TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
 {
+    const test::AccessibilityOn reader;
     showWithRing();
     view().stores().setAppearance(QString::fromLatin1(GetParam()));
     // Cards: the prompt-only task, then one, two, three, four.
@@ -556,6 +557,8 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     press(Qt::Key_Down);
     EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "4 / 5");
     EXPECT_EQ(ringTarget(), panes);
+    EXPECT_EQ(test::accessibleMismatch(panes).toStdString(), "");
+    EXPECT_EQ(test::accessibleContentMismatch(panes).toStdString(), "");
     press(Qt::Key_Escape);
     EXPECT_FALSE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_TRUE(view().property("queueGallerySheet", "opened").toBool());
@@ -573,6 +576,7 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(panes);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->text(QAccessible::Name), "Image preview");
+    EXPECT_EQ(test::accessibleContentMismatch(panes).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, QueueViewKeys, ::testing::Values("light", "dark"));
