@@ -159,6 +159,28 @@ void KeyboardFocus::reveal(QQuickItem *item, qreal margin)
     }
 }
 
+QQuickItem *KeyboardFocus::landingIn(QQuickItem *page, const QQuickItem *focused)
+{
+    if (!page)
+        return nullptr;
+    // The keys are somewhere the user sees them: on a control outside the page (the sidebar's row
+    // that chose it, a dialog's button) or in a pop-up.
+    if (focused && focused->isVisible() && focused->activeFocusOnTab())
+        return nullptr;
+    for (const QQuickItem *step = focused; step; step = step->parentItem()) {
+        if (step == page || step->inherits("QQuickPopupItem"))
+            return nullptr;
+    }
+    QQuickItem *first = page->nextItemInFocusChain(true);
+    return first && page->isAncestorOf(first) ? first : nullptr;
+}
+
+void KeyboardFocus::land(QQuickItem *page)
+{
+    if (QQuickItem *control = landingIn(page, m_window ? m_window->activeFocusItem() : nullptr))
+        control->forceActiveFocus(Qt::OtherFocusReason);
+}
+
 void KeyboardFocus::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
@@ -172,7 +194,6 @@ void KeyboardFocus::itemChange(ItemChange change, const ItemChangeData &value)
 void KeyboardFocus::attach(QQuickWindow *window)
 {
     m_window = window;
-    m_home = parentItem();
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::refresh);
     connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::follow);
     // The room a clipping container leaves around the control changes as the layout settles
@@ -182,7 +203,9 @@ void KeyboardFocus::attach(QQuickWindow *window)
     connect(window, &QWindow::focusObjectChanged, this, &KeyboardFocus::watchForShortcuts);
     window->installEventFilter(this);
     watchForShortcuts(window->focusObject());
-    refresh();
+    // Not while the window is being handed to this item and its siblings: moving into a control
+    // would take it out of its parent's children as they are gone through.
+    QMetaObject::invokeMethod(this, &KeyboardFocus::refresh, Qt::QueuedConnection);
 }
 
 void KeyboardFocus::watchForShortcuts(QObject *focused)
@@ -299,19 +322,29 @@ void KeyboardFocus::passOn(const QPointer<QQuickItem> &disabled, const QPointer<
 void KeyboardFocus::refresh()
 {
     QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    // A control given the focus before it shows (in a pop-up that is still opening) is ringed as
+    // it comes into sight.
+    disconnect(m_showing);
+    if (focused && !focused->isVisible())
+        m_showing = connect(focused, &QQuickItem::visibleChanged, this, &KeyboardFocus::refresh);
     QQuickItem *target = rings(focused, m_byKeyboard) ? focused : nullptr;
     QQuickItem *around = target ? framed(target) : nullptr;
-    if (target == m_target && around == m_framed && parentItem() == (around ? around : m_home.data())) {
+    if (target == m_target && around == m_framed && (!around || parentItem() == around)) {
         place();
         return;
     }
     for (const QMetaObject::Connection &connection : std::as_const(m_follow))
         disconnect(connection);
     m_follow.clear();
+    // The ring goes into what it rings. Leaving a control, it belongs to no item: the one it was
+    // declared in could be on its way out with the window by then (a focus change as the window
+    // closes), and would leave it a parent that is gone. Until it first rings something, it stays
+    // where it was declared.
+    QQuickItem *parent = around ? around : (m_framed ? nullptr : parentItem());
     m_target = target;
     m_framed = around;
     m_moving = true;
-    setParentItem(around ? around : m_home.data());
+    setParentItem(parent);
     m_moving = false;
     if (around) {
         m_follow.append(connect(around, &QQuickItem::widthChanged, this, &KeyboardFocus::place));

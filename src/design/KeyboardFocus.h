@@ -52,6 +52,15 @@ public:
     // Scrolls the scrollable areas that hold `item` just far enough that it shows whole, with
     // `margin` around it (where they can show that much).
     static void reveal(QQuickItem *item, qreal margin);
+    // Where the keys go as `page` appears, `focused` holding them now. They stay where the page
+    // took them as it was made (a workflow's preview card takes them as it appears), on a control
+    // outside the page (the sidebar's row that chose it) and in a pop-up; where they went with the
+    // page before (to the scope that held it), they go to the page's first control in Tab order.
+    // Null where they stay.
+    static QQuickItem *landingIn(QQuickItem *page, const QQuickItem *focused);
+    // Gives the keys to `page` as it appears (landingIn), so that none are left with the page that
+    // went: the focus is drawn, a screen reader has something to read, and Tab goes on in the page.
+    Q_INVOKABLE void land(QQuickItem *page);
 
 Q_SIGNALS:
     void targetChanged();
@@ -83,7 +92,6 @@ private:
     bool pressFocusedButton(QKeyEvent *event);
 
     QPointer<QQuickWindow> m_window;
-    QPointer<QQuickItem> m_home;
     QPointer<QQuickItem> m_target;
     QPointer<QQuickItem> m_framed;
     QPointer<QQuickItem> m_returnPressed;
@@ -92,6 +100,7 @@ private:
     // The last tab stop that had the focus.
     QPointer<QQuickItem> m_control;
     QList<QMetaObject::Connection> m_follow;
+    QMetaObject::Connection m_showing;
     qreal m_outset = 3;
     qreal m_gap = 3;
     bool m_byKeyboard = false;

@@ -335,6 +335,17 @@ INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, MainWindowScreenshot, test::sc
 
 class ShortcutRingTest : public test::MainWindowTest, public ::testing::WithParamInterface<const char *>
 {
+protected:
+    // The whole window in the test's appearance, showing `page`; its focus ring.
+    QQuickItem *showWithRing(const QString &page)
+    {
+        AppRoot::connectEvents(events, root(), *qGuiApp);
+        test::fillRootForTour(*this);
+        load(QStringLiteral("en"), QString::fromLatin1(GetParam()));
+        root().setPage(page);
+        view.settle();
+        return qobject_cast<QQuickItem *>(view.findObject(QStringLiteral("focusRing")));
+    }
 };
 
 // Ctrl+1 (2, 3) after a click makes the page and takes the keys to its preview card, which takes
@@ -343,12 +354,7 @@ class ShortcutRingTest : public test::MainWindowTest, public ::testing::WithPara
 // that holds the card, where that area cannot cut it away.
 TEST_P(ShortcutRingTest, AfterAClickCtrl1To3RingTheCardTheyFocusWholeInsideItsScrollArea)
 {
-    AppRoot::connectEvents(events, root(), *qGuiApp);
-    test::fillRootForTour(*this);
-    load(QStringLiteral("en"), QString::fromLatin1(GetParam()));
-    root().setPage(QStringLiteral("settings"));
-    view.settle();
-    auto *ring = qobject_cast<QQuickItem *>(view.findObject(QStringLiteral("focusRing")));
+    QQuickItem *ring = showWithRing(QStringLiteral("settings"));
     ASSERT_NE(ring, nullptr);
     QString clicked = QStringLiteral("sidebarRow_settings");
     for (const auto &[key, card] : {std::pair{Qt::Key_1, "promptResultViewer"}, std::pair{Qt::Key_2, "sourceComparisonViewer"},
@@ -371,6 +377,45 @@ TEST_P(ShortcutRingTest, AfterAClickCtrl1To3RingTheCardTheyFocusWholeInsideItsSc
         clicked = QString::fromLatin1(card);
     }
     view.savePng(QStringLiteral("main-window-ctrl3-ring-") + QString::fromLatin1(GetParam()));
+}
+
+// Ctrl+4 (5, 6) after a click lands the keys on the first control of the page it shows, ringed
+// and read by a screen reader, and the next Tab goes on inside the page, not from the sidebar.
+TEST_P(ShortcutRingTest, AfterAClickCtrl4To6RingThePagesFirstControl)
+{
+    test::AccessibilityOn accessibility;
+    QQuickItem *ring = showWithRing(QStringLiteral("promptOnly"));
+    ASSERT_NE(ring, nullptr);
+    struct Case
+    {
+        int key;
+        const char *page;
+        const char *control;
+    };
+    QString clicked = QStringLiteral("promptResultViewer");
+    for (const Case &c : {Case{Qt::Key_4, "presetsPage", "presetSearch"}, Case{Qt::Key_5, "historyPage", "historyAllDates"},
+                          Case{Qt::Key_6, "settingsPage", "sectionButton_general"}}) {
+        SCOPED_TRACE(c.page);
+        view.click(clicked);
+        view.pressKey(c.key, Qt::ControlModifier);
+        view.settle();
+        QQuickItem *focused = view.window()->activeFocusItem();
+        const QQuickItem *page = view.find(QString::fromLatin1(c.page));
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(focused, nullptr);
+        const QQuickItem *control = view.find(QString::fromLatin1(c.control));
+        EXPECT_TRUE(focused == control || (control && control->isAncestorOf(focused))) << test::ScreenTour::describe(focused).toStdString();
+        EXPECT_EQ(ring->property("target").value<QQuickItem *>(), focused);
+        EXPECT_TRUE(ring->isVisible());
+        const QAccessibleInterface *node = test::accessibleNodeOf(focused);
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty()) << "a screen reader has something to say";
+        view.savePng(QStringLiteral("main-window-ctrl%1-ring-%2").arg(c.key - Qt::Key_0).arg(QString::fromLatin1(GetParam())));
+        view.pressKey(Qt::Key_Tab);
+        EXPECT_TRUE(page->isAncestorOf(view.window()->activeFocusItem()))
+            << "Tab went to " << test::ScreenTour::describe(view.window()->activeFocusItem()).toStdString();
+        clicked = QStringLiteral("sidebarRow_") + QString::fromLatin1(c.page).chopped(4);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ShortcutRingTest, ::testing::Values("light", "dark"));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -317,6 +319,55 @@ TEST(KeyboardFocus, AShortcutAfterAClickRingsWhereItLands)
         EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("page")));
         EXPECT_EQ(ringTarget(), view.find(QStringLiteral("page")));
     }
+}
+
+// A page that comes by shortcut takes the keys the page before it had, ringed: where it gave them
+// as it was made (a card that takes the focus as it appears), else on its first control, from
+// where Tab goes on inside it. Keys on a control outside the page, or in a pop-up, stay there.
+TEST(KeyboardFocus, APageThatComesTakesTheKeysThePageBeforeItHad)
+{
+    test::ViewHarness view(QSize(400, 300));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item { width: 400; height: 300\n"
+                    "  Button { objectName: 'outside'; text: 'Outside' }\n"
+                    "  Component { id: plain; Column { y: 60; Text { text: 'Title' } Button { objectName: 'first'; text: 'First' }\n"
+                    "    Button { objectName: 'second'; text: 'Second' } } }\n"
+                    "  Component { id: card; Column { y: 60; Button { objectName: 'before'; text: 'Before' }\n"
+                    "    Rectangle { objectName: 'card'; width: 80; height: 40; activeFocusOnTab: true\n"
+                    "      Component.onCompleted: forceActiveFocus() } } }\n"
+                    "  Loader { id: pages; onLoaded: ring.land(item) }\n"
+                    "  Shortcut { sequences: ['Ctrl+1']; context: Qt.ApplicationShortcut; onActivated: pages.sourceComponent = plain }\n"
+                    "  Shortcut { sequences: ['Ctrl+2']; context: Qt.ApplicationShortcut; onActivated: pages.sourceComponent = card }\n"
+                    "  Popup { id: popup; objectName: 'popup'; y: 200; focus: true; Button { objectName: 'inPopup'; focus: true } }\n"
+                    "  FocusRing { id: ring; objectName: 'focusRing' } }\n");
+    const auto focused = [&view] { return view.window()->activeFocusItem(); };
+    const auto ringTarget = [&view] { return view.property(QStringLiteral("focusRing"), "target").value<QQuickItem *>(); };
+    struct Step
+    {
+        const char *clicked;
+        int key;
+        const char *lands;
+    };
+    for (const Step &step : {Step{nullptr, Qt::Key_1, "first"}, Step{"second", Qt::Key_2, "card"}, Step{"card", Qt::Key_1, "first"},
+                             Step{"second", Qt::Key_2, "card"}, Step{"outside", Qt::Key_1, "outside"}}) {
+        SCOPED_TRACE(step.lands);
+        if (step.clicked)
+            view.click(QString::fromLatin1(step.clicked));
+        view.pressKey(step.key, Qt::ControlModifier);
+        EXPECT_EQ(focused(), view.find(QString::fromLatin1(step.lands)));
+        EXPECT_EQ(ringTarget(), view.find(QString::fromLatin1(step.lands)));
+        if (step.lands == std::string_view("first")) {
+            view.pressKey(Qt::Key_Tab);
+            EXPECT_EQ(focused(), view.find(QStringLiteral("second"))) << "Tab goes on inside the page";
+        }
+    }
+
+    view.pressKey(Qt::Key_2, Qt::ControlModifier);
+    QMetaObject::invokeMethod(view.findObject(QStringLiteral("popup")), "open");
+    view.settle();
+    ASSERT_EQ(focused(), view.find(QStringLiteral("inPopup")));
+    view.pressKey(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(focused(), view.find(QStringLiteral("inPopup"))) << "the pop-up keeps the keys";
 }
 
 TEST_F(FocusRingTest, ReturnAndSpacePressTheFocusedButtonOrArea)

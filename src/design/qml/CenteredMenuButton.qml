@@ -81,7 +81,7 @@ AbstractButton {
 
     onClicked: {
         const rows = root.menuRows;
-        const opened = menuComponent.createObject(root, {"rows": rows});
+        const opened = menuComponent.createObject(root, {"rows": rows, "title": root.accessibilityLabel});
         // The chosen row opens over the place just below the button.
         const positioned = DesignRules.positioningIndex(rows, root.selection);
         let offset = 0;

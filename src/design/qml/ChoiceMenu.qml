@@ -13,6 +13,8 @@ Popup {
     id: menu
 
     property var rows: []
+    // The setting it chooses, which a screen reader reads it as: the menu button's own label.
+    property string title
     // Where the focus was when the menu opened: it goes back there, so Tab carries on from the button.
     property Item focusBefore
     signal chosen(string value)
@@ -30,6 +32,7 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    AccessiblePopup.name: title
     onAboutToShow: {
         focusBefore = rowList.Window.activeFocusItem;
         keys.highlighted = keys.checkedRow(rows);

@@ -23,10 +23,12 @@ Item {
         id: hover
     }
 
-    // Closes the tip when a Loader takes this page away: the binding above no longer runs then.
-    ToolTipWindowGuard {
+    // Gives the tip a text that changes while it waits out its delay, and closes it when a Loader
+    // takes this page away: the binding above no longer runs then.
+    ToolTipGuard {
         item: tip
         toolTip: tip.ToolTip.toolTip
+        text: tip.text
     }
 
     ToolTip.visible: showing

@@ -32,7 +32,7 @@ AbstractButton {
     onClicked: {
         if (!menu)
             return;
-        const opened = menu.createObject(root);
+        const opened = menu.createObject(root, {"title": root.title});
         opened.closed.connect(() => opened.destroy());
         // The menu is a Popup, placed in the button's own coordinates.
         opened.x = 0;

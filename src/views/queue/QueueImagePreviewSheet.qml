@@ -39,7 +39,7 @@ Popup {
     // Presented before it takes the focus, so the focus goes back to what opened it.
     onAboutToShow: DialogStack.present(root)
     onOpened: {
-        content.forceActiveFocus()
+        panes.forceActiveFocus()
         preview.focused = true
     }
     onClosed: {
@@ -69,15 +69,6 @@ Popup {
         id: content
         objectName: root.objectName + ".content"
         focus: true
-        // Where the arrow keys go: named as the sheet's title reads, and the task it shows.
-        Accessible.name: root.t("queuePreviewTitle")
-        Accessible.description: root.preview ? root.preview.title : ""
-        Keys.onPressed: event => { event.accepted = root.preview !== null && root.preview.handleKey(event.key) }
-        onActiveFocusChanged: if (root.preview !== null) root.preview.focused = activeFocus
-
-        TapHandler {
-            onTapped: content.forceActiveFocus()
-        }
 
         ColumnLayout {
             anchors.fill: parent
@@ -125,36 +116,60 @@ Popup {
                 }
             }
 
-            RowLayout {
+            // Where the arrow keys go, a stop of Tab between the header and the step buttons, its
+            // ring around the two pictures they step through. Named as the sheet's title reads,
+            // and the task it shows. An item of its own around the panes' row, which would take
+            // the ring for one more of the items it lays out.
+            Item {
+                id: panes
+                objectName: root.objectName + ".panes"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                spacing: 14
-                ImagePreviewPane {
-                    objectName: root.objectName + ".source"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 210
-                    title: root.t("queueOriginalPreview")
-                    source: root.preview ? root.fileUrl(root.preview.sourceUrl) : ""
-                    emptyText: root.t("queueNoOriginalPreview")
-                    icon: "photo.on.rectangle"
-                    emptyIcon: "photo.badge.exclamationmark"
+                Layout.minimumHeight: 210
+                implicitHeight: paneRow.implicitHeight
+                focus: true
+                activeFocusOnTab: true
+                Accessible.name: root.t("queuePreviewTitle")
+                Accessible.description: root.preview ? root.preview.title : ""
+                Keys.onPressed: event => { event.accepted = root.preview !== null && root.preview.handleKey(event.key) }
+                onActiveFocusChanged: if (root.preview !== null) root.preview.focused = activeFocus
+
+                // A click on the pictures gives them the keys again.
+                TapHandler {
+                    onTapped: panes.forceActiveFocus()
                 }
-                Rectangle {
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 1
-                    color: Theme.colors.separator
-                }
-                ImagePreviewPane {
-                    objectName: root.objectName + ".result"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.minimumHeight: 210
-                    title: root.t("queueGeneratedPreview")
-                    source: root.preview ? root.fileUrl(root.preview.currentOutputUrl) : ""
-                    emptyText: root.t("queueNoGeneratedResults")
-                    icon: "photo.on.rectangle"
-                    emptyIcon: "photo.badge.exclamationmark"
+
+                RowLayout {
+                    id: paneRow
+                    anchors.fill: parent
+                    spacing: 14
+                    ImagePreviewPane {
+                        objectName: root.objectName + ".source"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 210
+                        title: root.t("queueOriginalPreview")
+                        source: root.preview ? root.fileUrl(root.preview.sourceUrl) : ""
+                        emptyText: root.t("queueNoOriginalPreview")
+                        icon: "photo.on.rectangle"
+                        emptyIcon: "photo.badge.exclamationmark"
+                    }
+                    Rectangle {
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+                        color: Theme.colors.separator
+                    }
+                    ImagePreviewPane {
+                        objectName: root.objectName + ".result"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 210
+                        title: root.t("queueGeneratedPreview")
+                        source: root.preview ? root.fileUrl(root.preview.currentOutputUrl) : ""
+                        emptyText: root.t("queueNoGeneratedResults")
+                        icon: "photo.on.rectangle"
+                        emptyIcon: "photo.badge.exclamationmark"
+                    }
                 }
             }
 
@@ -168,7 +183,7 @@ Popup {
                     symbol: "chevron.up.circle.fill"
                     enabled: root.preview ? root.preview.canPreviousTask : false
                     tip: root.t("previousTask")
-                    onClicked: { root.preview.moveTask(-1); content.forceActiveFocus() }
+                    onClicked: { root.preview.moveTask(-1); panes.forceActiveFocus() }
                 }
                 QueueIconButton {
                     objectName: root.objectName + ".nextTask"
@@ -177,7 +192,7 @@ Popup {
                     symbol: "chevron.down.circle.fill"
                     enabled: root.preview ? root.preview.canNextTask : false
                     tip: root.t("nextTask")
-                    onClicked: { root.preview.moveTask(1); content.forceActiveFocus() }
+                    onClicked: { root.preview.moveTask(1); panes.forceActiveFocus() }
                 }
                 Text {
                     objectName: root.objectName + ".taskCounter"
@@ -203,7 +218,7 @@ Popup {
                     symbol: "chevron.left.circle.fill"
                     enabled: root.preview ? root.preview.canPreviousResult : false
                     tip: root.t("previousImage")
-                    onClicked: { root.preview.moveResult(-1); content.forceActiveFocus() }
+                    onClicked: { root.preview.moveResult(-1); panes.forceActiveFocus() }
                 }
                 Text {
                     objectName: root.objectName + ".resultCounter"
@@ -224,7 +239,7 @@ Popup {
                     symbol: "chevron.right.circle.fill"
                     enabled: root.preview ? root.preview.canNextResult : false
                     tip: root.t("nextImage")
-                    onClicked: { root.preview.moveResult(1); content.forceActiveFocus() }
+                    onClicked: { root.preview.moveResult(1); panes.forceActiveFocus() }
                 }
                 Item { Layout.fillWidth: true }
                 QueueTextButton {

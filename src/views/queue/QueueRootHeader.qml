@@ -4,7 +4,8 @@ import Lumerant.Design
 import Lumerant.Views
 
 // The header of an input root folder in the job list: select-all or remove, open folder, the
-// folder's path, its image count and the fold chevron.
+// folder's path, its image count and the fold chevron. Each button's spoken name says which folder
+// it acts on, as the list holds one header per folder.
 Item {
     id: root
 
@@ -34,6 +35,8 @@ Item {
             symbol: root.selected ? "checkmark.circle.fill" : "circle"
             tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
             tip: root.t("batchSelectHelp")
+            subject: root.title
+            namedKey: "selectImageNamed"
             onClicked: root.queue.toggleRootSelection(root.rootPath)
         }
         QueueIconButton {
@@ -43,6 +46,8 @@ Item {
             symbol: "minus.circle"
             tint: Theme.colors.red
             tip: root.t("removePath")
+            subject: root.title
+            namedKey: "removeNamed"
             onClicked: root.queue.removeRoot(root.rootPath)
         }
         QueueIconButton {
@@ -50,6 +55,8 @@ Item {
             symbol: "folder"
             tint: Theme.colors.secondaryLabel
             tip: root.t("openFolder")
+            subject: root.title
+            namedKey: "openFolderNamed"
             onClicked: root.queue.openRootFolder(root.rootPath)
         }
         Text {
@@ -80,6 +87,8 @@ Item {
             symbol: root.collapsed ? "chevron.right" : "chevron.down"
             tint: Theme.colors.secondaryLabel
             tip: root.t(root.collapsed ? "expandPath" : "collapsePath")
+            subject: root.title
+            namedKey: root.collapsed ? "expandNamed" : "collapseNamed"
             onClicked: root.queue.toggleRootCollapsed(root.rootPath)
         }
     }

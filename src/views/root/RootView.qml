@@ -57,7 +57,9 @@ Item {
     }
 
     // Shows where the keyboard's focus is, anywhere in the window.
-    FocusRing {}
+    FocusRing {
+        id: focusRing
+    }
 
     // --- Sidebar -----------------------------------------------------------------------------------
 
@@ -309,6 +311,8 @@ Item {
 
         Loader {
             objectName: "rootDetail"
+            // The keys go to the page that comes, not with the one that went.
+            onLoaded: focusRing.land(item)
             sourceComponent: {
                 switch (Root.routedPage) {
                 case "faceSwap":

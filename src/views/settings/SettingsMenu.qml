@@ -62,7 +62,7 @@ Button {
     }
 
     onClicked: {
-        const menu = menuComponent.createObject(root, { rows: root.choices });
+        const menu = menuComponent.createObject(root, { rows: root.choices, title: root.accessibilityLabel });
         menu.y = root.height;
         menu.open();
     }

@@ -218,6 +218,49 @@ TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
     EXPECT_EQ(view().property("rowRemove:" + m_a1, "tip").toString(), "Remove");
 }
 
+// Each folder header's buttons read with the folder they act on, in each language's order, where
+// the list holds a header for every folder; their tips stay short.
+TEST_F(QueueView, FolderHeaderButtonsAreReadWithTheirFolder)
+{
+    const test::AccessibilityOn reader;
+    show();
+    const QString folder = m_files.filePath(QStringLiteral("in/a"));
+    const auto name = [&](const QString &control) {
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view().find(control + folder));
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    const struct
+    {
+        const char *language;
+        const char16_t *remove;
+        const char16_t *open;
+        const char16_t *collapse;
+        const char16_t *expand;
+        const char16_t *select;
+    } cases[] = {
+        {"zhHans", u"移除 %1", u"打开文件夹 %1", u"收起 %1", u"展开 %1", u"选择 %1"},
+        {"ko", u"%1 제거", u"%1 폴더 열기", u"%1 접기", u"%1 펼치기", u"%1 선택"},
+        {"ja", u"%1を外す", u"%1 フォルダを開く", u"%1を折りたたむ", u"%1を展開", u"%1を選択"},
+        {"en", u"Remove %1", u"Open folder %1", u"Collapse %1", u"Expand %1", u"Select %1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        view().stores().setLanguage(QString::fromLatin1(c.language));
+        view().settle();
+        EXPECT_EQ(name("rootRemove:"), QString::fromUtf16(c.remove).arg(folder));
+        EXPECT_EQ(name("rootOpenFolder:"), QString::fromUtf16(c.open).arg(folder));
+        EXPECT_EQ(name("rootChevron:"), QString::fromUtf16(c.collapse).arg(folder));
+        view().click("rootChevron:" + folder);
+        EXPECT_EQ(name("rootChevron:"), QString::fromUtf16(c.expand).arg(folder));
+        view().click("rootChevron:" + folder);
+        view().click("queueSelectionToggle");
+        EXPECT_EQ(name("rootSelectAll:"), QString::fromUtf16(c.select).arg(folder));
+        view().click("queueSelectionToggle");
+    }
+    EXPECT_EQ(view().property("rootRemove:" + folder, "tip").toString(), "Remove this path");
+    EXPECT_EQ(view().property("rootOpenFolder:" + folder, "tip").toString(), "Open Folder");
+}
+
 // The waiting count is shown whole whenever its text changes, in a longer language too.
 TEST_F(QueueView, TheWaitingCountGrowsWithItsText)
 {
@@ -468,6 +511,7 @@ class QueueViewKeys : public QueueView, public ::testing::WithParamInterface<con
 
 TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
 {
+    const test::AccessibilityOn reader;
     showWithRing();
     view().stores().setAppearance(QString::fromLatin1(GetParam()));
     // Cards: the prompt-only task, then one, two, three, four.
@@ -510,11 +554,35 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     press(Qt::Key_Return);
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 / 5") << "the task of the third card";
+    // The preview takes the arrows where its ring goes round the pictures they step through.
+    QQuickItem *panes = view().find(QStringLiteral("galleryPreviewSheet.panes"));
+    EXPECT_EQ(focused(), panes);
+    EXPECT_EQ(ringTarget(), panes);
+    EXPECT_TRUE(view().isVisible(QStringLiteral("focusRing")));
+    view().savePng(QStringLiteral("queue-preview-sheet-keys-") + QString::fromLatin1(GetParam()));
+    press(Qt::Key_Down);
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "4 / 5");
+    EXPECT_EQ(ringTarget(), panes);
+    EXPECT_EQ(test::accessibleMismatch(panes).toStdString(), "");
+    EXPECT_EQ(test::accessibleContentMismatch(panes).toStdString(), "");
     press(Qt::Key_Escape);
     EXPECT_FALSE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_TRUE(view().property("queueGallerySheet", "opened").toBool());
     EXPECT_EQ(focused(), card(2));
     EXPECT_EQ(ringTarget(), card(2));
+
+    // Opened by the pointer, the preview takes the arrows at once; its ring waits for a key.
+    view().click("cardImage:" + cards.at(2));
+    ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
+    panes = view().find(QStringLiteral("galleryPreviewSheet.panes"));
+    EXPECT_EQ(focused(), panes);
+    EXPECT_EQ(ringTarget(), nullptr);
+    press(Qt::Key_Right);
+    EXPECT_EQ(ringTarget(), panes);
+    const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(panes);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), "Image preview");
+    EXPECT_EQ(test::accessibleContentMismatch(panes).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, QueueViewKeys, ::testing::Values("light", "dark"));

@@ -4,11 +4,15 @@
 #include <list>
 
 #include <QAccessible>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include "model/HistoryRecord.h"
+#include "design/AccessiblePopup.h"
 #include "design/Theme.h"
+#include "support/views/AccessibleState.h"
 #include "support/views/ReadableText.h"
 #include "support/views/ViewHarness.h"
 #include "views/settings/SettingsPageFixture.h"
@@ -134,6 +138,35 @@ TEST_F(SettingsViewTest, PickersAreAnnouncedByTheirSettingThenTheirValue)
     m_view.settle();
     EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("\u5916\u89b3 \u30c0\u30fc\u30af"));
     EXPECT_EQ(announced("languageMenu"), QStringLiteral("\u8a00\u8a9e \u65e5\u672c\u8a9e"));
+}
+
+// The Language menu reads as a dialog named by its setting and opens on the language in force,
+// where a screen reader starts, from the keyboard and from the pointer alike; Escape gives the keys
+// back to its button.
+TEST_F(SettingsViewTest, TheLanguageMenuIsANamedDialogThatOpensOnTheLanguageInForce)
+{
+    const AccessibilityOn reader;
+    ASSERT_NE(load(), nullptr);
+    for (const bool byKeyboard : {true, false}) {
+        SCOPED_TRACE(byKeyboard ? "by keyboard" : "by pointer");
+        if (byKeyboard) {
+            m_view.find(QStringLiteral("languageMenu"))->forceActiveFocus(Qt::TabFocusReason);
+            m_view.pressKey(Qt::Key_Space);
+        } else {
+            m_view.click(QStringLiteral("languageMenu"));
+        }
+        // Made for each opening, and gone once it closes.
+        const QPointer<QObject> menu = m_view.findObject(QStringLiteral("choiceMenu"));
+        ASSERT_TRUE(menu && menu->property("opened").toBool());
+        QQuickItem *popup = AccessiblePopup::itemOf(menu);
+        EXPECT_EQ(dialogMismatch(popup), "");
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(popup)->text(QAccessible::Name), QStringLiteral("Language"));
+        EXPECT_EQ(dialogFocusMismatch(popup), "");
+        EXPECT_EQ(m_view.window()->activeFocusItem(), m_view.find(QStringLiteral("choiceMenuRow3"))) << "English";
+        m_view.pressKey(Qt::Key_Escape);
+        EXPECT_FALSE(menu && menu->property("opened").toBool());
+        EXPECT_EQ(m_view.window()->activeFocusItem(), m_view.find(QStringLiteral("languageMenu")));
+    }
 }
 
 // Each document's View is read as viewing that document, worded as each language says it, and

@@ -5,8 +5,11 @@
 #include <QAccessible>
 #include <QCoroTask>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -190,6 +193,39 @@ TEST(ComposerView, TheEditorsTipShowsOnHoverButNotWhileTyping)
     EXPECT_TRUE(view.property("promptEditorTip", "showing").toBool());
     view.typeText("promptEditor", "a fox");
     EXPECT_FALSE(view.property("promptEditorTip", "showing").toBool()) << "it would cover the preset menu";
+}
+
+// The generate button's tip gives the cost of what a press sends now. A press starts the run
+// under the pointer while the tip still waits out its delay: it then opens with the cost of the
+// images the button adds to the run, not of the press that started it.
+TEST(ComposerView, TheGenerateTipShowsTheCostOfThePressToCome)
+{
+    // A delay no machine outlasts: the tip is still waiting when the run starts.
+    const int usualDelay = QGuiApplication::styleHints()->mousePressAndHoldInterval();
+    QGuiApplication::styleHints()->setMousePressAndHoldInterval(600'000);
+    const auto restore = qScopeGuard([usualDelay] { QGuiApplication::styleHints()->setMousePressAndHoldInterval(usualDelay); });
+    ComposerView composer;
+    ASSERT_NE(composer.load(), nullptr);
+    test::ViewHarness &view = composer.m_view;
+    composer.m_engine.m_prompt = QStringLiteral("a fox");
+    composer.m_engine.m_outputs = 46;
+    composer.m_engine.m_credits = 92;
+    composer.publish();
+    view.hover("promptGenerateButton");
+    QObject *tip = view.find("promptGenerateButton")->findChild<QObject *>(QStringLiteral("hoverTip"));
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->property("showing").toBool());
+    auto *toolTip = QQmlProperty(tip, QStringLiteral("ToolTip.toolTip"), qmlContext(tip)).read().value<QObject *>();
+    ASSERT_NE(toolTip, nullptr);
+    EXPECT_EQ(toolTip->property("text").toString(), "Estimated cost: 92 credits; only successful images are charged");
+
+    composer.m_engine.m_running = true;
+    composer.m_engine.m_outputs = 28;
+    composer.m_engine.m_credits = 56;
+    composer.publish();
+    EXPECT_EQ(view.text("promptGenerateTitle"), "Add to queue");
+    ASSERT_FALSE(toolTip->property("opened").toBool()) << "still waiting";
+    EXPECT_EQ(toolTip->property("text").toString(), "Estimated cost: 56 credits; only successful images are charged");
 }
 
 TEST(ComposerView, ASuggestionSetsTheModeOnlyInThePromptOnlyWorkspace)
