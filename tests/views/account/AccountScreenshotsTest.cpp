@@ -81,14 +81,18 @@ void render(Screen screen, const QString &stem)
             ViewHarness view(sheet ? QSize(720, 640) : QSize(1180, 1000));
             view.stores().setLanguage(language);
             view.stores().setAppearance(scheme);
+            // On the window's background, as the app shows them: the credits page draws none of
+            // its own.
             if (sheet) {
                 view.loadSource("import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
                                 "Rectangle { color: Theme.colors.windowBackground; required property QtObject sheet\n"
                                 "  AccountSheet { anchors.centerIn: parent; sheet: parent.sheet } }",
                                 {{QStringLiteral("sheet"), QVariant::fromValue(static_cast<QObject *>(&sheetModel))}});
             } else {
-                view.load(QStringLiteral("Lumerant.Views"), QStringLiteral("RechargeView"),
-                          {{QStringLiteral("page"), QVariant::fromValue(static_cast<QObject *>(&page))}});
+                view.loadSource("import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
+                                "Rectangle { color: Theme.colors.windowBackground; required property QtObject page\n"
+                                "  RechargeView { anchors.fill: parent; page: parent.page } }",
+                                {{QStringLiteral("page"), QVariant::fromValue(static_cast<QObject *>(&page))}});
             }
             view.settle();
             view.savePng(stem + QLatin1Char('-') + language + QLatin1Char('-') + scheme);

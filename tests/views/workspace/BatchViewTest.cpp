@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "model/AppLanguage.h"
 #include "support/views/AccessibleState.h"
 #include "support/views/KeyboardChecks.h"
 #include "support/views/ViewHarness.h"
@@ -445,6 +446,9 @@ TEST_P(BatchViewScreenshot, WorkflowsAndModes)
     };
     for (const Shot &shot : shots) {
         show(shot.workflow);
+        // The engine writes its own texts (what Create still needs) in the language of its
+        // preferences, which the app shares with the window's and this fixture keeps apart.
+        m_preferences.setString(AppLanguages::preferenceKey, QString::fromLatin1(language));
         view().stores().setLanguage(QString::fromLatin1(language));
         view().stores().setAppearance(QString::fromLatin1(appearance));
         m_engine->setIsFreeMode(shot.free);
