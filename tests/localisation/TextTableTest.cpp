@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -65,6 +67,27 @@ TEST(TextTable, HoldsExactlyTheListedKeys)
     EXPECT_EQ(actual.size(), expected.size());
     EXPECT_EQ(QStringList(QSet(expected).subtract(actual).values()), QStringList()) << "missing keys";
     EXPECT_EQ(QStringList(QSet(actual).subtract(expected).values()), QStringList()) << "unlisted keys";
+}
+
+// Each key is written in one source file: a second one would replace the first's texts, without a
+// word, wherever the first is shown.
+TEST(TextTable, EachKeyIsWrittenInOneSourceAlone)
+{
+    QHash<QString, QString> writtenIn;
+    QStringList twice;
+    const QDir folder(QStringLiteral(":/lumerant/texts"));
+    for (const QString &name : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QStringList keys = QJsonDocument::fromJson(file.readAll()).object().keys();
+        for (const QString &key : keys) {
+            if (writtenIn.contains(key))
+                twice.append(key + QStringLiteral(" (") + writtenIn.value(key) + QStringLiteral(", ") + name + u')');
+            writtenIn.insert(key, name);
+        }
+    }
+    EXPECT_FALSE(writtenIn.isEmpty());
+    EXPECT_EQ(twice, QStringList());
 }
 
 TEST(TextTable, EveryKeyHasANonEmptyTextInEveryLanguage)

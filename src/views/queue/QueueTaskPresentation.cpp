@@ -153,7 +153,7 @@ QString QueueTaskPresentation::cardName(AppLanguage language, const QString &tit
 
 QString QueueTaskPresentation::actionSubject(AppLanguage language, bool isPromptOnly, const QString &title)
 {
-    return isPromptOnly ? Localizer::tableText(QStringLiteral("generatedTask"), language) : title;
+    return isPromptOnly ? Localizer::tableText(QStringLiteral("generatedTaskSubject"), language) : title;
 }
 
 QString QueueTaskPresentation::waitingCount(AppLanguage language, int standbyCount)
