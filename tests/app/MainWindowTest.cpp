@@ -420,5 +420,30 @@ TEST_P(ShortcutRingTest, AfterAClickCtrl4To6RingThePagesFirstControl)
 
 INSTANTIATE_TEST_SUITE_P(Appearances, ShortcutRingTest, ::testing::Values("light", "dark"));
 
+// The app started on a page that is no workflow's (the page the user left it on) has the keys on
+// that page's first control, as a workflow page has them on its card: a screen reader has
+// something to read, and the first Tab goes on inside the page rather than from the sidebar.
+class StartPageTest : public RootWindowTest, public ::testing::WithParamInterface<std::pair<const char *, const char *>>
+{
+};
+
+TEST_P(StartPageTest, TheKeysStartOnThePagesFirstControl)
+{
+    const auto [page, control] = GetParam();
+    root().setPage(QString::fromLatin1(page));
+    load();
+    view.settle();
+    const QQuickItem *first = view.find(QString::fromLatin1(control));
+    const QQuickItem *focused = view.window()->activeFocusItem();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(focused, nullptr) << "the keys are nowhere";
+    EXPECT_TRUE(focused == first || first->isAncestorOf(focused)) << test::ScreenTour::describe(focused).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, StartPageTest,
+                         ::testing::Values(std::pair{"presets", "presetSearch"}, std::pair{"history", "historyAllDates"},
+                                           std::pair{"settings", "sectionButton_general"}),
+                         [](const auto &variant) { return std::string(variant.param.first); });
+
 } // namespace
 } // namespace lumerant
