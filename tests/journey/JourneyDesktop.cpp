@@ -92,11 +92,13 @@ JourneyDesktop::~JourneyDesktop()
 
 bool JourneyDesktop::start()
 {
-    // The display picks a free number and writes it to its standard output.
+    // The display picks a free number and writes it to its standard output. It never resets: a
+    // reset after a short-lived client (the accessibility bus reading the root window) closes a
+    // client that has just connected, and the app would end with "could not connect to display".
     m_display.setProcessEnvironment(m_environment);
-    m_display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                                             QStringLiteral("tcp")});
+    m_display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24"),
+                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!waitForLine(m_display, std::chrono::seconds(30))) {
         m_log = QStringLiteral("Xvfb did not start: ") + QString::fromUtf8(m_display.readAllStandardError());
         return false;

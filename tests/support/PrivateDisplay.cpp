@@ -87,7 +87,8 @@ bool PrivateDisplay::start(const QString &folder)
     // Everything the child needs is made before it exists: after fork it may only call what is
     // safe in a copy of a process that may run other threads.
     const std::string log = QFile::encodeName(folder + QStringLiteral("/Xvfb.log")).toStdString();
-    std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(ready[1]), "-auth",
+    // -noreset: a reset after the last client leaves closes any client that connected meanwhile.
+    std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(ready[1]), "-noreset", "-auth",
                                        QFile::encodeName(authority).toStdString(), "-screen", "0", "1600x1000x24",
                                        "-nolisten", "tcp"};
     std::vector<char *> argv;
