@@ -27,7 +27,6 @@ public:
     // Posts a notification of the application called `title`, with that summary and `body`, no
     // icon, actions or hints and the desktop's own time-out; whether the service took it.
     QCoro::Task<bool> post(const QString &title, const QString &body) const;
-    const QDBusConnection &bus() const { return m_bus; }
 
 private:
     QCoro::Task<bool> answers(QDBusMessage call) const;

@@ -57,7 +57,7 @@ QString ServerHistory::unnamedTitle(qsizetype place, qsizetype count) const
 {
     if (count == 1)
         return m_localizer.t(QStringLiteral("historyServerImage"));
-    return m_localizer.t(QStringLiteral("historyServerImageNumbered")).replace(QStringLiteral("%1"), QString::number(place + 1));
+    return m_localizer.t(QStringLiteral("historyServerImageNumbered")).replace(QStringLiteral("%1"), Localizer::number(place + 1, m_localizer.language()));
 }
 
 ServerHistory::Display ServerHistory::display() const

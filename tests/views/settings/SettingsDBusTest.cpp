@@ -4,6 +4,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 
+#include "support/PrivateSessionBus.h"
 #include "views/settings/DesktopNotificationAuthorization.h"
 #include "views/settings/SettingsPageFixture.h"
 #include "views/settings/SystemSettingsDesktop.h"
@@ -72,14 +73,11 @@ class SettingsOverDBus : public SettingsPageTest
 protected:
     void SetUp() override
     {
-        const QString address = qEnvironmentVariable("LUMERANT_TEST_SESSION_BUS");
+        const QString address = privateSessionBus();
         if (address.isEmpty())
             GTEST_SKIP() << "needs the private session bus of the CTest test SettingsNotificationsOverDBus";
-        m_serverBus = QDBusConnection::connectToBus(address, QStringLiteral("settings-server"));
-        ASSERT_TRUE(m_serverBus.isConnected());
-        ASSERT_TRUE(m_serverBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &m_server,
-                                               QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(m_serverBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+        ASSERT_TRUE(serveNotifications(m_server, QStringLiteral("settings-server")));
+        m_serverBus = QDBusConnection(QStringLiteral("settings-server"));
         m_clientBus = QDBusConnection::connectToBus(address, QStringLiteral("settings-client"));
         ASSERT_TRUE(m_clientBus.isConnected());
         m_authorization = std::make_shared<DesktopNotificationAuthorization>(m_clientBus, m_clock);
