@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 #include <QBuffer>
@@ -55,25 +54,6 @@ void BM_HiddenScansBehindANonMarker(benchmark::State &state)
     decodeOnce(state, test::jpegWithHiddenScans({9'200, 9'200}, scans));
 }
 BENCHMARK(BM_HiddenScansBehindANonMarker)->ArgName("25MB")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// 200 arithmetic-coded DC scans of a 9,200 × 9,200 colour frame (2.9 KB, or filled to 25 MB with
-// data), and the largest colour frame whose first such scan fits the work budget (6,528 × 6,528):
-// that one decodes a scan, zeroing its coefficient buffer of 256 MB as any progressive photo of
-// that size does, and is refused at the second.
-void BM_ArithmeticDcScans(benchmark::State &state)
-{
-    const int fittingBlocks = int(std::sqrt(double(JpegDecoder::workBudget) / (3 * JpegDecoder::arithmeticBlockWork)));
-    const int side = state.range(0) == 2 ? 8 * fittingBlocks : 9'200;
-    QByteArray jpeg = test::jpegOfEmptyScans({side, side}, 200, {.arithmetic = true, .components = 3});
-    if (state.range(0) == 1) {
-        // Every scan followed by data, none of it a marker.
-        const QByteArray scan = jpeg.mid(jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2)), 14);
-        const QByteArray data(qsizetype(targetBytes / 200), char(0x5A));
-        jpeg = jpeg.left(jpeg.indexOf(scan)) + (scan + data).repeated(200) + QByteArray("\xFF\xD9", 2);
-    }
-    decodeOnce(state, jpeg);
-}
-BENCHMARK(BM_ArithmeticDcScans)->ArgName("variant")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 200 scans of a 9,200 × 9,200 grey frame with a restart after every block: without the markers
 // (2 KB), with every marker (25 MB: three scans within the budget), or with every marker
@@ -134,8 +114,7 @@ void decodeEachWay(benchmark::State &state, const QByteArray &jpeg)
     state.counters["decoded"] = decoded;
 }
 
-// The genuine photos every crafted file is measured against: the 24 MP progressive photo, and the
-// same coefficients arithmetic-coded (which an encoder that codes arithmetically would write).
+// The genuine photo every crafted file is measured against: the 24 MP progressive photo.
 void BM_GenuineProgressivePhoto(benchmark::State &state)
 {
     decodeEachWay(state, progressivePhoto());
@@ -151,39 +130,21 @@ void BM_GenuineLargeGreyPhoto(benchmark::State &state)
 }
 BENCHMARK(BM_GenuineLargeGreyPhoto)->ArgName("full")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_GenuineArithmeticPhoto(benchmark::State &state)
+// Arithmetic coding is refused as its frame is read: the 4.2 KB scan of an 11,264 × 11,264 frame
+// whose data stop after 4,096 bytes (which its decoder would go on decoding from no data for
+// seconds), and the 24 MP photo's coefficients arithmetic-coded, as an encoder that codes
+// arithmetically writes them.
+void BM_ArithmeticRefused(benchmark::State &state)
 {
-    static const QByteArray jpeg = test::transcodedJpeg(progressivePhoto(), true, true);
-    decodeEachWay(state, jpeg);
+    static const QByteArray starved = test::jpegOfStarvedArithmeticScan(11'264, 4'096);
+    static const QByteArray photo = test::transcodedJpeg(progressivePhoto(), true, true);
+    decodeEachWay(state, state.range(1) != 0 ? photo : starved);
 }
-BENCHMARK(BM_GenuineArithmeticPhoto)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Every coefficient large in a 1,024 × 1,024 grey arithmetic-coded frame: a DC scan and then the
-// scan of every AC coefficient again and again, 128 KB each: 16 scans (2 MB), 48 (6 MB), 160
-// (20 MB) and 181 (23 MB, within the scan limit and, counted by blocks alone, the work budget).
-void BM_ArithmeticLargeCoefficients(benchmark::State &state)
-{
-    decodeEachWay(state, test::jpegOfLargeCoefficients({1'024, 1'024}, int(state.range(1))));
-}
-BENCHMARK(BM_ArithmeticLargeCoefficients)
-    ->ArgNames({"full", "scans"})
-    ->ArgsProduct({{0, 1}, {16, 48, 160, 181}})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
-// The arithmetic-coded work that holds almost no data: 200 scans of a 1,024 × 1,024 grey frame
-// that refine the lowest bit of every coefficient, and a 4,096 × 4,096 sequential frame whose
-// blocks each hold a run of zeros and one large coefficient.
-void BM_ArithmeticWithoutData(benchmark::State &state)
-{
-    decodeEachWay(state, state.range(1) != 0 ? test::jpegOfZeroRuns({4'096, 4'096})
-                                             : test::jpegOfRefinements({1'024, 1'024}, 200));
-}
-BENCHMARK(BM_ArithmeticWithoutData)
-    ->ArgNames({"full", "zeroRuns"})
+BENCHMARK(BM_ArithmeticRefused)
+    ->ArgNames({"full", "photo"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(3);
 
 // Every coefficient large with Huffman coding, whose coefficients stop at 1,023: 17 scans, 25 MB.
 void BM_HuffmanLargeCoefficients(benchmark::State &state)

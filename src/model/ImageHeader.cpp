@@ -225,11 +225,12 @@ qint64 coefficientBytes(qint64 width, qint64 height, const uchar *sampling, int 
     return total * 64 * 2;
 }
 
-// Qt's JPEG reader decodes 8-bit baseline, extended and progressive frames with Huffman or
-// arithmetic coding, in grey, colour or CMYK; lossless, hierarchical and 12-bit frames it cannot.
+// 8-bit baseline, extended and progressive Huffman-coded frames, in grey, colour or CMYK. Lossless,
+// hierarchical and 12-bit frames the JPEG decoder cannot read; arithmetic-coded ones it refuses
+// (JpegDecoder::Outcome::arithmeticCoded).
 std::optional<JpegFrame> readJpegFrame(Prefix &in, const JpegSegment &segment)
 {
-    constexpr uchar decodable[] = {0xC0, 0xC1, 0xC2, 0xC9, 0xCA};
+    constexpr uchar decodable[] = {0xC0, 0xC1, 0xC2};
     if (std::find(std::begin(decodable), std::end(decodable), segment.marker) == std::end(decodable))
         return std::nullopt;
     uchar frame[20];
@@ -279,8 +280,7 @@ std::optional<ImageHeader> readJpeg(Prefix &in)
     std::optional<JpegFrame> frame = readJpegFrame(in, *frameSegment);
     if (!frame)
         return std::nullopt;
-    const bool progressive = frameSegment->marker == 0xC2 || frameSegment->marker == 0xCA;
-    if (progressive)
+    if (frameSegment->marker == 0xC2) // progressive
         return frame->header;
     // A sequential file decodes in one pass, without the buffer, when its first scan holds every
     // component; a first scan that is out of reach or broken keeps the buffer counted.

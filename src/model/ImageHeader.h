@@ -10,9 +10,10 @@
 namespace lumerant {
 
 // What a PNG, JPEG or WebP file says about its first image, read from a bounded prefix with a few
-// small reads: nothing the file declares makes this allocate or read more. Only files that Qt's
-// readers can decode are described; anything else (other formats, lossless or 12-bit JPEG, broken
-// or truncated headers, a PNG whose chunks before its pixel data overrun the file) gives nothing.
+// small reads: nothing the file declares makes this allocate or read more. Only files that the
+// decoders read are described; anything else (other formats, lossless, 12-bit or arithmetic-coded
+// JPEG, broken or truncated headers, a PNG whose chunks before its pixel data overrun the file)
+// gives nothing.
 struct ImageHeader
 {
     // How far into a file the header walk may go: JPEG metadata segments and PNG chunks before the

@@ -50,19 +50,15 @@ struct Decoder
     qint64 memorySize = 0;
     std::unique_ptr<JOCTET[]> buffer;
 
-    // Input handed to libjpeg so far (skipped bytes included), and whether its end was.
-    qint64 handed = 0;
-    bool endHanded = false;
-
     JpegDecoder::Request request;
     Outcome outcome = Outcome::unreadable;
-    bool endedEarly = false;
+    // A scan's data ended before its blocks did.
+    bool scanDataEnded = false;
     int scans = 0;
-    // What the scans met so far cover, and where their data started (the end of the first scan's
-    // header); application segments and comments between scans are no scan data.
+    // What the scans met so far cover.
     qint64 coveredWork = 0;
-    qint64 dataStart = 0;
-    qint64 segmentBytesBetweenScans = 0;
+    // Per component, the coefficients that some scan delivered in full, a bit each in zigzag order.
+    std::array<quint64, MAX_COMPONENTS> delivered{};
     int metadataSegments = 0;
     bool headerRead = false;
 
@@ -113,15 +109,18 @@ bool isRestartOrEnd(int marker)
 // that it resynchronises past, as Qt's reader does; any marker but a restart marker or the end
 // of the image is never written there, and libjpeg would go on past it: behind a marker below the
 // frame markers over what a walk of the file takes for one segment, which is how scans hide, and
-// behind the next scan by making up every remaining interval. Traces are dropped unformatted.
+// behind the next scan by making up every remaining interval. An arithmetic conditioning table
+// serves only arithmetic coding, which is refused wherever it stands. Traces are dropped unformatted.
 void onMessage(j_common_ptr common, int level)
 {
     const jpeg_error_mgr &errors = *common->err;
+    if (errors.msg_code == JTRC_DAC)
+        stop(common, Outcome::arithmeticCoded);
     const bool weighsMarker = errors.msg_code == JWRN_MUST_RESYNC || errors.msg_code == JTRC_RECOVERY_ACTION;
     if (weighsMarker && !isRestartOrEnd(errors.msg_parm.i[0]))
         stop(common, Outcome::skippedData);
-    if (level < 0 && (errors.msg_code == JWRN_JPEG_EOF || errors.msg_code == JWRN_HIT_MARKER))
-        decoderOf(common).endedEarly = true;
+    if (level < 0 && errors.msg_code == JWRN_HIT_MARKER)
+        decoderOf(common).scanDataEnded = true;
 }
 
 qint64 scanWork(const jpeg_decompress_struct &info)
@@ -129,27 +128,31 @@ qint64 scanWork(const jpeg_decompress_struct &info)
     const qint64 units = qint64(info.MCUs_per_row) * info.MCU_rows_in_scan;
     const qint64 blocks = units * info.blocks_in_MCU;
     const qint64 restarts = info.restart_interval > 0 ? units / info.restart_interval : 0;
-    const int blockWork = info.arith_code ? JpegDecoder::arithmeticBlockWork : JpegDecoder::huffmanBlockWork;
-    return blocks * blockWork + restarts * JpegDecoder::restartWork;
+    return blocks * JpegDecoder::blockWork + restarts * JpegDecoder::restartWork;
 }
 
-// How far libjpeg has read into the input.
-qint64 inputPosition(const Decoder &decoder)
+// A sequential scan delivers every coefficient of its components, whatever its header says; a
+// progressive one its band, in full only at the last bit of successive approximation.
+void countDelivered(Decoder &decoder, const jpeg_decompress_struct &info)
 {
-    return decoder.endHanded ? decoder.handed : decoder.handed - qint64(decoder.source.bytes_in_buffer);
+    if (info.progressive_mode && info.Al != 0)
+        return;
+    const int last = info.progressive_mode ? std::clamp(info.Se, 0, DCTSIZE2 - 1) : DCTSIZE2 - 1;
+    const int first = info.progressive_mode ? std::clamp(info.Ss, 0, last) : 0;
+    const quint64 upToLast = last == DCTSIZE2 - 1 ? ~quint64(0) : (quint64(1) << (last + 1)) - 1;
+    const quint64 band = upToLast & ~((quint64(1) << first) - 1);
+    for (int i = 0; i < info.comps_in_scan; ++i)
+        decoder.delivered[size_t(info.cur_comp_info[i]->component_index)] |= band;
 }
 
-qint64 work(const Decoder &decoder)
+bool everyCoefficientDelivered(const Decoder &decoder)
 {
-    if (!decoder.info.arith_code)
-        return decoder.coveredWork;
-    const qint64 data = inputPosition(decoder) - decoder.dataStart - decoder.segmentBytesBetweenScans;
-    return decoder.coveredWork + data * JpegDecoder::arithmeticByteWork;
+    const auto components = decoder.delivered.begin() + decoder.info.num_components;
+    return std::all_of(decoder.delivered.begin(), components, [](quint64 bits) { return bits == ~quint64(0); });
 }
 
 // libjpeg calls this before each row of a scan it reads and each row it outputs: a scan is counted
-// and weighed as it starts, before its data is decoded, and the data it consumed since the last row
-// are weighed before the next.
+// and weighed as it starts, before its data is decoded.
 void onProgress(j_common_ptr common)
 {
     Decoder &decoder = decoderOf(common);
@@ -157,14 +160,13 @@ void onProgress(j_common_ptr common)
         stop(common, Outcome::cancelled);
     const auto &info = *reinterpret_cast<j_decompress_ptr>(common);
     if (info.input_scan_number != decoder.scans) {
-        if (decoder.scans == 0)
-            decoder.dataStart = inputPosition(decoder);
         decoder.scans = info.input_scan_number;
         if (decoder.scans > JpegDecoder::maximumScans)
             stop(common, Outcome::tooManyScans);
         decoder.coveredWork += scanWork(info);
+        countDelivered(decoder, info);
     }
-    if (work(decoder) > JpegDecoder::workBudget)
+    if (decoder.coveredWork > JpegDecoder::workBudget)
         stop(common, Outcome::overWorkBudget);
 }
 
@@ -182,13 +184,10 @@ boolean fillInput(j_decompress_ptr info)
         info->src->next_input_byte = decoder.buffer.get();
         read = decoder.device->read(reinterpret_cast<char *>(decoder.buffer.get()), fileChunkBytes);
     }
-    if (read > 0) {
-        decoder.handed += read;
-    } else {
+    if (read <= 0) {
         WARNMS(info, JWRN_JPEG_EOF);
         info->src->next_input_byte = fakeEnd;
         read = sizeof fakeEnd;
-        decoder.endHanded = true;
     }
     info->src->bytes_in_buffer = size_t(read);
     return TRUE;
@@ -209,9 +208,7 @@ void skipInput(j_decompress_ptr info, long count)
     Decoder &decoder = decoderOf(info);
     if (decoder.memory) // bytes in memory were handed out whole: what lies beyond is the end
         return;
-    const qint64 from = decoder.device->pos();
-    if (decoder.device->seek(std::min(from + beyond, decoder.device->size())))
-        decoder.handed += decoder.device->pos() - from;
+    decoder.device->seek(std::min(decoder.device->pos() + beyond, decoder.device->size()));
 }
 
 // Copies the next `length` bytes of the input to `out` (nothing when null).
@@ -285,14 +282,11 @@ boolean onMetadataSegment(j_decompress_ptr info)
     Decoder &decoder = decoderOf(info);
     if (++decoder.metadataSegments > JpegDecoder::maximumMetadataSegments)
         stop(reinterpret_cast<j_common_ptr>(info), Outcome::tooManySegments);
-    const qint64 start = inputPosition(decoder);
     int rest = readLength(info);
     if (!decoder.headerRead)
         rest = keepWanted(decoder, info->unread_marker, rest);
     if (rest > 0)
         info->src->skip_input_data(info, rest);
-    if (decoder.scans > 0)
-        decoder.segmentBytesBetweenScans += inputPosition(decoder) - start;
     return TRUE;
 }
 
@@ -314,7 +308,6 @@ void setUp(Decoder &decoder)
     if (decoder.memory) {
         decoder.source.next_input_byte = decoder.memory;
         decoder.source.bytes_in_buffer = size_t(decoder.memorySize);
-        decoder.handed = decoder.memorySize;
     }
     info.src = &decoder.source;
     decoder.progress.progress_monitor = onProgress;
@@ -405,6 +398,10 @@ bool run(Decoder &decoder)
     jpeg_decompress_struct &info = decoder.info;
     jpeg_read_header(&info, TRUE);
     decoder.headerRead = true;
+    if (info.arith_code) {
+        decoder.outcome = Outcome::arithmeticCoded;
+        return false;
+    }
     chooseOutput(decoder);
     if (!allocateOutput(decoder))
         return false;
@@ -521,7 +518,8 @@ JpegDecoder::Result JpegDecoder::decode(QIODevice &device, const Request &reques
         decoder->buffer = std::make_unique<JOCTET[]>(size_t(fileChunkBytes));
     }
     if (!run(*decoder))
-        return {QImage(), decoder->outcome, decoder->endedEarly};
+        return {QImage(), decoder->outcome};
+    const bool endedEarly = decoder->scanDataEnded || !everyCoefficientDelivered(*decoder);
 
     QImage image = std::move(decoder->image);
     setDensity(image, decoder->info);
@@ -533,8 +531,8 @@ JpegDecoder::Result JpegDecoder::decode(QIODevice &device, const Request &reques
     if (request.applyOrientation)
         image = oriented(std::move(image), orientationOf(decoder->exif));
     if (image.isNull())
-        return {QImage(), Outcome::overMemoryBudget, decoder->endedEarly};
-    return {std::move(image), Outcome::decoded, decoder->endedEarly};
+        return {QImage(), Outcome::overMemoryBudget};
+    return {std::move(image), Outcome::decoded, endedEarly};
 }
 
 } // namespace lumerant

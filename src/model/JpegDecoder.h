@@ -21,26 +21,17 @@ public:
     // hundred, and every scan of a progressive file is read before its first row.
     static constexpr int maximumScans = 200;
 
-    // The work one decode may do, in units of about what the cheapest block costs. What a scan
-    // covers is counted as it starts, before its data is read: every block, and every restart.
-    // What the decoder consumes is counted before each row: every byte of an arithmetic-coded
-    // file from its first scan's data on, markers included, application segments and comments not.
-    // An arithmetic-coded block costs work whatever it holds, even with no data at all (legal
-    // there): up to some ninety decisions for a run of zeros and one value. Past that, each
-    // decision its adaptive statistics have settled on costs next to no data: a block of 63 large
-    // coefficients takes about 2,000 decisions for 8 bytes, a byte up to 1.4 µs on one core, which
-    // no count of blocks foresees. A Huffman-coded symbol takes at least a bit, and a byte of them
-    // about what reading it does (25 MB of the largest coefficients in 0.2 s): the size caps bound
-    // those. Calibrated by measurement on one core (bench/jpegbounds): a progressive photo at the
-    // pixel limit with the usual ten scans covers about 18,800,000 units, and within the budget no
-    // crafted file takes longer than a genuine 24 MP progressive photo, besides zeroing the
-    // coefficient buffer that any progressive image of its size needs. An arithmetic-coded photo
-    // passes it up to about 0.7 MB of data.
+    // The work one decode may do, in units of about what the cheapest block costs: what a scan
+    // covers is counted as it starts, before its data is read, every block and every restart. A
+    // Huffman-coded symbol takes at least a bit, and a byte of them about what reading it does (25 MB
+    // of the largest coefficients in 0.2 s): the size caps bound those. Calibrated by measurement
+    // on one core (bench/jpegbounds): a progressive photo at the pixel limit with the usual ten
+    // scans covers about 18,800,000 units, and within the budget no crafted file takes longer than
+    // a genuine 24 MP progressive photo, besides zeroing the coefficient buffer that any progressive
+    // image of its size needs.
     static constexpr qint64 workBudget = 24'000'000;
-    static constexpr int huffmanBlockWork = 1;
-    static constexpr int arithmeticBlockWork = 12;
+    static constexpr int blockWork = 1;
     static constexpr int restartWork = 1;
-    static constexpr int arithmeticByteWork = 32;
 
     // Application segments and comments pass through the decoder's own reader: skipped, not kept,
     // except the first Exif segment and the colour profile's chunks before the first scan. Photos
@@ -65,6 +56,11 @@ public:
         // that merely ends early still decodes, as far as it goes.
         skippedData,
         tooManySegments,
+        // Arithmetic coding, refused before any scan is decoded, as web browsers refuse it: its
+        // decoder goes on decoding every block after the data run out, some 2,000 decisions a block
+        // of large coefficients, so that a few kilobytes buy seconds that nothing read foresees.
+        // Cameras, phones and the backend write Huffman-coded files.
+        arithmeticCoded,
         cancelled,
     };
 
@@ -85,8 +81,10 @@ public:
     {
         QImage image;
         Outcome outcome = Outcome::unreadable;
-        // The data ended before the image did (libjpeg's premature-end warnings): what is missing
-        // is grey.
+        // The data ended before the image did: a scan's data before its blocks (libjpeg's premature
+        // end of a data segment), or the scans before every coefficient of every component was
+        // delivered in full, as a file cut between two scans does. What is missing is grey. A file
+        // whose data are complete and only the end marker is missing did not end early.
         bool endedEarly = false;
     };
 

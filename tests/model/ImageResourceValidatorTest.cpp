@@ -156,17 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedJpegCase{"ScansOfOneBlockRestartsWithoutTheirMarkers",
                         [] { return test::jpegOfEmptyScans({512, 512}, 200, {.restartInterval = 1, .restartMarkers = false}); },
                         false},
-        // Past the work budget with its first scan, refused before any of it is decoded, however
-        // little data it has: its coefficients (484 MiB) fit the memory budget.
-        CraftedJpegCase{"ArithmeticScanOfTooManyBlocks",
-                        [] { return test::jpegOfEmptyScans({9'200, 9'200}, 1, {.arithmetic = true, .components = 3}); },
-                        false},
-        CraftedJpegCase{"ArithmeticScansWithoutData", [] { return test::jpegOfEmptyScans({256, 256}, 20, {.arithmetic = true}); },
-                        true},
-        // 1.6 MB of arithmetic-coded data whose every coefficient is large: each byte stands for
-        // some 250 decisions, which the count of its blocks alone leaves within the budget.
-        CraftedJpegCase{"ArithmeticScansOfLargeCoefficients", [] { return test::jpegOfLargeCoefficients({256, 256}, 200); },
-                        false},
+        CraftedJpegCase{"ScansWithoutData", [] { return test::jpegOfEmptyScans({256, 256}, 20); }, true},
         CraftedJpegCase{"ThousandsOfEmptyApplicationSegments", [] { return test::jpegWithEmptySegments(0xE1, 3'000); },
                         false},
         CraftedJpegCase{"ThousandsOfEmptyComments", [] { return test::jpegWithEmptySegments(0xFE, 3'000); }, false},
@@ -239,6 +229,14 @@ QByteArray withFrameByte(const QByteArray &jpeg, qsizetype offset, char value)
 QByteArray jpegFrameByte(qsizetype offset, char value)
 {
     return withFrameByte(test::encodedImage(QSize(16, 16), "jpeg"), offset, value);
+}
+
+// A table that only arithmetic coding reads, before the frame of a Huffman-coded file: the walk of
+// the header passes it, and the decoder refuses it.
+QByteArray jpegWithConditioningTable()
+{
+    const QByteArray jpeg = test::encodedImage(QSize(16, 16), "jpeg");
+    return jpeg.left(2) + test::jpegSegment(0xCC, QByteArray("\x00\x10", 2)) + jpeg.mid(2);
 }
 
 // Metadata segments of the largest size before the frame, as camera files have a few of.
@@ -387,6 +385,14 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"WebpExtended", webpWithColourProfile, Outcome::thumbnailed},
         FixtureCase{"LosslessJpeg", [] { return jpegFrameByte(1, char(0xC3)); }, Outcome::refusedByCheck},
         FixtureCase{"TwelveBitJpeg", [] { return jpegFrameByte(4, 12); }, Outcome::refusedByCheck},
+        // Arithmetic coding is refused however little or much its data hold: 4.2 KB of them once
+        // held a thumbnail's decode for seconds.
+        FixtureCase{"ArithmeticJpegStarvedOfData", [] { return test::jpegOfStarvedArithmeticScan(11'264, 4'096); },
+                    Outcome::refusedByCheck},
+        FixtureCase{"ArithmeticProgressivePhoto",
+                    [] { return test::transcodedJpeg(test::encodedImage(QSize(300, 200), "jpeg"), true, true); },
+                    Outcome::refusedByCheck},
+        FixtureCase{"ArithmeticConditioningInAHuffmanJpeg", jpegWithConditioningTable, Outcome::refusedByLoader},
         FixtureCase{"JpegWiderThanItsDecoderReads", [] { return test::jpegDeclaring(65'501, 10); },
                     Outcome::refusedByCheck},
         FixtureCase{"JpegAtThePixelLimit", [] { return test::jpegDeclaring(12'247, 12'247); }, Outcome::thumbnailed},
@@ -437,9 +443,6 @@ INSTANTIATE_TEST_SUITE_P(
         CoefficientCase{"Sequential", [] { return test::jpegDeclaring(12'247, 12'247); }, 0},
         CoefficientCase{"SequentialGrey", [] { return test::encode(QImage(16, 16, QImage::Format_Grayscale8), "jpeg"); }, 0},
         CoefficientCase{"Progressive", progressiveJpegAtThePixelLimit, halvedChromaAtThePixelLimit},
-        CoefficientCase{"ProgressiveArithmetic",
-                        [] { return withFrameByte(progressiveJpegAtThePixelLimit(), 1, char(0xCA)); },
-                        halvedChromaAtThePixelLimit},
         CoefficientCase{"ProgressiveWithFullChroma", [] { return test::withFullChroma(progressiveJpegAtThePixelLimit()); },
                         qint64(3) * 1'531 * 1'531 * 128},
         // 17 × 9 pixels: luma 3 × 2 blocks padded to 4 × 2, chroma 2 × 1 each.

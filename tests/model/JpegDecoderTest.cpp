@@ -185,14 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         PhotoCase{"CjpegProgressive", [] { return fixture("cjpeg-progressive.jpg"); }},
         PhotoCase{"Cjpeg422RestartEveryBlock", [] { return fixture("cjpeg-422-restart-every-block.jpg"); }},
         PhotoCase{"Cjpeg440", [] { return fixture("cjpeg-440.jpg"); }},
-        PhotoCase{"CjpegArithmeticProgressive", [] { return fixture("cjpeg-arithmetic-progressive.jpg"); }},
         PhotoCase{"CjpegGreyProgressive", [] { return fixture("cjpeg-grey-progressive.jpg"); }},
         PhotoCase{"Jpegtran100Scans", [] { return fixture("jpegtran-100-scans.jpg"); }},
         PhotoCase{"PillowProgressive", [] { return fixture("pillow-progressive.jpg"); }},
         PhotoCase{"PillowCmyk", [] { return fixture("pillow-cmyk.jpg"); }},
         PhotoCase{"ImageMagickProgressive", [] { return fixture("imagemagick-progressive.jpg"); }},
         PhotoCase{"ImageMagickCmyk", [] { return fixture("imagemagick-cmyk.jpg"); }},
-        PhotoCase{"ArithmeticSequential", [] { return test::transcodedJpeg(fixture("cjpeg-baseline.jpg"), true, false); }},
         PhotoCase{"ExifOffsetThatWouldWrap", [] { return withSegmentsAfterStart(qtWritten(landscape()), exifWithAWrappingOffset()); }},
         // A damaged photo: the decoder resynchronises past the misnumbered marker, as Qt's reader does.
         PhotoCase{"MisnumberedRestartMarker",
@@ -226,32 +224,35 @@ int scansWithinBudget(int side, int workPerBlock)
     return int(JpegDecoder::workBudget / (greyBlocks(side) * workPerBlock));
 }
 
-constexpr int arithmeticSide = 1'024;
 constexpr int huffmanSide = 4'096;
 
-// Arithmetic-coded scans that hold no data, as many as the budget holds and `extra`: each weighs
-// its blocks, its restarts and, byte by byte, its header and restart markers.
-QByteArray emptyArithmeticScans(int extra, int restartInterval = 0)
+// An arithmetic conditioning table, which only arithmetic coding reads, in a Huffman-coded file:
+// before its frame, or between two of its scans.
+QByteArray withConditioningTable(bool betweenScans)
 {
-    const QSize size(arithmeticSide, arithmeticSide);
-    const test::EmptyScans options{.arithmetic = true, .restartInterval = restartInterval};
-    const qint64 scanBytes = test::jpegOfEmptyScans(size, 2, options).size() - test::jpegOfEmptyScans(size, 1, options).size();
-    const qint64 blocks = greyBlocks(arithmeticSide);
-    const qint64 restarts = restartInterval > 0 ? blocks / restartInterval : 0;
-    const qint64 scanWork = blocks * JpegDecoder::arithmeticBlockWork + restarts * JpegDecoder::restartWork
-        + scanBytes * JpegDecoder::arithmeticByteWork;
-    return test::jpegOfEmptyScans(size, int(JpegDecoder::workBudget / scanWork) + extra, options);
+    const QByteArray jpeg = test::progressiveGreyJpeg({64, 64}, 3);
+    const QByteArray table = test::jpegSegment(0xCC, QByteArray("\x00\x10", 2));
+    const qsizetype at = betweenScans ? jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2)) : 2;
+    return jpeg.left(at) + table + jpeg.mid(at);
 }
 
-// Scans of every coefficient large, arithmetic-coded in a 256 × 256 frame: their data, weighed byte
-// by byte, fill about `share` of the budget, where their blocks alone fill a tenth of it.
-QByteArray largeCoefficientScans(double share)
+// Empty Huffman-coded scans, as many as the budget holds by their blocks alone, with a restart every
+// `interval` blocks, whose work tips the decode over the budget or not.
+QByteArray emptyScansWithRestarts(int interval)
 {
-    const QSize size(256, 256);
-    const qint64 blockWork = greyBlocks(size.width()) * JpegDecoder::arithmeticBlockWork;
-    const qint64 scanBytes = test::jpegOfLargeCoefficients(size, 3).size() - test::jpegOfLargeCoefficients(size, 2).size();
-    const qint64 scanWork = blockWork + scanBytes * JpegDecoder::arithmeticByteWork;
-    return test::jpegOfLargeCoefficients(size, int(share * double(JpegDecoder::workBudget) / double(scanWork)));
+    return test::jpegOfEmptyScans({huffmanSide, huffmanSide}, scansWithinBudget(huffmanSide, JpegDecoder::blockWork),
+                                  {.restartInterval = interval});
+}
+
+// The shortest restart interval whose restarts still fit the budget beside the blocks.
+int shortestIntervalWithinBudget()
+{
+    const qint64 blocks = greyBlocks(huffmanSide);
+    const qint64 scans = scansWithinBudget(huffmanSide, JpegDecoder::blockWork);
+    int interval = 1;
+    while (scans * (blocks * JpegDecoder::blockWork + blocks / interval * JpegDecoder::restartWork) > JpegDecoder::workBudget)
+        ++interval;
+    return interval;
 }
 
 // Where the first restart marker belongs, a restart marker of an interval just past (which
@@ -276,12 +277,12 @@ QByteArray everyRestartMarkerMisnumbered()
 
 QByteArray huffmanScans(int extra)
 {
-    return test::progressiveGreyJpeg({huffmanSide, huffmanSide},
-                                     scansWithinBudget(huffmanSide, JpegDecoder::huffmanBlockWork) + extra);
+    return test::progressiveGreyJpeg({huffmanSide, huffmanSide}, scansWithinBudget(huffmanSide, JpegDecoder::blockWork) + extra);
 }
 
-// The decode ends where the file stops being one an encoder writes, or where its work, scans or
-// segments pass their limits; up to the limits it decodes.
+// The decode ends where the file stops being one an encoder writes, where it is arithmetic-coded
+// (before any scan is decoded), or where its work, scans or segments pass their limits; up to the
+// limits it decodes.
 TEST_P(JpegDecoderCraftedTest, EndsWhereItsLimitsOrItsDataSay)
 {
     const CraftedCase row = GetParam();
@@ -308,14 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeOutcome::tooManyScans},
         CraftedCase{"HuffmanWorkAtTheBudget", [] { return huffmanScans(0); }, DecodeOutcome::decoded},
         CraftedCase{"HuffmanWorkPastTheBudget", [] { return huffmanScans(1); }, DecodeOutcome::overWorkBudget},
-        CraftedCase{"ArithmeticWorkAtTheBudget", [] { return emptyArithmeticScans(0); }, DecodeOutcome::decoded},
-        CraftedCase{"ArithmeticWorkPastTheBudget", [] { return emptyArithmeticScans(1); }, DecodeOutcome::overWorkBudget},
-        CraftedCase{"LargeArithmeticCoefficientsWithinTheBudget", [] { return largeCoefficientScans(0.8); },
+        CraftedCase{"RestartsAtTheBudget", [] { return emptyScansWithRestarts(shortestIntervalWithinBudget()); },
                     DecodeOutcome::decoded},
-        CraftedCase{"LargeArithmeticCoefficientsPastTheBudget", [] { return largeCoefficientScans(1.2); },
+        CraftedCase{"RestartsPastTheBudget", [] { return emptyScansWithRestarts(shortestIntervalWithinBudget() - 1); },
                     DecodeOutcome::overWorkBudget},
-        CraftedCase{"RestartsAtTheBudget", [] { return emptyArithmeticScans(0, 1); }, DecodeOutcome::decoded},
-        CraftedCase{"RestartsPastTheBudget", [] { return emptyArithmeticScans(1, 1); }, DecodeOutcome::overWorkBudget},
+        // 4.2 KB that held a thumbnail's decode for seconds: the frame is within the pixel limit.
+        CraftedCase{"ArithmeticScanStarvedOfData", [] { return test::jpegOfStarvedArithmeticScan(11'264, 4'096); },
+                    DecodeOutcome::arithmeticCoded},
+        CraftedCase{"ArithmeticScansWithoutData",
+                    [] { return test::jpegOfEmptyScans({1'024, 1'024}, 3, {.arithmetic = true, .restartInterval = 1}); },
+                    DecodeOutcome::arithmeticCoded},
+        CraftedCase{"ArithmeticSequentialPhoto", [] { return test::transcodedJpeg(fixture("cjpeg-baseline.jpg"), true, false); },
+                    DecodeOutcome::arithmeticCoded},
+        CraftedCase{"ArithmeticProgressivePhoto", [] { return fixture("cjpeg-arithmetic-progressive.jpg"); },
+                    DecodeOutcome::arithmeticCoded},
+        CraftedCase{"ConditioningTableBeforeTheFrame", [] { return withConditioningTable(false); },
+                    DecodeOutcome::arithmeticCoded},
+        CraftedCase{"ConditioningTableBetweenScans", [] { return withConditioningTable(true); },
+                    DecodeOutcome::arithmeticCoded},
         CraftedCase{"ApplicationSegmentsAtTheLimit",
                     [] { return test::jpegWithEmptySegments(0xE1, JpegDecoder::maximumMetadataSegments); },
                     DecodeOutcome::decoded},
@@ -341,12 +352,14 @@ TEST(JpegDecoderMemory, CoefficientBufferMustFitTheMemoryGiven)
     EXPECT_EQ(decodeJpeg(sequential, QSize(512, 512), false, 60 * mebibyte).outcome, DecodeOutcome::decoded);
 }
 
-// What decoded is shown either way; the caller learns that the rest is made up.
+// What decoded is shown either way; the caller learns that the rest is made up, and only then: data
+// that are complete without their end marker did not end early.
 TEST(JpegDecoderEnd, SaysWhenTheDataEndBeforeTheImage)
 {
     const QByteArray photo = test::encodedImage(QSize(300, 200), "jpeg");
     const QByteArray progressive = test::progressiveJpeg(QSize(300, 200));
     const QByteArray endOfImage("\xFF\xD9", 2);
+    const QByteArray beforeLastScan = progressive.left(progressive.lastIndexOf(QByteArray("\xFF\xDA", 2)));
     struct Row
     {
         const char *name;
@@ -356,10 +369,14 @@ TEST(JpegDecoderEnd, SaysWhenTheDataEndBeforeTheImage)
     const Row rows[] = {
         {"whole", photo, false},
         {"whole progressive", progressive, false},
+        {"its end marker missing", photo.chopped(2), false},
+        {"progressive, its end marker missing", progressive.chopped(2), false},
         {"cut at 40%", photo.left(photo.size() * 2 / 5), true},
         {"cut at 40% and ended", photo.left(photo.size() * 2 / 5) + endOfImage, true},
         {"progressive cut at 40%", progressive.left(progressive.size() * 2 / 5), true},
-        {"its end marker missing", photo.chopped(2), true},
+        {"progressive cut before its last scan", beforeLastScan, true},
+        {"progressive cut before its last scan and ended", beforeLastScan + endOfImage, true},
+        {"cut in its last row", photo.chopped(40), true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -17,6 +17,7 @@
 #include "model/JpegDecoder.h"
 #include "model/ProductConsistencyChecker.h"
 #include "service/ImageAnswer.h"
+#include "support/JpegCoefficientImages.h"
 #include "support/LargeDecodePermitWaits.h"
 #include "support/ScopedLargeDecodeBytes.h"
 #include "ServiceTestSupport.h"
@@ -175,6 +176,7 @@ TEST(ImageAnswer, BadAnswersAreRefused)
         {"not an image", imageAnswerBody("hello world, no pixels"), AppError::Kind::invalidResponse},
         {"unsafe header", imageAnswerBody(pngDeclaring(70'000, 10)), AppError::Kind::invalidResponse},
         {"over the decode budget", imageAnswerBody(jpegDeclaring(9'000, 9'000, true)), AppError::Kind::invalidResponse},
+        {"arithmetic-coded", imageAnswerBody(jpegOfStarvedArithmeticScan(11'264, 4'096)), AppError::Kind::invalidResponse},
         {"more scans than encoders write",
          imageAnswerBody(progressiveGreyJpeg({64, 64}, JpegDecoder::maximumScans + 1)), AppError::Kind::invalidResponse},
         {"image too large", imageAnswerBody(QByteArray(25'000'001, 'x')), AppError::Kind::invalidResponse},
@@ -190,21 +192,40 @@ TEST(ImageAnswer, BadAnswersAreRefused)
 }
 
 // A 200 carrying part of a photo: where the data stop the picture is grey. Shown from a folder it
-// is what there is; as a paid result it is a broken answer.
-TEST(ImageAnswer, PhotoWhoseDataEndEarlyIsRefused)
+// is what there is; as a paid result it is a broken answer. One whose data are whole and only the
+// end marker is missing decodes every row: it is kept.
+TEST(ImageAnswer, RefusedOnlyWhenItsDataEndEarly)
 {
     const QByteArray photo = encodedImage({300, 200}, "jpeg");
+    const QByteArray progressive = progressiveJpeg({300, 200});
+    const QByteArray endOfImage("\xFF\xD9", 2);
     const QByteArray cut = photo.left(photo.size() * 2 / 5);
-    for (const QByteArray &answer : {cut, cut + QByteArray("\xFF\xD9", 2)}) {
-        const auto result = ImageAnswer::validatedImage(imageAnswerBody(answer), AspectRatioOption::original,
+    const QByteArray beforeLastScan = progressive.left(progressive.lastIndexOf(QByteArray("\xFF\xDA", 2)));
+    struct Row
+    {
+        const char *name;
+        QByteArray answer;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"whole", photo, true},
+        {"its end marker missing", photo.chopped(2), true},
+        {"progressive, its end marker missing", progressive.chopped(2), true},
+        {"cut at 40%", cut, false},
+        {"cut at 40% and ended", cut + endOfImage, false},
+        {"progressive cut before its last scan", beforeLastScan, false},
+        {"progressive cut before its last scan and ended", beforeLastScan + endOfImage, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto result = ImageAnswer::validatedImage(imageAnswerBody(row.answer), AspectRatioOption::original,
                                                         ImageOutputFormat::jpeg, ImageOutputQuality::high);
-        ASSERT_FALSE(result.ok());
-        EXPECT_EQ(failureKind(result), AppError::Kind::invalidResponse);
-        EXPECT_EQ(ImageResourceValidator::thumbnail(ImageSource::data(answer), 64).size(), QSize(64, 43));
+        EXPECT_EQ(result.ok(), row.kept);
+        if (!row.kept) {
+            EXPECT_EQ(failureKind(result), AppError::Kind::invalidResponse);
+        }
+        EXPECT_EQ(ImageResourceValidator::thumbnail(ImageSource::data(row.answer), 64).size(), QSize(64, 43));
     }
-    EXPECT_TRUE(ImageAnswer::validatedImage(imageAnswerBody(photo), AspectRatioOption::original, ImageOutputFormat::jpeg,
-                                            ImageOutputQuality::high)
-                    .ok());
 }
 
 TEST(ImageAnswer, KeepsBytesWhenNothingMustChange)

@@ -120,6 +120,25 @@ QByteArray jpegOfZeroRuns(QSize size)
     return encodedBlocks(size, block, true, {}, 1);
 }
 
+QByteArray jpegOfStarvedArithmeticScan(int side, qsizetype dataBytes)
+{
+    // Alike blocks code alike in the order they are met: the first rows of blocks, at least a byte
+    // each, stand for the whole frame's first data. The frame then declares its full height.
+    const int blocksPerRow = (side + 7) / 8;
+    const int rows = int(dataBytes / blocksPerRow) + 1;
+    QByteArray jpeg = encodedBlocks(QSize(side, 8 * rows), blockOf(JCOEF(16'384)), true, {}, 1);
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xFF\xC9", 2));
+    const qsizetype scan = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    if (frame < 0 || scan < 0)
+        return {};
+    jpeg[frame + 5] = char(side >> 8);
+    jpeg[frame + 6] = char(side & 0xFF);
+    const qsizetype data = scan + 2 + ((uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]));
+    if (jpeg.size() - 2 < data + dataBytes)
+        return {};
+    return jpeg.left(data + dataBytes) + QByteArray("\xFF\xD9", 2);
+}
+
 QByteArray transcodedJpeg(const QByteArray &jpeg, bool arithmetic, bool progressive)
 {
     jpeg_decompress_struct source{};

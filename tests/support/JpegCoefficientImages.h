@@ -21,6 +21,12 @@ QByteArray jpegOfRefinements(QSize size, int scans);
 // run of 62 zeros and one value, some 90 decisions a block and next to no data.
 QByteArray jpegOfZeroRuns(QSize size);
 
+// One arithmetic-coded sequential scan of a side × side grey frame whose every coefficient is large,
+// cut to its header and the first `dataBytes` bytes of its data, then the end marker: the data train
+// the decoder's statistics on large coefficients, and past them it would decode every other block
+// from no data, some 2,000 decisions a block.
+QByteArray jpegOfStarvedArithmeticScan(int side, qsizetype dataBytes);
+
 // The same coefficients losslessly written again, arithmetic- or Huffman-coded, sequential or with
 // libjpeg's usual progressive scans: what an encoder that codes arithmetically makes of a photo.
 QByteArray transcodedJpeg(const QByteArray &jpeg, bool arithmetic, bool progressive);
