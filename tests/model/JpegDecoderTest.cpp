@@ -356,34 +356,12 @@ TEST(JpegDecoderMemory, CoefficientBufferMustFitTheMemoryGiven)
 // that are complete without their end marker did not end early.
 TEST(JpegDecoderEnd, SaysWhenTheDataEndBeforeTheImage)
 {
-    const QByteArray photo = test::encodedImage(QSize(300, 200), "jpeg");
-    const QByteArray progressive = test::progressiveJpeg(QSize(300, 200));
-    const QByteArray endOfImage("\xFF\xD9", 2);
-    const QByteArray beforeLastScan = progressive.left(progressive.lastIndexOf(QByteArray("\xFF\xDA", 2)));
-    struct Row
-    {
-        const char *name;
-        QByteArray file;
-        bool endedEarly;
-    };
-    const Row rows[] = {
-        {"whole", photo, false},
-        {"whole progressive", progressive, false},
-        {"its end marker missing", photo.chopped(2), false},
-        {"progressive, its end marker missing", progressive.chopped(2), false},
-        {"cut at 40%", photo.left(photo.size() * 2 / 5), true},
-        {"cut at 40% and ended", photo.left(photo.size() * 2 / 5) + endOfImage, true},
-        {"progressive cut at 40%", progressive.left(progressive.size() * 2 / 5), true},
-        {"progressive cut before its last scan", beforeLastScan, true},
-        {"progressive cut before its last scan and ended", beforeLastScan + endOfImage, true},
-        {"cut in its last row", photo.chopped(40), true},
-    };
-    for (const Row &row : rows) {
+    for (const test::CutJpeg &row : test::cutJpegs()) {
         SCOPED_TRACE(row.name);
-        const JpegDecoder::Result result = decodeJpeg(row.file);
+        const JpegDecoder::Result result = decodeJpeg(row.bytes);
         EXPECT_EQ(result.outcome, DecodeOutcome::decoded);
         EXPECT_EQ(result.image.size(), QSize(300, 200));
-        EXPECT_EQ(result.endedEarly, row.endedEarly);
+        EXPECT_EQ(result.endedEarly, row.endsEarly);
     }
 }
 

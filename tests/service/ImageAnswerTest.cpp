@@ -196,35 +196,15 @@ TEST(ImageAnswer, BadAnswersAreRefused)
 // end marker is missing decodes every row: it is kept.
 TEST(ImageAnswer, RefusedOnlyWhenItsDataEndEarly)
 {
-    const QByteArray photo = encodedImage({300, 200}, "jpeg");
-    const QByteArray progressive = progressiveJpeg({300, 200});
-    const QByteArray endOfImage("\xFF\xD9", 2);
-    const QByteArray cut = photo.left(photo.size() * 2 / 5);
-    const QByteArray beforeLastScan = progressive.left(progressive.lastIndexOf(QByteArray("\xFF\xDA", 2)));
-    struct Row
-    {
-        const char *name;
-        QByteArray answer;
-        bool kept;
-    };
-    const Row rows[] = {
-        {"whole", photo, true},
-        {"its end marker missing", photo.chopped(2), true},
-        {"progressive, its end marker missing", progressive.chopped(2), true},
-        {"cut at 40%", cut, false},
-        {"cut at 40% and ended", cut + endOfImage, false},
-        {"progressive cut before its last scan", beforeLastScan, false},
-        {"progressive cut before its last scan and ended", beforeLastScan + endOfImage, false},
-    };
-    for (const Row &row : rows) {
+    for (const CutJpeg &row : cutJpegs()) {
         SCOPED_TRACE(row.name);
-        const auto result = ImageAnswer::validatedImage(imageAnswerBody(row.answer), AspectRatioOption::original,
+        const auto result = ImageAnswer::validatedImage(imageAnswerBody(row.bytes), AspectRatioOption::original,
                                                         ImageOutputFormat::jpeg, ImageOutputQuality::high);
-        EXPECT_EQ(result.ok(), row.kept);
-        if (!row.kept) {
+        EXPECT_EQ(result.ok(), !row.endsEarly);
+        if (row.endsEarly) {
             EXPECT_EQ(failureKind(result), AppError::Kind::invalidResponse);
         }
-        EXPECT_EQ(ImageResourceValidator::thumbnail(ImageSource::data(row.answer), 64).size(), QSize(64, 43));
+        EXPECT_EQ(ImageResourceValidator::thumbnail(ImageSource::data(row.bytes), 64).size(), QSize(64, 43));
     }
 }
 

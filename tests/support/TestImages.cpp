@@ -326,6 +326,27 @@ QByteArray progressiveJpeg(QSize size)
     return encodeImage(gradient(size), "jpeg", 90, true);
 }
 
+std::vector<CutJpeg> cutJpegs()
+{
+    const QByteArray photo = encodedImage(QSize(300, 200), "jpeg");
+    const QByteArray progressive = progressiveJpeg(QSize(300, 200));
+    const QByteArray endOfImage("\xFF\xD9", 2);
+    const QByteArray cut = photo.left(photo.size() * 2 / 5);
+    const QByteArray beforeLastScan = progressive.left(progressive.lastIndexOf(QByteArray("\xFF\xDA", 2)));
+    return {
+        {"whole", photo, false},
+        {"whole progressive", progressive, false},
+        {"its end marker missing", photo.chopped(2), false},
+        {"progressive, its end marker missing", progressive.chopped(2), false},
+        {"cut at 40%", cut, true},
+        {"cut at 40% and ended", cut + endOfImage, true},
+        {"cut in its last row", photo.chopped(40), true},
+        {"progressive cut at 40%", progressive.left(progressive.size() * 2 / 5), true},
+        {"progressive cut before its last scan", beforeLastScan, true},
+        {"progressive cut before its last scan and ended", beforeLastScan + endOfImage, true},
+    };
+}
+
 QByteArray progressivePhoto(QSize size, bool grey)
 {
     QImage image(size, QImage::Format_RGB32);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -18,6 +20,17 @@ QByteArray progressiveJpeg(QSize size);
 // A photo-like progressive JPEG (Qt's writer, quality 90, ten scans): soft gradients and sensor-like
 // noise, about 0.4 bytes a pixel; in shades of grey when `grey`.
 QByteArray progressivePhoto(QSize size, bool grey = false);
+
+// A 300 × 200 JPEG, baseline or progressive, whole, without its end marker, or cut short in its
+// data or between two scans (with an end marker after the cut or not), and whether its data end
+// before its image does.
+struct CutJpeg
+{
+    const char *name;
+    QByteArray bytes;
+    bool endsEarly;
+};
+std::vector<CutJpeg> cutJpegs();
 
 // A small real PNG or JPEG whose header was rewritten to declare the given size; its pixel data
 // still belong to a 16 × 16 image, so anything that tried to decode it at the declared size

@@ -22,6 +22,7 @@ std::vector<std::pair<const char *, std::function<QByteArray()>>> generatedSeeds
         {"progressive", [] { return test::progressiveJpeg(QSize(40, 24)); }},
         {"full-chroma", [=] { return test::withFullChroma(photo); }},
         {"cut-short", [=] { return photo.left(photo.size() * 2 / 5); }},
+        {"progressive-without-end-marker", [] { return test::progressiveJpeg(QSize(40, 24)).chopped(2); }},
         {"progressive-grey-scans", [] { return test::progressiveGreyJpeg(QSize(64, 64), 12); }},
         {"empty-scans", [] { return test::jpegOfEmptyScans(QSize(32, 32), 4); }},
         {"restarts", [] { return test::jpegOfEmptyScans(QSize(32, 32), 3, {.restartInterval = 1}); }},
@@ -36,6 +37,7 @@ std::vector<std::pair<const char *, std::function<QByteArray()>>> generatedSeeds
         {"arithmetic-refinements", [] { return test::jpegOfRefinements(QSize(32, 32), 5); }},
         {"arithmetic-zero-runs", [] { return test::jpegOfZeroRuns(QSize(32, 32)); }},
         {"arithmetic-photo", [=] { return test::transcodedJpeg(photo, true, true); }},
+        {"arithmetic-starved-scan", [] { return test::jpegOfStarvedArithmeticScan(11'264, 4'096); }},
         {"huffman-large", [] { return test::jpegOfLargeCoefficients(QSize(32, 32), 3, false); }},
     };
 }
