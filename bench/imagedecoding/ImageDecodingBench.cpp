@@ -553,6 +553,8 @@ void thumbnailsProgressWhilePreviewsComeOneAfterAnother(benchmark::State &state)
 {
     const LargePhotos &photos = largePhotos();
     for (auto _ : state) {
+        // One such thumbnail's time with no preview beside it, on this machine as loaded now.
+        state.counters["thumbnail_alone_s"] = GalleryLoads(1).untilEnded(0).front() / 1e3;
         GalleryLoads gallery(progressThumbnails);
         QElapsedTimer previewing;
         previewing.start();
