@@ -275,16 +275,28 @@ QCoro::Task<> loadThumbnail(QString path, const QElapsedTimer &clock, ThumbnailL
     load.ended = true;
 }
 
-// Loads of the gallery's photos, each to be cancelled.
+std::vector<QString> galleryPaths(int count)
+{
+    std::vector<QString> paths;
+    for (int i = 0; i < count; ++i)
+        paths.push_back(largePhotos().gallery[std::size_t(i) % thumbnails]);
+    return paths;
+}
+
+// Loads of pictures as a gallery asks for them, each to be cancelled.
 class GalleryLoads
 {
 public:
     explicit GalleryLoads(int count)
-        : m_loads(std::size_t(count))
+        : GalleryLoads(galleryPaths(count))
+    {
+    }
+    explicit GalleryLoads(const std::vector<QString> &paths)
+        : m_loads(paths.size())
     {
         m_clock.start();
-        for (int i = 0; i < count; ++i)
-            m_tasks.push_back(loadThumbnail(largePhotos().gallery[std::size_t(i) % thumbnails], m_clock, m_loads[std::size_t(i)]));
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            m_tasks.push_back(loadThumbnail(paths[i], m_clock, m_loads[i]));
     }
 
     // Cancels every load; returns when, on the loads' clock.
@@ -325,14 +337,14 @@ private:
     std::vector<QCoro::Task<>> m_tasks;
 };
 
-// Starts a decode that takes the large-decode permit and returns once it holds it: the permit is
-// held meanwhile, so that the decode is the only one waiting when it is let go.
+// Starts a decode that takes the large-decode permit and returns once it holds a place: every place
+// is held meanwhile, so that the decode is the only one waiting when they are let go.
 void startHoldingThePermit(const std::function<void()> &start)
 {
-    std::optional<LargeDecodePermit::Lease> before = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
+    std::vector<LargeDecodePermit::Lease> before = test::holdEveryPlace();
     start();
     test::untilWaitingForPermit(1);
-    before.reset();
+    before.clear();
     test::untilWaitingForPermit(0);
 }
 
@@ -372,7 +384,7 @@ void previewAndCheckWhileLargeThumbnailsLoad(benchmark::State &state)
 }
 BENCHMARK(previewAndCheckWhileLargeThumbnailsLoad)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// While the large-decode permit is held (as a preview holds it while it decodes), as many thumbnail
+// While the large-decode permit is held (as two previews hold it while they decode), as many thumbnail
 // loads of large photos as the thumbnail pool has threads wait for it; then each is cancelled. The
 // aim: each has left the permit and freed its thread within 50 ms, and a small thumbnail asked for
 // next decodes at once.
@@ -382,7 +394,7 @@ void cancelledLoadsWaitingForThePermitLeave(benchmark::State &state)
     std::vector<double> ends, threadsFree, smalls;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            std::optional<LargeDecodePermit::Lease> held = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
+            std::vector<LargeDecodePermit::Lease> held = test::holdEveryPlace();
             GalleryLoads waiting(thumbnailThreads());
             test::untilWaitingForPermit(thumbnailThreads());
 
@@ -432,8 +444,7 @@ private:
 
 // How long an awaited decode waits for the large-decode permit while a thumbnail of a 12,000 ×
 // 12,000 photo decodes with it, on a thumbnail thread a tenth of a normal thread's weight: with
-// idle cores, and with every core busy at normal weight, where that thread gets the least time to
-// see that it is asked to give the permit back.
+// idle cores, and with every core busy at normal weight. It takes the other place at once.
 void awaitedDecodeTakesThePermitFromAThumbnail(benchmark::State &state)
 {
     LargeDecodePermit &permit = LargeDecodePermit::process();
@@ -462,5 +473,103 @@ BENCHMARK(awaitedDecodeTakesThePermitFromAThumbnail)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Genuine pictures that Qt's readers decode in full before they scale them, and cannot stop: a
+// 16-bit RGBA PNG of 5,600 × 5,600 (500 MB at its peak) and a lossless WebP of 4,400 × 4,400 (155 MB;
+// Qt writes lossless WebP only at its slowest setting, so it is no larger). Made once.
+struct UnstoppablePictures
+{
+    UnstoppablePictures()
+    {
+        png = folder.filePath(QStringLiteral("deep.png"));
+        test::writeFile(png, test::encode(test::photoLike({5'600, 5'600}).convertToFormat(QImage::Format_RGBA64), "png"));
+        webp = folder.filePath(QStringLiteral("lossless.webp"));
+        test::writeFile(webp, test::encode(test::photoLike({4'400, 4'400}), "webp", 100));
+    }
+
+    QTemporaryDir folder;
+    QString png;
+    QString webp;
+};
+
+const UnstoppablePictures &unstoppablePictures()
+{
+    static const UnstoppablePictures pictures;
+    return pictures;
+}
+
+constexpr int besideRounds = 3;
+
+// The preview and the consistency check of the genuine 8,000 × 6,000 photo, each asked for 0.3 s
+// after a thumbnail of a large picture that Qt cannot stop started its decode with the permit,
+// as a ratio to their time alone: the aim is about 1 (the awaited decode starts within 0.1 s
+// beside the thumbnail), where waiting the thumbnail out took 2–5 times as long.
+void previewAndCheckBesideAThumbnailThatCannotStop(benchmark::State &state)
+{
+    const LargePhotos &photos = largePhotos();
+    const QString thumbnail = state.range(0) == 0 ? unstoppablePictures().png : unstoppablePictures().webp;
+    for (auto _ : state) {
+        std::vector<double> previewsAlone, checksAlone, previewsBeside, checksBeside, thumbnailsMs;
+        for (int round = 0; round < rounds; ++round) {
+            previewsAlone.push_back(previewMs(photos.photo));
+            checksAlone.push_back(checkMs(photos.photo, photos.generated));
+        }
+        for (int round = 0; round < besideRounds; ++round) {
+            for (const bool check : {false, true}) {
+                std::optional<GalleryLoads> holder;
+                startHoldingThePermit([&] { holder.emplace(std::vector<QString>{thumbnail}); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                if (check)
+                    checksBeside.push_back(checkMs(photos.photo, photos.generated));
+                else
+                    previewsBeside.push_back(previewMs(photos.photo));
+                thumbnailsMs.push_back(holder->untilEnded(0).front());
+                if (holder->decoded() != 1)
+                    qFatal("the thumbnail was not decoded");
+            }
+        }
+        report(state, "preview", previewsAlone, previewsBeside);
+        report(state, "check", checksAlone, checksBeside);
+        state.counters["preview_median_ratio"] = median(previewsBeside) / median(previewsAlone);
+        state.counters["check_median_ratio"] = median(checksBeside) / median(checksAlone);
+        state.counters["thumbnail_median_ms"] = median(thumbnailsMs);
+    }
+}
+BENCHMARK(previewAndCheckBesideAThumbnailThatCannotStop)
+    ->ArgName("webp")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+constexpr int progressThumbnails = 8;
+constexpr qint64 previewingMs = 20'000;
+
+// Eight thumbnails of genuine 12,000 × 12,000 photos asked for as 20 s of previews of the 8,000 ×
+// 6,000 photo begin, one after another: the thumbnails keep decoding beside them (none is asked to
+// give way), where before each preview sent the decoding one back to its start.
+void thumbnailsProgressWhilePreviewsComeOneAfterAnother(benchmark::State &state)
+{
+    const LargePhotos &photos = largePhotos();
+    for (auto _ : state) {
+        // One such thumbnail's time with no preview beside it, on this machine as loaded now.
+        state.counters["thumbnail_alone_s"] = GalleryLoads(1).untilEnded(0).front() / 1e3;
+        GalleryLoads gallery(progressThumbnails);
+        QElapsedTimer previewing;
+        previewing.start();
+        int previews = 0;
+        while (previewing.elapsed() < previewingMs) {
+            previewMs(photos.photo);
+            ++previews;
+        }
+        state.counters["previews"] = previews;
+        state.counters["thumbnails_done_while_previewing"] = gallery.decoded();
+        const std::vector<double> ends = gallery.untilEnded(0);
+        state.counters["thumbnails_first_done_s"] = *std::min_element(ends.begin(), ends.end()) / 1e3;
+        state.counters["thumbnails_all_done_s"] = *std::max_element(ends.begin(), ends.end()) / 1e3;
+    }
+}
+BENCHMARK(thumbnailsProgressWhilePreviewsComeOneAfterAnother)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

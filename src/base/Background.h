@@ -41,9 +41,9 @@ namespace lumerant {
 //   is for the thumbnails of lists, galleries and the history, which come by the hundred as the
 //   user scrolls. Each has a pool of its own, half as many threads as the machine has cores (at
 //   least two), so paid work never queues behind thumbnails, and neither queues behind nor keeps
-//   a thread from saves, staging or commits (a decode may wait for the one large-decode permit of
+//   a thread from saves, staging or commits (a decode may wait for the large-decode permit of
 //   model/LargeDecodePermit while holding its thread; the decodes of this pool take it ahead of
-//   thumbnails, and a thumbnail holding it gives it back). Thumbnail threads also yield the CPU:
+//   thumbnails, and never wait for a thumbnail's decode). Thumbnail threads also yield the CPU:
 //   QThread::LowPriority, and on Linux, where that does nothing under the default scheduler, a
 //   nice value of 10 per thread (about a tenth of the weight of a normal thread when both want a
 //   core). Decoding threads run at normal priority. Thumbnails run first come, first served: a

@@ -244,14 +244,15 @@ DecodedImage ImageResourceValidator::decode(const ImageSource &source, int maxPi
     if (peakBytes <= largeDecodeBytes()) {
         pixels = readPixels(*opened, scaled, applyOrientation, budget, cancel);
     } else {
-        // A thumbnail that gave the permit back to an awaited decode starts again behind it.
-        do {
-            decoded.m_largeDecodePermit.reset();
-            decoded.m_largeDecodePermit = LargeDecodePermit::process().acquire(priority, cancel);
-            if (!decoded.m_largeDecodePermit)
-                return {};
-            pixels = readPixels(*opened, scaled, applyOrientation, budget, decoded.m_largeDecodePermit.cancel());
-        } while (pixels.image.isNull() && decoded.m_largeDecodePermit.yielded());
+        LargeDecodePermit::Lease &lease = decoded.m_largeDecodePermit;
+        lease = LargeDecodePermit::process().acquire(priority, cancel);
+        // A thumbnail that gave its place to an awaited decode starts again in its turn.
+        while (lease) {
+            pixels = readPixels(*opened, scaled, applyOrientation, budget, lease.cancel());
+            if (!pixels.image.isNull() || !lease.yielded())
+                break;
+            lease.waitForTurnAgain();
+        }
     }
     if (pixels.image.isNull())
         return {};

@@ -38,9 +38,9 @@ private:
 };
 
 // Pixels decoded from a source that passed the checks. A decode that needs more memory than
-// ImageResourceValidator::largeDecodeBytes() holds the one large-decode permit of the process for as
-// long as this value lives, so that no two such images are held at once: keep it only while the
-// pixels are needed.
+// ImageResourceValidator::largeDecodeBytes() holds a place of the large-decode permit of the process
+// for as long as this value lives, so that no more than two such images are held at once: keep it
+// only while the pixels are needed.
 class DecodedImage
 {
 public:
@@ -103,9 +103,9 @@ public:
     static DecodedImage fullImage(const ImageSource &source);
 
     // Decodes that need more memory than this at their peak (by default 128 MiB, what Qt's readers
-    // allow one image by default) first take the one large-decode permit of the process
-    // (LargeDecodePermit::process(), awaited decodes first); the others never wait for it. Tests
-    // lower it to make small images large.
+    // allow one image by default) first take a place of the large-decode permit of the process
+    // (LargeDecodePermit::process(): one thumbnail and one awaited decode, or two awaited ones);
+    // the others never wait for it. Tests lower it to make small images large.
     static qint64 largeDecodeBytes();
     static void setLargeDecodeBytes(qint64 bytes);
 

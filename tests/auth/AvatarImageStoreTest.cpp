@@ -120,13 +120,14 @@ TEST_F(AvatarImageStoreTest, LargePicturesAreDecodedSmall)
     EXPECT_EQ(image.size(), QSize(512, 384));
 }
 
-// The account picture is awaited: it asks a thumbnail that holds the large-decode permit to give it
-// back, ahead of the thumbnails that wait.
+// The account picture is awaited: finding both places of the large-decode permit held, it asks the
+// thumbnail that holds one to give it back, ahead of the thumbnails that wait.
 TEST_F(AvatarImageStoreTest, LargePictureTakesTheDecodePermitFromThumbnails)
 {
     // A 16-bit image decodes in full before it is scaled: 2 MiB here, over a limit of 1 MiB.
     const QUrl url = picture(QStringLiteral("large"), FakeResponse::bytes(blackPng(QSize(512, 512), 16, 2, false), "image/png"));
     const ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    const LargeDecodePermit::Lease awaited = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
     LargeDecodePermit::Lease thumbnail = LargeDecodePermit::process().acquire(DecodePriority::thumbnail, {});
     const auto out = start(url);
     untilWaitingForPermit(1);

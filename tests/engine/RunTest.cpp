@@ -6,6 +6,7 @@
 #include "model/JpegDecoder.h"
 #include "model/ProductConsistencyChecker.h"
 #include "service/ImageAnswer.h"
+#include "support/LargeDecodePermitWaits.h"
 #include "support/ScopedLargeDecodeBytes.h"
 
 namespace lumerant::test {
@@ -637,8 +638,7 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(source));
-        ASSERT_FALSE(held->isNull());
+        std::vector<LargeDecodePermit::Lease> held = test::holdEveryPlace();
         const auto engine = makeEngine(LumerantWorkflow::productModel);
         makeReady(*engine);
         engine->loadItems({QUrl::fromLocalFile(source)});
@@ -654,7 +654,7 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
             row.goAway(*engine);
             ASSERT_TRUE(waitFor([this] { return m_fakes.answersInFlight.count() == 0; })) << "the commit waited for the check";
         }
-        held.reset();
+        held.clear();
         ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && QDir(stagingPath()).isEmpty(); }));
         EXPECT_EQ(readFile(name), answer);
         if (!row.goAway) {

@@ -92,8 +92,7 @@ TEST(ImageThumbnailLoader, ACancelledLoadWaitingForTheLargeDecodePermitEndsAtOnc
     const QString large = folder.filePath("large.png");
     ASSERT_TRUE(test::writeFile(large, test::blackPng({512, 512}, 16, 2, false)));
     const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
-    std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
-    ASSERT_FALSE(held->isNull());
+    std::vector<LargeDecodePermit::Lease> held = test::holdEveryPlace();
 
     for (const auto purpose : {ImageThumbnailLoader::Purpose::thumbnail, ImageThumbnailLoader::Purpose::preview}) {
         const CancelToken cancel = CancelToken::create();
@@ -115,7 +114,7 @@ QCoro::Task<> saveOnePreset(LibraryStore &store, bool &acknowledged)
     acknowledged = co_await store.savePreset(PromptPreset{.name = QStringLiteral("dusk"), .prompt = QStringLiteral("a pier")});
 }
 
-// Decodes that wait for the one large-decode permit hold their threads meanwhile; they must not
+// Decodes that wait for the large-decode permit hold their threads meanwhile; they must not
 // be threads that a save needs.
 TEST(ImageThumbnailLoader, DecodesWaitingForTheLargeDecodePermitLeaveSavesTheirThreads)
 {
@@ -126,8 +125,7 @@ TEST(ImageThumbnailLoader, DecodesWaitingForTheLargeDecodePermitLeaveSavesTheirT
     const QString large = folder.filePath("large.png");
     ASSERT_TRUE(test::writeFile(large, test::blackPng({512, 512}, 16, 2, false)));
     const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
-    std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
-    ASSERT_FALSE(held->isNull());
+    std::vector<LargeDecodePermit::Lease> held = test::holdEveryPlace();
 
     // As many waiting decodes as the shared background pool has threads.
     std::vector<QCoro::Task<QImage>> loads;
@@ -142,7 +140,7 @@ TEST(ImageThumbnailLoader, DecodesWaitingForTheLargeDecodePermitLeaveSavesTheirT
     EXPECT_TRUE(save.isReady()) << "the save waited behind the decodes";
     EXPECT_TRUE(acknowledged);
 
-    held.reset();
+    held.clear();
     for (QCoro::Task<QImage> &load : loads)
         EXPECT_EQ(QCoro::waitFor(std::move(load)).size(), QSize(64, 64));
     QCoro::waitFor(std::move(save));

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -469,20 +471,57 @@ TEST(ImageResourceValidatorStartUp, QtsAllocationLimitIsTheBudgetBeforeAnyDecode
     EXPECT_EQ(qint64(QImageReader::allocationLimit()) * 1024 * 1024, ImageResourceValidator::decodeBudgetBytes);
 }
 
-// A thumbnail that holds the large-decode permit gives it back to an awaited decode that asks for
-// it, and still gets its picture once that one is done.
-TEST(ImageResourceValidatorDecode, ThumbnailGivesThePermitToAnAwaitedDecodeAndStillDecodes)
+// An awaited decode starts beside a thumbnail that holds its place to the end, as a PNG or WebP
+// thumbnail does (Qt's readers cannot be stopped), and does not ask it to give way.
+TEST(ImageResourceValidatorDecode, AwaitedDecodesStartBesideAThumbnailThatCannotGiveWay)
+{
+    const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    QImage opaque(600, 600, QImage::Format_RGB32);
+    opaque.fill(Qt::darkCyan);
+    struct Row
+    {
+        const char *name;
+        ImageSource source;
+        std::function<QImage(const ImageSource &)> decode;
+        QSize size;
+    };
+    // Each needs more than 1 MiB: the 16-bit PNG and the WebP decode in full before they are scaled.
+    const Row rows[] = {
+        {"16-bit PNG in full", ImageSource::data(test::blackPng({1'024, 1'024}, 16, 6, false)),
+         [](const ImageSource &source) { return ImageResourceValidator::fullImage(source).image(); }, {1'024, 1'024}},
+        {"lossless WebP checked", ImageSource::data(test::encode(opaque, "webp", 100)),
+         [](const ImageSource &source) { return ImageResourceValidator::featurePrintThumbnail(source); }, {600, 600}},
+        {"16-bit PNG previewed", ImageSource::data(test::blackPng({1'024, 1'024}, 16, 6, false)),
+         [](const ImageSource &source) {
+             return ImageResourceValidator::thumbnail(source, 256, {}, DecodePriority::awaited);
+         },
+         {256, 256}},
+        {"JPEG in full", ImageSource::data(test::progressiveJpeg({1'024, 768})),
+         [](const ImageSource &source) { return ImageResourceValidator::fullImage(source).image(); }, {1'024, 768}},
+    };
+    const LargeDecodePermit::Lease thumbnail = LargeDecodePermit::process().acquire(DecodePriority::thumbnail, {});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.decode(row.source).size(), row.size); // never returns if it waits for the thumbnail
+        EXPECT_FALSE(thumbnail.yielded());
+        EXPECT_EQ(LargeDecodePermit::process().waiting(), 0);
+    }
+}
+
+// With both places held, one by a thumbnail, an awaited decode asks the thumbnail for its place: a
+// JPEG thumbnail stops, and still gets its picture once a place comes free again.
+TEST(ImageResourceValidatorDecode, ThumbnailGivesItsPlaceToAnAwaitedDecodeAndStillDecodes)
 {
     const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
     const ImageSource photo = ImageSource::data(test::progressiveJpeg({4'000, 3'000}));
     // A 16-bit image decodes in full before it is scaled: 8 MiB here.
     const ImageSource awaited = ImageSource::data(test::blackPng({1'024, 1'024}, 16, 2, false));
-    std::optional<LargeDecodePermit::Lease> before = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
+    std::vector<LargeDecodePermit::Lease> before = test::holdEveryPlace();
     QImage thumbnail;
     std::thread thumbnailThread([&] { thumbnail = ImageResourceValidator::thumbnail(photo, 64); });
     test::untilWaitingForPermit(1);
-    before.reset();
-    test::untilWaitingForPermit(0); // the thumbnail holds the permit and decodes
+    before.pop_back();
+    test::untilWaitingForPermit(0); // the thumbnail holds the other place and decodes
 
     std::optional<DecodedImage> full = ImageResourceValidator::fullImage(awaited);
     EXPECT_EQ(full->image().size(), QSize(1'024, 1'024));
@@ -497,25 +536,28 @@ QByteArray largeImage()
     return test::blackPng({6'000, 6'000}, 8, 0, false);
 }
 
-TEST(ImageResourceValidatorDecode, LargeDecodesRunOneAtATime)
+TEST(ImageResourceValidatorDecode, AtMostTwoLargeDecodesRunAtOnce)
 {
     const ImageSource large = ImageSource::data(largeImage());
     std::optional<DecodedImage> held = ImageResourceValidator::fullImage(large);
     ASSERT_FALSE(held->isNull());
     EXPECT_EQ(held->image().size(), QSize(6'000, 6'000));
+    std::optional<DecodedImage> alsoHeld = ImageResourceValidator::fullImage(large);
+    ASSERT_FALSE(alsoHeld->isNull());
 
-    // Small decodes go on meanwhile; a second large one waits until the first image is let go.
+    // Small decodes go on meanwhile; a third large one waits until an image is let go.
     EXPECT_FALSE(ImageResourceValidator::thumbnail(ImageSource::data(test::encodedImage(QSize(40, 40))), 20).isNull());
     QSemaphore done;
-    QImage second;
+    QImage third;
     QThreadPool::globalInstance()->start([&] {
-        second = ImageResourceValidator::thumbnail(large, 100);
+        third = ImageResourceValidator::thumbnail(large, 100);
         done.release();
     });
-    EXPECT_FALSE(done.tryAcquire(1, 300));
+    test::untilWaitingForPermit(1);
+    EXPECT_EQ(done.available(), 0);
     held.reset();
     ASSERT_TRUE(done.tryAcquire(1, 60'000));
-    EXPECT_EQ(second.size(), QSize(100, 100));
+    EXPECT_EQ(third.size(), QSize(100, 100));
 }
 
 // No decode waits for one that needs the large-decode permit: not while another holds it, not while
@@ -527,6 +569,7 @@ TEST(ImageResourceValidatorDecode, DecodesThatNeedNoPermitNeverWaitForIt)
     const ImageSource large = ImageSource::data(test::blackPng({1'024, 1'024}, 16, 2, false));
     std::optional<DecodedImage> held = ImageResourceValidator::fullImage(large);
     ASSERT_FALSE(held->isNull());
+    std::optional<LargeDecodePermit::Lease> otherPlace = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
     const int limit = QImageReader::allocationLimit();
 
     QSemaphore waiterDone;
@@ -550,6 +593,7 @@ TEST(ImageResourceValidatorDecode, DecodesThatNeedNoPermitNeverWaitForIt)
     EXPECT_EQ(waiterDone.available(), 0) << "the large decode went on while the permit was held";
 
     held.reset();
+    otherPlace.reset();
     ASSERT_TRUE(waiterDone.tryAcquire(1, 60'000));
     EXPECT_EQ(waiting.size(), QSize(100, 100));
     EXPECT_EQ(QImageReader::allocationLimit(), limit);

@@ -10,6 +10,7 @@
 
 #include "model/ImageResourceValidator.h"
 #include "model/ProductConsistencyChecker.h"
+#include "support/LargeDecodePermitWaits.h"
 #include "support/ScopedLargeDecodeBytes.h"
 #include "support/TestImages.h"
 
@@ -136,13 +137,12 @@ TEST_F(ProductConsistencyCheckerTest, ACancelledCheckStopsAtItsDecodes)
     const test::ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
     for (const bool cancelled : {true, false}) {
         SCOPED_TRACE(cancelled ? "cancelled" : "left alone");
-        std::optional<DecodedImage> held = ImageResourceValidator::fullImage(ImageSource::file(large));
-        ASSERT_FALSE(held->isNull());
+        std::vector<LargeDecodePermit::Lease> held = test::holdEveryPlace();
         const CancelToken cancel = CancelToken::create();
         QCoro::Task<std::optional<ConsistencyReport>> check = ProductConsistencyChecker::evaluate(large, generated, cancel);
         if (cancelled)
             cancel.cancel();
-        held.reset();
+        held.clear();
         EXPECT_EQ(QCoro::waitFor(std::move(check)).has_value(), !cancelled);
     }
 }

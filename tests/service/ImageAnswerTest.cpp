@@ -114,9 +114,9 @@ TEST(ImageAnswer, PaidAndAwaitedDecodesNeverQueueBehindThumbnails)
         EXPECT_EQ(QCoro::waitFor(std::move(thumbnail)).size(), QSize(64, 64));
 }
 
-// Of large images too, what someone has paid for or waits for asks a thumbnail that holds the one
-// large-decode permit to give it back, and so takes it ahead of every waiting thumbnail; another
-// thumbnail asks nothing of it.
+// Of large images too, what someone has paid for or waits for, finding both places of the
+// large-decode permit held, asks the thumbnail that holds one to give it back, and so takes it ahead
+// of every waiting thumbnail; another thumbnail asks nothing of it.
 TEST(ImageAnswer, PaidAndAwaitedDecodesOfLargeImagesTakeThePermitFromThumbnails)
 {
     QTemporaryDir folder;
@@ -140,6 +140,7 @@ TEST(ImageAnswer, PaidAndAwaitedDecodesOfLargeImagesTakeThePermitFromThumbnails)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        const LargeDecodePermit::Lease awaited = LargeDecodePermit::process().acquire(DecodePriority::awaited, {});
         LargeDecodePermit::Lease thumbnail = LargeDecodePermit::process().acquire(DecodePriority::thumbnail, {});
         QCoro::Task<bool> work = row.start();
         untilWaitingForPermit(1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QCoreApplication>
 
 #include "model/LargeDecodePermit.h"
@@ -12,6 +14,15 @@ inline void untilWaitingForPermit(int count, const LargeDecodePermit &permit = L
 {
     while (permit.waiting() != count)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Holds every place of the permit, as awaited decodes would: every large decode waits meanwhile.
+inline std::vector<LargeDecodePermit::Lease> holdEveryPlace(LargeDecodePermit &permit = LargeDecodePermit::process())
+{
+    std::vector<LargeDecodePermit::Lease> leases;
+    for (int i = 0; i < LargeDecodePermit::places; ++i)
+        leases.push_back(permit.acquire(DecodePriority::awaited, {}));
+    return leases;
 }
 
 } // namespace lumerant::test

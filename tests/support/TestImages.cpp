@@ -347,7 +347,7 @@ std::vector<CutJpeg> cutJpegs()
     };
 }
 
-QByteArray progressivePhoto(QSize size, bool grey)
+QImage photoLike(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QRandomGenerator random(7);
@@ -358,6 +358,12 @@ QByteArray progressivePhoto(QSize size, bool grey)
             line[x] = qRgb((x / 24 + noise) % 256, (y / 16 + noise) % 256, ((x + y) / 40 + noise) % 256);
         }
     }
+    return image;
+}
+
+QByteArray progressivePhoto(QSize size, bool grey)
+{
+    const QImage image = photoLike(size);
     return encodeImage(grey ? image.convertToFormat(QImage::Format_Grayscale8) : image, "jpeg", 90, true);
 }
 
