@@ -2,13 +2,15 @@
 
 #include <QIODevice>
 
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 
 namespace lumerant {
 
 NotRespondingNotice::NotRespondingNotice(const Preferences &preferences, QDBusConnection bus, Clock &clock)
     : m_title(Localizer::textFor(preferences, QStringLiteral("app")))
-    , m_text(Localizer::textFor(preferences, QStringLiteral("appNotResponding")).replace(QLatin1String("%1"), m_title))
+    , m_text(LanguageJoins::named(Localizer::languageFor(preferences),
+                                  Localizer::textFor(preferences, QStringLiteral("appNotResponding")), m_title))
     , m_desktop(std::move(bus), clock)
 {
 }

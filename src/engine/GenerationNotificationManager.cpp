@@ -7,13 +7,14 @@ namespace lumerant {
 
 namespace {
 
-QString bodyKey(GenerationNotificationOutcome::Kind kind)
+// A batch that went one way counts its images, in the singular for one.
+QString bodyKey(GenerationNotificationOutcome::Kind kind, qint64 count)
 {
     switch (kind) {
     case GenerationNotificationOutcome::Kind::succeeded:
-        return QStringLiteral("generationSucceededNotice");
+        return Localizer::countKey(QStringLiteral("generationSucceededNotice"), count);
     case GenerationNotificationOutcome::Kind::failed:
-        return QStringLiteral("generationFailedNotice");
+        return Localizer::countKey(QStringLiteral("generationFailedNotice"), count);
     case GenerationNotificationOutcome::Kind::partial:
         return QStringLiteral("generationPartialNotice");
     }
@@ -33,7 +34,7 @@ GenerationNotificationOutcome GenerationNotificationOutcome::from(qint64 success
 
 QString GenerationNotificationOutcome::localizedBody(AppLanguage language) const
 {
-    const QString key = bodyKey(m_kind);
+    const QString key = bodyKey(m_kind, m_first);
     QString text = Localizer::tableText(key, language);
     return text.replace(QLatin1String("%1"), Localizer::number(m_first, language))
         .replace(QLatin1String("%2"), Localizer::number(m_second, language));

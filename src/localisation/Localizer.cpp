@@ -133,7 +133,12 @@ QString Localizer::generationCreditCost(int credits) const
 
 QString Localizer::countText(const QString &key, qint64 count) const
 {
-    return counted(count == 1 ? key + QStringLiteral("One") : key, count);
+    return counted(countKey(key, count), count);
+}
+
+QString Localizer::countKey(const QString &key, qint64 count)
+{
+    return count == 1 ? key + QStringLiteral("One") : key;
 }
 
 QString Localizer::counted(const QString &key, qint64 count) const

@@ -66,6 +66,8 @@ public:
     // as "presetTotalCountOne") when the count is one, for the languages whose nouns have a
     // singular; the text table gives that form in every language.
     QString countText(const QString &key, qint64 count) const;
+    // The key whose text counts `count` of something: the key's "One" form for one, else the key.
+    static QString countKey(const QString &key, qint64 count);
     // The key's text with every "%d" replaced by `count` as number() writes it.
     QString counted(const QString &key, qint64 count) const;
     // For QML: number() in the named language. Pass `language` as for t().

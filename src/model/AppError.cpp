@@ -32,12 +32,24 @@ QString text(const Texts &texts, AppLanguage language)
 }
 
 // Korean reads the reason as the next sentence; Chinese and Japanese introduce it with a colon.
+// `sentence` ended with the language's stop, unless it ends with one already.
+QString withStop(const QString &sentence, AppLanguage language)
+{
+    static const QString stops = QStringLiteral(".!?\u3002\uFF01\uFF1F");
+    if (!sentence.isEmpty() && stops.contains(sentence.back()))
+        return sentence;
+    static constexpr Texts stop{".", "\u3002", ".", "\u3002"};
+    return sentence + text(stop, language);
+}
+
+// The base and its reason read as two sentences, each ended with its stop: "…failed (code 500).
+// The AI service…"; Chinese and Japanese set the next sentence against the full stop.
 QString withReason(const QString &base, const QString &reason, AppLanguage language)
 {
     if (reason.isEmpty())
         return base;
-    static constexpr Texts separator{" ", "：", " ", "："};
-    return base + text(separator, language) + reason;
+    static constexpr Texts space{" ", "", " ", ""};
+    return withStop(base, language) + text(space, language) + withStop(reason, language);
 }
 
 // The delay in whole seconds, rounded up. The backend client guarantees at least one second; a

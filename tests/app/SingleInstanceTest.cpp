@@ -31,6 +31,7 @@
 #include "support/RecordingNotificationServer.h"
 #include "support/TestEnvironment.h"
 #include "support/VirtualClock.h"
+#include "support/texts/TextConventions.h"
 
 namespace lumerant {
 namespace {
@@ -391,15 +392,28 @@ TEST(SingleInstance, ACopyThatResumesActsOnceWithinTheLimitAndNeverAfter)
 }
 
 // The user reads why nothing came of the launch in the app's language, on stderr and on the
-// desktop; without a session bus the line alone is written, and nothing fails.
+// desktop; without a session bus the line alone is written, and nothing fails. The title is set
+// into the text as each language sets a name, so the notice keeps the conventions of every text.
 TEST(SingleInstance, TheNoticeOfACopyNotRespondingNamesTheAppInItsLanguage)
 {
+    const QHash<AppLanguage, QString> opening{
+        {AppLanguage::zhHans, QStringLiteral("KOVRA 露梅朗已在运行，但没有响应。")},
+        {AppLanguage::ko, QStringLiteral("KOVRA 루메란트 앱이 이미 실행 중이지만 응답하지 않습니다.")},
+        {AppLanguage::en, QStringLiteral("KOVRA LUMERANT is already running but is not responding.")},
+        {AppLanguage::ja, QStringLiteral("KOVRA ルメラントはすでに実行中ですが、応答していません。")},
+    };
     Preferences preferences(QStringLiteral("notice"), test::isolatedRoot() + QStringLiteral("/notice"));
+    const auto noticeIn = [&preferences](AppLanguage language) {
+        preferences.setString(AppLanguages::preferenceKey, rawValue(language));
+        return NotRespondingNotice(preferences, QDBusConnection(QStringLiteral("no-bus"))).text();
+    };
+    const test::ShownText shown = test::shownInEveryLanguage(QStringLiteral("appNotResponding"), noticeIn);
+    for (AppLanguage language : AppLanguages::supported())
+        EXPECT_TRUE(shown.texts.value(language).startsWith(opening.value(language))) << qPrintable(shown.texts.value(language));
+    EXPECT_EQ(test::conventionBreaches(shown), QStringList()) << qPrintable(test::conventionBreaches(shown).join(u'\n'));
+
     preferences.setString(AppLanguages::preferenceKey, QStringLiteral("ja"));
     const NotRespondingNotice notice(preferences, QDBusConnection(QStringLiteral("no-bus")));
-    EXPECT_TRUE(notice.text().startsWith(notice.title() + QStringLiteral("はすでに実行中ですが、応答していません。")))
-        << notice.text().toStdString();
-
     QBuffer errors;
     errors.open(QIODevice::WriteOnly);
     QCoro::waitFor(notice.tell(errors));

@@ -82,11 +82,15 @@ TEST_F(ConsentAndNotificationTest, OnlyVersionFiveWithADateIsConsent)
 TEST_F(ConsentAndNotificationTest, BodiesSayHowTheBatchWent)
 {
     const QList<std::tuple<qint64, qint64, const char *>> cases{
-        {3, 0, "Generation succeeded: 3 image(s) completed"},
-        {0, 2, "Generation failed: 2 image(s) could not be generated"},
+        {3, 0, "Generation succeeded: 3 images completed"},
+        {1, 0, "Generation succeeded: 1 image completed"},
+        {0, 2, "Generation failed: 2 images could not be generated"},
+        {0, 1, "Generation failed: 1 image could not be generated"},
         {3, 2, "Generation finished: 3 succeeded, 2 failed"},
-        {0, 0, "Generation succeeded: 0 image(s) completed"},
-        {-4, 0, "Generation succeeded: 0 image(s) completed"},
+        {1, 1, "Generation finished: 1 succeeded, 1 failed"},
+        {0, 0, "Generation succeeded: 0 images completed"},
+        {-4, 0, "Generation succeeded: 0 images completed"},
+        {1200, 0, "Generation succeeded: 1,200 images completed"},
         {1200, 1000, "Generation finished: 1,200 succeeded, 1,000 failed"},
     };
     for (const auto &[successes, failures, text] : cases)
@@ -94,9 +98,11 @@ TEST_F(ConsentAndNotificationTest, BodiesSayHowTheBatchWent)
     EXPECT_EQ(GenerationNotificationOutcome::from(3, 2).localizedBody(AppLanguage::ko), QStringLiteral("생성 종료: 성공 3장, 실패 2장"));
     EXPECT_EQ(GenerationNotificationOutcome::from(1200, 1000).localizedBody(AppLanguage::ja),
               QStringLiteral("生成終了：成功1,200枚、失敗1,000枚"));
+    EXPECT_EQ(GenerationNotificationOutcome::from(0, 1).localizedBody(AppLanguage::zhHans),
+              QStringLiteral("生成失败：1 张图片未能生成"));
     // A language without a text of its own reads English.
     EXPECT_EQ(GenerationNotificationOutcome::from(1, 0).localizedBody(AppLanguage::system),
-              QStringLiteral("Generation succeeded: 1 image(s) completed"));
+              QStringLiteral("Generation succeeded: 1 image completed"));
 }
 
 TEST_F(ConsentAndNotificationTest, WithoutASessionBusNothingIsAllowedOrStored)

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -40,6 +42,74 @@ QSet<QString> expectedKeys()
     for (const QString &name : data.entryList({QStringLiteral("keys-*.txt")}, QDir::Files))
         keys.unite(readLines(data.filePath(name)));
     return keys;
+}
+
+// The JSON string that starts at `at` (its opening quote) as it reads, and where it ends.
+std::pair<QString, qsizetype> stringAt(QStringView json, qsizetype at)
+{
+    qsizetype end = at + 1;
+    while (end < json.size() && json.at(end) != u'"')
+        end += json.at(end) == u'\\' ? 2 : 1;
+    const QString literal = json.mid(at, end + 1 - at).toString();
+    // The parser reads the escapes, so that two spellings of one key count as one key.
+    const QJsonArray read = QJsonDocument::fromJson((u'[' + literal + u']').toUtf8()).array();
+    return {read.isEmpty() ? literal : read.first().toString(), end + 1};
+}
+
+// Every key that an object of `json` writes more than once, with the keys of the objects around
+// it: "saveButton > en". The parser keeps one of them without a word, so only the text shows it.
+QStringList keysWrittenTwice(QStringView json)
+{
+    struct Level
+    {
+        bool isObject;
+        QString path;
+        QSet<QString> keys;
+        bool expectsKey;
+        QString lastKey;
+    };
+    QList<Level> levels;
+    QStringList twice;
+    for (qsizetype at = 0; at < json.size();) {
+        const QChar c = json.at(at);
+        if (c == u'"') {
+            const auto [text, next] = stringAt(json, at);
+            at = next;
+            if (levels.isEmpty() || !levels.last().isObject || !levels.last().expectsKey)
+                continue;
+            Level &level = levels.last();
+            const QString named = level.path.isEmpty() ? text : level.path + QStringLiteral(" > ") + text;
+            if (level.keys.contains(text))
+                twice.append(named);
+            level.keys.insert(text);
+            level.expectsKey = false;
+            level.lastKey = named;
+            continue;
+        }
+        if (c == u'{' || c == u'[') {
+            const QString path = levels.isEmpty() ? QString() : levels.last().isObject ? levels.last().lastKey : levels.last().path;
+            levels.append({c == u'{', path, {}, c == u'{', {}});
+        } else if ((c == u'}' || c == u']') && !levels.isEmpty()) {
+            levels.removeLast();
+        } else if (c == u',' && !levels.isEmpty() && levels.last().isObject) {
+            levels.last().expectsKey = true;
+        }
+        ++at;
+    }
+    return twice;
+}
+
+// Every text file of the sources: the table's and those of the other areas.
+QStringList textFiles()
+{
+    QStringList files;
+    const QDir sources(QStringLiteral(LUMERANT_SOURCE_DIR));
+    for (const QString &area : sources.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir texts(sources.filePath(area + QStringLiteral("/texts")));
+        for (const QString &name : texts.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name))
+            files.append(texts.filePath(name));
+    }
+    return files;
 }
 
 QSet<QString> placeholders(const QString &text)
@@ -87,7 +157,43 @@ TEST(TextTable, EachKeyIsWrittenInOneSourceAlone)
         }
     }
     EXPECT_FALSE(writtenIn.isEmpty());
-    EXPECT_EQ(twice, QStringList());
+    EXPECT_TRUE(twice.isEmpty()) << "written in two files: " << qPrintable(twice.join(QStringLiteral("; ")));
+}
+
+// Nor does one file write a key twice, at any depth: the later text would win without a word.
+TEST(TextTable, NoTextFileWritesAKeyTwice)
+{
+    const QStringList files = textFiles();
+    EXPECT_TRUE(files.contains(QStringLiteral(LUMERANT_SOURCE_DIR "/engine/texts/prompts.json"))) << "every area's texts";
+    for (const QString &path : files) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        const QStringList twice = keysWrittenTwice(QString::fromUtf8(file.readAll()));
+        EXPECT_TRUE(twice.isEmpty()) << qPrintable(QFileInfo(path).fileName()) << " writes twice: "
+                                     << qPrintable(twice.join(QStringLiteral("; ")));
+    }
+}
+
+// The check finds a key written twice wherever it stands, and nothing else.
+TEST(TextTable, KeysWrittenTwiceAreFoundAtEveryDepth)
+{
+    const struct
+    {
+        const char *name;
+        const char *json;
+        QStringList twice;
+    } rows[] = {
+        {"a key twice", R"({"a": {"en": "x"}, "b": {}, "a": {"en": "y"}})", {"a"}},
+        {"a language twice within a key", R"({"a": {"en": "x", "ja": "y", "en": "z"}})", {"a > en"}},
+        {"one language in two keys", R"({"a": {"en": "x"}, "b": {"en": "y"}})", {}},
+        {"a key spelled with an escape", R"j({"ab": 1, "a\u0062": 2})j", {"ab"}},
+        {"values that read as keys", R"j({"a": "a", "b": ["a", "a"], "c": "{\"a\": 1, \"a\": 2}"})j", {}},
+        {"a quote escaped within a key", R"j({"a\"": 1, "a\"": 2, "a": 3})j", {"a\""}},
+        {"objects in a list keep their own keys", R"({"a": [{"k": 1}, {"k": 2}], "b": [{"k": 1, "k": 2}]})",
+         {"b > k"}},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(keysWrittenTwice(QString::fromUtf8(row.json)).join(u'|'), row.twice.join(u'|')) << row.name;
 }
 
 TEST(TextTable, EveryKeyHasANonEmptyTextInEveryLanguage)

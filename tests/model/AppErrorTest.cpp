@@ -141,34 +141,44 @@ TEST(AppError, NoTextNamesAnotherPlatform)
     }
 }
 
-// Korean reads the reason as the sentence after the base; Chinese and Japanese after a colon.
-TEST(AppError, ApiTextAppendsTheReasonWithTheLanguagesSeparator)
+// The reason reads as the sentence after the base, both ended with the language's stop: English
+// and Korean space the next sentence off, Chinese and Japanese set it against their full stop.
+// Without a reason the base text ends with the status.
+TEST(AppError, ApiTextAppendsTheReasonAsItsOwnSentence)
 {
-    const AppError timeout = AppError::api(400, QStringLiteral("provider_timeout"), QString());
-    EXPECT_EQ(timeout.localizedDescription(AppLanguage::en),
-              "AI service request failed (code 400) The provider timed out before confirming this generation; try "
-              "again later");
-    EXPECT_EQ(timeout.localizedDescription(AppLanguage::ko),
-              QString::fromUtf8("AI 서비스 요청에 실패했습니다(코드 400). 공급자 응답 시간이 초과되었습니다. 서비스가 이번 "
-                                "생성 결과를 확인하지 못했습니다. 잠시 후 다시 시도하세요."));
-    EXPECT_EQ(timeout.localizedDescription(AppLanguage::zhHans),
-              QString::fromUtf8("AI 服务请求失败（错误码 400）：供应商响应超时，服务未确认本次生成结果，请稍后重试"));
-    EXPECT_EQ(timeout.localizedDescription(AppLanguage::ja),
-              QString::fromUtf8("AIサービスへのリクエストに失敗しました（コード400）：プロバイダーの応答がタイムアウトし、"
-                                "今回の生成結果を確認できませんでした。しばらくしてから再試行してください。"));
-
-    // No reason: the base text ends with the status.
-    EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::en),
-              "AI service request failed (code 404)");
-    EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::zhHans),
-              QString::fromUtf8("AI 服务请求失败（错误码 404）"));
-    EXPECT_EQ(AppError::api(404, QStringLiteral("not_listed"), QString()).localizedDescription(AppLanguage::ko),
-              QString::fromUtf8("AI 서비스 요청에 실패했습니다(코드 404)."));
-    EXPECT_EQ(AppError::api(500, QString(), QString()).localizedDescription(AppLanguage::ja),
-              QString::fromUtf8("AIサービスへのリクエストに失敗しました（コード500）：AIサービスに一時的な問題があります。"
-                                "しばらくしてから再試行してください。"));
-    EXPECT_EQ(AppError::api(400, QStringLiteral("cost_breaker_open"), QString()).localizedDescription(AppLanguage::zhHans),
-              QString::fromUtf8("AI 服务请求失败（错误码 400）：服务器的成本保护暂时开启（与你的个人额度无关），请稍后再试"));
+    const struct
+    {
+        int status;
+        const char *code;
+        AppLanguage language;
+        const char *expected;
+    } rows[] = {
+        {400, "provider_timeout", AppLanguage::en,
+         "AI service request failed (code 400). The provider timed out before confirming this generation; try again "
+         "later."},
+        {400, "provider_timeout", AppLanguage::ko,
+         "AI 서비스 요청에 실패했습니다(코드 400). 공급자 응답 시간이 초과되었습니다. 서비스가 이번 생성 결과를 확인하지 "
+         "못했습니다. 잠시 후 다시 시도하세요."},
+        {400, "provider_timeout", AppLanguage::zhHans,
+         "AI 服务请求失败（错误码 400）。供应商响应超时，服务未确认本次生成结果，请稍后重试。"},
+        {400, "provider_timeout", AppLanguage::ja,
+         "AIサービスへのリクエストに失敗しました（コード400）。プロバイダーの応答がタイムアウトし、今回の生成結果を確認できませんでした。"
+         "しばらくしてから再試行してください。"},
+        {500, "", AppLanguage::en,
+         "AI service request failed (code 500). The AI service is temporarily unavailable; try again later."},
+        {500, "", AppLanguage::ja,
+         "AIサービスへのリクエストに失敗しました（コード500）。AIサービスに一時的な問題があります。しばらくしてから再試行してください。"},
+        {400, "cost_breaker_open", AppLanguage::zhHans,
+         "AI 服务请求失败（错误码 400）。服务器的成本保护暂时开启（与你的个人额度无关），请稍后再试。"},
+        {404, "not_listed", AppLanguage::en, "AI service request failed (code 404)"},
+        {404, "not_listed", AppLanguage::zhHans, "AI 服务请求失败（错误码 404）"},
+        {404, "not_listed", AppLanguage::ko, "AI 서비스 요청에 실패했습니다(코드 404)."},
+    };
+    for (const auto &row : rows) {
+        const AppError error = AppError::api(row.status, QString::fromLatin1(row.code), QString());
+        EXPECT_EQ(error.localizedDescription(row.language), QString::fromUtf8(row.expected))
+            << row.status << " " << row.code << " " << qPrintable(rawValue(row.language));
+    }
 }
 
 TEST(AppError, ApiReasonTestsRunInOrder)

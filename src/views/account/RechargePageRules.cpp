@@ -104,9 +104,7 @@ QString accountCardSubtitle(const AuthenticationAccess &account, const Localizer
 
 QString creditsAvailableText(qint64 credits, const Localizer &l)
 {
-    const qint64 shown = std::max<qint64>(credits, 0);
-    const QString key = shown == 1 ? QStringLiteral("accountQuotaAvailableOne") : QStringLiteral("accountQuotaAvailable");
-    return l.counted(key, shown);
+    return l.countText(QStringLiteral("accountQuotaAvailable"), std::max<qint64>(credits, 0));
 }
 
 QString verificationSymbol(AccountVerificationStatus status)

@@ -109,7 +109,7 @@ ColumnLayout {
 
         HistoryBorderlessButton {
             objectName: "historyServerRetry"
-            label: root.t("retry")
+            label: root.t("historyServerRetry")
             labelFont: Theme.fonts.caption
             onClicked: root.server.refresh()
         }

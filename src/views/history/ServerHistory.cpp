@@ -117,8 +117,10 @@ void ServerHistory::download(const QString &resultId, const QString &historyId)
 
 void ServerHistory::fail(const AppError &error)
 {
-    // In the language of the moment of failure; a later change of language leaves it.
-    m_error = error.localizedDescription(m_localizer.language());
+    // In the language of the moment of failure; a later change of language leaves it. Signed
+    // out, the page says what signing in brings here, not what generating needs.
+    m_error = error.kind() == AppError::Kind::signInRequired ? m_localizer.t(QStringLiteral("historyServerSignIn"))
+                                                              : error.localizedDescription(m_localizer.language());
     m_notifier.notify();
 }
 

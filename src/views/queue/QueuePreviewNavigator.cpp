@@ -91,14 +91,14 @@ bool QueuePreviewNavigator::canMoveResult(int step) const
     return step < 0 ? m_resultIndex > 0 : m_resultIndex < m_outputPaths.size() - 1;
 }
 
-QString QueuePreviewNavigator::taskCounter() const
+QString QueuePreviewNavigator::taskCounter(AppLanguage language) const
 {
-    return taskPlace().counter();
+    return taskPlace().counter(language);
 }
 
-QString QueuePreviewNavigator::resultCounter() const
+QString QueuePreviewNavigator::resultCounter(AppLanguage language) const
 {
-    return QueueTaskPresentation::counter(m_resultIndex, m_outputPaths.size());
+    return QueueTaskPresentation::counter(language, m_resultIndex, m_outputPaths.size());
 }
 
 } // namespace lumerant

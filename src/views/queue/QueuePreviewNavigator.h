@@ -53,8 +53,8 @@ public:
 
     bool canMoveTask(int step) const;
     bool canMoveResult(int step) const;
-    QString taskCounter() const;
-    QString resultCounter() const;
+    QString taskCounter(AppLanguage language) const;
+    QString resultCounter(AppLanguage language) const;
 
 private:
     QList<ImageJob> currentJobs() const;

@@ -12,12 +12,14 @@ namespace lumerant {
 
 QueuePreviewSheetModel::QueuePreviewSheetModel(QueueEngine &engine, const QueueFeed &feed,
                                                const QueueDesktopActions &desktop, const QString &sourcePath,
-                                               QueueFileCheck exists, const QString &promptTitle, QObject *parent)
+                                               QueueFileCheck exists, const QString &promptTitle, AppLanguage language,
+                                               QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_feed(feed)
     , m_desktop(desktop)
     , m_promptTitle(promptTitle)
+    , m_language(language)
     , m_navigator(sourcePath, std::move(exists),
                   [&engine](const QString &path) { engine.selectSource(QUrl::fromLocalFile(path)); })
 {

@@ -37,18 +37,19 @@ class QueuePreviewSheetModel : public QObject
     Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY focusedChanged)
 
 public:
-    // `promptTitle` names the prompt-only task and a task whose source file is gone.
-    // `feed` lists the tasks in the queue's order, with its search applied.
+    // `promptTitle` names the prompt-only task and a task whose source file is gone, and the
+    // counters are written in `language`. `feed` lists the tasks in the queue's order, with its
+    // search applied.
     QueuePreviewSheetModel(QueueEngine &engine, const QueueFeed &feed, const QueueDesktopActions &desktop,
                            const QString &sourcePath, QueueFileCheck exists, const QString &promptTitle,
-                           QObject *parent = nullptr);
+                           AppLanguage language, QObject *parent = nullptr);
 
     QString title() const;
     QString statusKey() const;
     QUrl sourceUrl() const;
     QUrl currentOutputUrl() const;
-    QString taskCounter() const { return m_navigator.taskCounter(); }
-    QString resultCounter() const { return m_navigator.resultCounter(); }
+    QString taskCounter() const { return m_navigator.taskCounter(m_language); }
+    QString resultCounter() const { return m_navigator.resultCounter(m_language); }
     bool canPreviousTask() const { return m_navigator.canMoveTask(-1); }
     bool canNextTask() const { return m_navigator.canMoveTask(1); }
     bool canPreviousResult() const { return m_navigator.canMoveResult(-1); }
@@ -88,6 +89,7 @@ private:
     const QueueFeed &m_feed;
     const QueueDesktopActions &m_desktop;
     QString m_promptTitle;
+    AppLanguage m_language;
     QueuePreviewNavigator m_navigator;
     PropertyChangeNotifier m_notifier{*this};
 };

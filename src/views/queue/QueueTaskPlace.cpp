@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "localisation/Localizer.h"
 #include "views/queue/QueueTaskPresentation.h"
 
 namespace lumerant {
@@ -28,11 +29,11 @@ std::optional<qsizetype> QueueTaskPlace::target(int step) const
     return std::clamp<qsizetype>(index.value_or(-1) + step, 0, count - 1);
 }
 
-QString QueueTaskPlace::counter() const
+QString QueueTaskPlace::counter(AppLanguage language) const
 {
     if (count > 0 && !index)
-        return QStringLiteral("\u2013 / %1").arg(count);
-    return QueueTaskPresentation::counter(index.value_or(0), count);
+        return QStringLiteral("\u2013 / ") + Localizer::number(count, language);
+    return QueueTaskPresentation::counter(language, index.value_or(0), count);
 }
 
 } // namespace lumerant

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "model/AppLanguage.h"
+
 namespace lumerant {
 
 // Where the task a preview shows stands among the tasks the queue lists, and where an up or down
@@ -26,7 +28,7 @@ struct QueueTaskPlace
     // step from no place starts at the first); none when nothing is listed.
     std::optional<qsizetype> target(int step) const;
     // "2 / 5"; "– / 5" without a place; "0 / 0" when nothing is listed.
-    QString counter() const;
+    QString counter(AppLanguage language) const;
 
     bool operator==(const QueueTaskPlace &) const = default;
 };

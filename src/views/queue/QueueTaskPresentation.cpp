@@ -167,11 +167,12 @@ QString QueueTaskPresentation::selectedCountLine(AppLanguage language, qsizetype
     return LanguageJoins::labelledCount(language, text("selectedCount", language), Localizer::number(targetCount, language));
 }
 
-QString QueueTaskPresentation::counter(qsizetype index, qsizetype count)
+QString QueueTaskPresentation::counter(AppLanguage language, qsizetype index, qsizetype count)
 {
+    const auto place = [language](qsizetype number) { return Localizer::number(number, language); };
     if (count <= 0)
-        return QStringLiteral("0 / 0");
-    return QStringLiteral("%1 / %2").arg(QString::number(index + 1), QString::number(count));
+        return place(0) + QStringLiteral(" / ") + place(0);
+    return place(index + 1) + QStringLiteral(" / ") + place(count);
 }
 
 } // namespace lumerant

@@ -105,8 +105,8 @@ public:
     static QString waitingCount(AppLanguage language, int standbyCount);
     // The gallery sheet's "Selected 2".
     static QString selectedCountLine(AppLanguage language, qsizetype targetCount);
-    // "2 / 5"; "0 / 0" when there is nothing to step through.
-    static QString counter(qsizetype index, qsizetype count);
+    // "2 / 5", "1,234 / 10,000"; "0 / 0" when there is nothing to step through.
+    static QString counter(AppLanguage language, qsizetype index, qsizetype count);
 };
 
 } // namespace lumerant

@@ -340,7 +340,8 @@ std::unique_ptr<QueuePreviewSheetModel> QueueViewModel::makePreview(const std::o
     if (!sourcePath)
         return nullptr;
     return std::make_unique<QueuePreviewSheetModel>(m_engine, m_feed, m_actions, *sourcePath, m_exists,
-                                                    Localizer::tableText(QStringLiteral("generatedSource"), m_language));
+                                                    Localizer::tableText(QStringLiteral("generatedSource"), m_language),
+                                                    m_language);
 }
 
 void QueueViewModel::emptyStateClicked() { m_controller.emptyStateClicked(); }

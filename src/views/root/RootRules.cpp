@@ -5,6 +5,7 @@
 #include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 #include "service/DirectLatestRelease.h"
+#include "views/account/RechargePageRules.h"
 
 namespace lumerant::RootRules {
 namespace {
@@ -52,8 +53,7 @@ QString sidebarAccountSubtitle(const AccountLineState &state, const Localizer &l
             return l.t(QStringLiteral("accountQuotaExemptShort")) + QStringLiteral("  \u267E\uFE0F");
         if (!state.availableCreditUnits)
             return l.t(QStringLiteral("accountQuotaUnavailable"));
-        const qint64 units = std::max<qint64>(*state.availableCreditUnits, 0);
-        return l.counted(QStringLiteral("accountQuotaAvailable"), units);
+        return creditsAvailableText(*state.availableCreditUnits, l);
     }
     if (state.isAccountStatusRefreshing)
         return l.t(QStringLiteral("accountStatusSyncing"));

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "engine/BatchViewModel.h"
+#include "localisation/Localizer.h"
 #include "views/common/ArrowStep.h"
 #include "views/queue/QueueTaskPresentation.h"
 #include "views/workspace/WorkspaceViewModel.h"
@@ -133,12 +134,13 @@ bool WorkspaceViewModel::moveCommand(int key)
 
 QString WorkspaceViewModel::resultCounter() const
 {
-    return QueueTaskPresentation::counter(currentResultIndex(), m_selectedResults.size());
+    return QueueTaskPresentation::counter(Localizer::languageFor(m_services.preferences), currentResultIndex(),
+                                          m_selectedResults.size());
 }
 
 QString WorkspaceViewModel::sourceCounter() const
 {
-    return sourcePlace().counter();
+    return sourcePlace().counter(Localizer::languageFor(m_services.preferences));
 }
 
 QString WorkspaceViewModel::statusWordKey() const

@@ -118,9 +118,11 @@ const QList<Concept> &concepts()
         // 桌面 alone is the desktop screen; the desktop as a system is 桌面环境 (its keyring is
         // the one compound that keeps the short form).
         {"desktop", QStringLiteral(R"(\bdesktop\b)"), {{zhHans, QStringLiteral("桌面"), {QStringLiteral("桌面(?!环境|密钥环)")}}}},
+        // English writes it in lower case within a sentence, as every text that names it does.
         {"file manager",
          QStringLiteral("file manager"),
-         {{zhHans, QStringLiteral("文件管理器"), {}},
+         {{en, QString(), {QStringLiteral(R"(\S File Manager\b)")}},
+          {zhHans, QStringLiteral("文件管理器"), {}},
           {ko, QStringLiteral("파일 관리자"), {}},
           {ja, QStringLiteral("ファイルマネージャー"), {QStringLiteral("ファイルマネージャ(?!ー)")}}}},
         {"file opener",
@@ -293,6 +295,18 @@ void checkChineseSpacing(const ShownText &text, QStringList &breaches)
     report(spaceBetweenUnspaced(translated), QStringLiteral("a space between CJK characters: "));
 }
 
+// Japanese sets a name against the words around it ("%1フォルダを開く"); a space between them
+// shows as a gap once the name is put in.
+void checkJapaneseNameSpacing(const ShownText &text, QStringList &breaches)
+{
+    static const QRegularExpression spaced(
+        QStringLiteral(R"(%[12d] [\p{Han}\p{Hiragana}\p{Katakana}]|[\p{Han}\p{Hiragana}\p{Katakana}] %[12d])"));
+    const QString translated = text.texts.value(ja);
+    const auto match = spaced.match(translated);
+    if (match.hasMatch())
+        breaches << breach(text, ja, QStringLiteral("a name spaced from Japanese words: ") + match.captured());
+}
+
 // Chinese and Japanese write their commas full width ("，", "、"): a half-width one among their
 // words, as when code joins parts with ", ", shows as a stray mark. A digit group keeps its comma.
 void checkHalfWidthCommas(const ShownText &text, QStringList &breaches)
@@ -337,6 +351,7 @@ QStringList conventionBreaches(const ShownText &text)
     checkStops(text, breaches);
     checkFullWidthSpacing(text, breaches);
     checkChineseSpacing(text, breaches);
+    checkJapaneseNameSpacing(text, breaches);
     checkHalfWidthCommas(text, breaches);
     checkFragmentMarkers(text, breaches);
     return breaches;

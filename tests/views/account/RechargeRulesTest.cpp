@@ -112,12 +112,23 @@ TEST(RechargeRules, AccountCardTitleAndSubtitleTakeTheFirstMatch)
     }
 }
 
+// English alone has a singular; a balance below zero reads as none.
 TEST(RechargeRules, SubtitleCountIsSingularOnlyInEnglish)
 {
-    TestLocalizer zh(QStringLiteral("zhHans"));
-    EXPECT_EQ(creditsAvailableText(1, *zh), QStringLiteral("可用 1 点额度"));
-    TestLocalizer en;
-    EXPECT_EQ(creditsAvailableText(2, *en), QStringLiteral("2 credits available"));
+    const struct
+    {
+        const char *language;
+        qint64 credits;
+        const char16_t *expected;
+    } rows[] = {
+        {"en", 1, u"1 credit available"},   {"en", 2, u"2 credits available"}, {"en", 0, u"0 credits available"},
+        {"en", -1, u"0 credits available"}, {"zhHans", 1, u"可用 1 点额度"},    {"ja", 1, u"1クレジット利用可能"},
+    };
+    TestLocalizer l;
+    for (const auto &row : rows) {
+        l->setSelected(QString::fromLatin1(row.language));
+        EXPECT_EQ(creditsAvailableText(row.credits, *l), QString::fromUtf16(row.expected)) << row.language << row.credits;
+    }
 }
 
 TEST(RechargeRules, AccountNameIsDrawnOnOneLineWithoutDirectionalControls)

@@ -414,6 +414,8 @@ TEST_F(HistoryViewTest, ServerPanelListsDownloadsAndShowsFailures)
     EXPECT_FALSE(m_view.isVisible(QStringLiteral("historyServerRecords"))) << "the error hides the rows";
     EXPECT_TRUE(m_view.isVisible(QStringLiteral("historyServerDownloadAll")));
 
+    // The button loads the list again; it retries no failed image.
+    EXPECT_EQ(m_view.find(QStringLiteral("historyServerRetry"))->property("label").toString(), QStringLiteral("Reload"));
     m_service->historyAnswers.push_back(QList<RemoteHistoryRecord>());
     m_view.click(QStringLiteral("historyServerRetry"));
     ASSERT_TRUE(turnUntil([this] { return !m_page->server().loading(); }));

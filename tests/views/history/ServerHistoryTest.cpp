@@ -89,6 +89,23 @@ TEST_F(ServerHistoryTest, PanelStatesThroughRefreshesAndFailures)
     EXPECT_TRUE(turnUntil([this] { return !m_server.loading(); }));
 }
 
+// Signed out, the panel generates nothing: it says that signing in shows the server history, in
+// each language, rather than what generating images needs.
+TEST_F(ServerHistoryTest, SignedOutTheFailureSaysSigningInShowsTheHistory)
+{
+    for (AppLanguage language : AppLanguages::supported()) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        m_localizer.setSelected(rawValue(language));
+        refreshWith(AppError::signInRequired());
+        EXPECT_EQ(m_server.display(), ServerHistory::Display::Error);
+        EXPECT_EQ(m_server.errorText(), Localizer::tableText(QStringLiteral("historyServerSignIn"), language));
+        EXPECT_NE(m_server.errorText(), AppError::signInRequired().localizedDescription(language));
+    }
+    refreshWith(AppError::network(QStringLiteral("offline")));
+    EXPECT_EQ(m_server.errorText(), AppError::network(QStringLiteral("offline")).localizedDescription(AppLanguage::ja))
+        << "other failures keep their own text";
+}
+
 TEST_F(ServerHistoryTest, DatesAreLocalisedOnlyForInternetDateTimes)
 {
     EXPECT_EQ(m_server.remoteDateLabel(QStringLiteral("2025-03-01T08:15:00Z")), QStringLiteral("Mar 1, 2025, 8:15\u202fAM"));

@@ -32,7 +32,7 @@ protected:
     // Only the .png result passes the guard.
     QueueDesktopActions m_actions{m_desktop, [](const QString &path) { return path.endsWith(".png"); }};
     QueuePreviewSheetModel m_sheet{m_engine, m_feed, m_actions, "/in/a.png",
-                                   [this](const QString &path) { return m_files.contains(path); }, "AI-generated"};
+                                   [this](const QString &path) { return m_files.contains(path); }, "AI-generated", AppLanguage::en};
 };
 
 TEST_F(QueuePreviewSheetModelTest, ShowsTheTaskAndStepsThroughItsResults)

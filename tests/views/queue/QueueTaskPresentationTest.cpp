@@ -158,15 +158,16 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
         EXPECT_EQ(QueueTaskPresentation::countsLine(c.language, {JobStatus::failed, 1000, 1200, 1000}),
                   QString::fromUtf16(c.largeCounts));
         EXPECT_EQ(QueueTaskPresentation::waitingCount(c.language, 12345), QString::fromUtf16(c.largeWaiting));
+        // A preview's place among its tasks or results, grouped as every count is.
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 1233, 10000), "1,234 / 10,000");
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 2, 5), "3 / 5");
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 0, 0), "0 / 0");
     }
     // A row reads all it shows beside its title: counts, status word, error lines.
     EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::failed, 2, 4, 1}, {"#3: timed out"}),
               "Completed 2/4 · Failed 1 · Failed · #3: timed out");
     EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::completed, 3, 3, 0}, {}),
               "Completed 3/3 · Failed 0 · Completed");
-
-    EXPECT_EQ(QueueTaskPresentation::counter(0, 0), "0 / 0");
-    EXPECT_EQ(QueueTaskPresentation::counter(2, 5), "3 / 5");
 }
 
 // A task the queue does not list has no place: no position is borrowed, and a step lands on the
@@ -174,6 +175,9 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
 TEST(QueueTaskPlace, PositionCounterAndStepsAmongTheListedTasks)
 {
     const QStringList listed{"/a", "/b", "/c"};
+    QStringList many;
+    for (int i = 0; i < 1500; ++i)
+        many.append("/" + QString::number(i));
     const struct
     {
         const char *name;
@@ -191,10 +195,12 @@ TEST(QueueTaskPlace, PositionCounterAndStepsAmongTheListedTasks)
         {"not listed", listed, "/hidden", "– / 3", false, true, 0, 0},
         {"nothing shown", listed, QString(), "– / 3", false, true, 0, 0},
         {"nothing listed", {}, "/a", "0 / 0", false, false, std::nullopt, std::nullopt},
+        {"among many, grouped", many, "/0", "1 / 1,500", false, true, 0, 1},
+        {"not listed among many", many, "/hidden", "– / 1,500", false, true, 0, 0},
     };
     for (const auto &c : cases) {
         const QueueTaskPlace place = QueueTaskPlace::of(c.listed, c.shown);
-        EXPECT_EQ(place.counter(), c.counter) << c.name;
+        EXPECT_EQ(place.counter(AppLanguage::en), c.counter) << c.name;
         EXPECT_EQ(place.canStep(-1), c.back) << c.name;
         EXPECT_EQ(place.canStep(1), c.forward) << c.name;
         EXPECT_EQ(place.target(-1), c.up) << c.name;

@@ -191,7 +191,7 @@ TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
          u"one.png, 대기 중"},
         {"ja", u"one.pngを外す", u"one.pngをファイルマネージャーで表示", u"one.pngを再生成", u"one.pngを選択",
          u"AI生成タスクを外す", u"one.png、待機中"},
-        {"en", u"Remove one.png", u"Show one.png in File Manager", u"Regenerate one.png", u"Select one.png",
+        {"en", u"Remove one.png", u"Show one.png in the file manager", u"Regenerate one.png", u"Select one.png",
          u"Remove the AI-generated task", u"one.png, Waiting"},
     };
     for (const auto &c : cases) {
@@ -240,7 +240,7 @@ TEST_F(QueueView, FolderHeaderButtonsAreReadWithTheirFolder)
     } cases[] = {
         {"zhHans", u"移除 %1", u"打开文件夹 %1", u"收起 %1", u"展开 %1", u"选择 %1"},
         {"ko", u"%1 제거", u"%1 폴더 열기", u"%1 접기", u"%1 펼치기", u"%1 선택"},
-        {"ja", u"%1を外す", u"%1 フォルダを開く", u"%1を折りたたむ", u"%1を展開", u"%1を選択"},
+        {"ja", u"%1を外す", u"%1フォルダを開く", u"%1を折りたたむ", u"%1を展開", u"%1を選択"},
         {"en", u"Remove %1", u"Open folder %1", u"Collapse %1", u"Expand %1", u"Select %1"},
     };
     for (const auto &c : cases) {

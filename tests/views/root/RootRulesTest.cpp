@@ -65,6 +65,12 @@ TEST_F(RootRulesTest, AccountLineAndToneFollowTheFirstRuleThatApplies)
         cases.push_back({"units", s, QString(available).replace("%d", shown), "positive"});
     }
     {
+        // The singular text of the credits page, not "1 credits available".
+        AccountLineState s = resolved;
+        s.availableCreditUnits = 1;
+        cases.push_back({"one unit", s, t("accountQuotaAvailableOne").replace("%d", "1"), "positive"});
+    }
+    {
         AccountLineState s = signedIn;
         s.isAccountStatusRefreshing = true;
         s.isAccountStatusRetrying = true;
