@@ -1,3 +1,4 @@
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -287,10 +288,14 @@ TEST_F(RootWindowTest, RestoreShortcutRestoresOnlyOnAWorkflowPageWithASnapshotAn
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("{}");
         }
-        // Not settled: the view settles only once the restore's reading on the background pool is
-        // done, and this looks at the restore while it runs.
+        // Read as the command is handled: the key's own event processing may already take the
+        // restore's reading back from the background pool, which a loaded machine lets finish first.
+        std::optional<bool> restoring;
+        const QMetaObject::Connection watch
+            = QObject::connect(&events, &ApplicationEvents::quickAction, [&] { restoring = target.isRestoring(); });
         QTest::keyClick(view.window(), Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
-        EXPECT_EQ(target.isRestoring(), c.restores);
+        QObject::disconnect(watch);
+        EXPECT_EQ(restoring, std::optional(c.restores));
         ASSERT_TRUE(test::turnUntil([&] { return !target.isRestoring(); }));
     }
 }

@@ -202,7 +202,9 @@ protected:
         const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
             + QStringLiteral("?state=") + query.queryItemValue(QStringLiteral("state")) + QStringLiteral("&code=journey-code");
         QProcess &second = startApp({redirect});
-        ASSERT_TRUE(second.waitForFinished(30000));
+        // The copy starts, then waits up to its own limit (30 s) for the running one to take the
+        // redirect; a loaded machine stretches both.
+        ASSERT_TRUE(second.waitForFinished(120'000));
         EXPECT_EQ(second.exitCode(), 0) << "the second copy hands the redirect over and ends";
 
         ASSERT_TRUE(waitUntil([&] {

@@ -24,13 +24,23 @@ namespace lumerant::test {
 namespace {
 
 // Enough threads that idle keep-alive connections of several clients never starve a new one.
-constexpr size_t ServerThreads = 32;
-// Bounds how long a connection opened but never used can delay stop().
-constexpr time_t KeepAliveSeconds = 2;
+constexpr size_t ServerThreads = 64;
+// Idle connections stay open longer than any pause between a client's requests in a test, as a
+// real server's do. A server that closes one as the client sends on it again fails that request
+// without reading it; on a loaded machine the client learns of the close too late to avoid that.
+// stop() ends idle connections itself.
+constexpr time_t KeepAliveSeconds = 120;
 
 // Set while our dispatcher serves the current request of this server thread, so that the error
 // handler can tell httplib's own rejections (unparseable requests) from our 404s.
 thread_local bool t_dispatched = false;
+
+// Where a TLS context keeps the server that owns it, for the handshake callback.
+int privateIndex()
+{
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
 
 bool isServerAddedHeader(const std::string &name)
 {
@@ -229,12 +239,13 @@ public:
 
     void configure();
     void addRoute(Route route);
-    void serve(const httplib::Request &request, httplib::Response &response, RecordedRequest record);
+    void serve(httplib::Response &response, RecordedRequest record);
     void serveStreamed(const httplib::Request &request, httplib::Response &response, const httplib::ContentReader &content);
     void recordRejected(const httplib::Request &request);
     Handler handlerFor(const QByteArray &method, const QString &path) const;
     void append(const RecordedRequest &record);
-    void rememberConnection(const httplib::Request &request);
+    static void noteHandshake(const SSL *ssl, int where, int result);
+    void rememberConnection(int socket);
     void closeConnections();
     bool pause(std::chrono::milliseconds duration);
     bool waitForRelease();
@@ -263,13 +274,16 @@ void FakeHttpsServer::Private::configure()
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
     m_server->set_keep_alive_timeout(KeepAliveSeconds);
+    SSL_CTX *context = m_server->ssl_context();
+    SSL_CTX_set_ex_data(context, privateIndex(), this);
+    SSL_CTX_set_info_callback(context, &Private::noteHandshake);
     // The head and the body go out in separate writes: without this, Nagle and delayed ACKs add
     // some 40 ms to every answer.
     m_server->set_tcp_nodelay(true);
 
     const httplib::Server::Handler dispatch = [this](const httplib::Request &request, httplib::Response &response) {
         t_dispatched = true;
-        serve(request, response, recordOf(request));
+        serve(response, recordOf(request));
     };
     // POST bodies are read here rather than by httplib, which files multipart parts by name and
     // so loses the order in which they were sent.
@@ -327,12 +341,11 @@ void FakeHttpsServer::Private::serveStreamed(const httplib::Request &request, ht
         append(record);
         return;
     }
-    serve(request, response, std::move(record));
+    serve(response, std::move(record));
 }
 
-void FakeHttpsServer::Private::serve(const httplib::Request &request, httplib::Response &response, RecordedRequest record)
+void FakeHttpsServer::Private::serve(httplib::Response &response, RecordedRequest record)
 {
-    rememberConnection(request);
     auto token = std::make_shared<InFlightToken>(*this);
     const Handler handler = handlerFor(record.method, record.path);
     record.expected = bool(handler);
@@ -378,18 +391,30 @@ void FakeHttpsServer::Private::append(const RecordedRequest &record)
         m_unexpected.append(record);
 }
 
-void FakeHttpsServer::Private::rememberConnection(const httplib::Request &request)
+// Every connection is remembered as its handshake starts, before it carries a request or even
+// says a word, so that stop() can end it; one that starts while the server stops ends at once.
+void FakeHttpsServer::Private::noteHandshake(const SSL *ssl, int where, int)
 {
-    if (request.ssl == nullptr)
+    if ((where & SSL_CB_HANDSHAKE_START) == 0)
         return;
-    const int socket = SSL_get_fd(request.ssl);
+    auto *d = static_cast<Private *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), privateIndex()));
+    if (d != nullptr)
+        d->rememberConnection(SSL_get_fd(ssl));
+}
+
+void FakeHttpsServer::Private::rememberConnection(int socket)
+{
+    if (socket < 0)
+        return;
     std::lock_guard lock(m_mutex);
-    if (socket >= 0 && !m_stopping)
+    if (m_stopping)
+        ::shutdown(socket, SHUT_RDWR);
+    else
         m_connections.insert(socket);
 }
 
-// httplib keeps an idle keep-alive connection open until its timeout even after stop(); shutting
-// the sockets down ends those waits at once. A remembered descriptor may have been closed and
+// httplib keeps an idle connection open until its keep-alive or read timeout even after stop();
+// shutting the sockets down ends those waits at once. A remembered descriptor may have been closed and
 // reused since, so only sockets still bound to this server's port are touched.
 void FakeHttpsServer::Private::closeConnections()
 {

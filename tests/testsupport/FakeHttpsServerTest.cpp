@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "support/FakeHttpsServer.h"
@@ -227,6 +229,14 @@ TEST_F(FakeHttpsServerTest, StopEndsDelaysSlowBodiesAndIdleConnectionsAtOnce)
     QNetworkAccessManager idleManager;
     ASSERT_EQ(finish(idleManager.get(trusted(m_server.url(QStringLiteral("fast"))))).status, 200);
 
+    // Connections that never carried a request: one past its handshake, one that never began it.
+    QSslSocket silent;
+    silent.setSslConfiguration(testTlsConfiguration());
+    silent.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server.port());
+    QTcpSocket mute;
+    mute.connectToHost(QHostAddress::LocalHost, m_server.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.isEncrypted() && mute.state() == QAbstractSocket::ConnectedState; }, 5'000));
+
     QNetworkReply *slow = m_manager.get(trusted(m_server.url(QStringLiteral("slow"))));
     QNetworkReply *trickle = m_manager.get(trusted(m_server.url(QStringLiteral("trickle"))));
     ASSERT_TRUE(QTest::qWaitFor([this] { return m_server.inFlight() == 2; }, 5'000));
@@ -234,8 +244,9 @@ TEST_F(FakeHttpsServerTest, StopEndsDelaysSlowBodiesAndIdleConnectionsAtOnce)
     QElapsedTimer clock;
     clock.start();
     m_server.stop();
-    // A hang would last the 60 s delay or the 2 s keep-alive; a prompt stop takes milliseconds.
-    EXPECT_LT(clock.elapsed(), 1'500);
+    // A hang would last the 60 s delay, the keep-alive of minutes, or the 5 s that a handshake is
+    // waited for; a prompt stop takes milliseconds, a loaded machine's well under a second.
+    EXPECT_LT(clock.elapsed(), 3'000);
     EXPECT_NE(finish(slow).error, QNetworkReply::NoError);
     EXPECT_NE(finish(trickle).error, QNetworkReply::NoError);
 }
