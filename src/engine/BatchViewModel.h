@@ -152,7 +152,6 @@ public:
     static constexpr qint64 advancedPerImageLimit = 20;
     static constexpr int maximumReferences = 4;
     static inline const QString productModelVariantSequenceKey = QStringLiteral("aiProductModelVariantSequence.v1");
-    static inline const QString pendingResultsFolderName = QStringLiteral("PendingResults");
 
     // `signOut` ends the session locally when the backend refuses the user; `accountStatus`
     // refreshes the credits at the end of every run.
@@ -340,7 +339,12 @@ public:
     // Errors: an AppError, or the file system's error number.
     Result<QUrl, OutputCommitError> stageResult(const QByteArray &data, const ImageJob &job) const;
     Result<QUrl, OutputCommitError> commitStagedResult(const QUrl &staged, ImageJob &job);
+    // Commits the staged answers of the window's jobs and records them in the snapshot.
     void recoverStagedResults();
+    // The sends of a job whose staged answer is committed now, that answer's send included: a
+    // send is counted when its answer is committed or its job fails, so only a failed job's count
+    // already holds it.
+    static qint64 sendsWithStagedAnswer(const ImageJob &job);
     QString currentDateFolder() const;
 
     // --- The run ----------------------------------------------------------------------------------
@@ -379,6 +383,14 @@ public:
     static LumerantWorkflow inferredWorkflow(const BatchSnapshot &snapshot);
     // Tells when a restore has been applied (or found nothing).
     bool isRestoring() const { return m_restoring; }
+    // The saved snapshot document and the name it was read under.
+    struct SavedSnapshot
+    {
+        BatchSnapshot snapshot;
+        QString name;
+    };
+    // The newest sound snapshot of the workflow, its own or the legacy one. Blocking.
+    static std::optional<SavedSnapshot> loadSavedSnapshot(const Persistence &persistence, LumerantWorkflow workflow);
 
     // --- Documents -------------------------------------------------------------------------------
     static QString draftFileName(LumerantWorkflow workflow);
@@ -540,7 +552,8 @@ private:
                             bool showEmptyAlert, CancelToken cancel);
     static QCoro::Task<> debouncedDraftSave(QPointer<BatchViewModel> self, Clock *clock, CancelToken cancel);
     static QCoro::Task<> observePersistenceResult(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision);
-    static QCoro::Task<> deleteCommittedStagedFiles(QPointer<BatchViewModel> self, PersistenceWrite write);
+    // Removes the staged files once the document that records their commits is on disk.
+    static QCoro::Task<> deleteStagedFilesAfter(PersistenceWrite write, QList<QUrl> staged);
     PersistenceWrite track(QCoro::Task<PersistenceWriteResult> task, quint64 revision);
     quint64 nextRevision();
     void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft, const DraftInputs &inputs);
@@ -608,6 +621,24 @@ private:
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
     void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
+    struct StagedCommits
+    {
+        // The staged files of the answers committed.
+        QList<QUrl> committed;
+        // Staged answers that could not be committed.
+        int left = 0;
+    };
+    // Commits each staged answer of `jobs` to its job's reserved name and completes the job, or
+    // marks the job with the reason; the one step of every path that finds staged answers.
+    StagedCommits commitStagedAnswers(QList<ImageJob> &jobs);
+    // The saved snapshot as read at launch: its staged answers are committed and the document
+    // records them. Only the first read of a launch counts.
+    void settleSavedSnapshot(std::optional<SavedSnapshot> saved);
+    // Before anything replaces or clears the saved snapshot, or restores it: its staged answers
+    // get their pass (the launch read may not have come back yet) and one more try after a
+    // failed one.
+    void settleSavedSnapshotBeforeChange();
+    std::optional<SavedSnapshot> commitSavedStagedAnswers(SavedSnapshot saved);
     Result<QString, OutputCommitError> commitTarget(ImageJob &job);
     std::optional<Result<QUrl, OutputCommitError>> settleCommit(const QString &target,
                                                                 const Result<OutputCommitResult, OutputCommitError> &result,
@@ -647,7 +678,7 @@ private:
     static QCoro::Task<> finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID);
     static QCoro::Task<> finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder);
     static QCoro::Task<> loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
-                                        CancelToken cancel);
+                                        CancelToken cancel, std::optional<PersistenceWrite> settled);
     static QCoro::Task<> removeLegacySnapshotAfter(QPointer<BatchViewModel> self, PersistenceWrite write);
 
     LibraryStore &m_library;
@@ -732,6 +763,11 @@ private:
     quint64 m_lastSnapshotRevision = 0;
     CancelToken m_restoreCancel;
     bool m_restoring = false;
+    // The saved snapshot's staged answers: whether this launch has read the document for them,
+    // what is still uncommitted after that read, and the write that records the commits.
+    bool m_savedSnapshotRead = false;
+    std::optional<SavedSnapshot> m_unsettledSnapshot;
+    std::optional<PersistenceWrite> m_settledSnapshotWrite;
     PropertyChangeNotifier m_notifier{*this, setterSignals()};
 };
 

@@ -155,7 +155,7 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
     // the job's result: it is committed, and the job is not bought again.
     const QUrl leftOver = self->stagedResultURL(job);
     if (isStagedFile(leftOver)) {
-        const std::optional<ServiceError> failure = co_await commitResult(self, leftOver, &job, job.attempts, mayAnchor, runID);
+        const std::optional<ServiceError> failure = co_await commitResult(self, leftOver, &job, sendsWithStagedAnswer(job), mayAnchor, runID);
         if (!self)
             co_return;
         if (failure && self->generationRunIsActive(runID)) {

@@ -289,7 +289,7 @@ bool BatchViewModel::isStagedFile(const QUrl &staged)
 QUrl BatchViewModel::stagedResultURL(const ImageJob &job) const
 {
     const QString name = job.id.toString(QUuid::WithoutBraces).toUpper() + u'.' + extensionOf(job);
-    return QUrl::fromLocalFile(stagingBase() + u'/' + pendingResultsFolderName + u'/' + name);
+    return QUrl::fromLocalFile(stagingBase() + u'/' + Persistence::pendingResultsName() + u'/' + name);
 }
 
 namespace {
@@ -384,34 +384,53 @@ QCoro::Task<Result<QUrl, OutputCommitError>> BatchViewModel::commitInBackground(
     co_return appFailure(AppError::outputUnavailable());
 }
 
-void BatchViewModel::recoverStagedResults()
+qint64 BatchViewModel::sendsWithStagedAnswer(const ImageJob &job)
 {
-    bool changed = false;
-    const qsizetype count = m_jobs.size();
-    for (qsizetype index = 0; index < count && index < m_jobs.size(); ++index) {
-        if (m_jobs[index].status == JobStatus::completed)
+    return job.status == JobStatus::failed ? job.attempts : job.attempts + 1;
+}
+
+BatchViewModel::StagedCommits BatchViewModel::commitStagedAnswers(QList<ImageJob> &jobs)
+{
+    StagedCommits done;
+    for (ImageJob &job : jobs) {
+        if (job.status == JobStatus::completed)
             continue;
-        const QUrl staged = stagedResultURL(m_jobs[index]);
+        const QUrl staged = stagedResultURL(job);
         if (!isStagedFile(staged))
             continue;
-        ImageJob copy = m_jobs[index];
-        const Result<QUrl, OutputCommitError> committed = commitStagedResult(staged, copy);
-        QList<ImageJob> jobs = m_jobs;
-        if (committed) {
-            copy.status = JobStatus::completed;
-            copy.outputPath = committed.value().toLocalFile();
-            copy.error.reset();
-            jobs[index] = copy;
-        } else {
-            jobs[index].status = JobStatus::waiting;
-            jobs[index].error = committed.error().description();
+        // A try that fails keeps the job's reserved name for the next one, so no gap opens in
+        // the numbering.
+        ImageJob attempt = job;
+        const Result<QUrl, OutputCommitError> committed = commitStagedResult(staged, attempt);
+        if (!committed) {
+            // A failed job keeps its state, which counts the send; any other waits, and its next
+            // run commits the answer.
+            if (job.status != JobStatus::failed)
+                job.status = JobStatus::waiting;
+            job.error = committed.error().description();
+            ++done.left;
+            continue;
         }
-        setJobs(std::move(jobs));
-        changed = true;
+        job = attempt;
+        job.attempts = sendsWithStagedAnswer(job);
+        job.status = JobStatus::completed;
+        job.outputPath = committed.value().toLocalFile();
+        job.error.reset();
+        done.committed.append(staged);
     }
-    if (!changed || m_folder.isEmpty())
+    return done;
+}
+
+void BatchViewModel::recoverStagedResults()
+{
+    QList<ImageJob> jobs = m_jobs;
+    const StagedCommits done = commitStagedAnswers(jobs);
+    if (done.committed.isEmpty() && done.left == 0)
         return;
-    deleteCommittedStagedFiles(this, saveSnapshotTask(m_folder));
+    setJobs(std::move(jobs));
+    if (m_folder.isEmpty())
+        return;
+    deleteStagedFilesAfter(saveSnapshotTask(m_folder), done.committed);
 }
 
 } // namespace lumerant

@@ -50,6 +50,7 @@ struct StartupDocuments
     BatchViewModel::DraftInputs inputs;
     std::optional<QUrl> outputLocation;
     bool outputLocationDocumentExists = false;
+    std::optional<BatchViewModel::SavedSnapshot> savedSnapshot;
 };
 
 } // namespace
@@ -213,8 +214,9 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
     if (!isPristineForPersistedStateRestore())
         co_return;
     QPointer<BatchViewModel> self(this);
-    auto load = [persistence = m_persistence, name = draftFileName(m_workflow)] {
+    auto load = [persistence = m_persistence, workflow = m_workflow, name = draftFileName(m_workflow)] {
         StartupDocuments documents;
+        documents.savedSnapshot = loadSavedSnapshot(persistence, workflow);
         const auto draft = persistence.loadThrowing<WorkflowDraft>(name);
         if (draft) {
             documents.draft = draft.value();
@@ -225,15 +227,19 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
         return documents;
     };
     const StartupDocuments documents = co_await runInBackground(load);
-    if (!self || !self->isPristineForPersistedStateRestore())
+    if (!self)
         co_return;
-    const bool wasEnabled = m_draftPersistenceEnabled;
-    m_draftPersistenceEnabled = false;
-    applyWorkflowDraft(documents.draft, documents.inputs);
-    restoreOutputLocationIfNeeded(documents.outputLocation);
-    if (!documents.outputLocation && documents.outputLocationDocumentExists)
-        presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
-    m_draftPersistenceEnabled = wasEnabled;
+    if (isPristineForPersistedStateRestore()) {
+        const bool wasEnabled = m_draftPersistenceEnabled;
+        m_draftPersistenceEnabled = false;
+        applyWorkflowDraft(documents.draft, documents.inputs);
+        restoreOutputLocationIfNeeded(documents.outputLocation);
+        if (!documents.outputLocation && documents.outputLocationDocumentExists)
+            presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
+        m_draftPersistenceEnabled = wasEnabled;
+    }
+    // Answers paid for before a kill reach the output folder now, whatever the user does next.
+    settleSavedSnapshot(documents.savedSnapshot);
 }
 
 void BatchViewModel::restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder)
@@ -301,6 +307,7 @@ BatchSnapshot BatchViewModel::makeSnapshot(const QUrl &batchFolder) const
 
 PersistenceWrite BatchViewModel::saveSnapshotTask(const QUrl &batchFolder)
 {
+    settleSavedSnapshotBeforeChange();
     const PersistenceWrite write = enqueuePersistence(makeSnapshot(batchFolder), Persistence::activeSnapshotName(m_workflow));
     m_lastSnapshotWrite = write;
     m_lastSnapshotRevision = m_persistenceRevision;
@@ -314,15 +321,13 @@ std::optional<PersistenceWrite> BatchViewModel::saveCurrent()
     return saveSnapshotTask(m_folder);
 }
 
-QCoro::Task<> BatchViewModel::deleteCommittedStagedFiles(QPointer<BatchViewModel> self, PersistenceWrite write)
+QCoro::Task<> BatchViewModel::deleteStagedFilesAfter(PersistenceWrite write, QList<QUrl> staged)
 {
     const PersistenceWriteResult result = co_await write;
-    if (!self || !result.isSuccess())
+    if (!result.isSuccess())
         co_return;
-    for (const ImageJob &job : self->m_jobs) {
-        if (job.status == JobStatus::completed)
-            QFile::remove(self->stagedResultURL(job).toLocalFile());
-    }
+    for (const QUrl &url : staged)
+        QFile::remove(url.toLocalFile());
 }
 
 } // namespace lumerant

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <QCoroFuture>
@@ -12,12 +13,6 @@
 namespace lumerant {
 
 namespace {
-
-struct LoadedSnapshot
-{
-    BatchSnapshot snapshot;
-    QString name;
-};
 
 QList<QUrl> fileUrls(const std::optional<QStringList> &paths)
 {
@@ -53,31 +48,81 @@ LumerantWorkflow BatchViewModel::inferredWorkflow(const BatchSnapshot &snapshot)
     return snapshot.effectiveWorkflow();
 }
 
+std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::loadSavedSnapshot(const Persistence &persistence,
+                                                                               LumerantWorkflow workflow)
+{
+    for (const QString &name : {Persistence::activeSnapshotName(workflow), Persistence::legacyActiveSnapshotName()}) {
+        const auto loaded = persistence.loadThrowing<BatchSnapshot>(name);
+        if (!loaded)
+            continue;
+        const BatchSnapshot snapshot = withUniqueJobIDs(loaded.value());
+        if (snapshotIsValid(snapshot, workflow))
+            return SavedSnapshot{snapshot, name};
+    }
+    return std::nullopt;
+}
+
+void BatchViewModel::settleSavedSnapshot(std::optional<SavedSnapshot> saved)
+{
+    if (m_savedSnapshotRead)
+        return;
+    m_savedSnapshotRead = true;
+    if (!saved)
+        return;
+    // A kill after the write that recorded a commit and before its staged copy went leaves a copy
+    // that the document on disk makes redundant.
+    for (const ImageJob &job : std::as_const(saved->snapshot.jobs)) {
+        const QUrl staged = stagedResultURL(job);
+        if (job.status == JobStatus::completed && isStagedFile(staged))
+            QFile::remove(staged.toLocalFile());
+    }
+    m_unsettledSnapshot = commitSavedStagedAnswers(std::move(*saved));
+}
+
+void BatchViewModel::settleSavedSnapshotBeforeChange()
+{
+    if (!m_savedSnapshotRead)
+        settleSavedSnapshot(loadSavedSnapshot(m_persistence, m_workflow));
+    else if (m_unsettledSnapshot)
+        commitSavedStagedAnswers(std::move(*m_unsettledSnapshot));
+    // What is still staged now stays in PendingResults: its document is about to change, and no
+    // later pass would know its job.
+    m_unsettledSnapshot.reset();
+}
+
+std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::commitSavedStagedAnswers(SavedSnapshot saved)
+{
+    const StagedCommits done = commitStagedAnswers(saved.snapshot.jobs);
+    if (!done.committed.isEmpty()) {
+        // The document is written back under the name it was read from; a restore reads it only
+        // after this write, so that no job comes back without its committed answer.
+        const PersistenceWrite write = enqueuePersistence(saved.snapshot, saved.name);
+        m_settledSnapshotWrite = write;
+        deleteStagedFilesAfter(write, done.committed);
+    }
+    if (done.left == 0)
+        return std::nullopt;
+    return saved;
+}
+
 void BatchViewModel::restore()
 {
     if (!m_jobs.isEmpty())
         return;
+    settleSavedSnapshotBeforeChange();
     m_restoreCancel.cancel();
     m_restoreCancel = CancelToken::create();
     m_restoring = true;
-    loadAndRestore(this, m_persistence, m_workflow, m_restoreCancel);
+    loadAndRestore(this, m_persistence, m_workflow, m_restoreCancel, m_settledSnapshotWrite);
 }
 
 QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
-                                             CancelToken cancel)
+                                             CancelToken cancel, std::optional<PersistenceWrite> settled)
 {
-    auto load = [persistence, workflow]() -> std::optional<LoadedSnapshot> {
-        for (const QString &name : {Persistence::activeSnapshotName(workflow), Persistence::legacyActiveSnapshotName()}) {
-            const auto loaded = persistence.loadThrowing<BatchSnapshot>(name);
-            if (!loaded)
-                continue;
-            const BatchSnapshot snapshot = withUniqueJobIDs(loaded.value());
-            if (snapshotIsValid(snapshot, workflow))
-                return LoadedSnapshot{snapshot, name};
-        }
-        return std::nullopt;
-    };
-    const std::optional<LoadedSnapshot> loaded = co_await runInBackground(load);
+    if (settled)
+        co_await *settled;
+    auto load = [persistence, workflow] { return loadSavedSnapshot(persistence, workflow); };
+    const std::optional<SavedSnapshot> loaded = co_await runInBackground(load);
     if (!self || cancel.isCancelled())
         co_return;
     self->m_restoring = false;

@@ -351,6 +351,7 @@ void BatchViewModel::clearBatch()
 {
     if (m_isRunning)
         return;
+    settleSavedSnapshotBeforeChange();
     m_preparationCancel.cancel();
     m_scanCancel.cancel();
     m_scanning = false;

@@ -96,6 +96,11 @@ QString Persistence::outputLocationName()
     return QStringLiteral("output-location.json");
 }
 
+QString Persistence::pendingResultsName()
+{
+    return QStringLiteral("PendingResults");
+}
+
 QString Persistence::activeSnapshotName(LumerantWorkflow workflow)
 {
     return QStringLiteral("active-") + rawValue(workflow) + QStringLiteral(".json");

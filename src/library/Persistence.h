@@ -51,6 +51,8 @@ public:
     static QString historyName();
     static QString presetsName();
     static QString outputLocationName();
+    // The folder where paid answers wait to be committed to the output folder.
+    static QString pendingResultsName();
     static QString activeSnapshotName(LumerantWorkflow workflow);
     static QString draftName(LumerantWorkflow workflow);
     // The snapshot of the older single-snapshot layout; read, never written.

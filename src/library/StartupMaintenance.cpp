@@ -223,8 +223,10 @@ void StartupMaintenance::cleanupOrphanedArtifacts(const QDateTime &now, const QS
 
 void StartupMaintenance::cleanupStaleTemporaries(const QDateTime &now, const QString &dataFolder)
 {
-    StaleFiles::removeOwn(dataFolder, now.addSecs(-staleTemporaryAgeSeconds),
-                          [](const char *name) { return AtomicFile::isTemporaryName(QFile::decodeName(name)); });
+    const auto isTemporary = [](const char *name) { return AtomicFile::isTemporaryName(QFile::decodeName(name)); };
+    StaleFiles::removeOwn(dataFolder, now.addSecs(-staleTemporaryAgeSeconds), isTemporary);
+    StaleFiles::removeOwn(inFolder(dataFolder, Persistence::pendingResultsName()), now.addSecs(-staleStagingTemporaryAgeSeconds),
+                          isTemporary);
 }
 
 QCoro::Task<bool> StartupMaintenance::performStartupMaintenance(StartupMaintenanceLocations locations)

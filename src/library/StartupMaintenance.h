@@ -34,6 +34,9 @@ public:
     static constexpr qint64 orphanAgeSeconds = 6 * 60 * 60;
     // Long enough that no write still running in another copy of the application can own one.
     static constexpr qint64 staleTemporaryAgeSeconds = 24 * 60 * 60;
+    // A staging write is one answer, written and flushed at once: a temporary file of it left
+    // untouched this long belongs to no write that is still going.
+    static constexpr qint64 staleStagingTemporaryAgeSeconds = 15 * 60;
 
     // Runs the unification and then the sweep on a low-priority background thread. Yields true when
     // the unification changed "history.json" or "presets.json", so that the library can load again.
@@ -48,9 +51,11 @@ public:
     // Removes the current user's own regular files "Lumerant-*.multipart" directly inside the folder
     // that were last modified more than six hours before `now`. Never follows a link.
     static void cleanupOrphanedArtifacts(const QDateTime &now, const QString &temporaryFolder);
-    // Removes the current user's own regular temporary files of interrupted document writes
-    // (".<document>.XXXXXX.tmp") directly inside the data folder that were last modified more than
-    // a day before `now`. Nothing else in the folder is touched.
+    // Removes the current user's own regular temporary files of interrupted writes
+    // (".<name>.XXXXXX.tmp"): those of documents directly inside the data folder last modified more
+    // than a day before `now`, and those of staged answers in its "PendingResults" folder last
+    // modified more than a quarter of an hour before. Nothing else is touched: a staged answer is
+    // a paid result that its job's next pass commits.
     static void cleanupStaleTemporaries(const QDateTime &now, const QString &dataFolder);
 
     static QStringList migratableFileNames();

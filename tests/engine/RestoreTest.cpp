@@ -1,3 +1,4 @@
+#include <QDirIterator>
 #include <QSignalSpy>
 
 #include "engine/EngineTestSupport.h"
@@ -246,6 +247,134 @@ TEST_F(RestoreTest, AWindowWithJobsIgnoresARestore)
     EXPECT_EQ(engine->jobs().size(), 1);
     EXPECT_TRUE(engine->prompt().isEmpty());
 }
+
+// What the user does after a launch that found a paid answer staged for a job of the saved batch.
+enum class NextStep { nothing, restore, newBatch, clear };
+
+struct StagedAnswerCase
+{
+    const char *name;
+    // The output folder the last launch confirmed is there when the snapshot is read.
+    bool outputFolderAtLaunch;
+    // The launch's read of the snapshot came back before the next step.
+    bool launchReadFirst;
+    NextStep next;
+};
+
+class StagedAnswerTest : public RestoreTest, public ::testing::WithParamInterface<StagedAnswerCase>
+{
+protected:
+    void rememberOutputFolder()
+    {
+        const auto earlier = makeEngine(LumerantWorkflow::faceSwap);
+        chooseOutput(*earlier, outputPath());
+        ASSERT_TRUE(waitFor([this] { return documentExists(Persistence::outputLocationName()); }));
+    }
+
+    int filesHolding(const QByteArray &bytes) const
+    {
+        int count = 0;
+        for (QDirIterator it(outputPath(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            count += readFile(it.next()) == bytes ? 1 : 0;
+        return count;
+    }
+
+    std::optional<ImageJob> savedJob(const QUuid &id) const
+    {
+        const auto saved = BatchViewModel::loadSavedSnapshot(Persistence(dataPath()), LumerantWorkflow::faceSwap);
+        for (const ImageJob &job : saved ? saved->snapshot.jobs : QList<ImageJob>{}) {
+            if (job.id == id)
+                return job;
+        }
+        return std::nullopt;
+    }
+
+    void startNewBatch(BatchViewModel &engine)
+    {
+        makeReady(engine);
+        engine.loadItems({image(QStringLiteral("boots.png"))});
+        ASSERT_TRUE(waitForScan(engine));
+        engine.setPerImage(1);
+        engine.setPrompt(QStringLiteral("leather boots"));
+        QSignalSpy finished(&engine, &BatchViewModel::runFinished);
+        engine.start();
+        ASSERT_TRUE(waitFor([&] { return finished.count() > 0 && engine.activeWorkers() == 0; }));
+    }
+};
+
+// The app was killed while the answer's check ran: the snapshot still says "generating", with the
+// send uncounted and the answer's name reserved.
+TEST_P(StagedAnswerTest, APaidAnswerReachesItsReservedNameWhateverComesNext)
+{
+    const StagedAnswerCase &row = GetParam();
+    if (row.outputFolderAtLaunch)
+        rememberOutputFolder();
+    BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap, 2);
+    const QString reserved = outputPath() + QStringLiteral("/AI_OUTPUT/GENERAL/jacket/jacket_GENERAL_AI_01.jpg");
+    snapshot.jobs[0].outputPath = reserved;
+    // An earlier answer whose commit the document records, and whose staged copy a kill left.
+    const QString earlier = outputPath() + QStringLiteral("/AI_OUTPUT/GENERAL/jacket/jacket_GENERAL_AI_02.jpg");
+    const QByteArray earlierBytes = encodedImage(QSize(24, 24), "jpeg");
+    snapshot.jobs[1].status = JobStatus::completed;
+    snapshot.jobs[1].error.reset();
+    snapshot.jobs[1].outputPath = earlier;
+    QDir().mkpath(QFileInfo(earlier).path());
+    ASSERT_TRUE(writeFile(earlier, earlierBytes));
+    write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+    const ImageJob paidJob = snapshot.jobs.first();
+    const QByteArray paid = encodedImage(QSize(20, 20), "jpeg");
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    QDir().mkpath(stagingPath());
+    ASSERT_TRUE(writeFile(engine->stagedResultURL(paidJob).toLocalFile(), paid));
+    ASSERT_TRUE(writeFile(engine->stagedResultURL(snapshot.jobs[1]).toLocalFile(), earlierBytes));
+
+    if (row.launchReadFirst)
+        QCoro::waitFor(engine->reloadPersistedStateIfPristine());
+    switch (row.next) {
+    case NextStep::nothing:
+        break;
+    case NextStep::restore:
+        restore(*engine);
+        break;
+    case NextStep::newBatch:
+        startNewBatch(*engine);
+        break;
+    case NextStep::clear:
+        engine->clearBatch();
+        break;
+    }
+
+    EXPECT_EQ(readFile(reserved), paid);
+    EXPECT_EQ(filesHolding(paid), 1);
+    EXPECT_EQ(filesHolding(earlierBytes), 1);
+    for (const ScriptedBackend::Call &call : m_backend.calls)
+        EXPECT_NE(call.options.imageJobID, paidJob.id) << "the paid answer was bought again";
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+    // Where the job is still to be seen, it is done with its send counted.
+    std::optional<ImageJob> shown = savedJob(paidJob.id);
+    if (row.next == NextStep::restore) {
+        ASSERT_EQ(engine->jobs().size(), 2);
+        shown = engine->jobs().first();
+    }
+    if (row.next == NextStep::nothing || row.next == NextStep::restore) {
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->status, JobStatus::completed);
+        EXPECT_EQ(shown->outputPath, reserved);
+        EXPECT_EQ(shown->attempts, 4);
+    } else {
+        EXPECT_FALSE(shown) << "the new batch or the clear replaced the saved one";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterALaunch, StagedAnswerTest,
+    ::testing::Values(StagedAnswerCase{"Nothing", true, true, NextStep::nothing},
+                      StagedAnswerCase{"Restore", true, true, NextStep::restore},
+                      StagedAnswerCase{"NewBatch", true, true, NextStep::newBatch},
+                      StagedAnswerCase{"NewBatchBeforeTheReadCameBack", true, false, NextStep::newBatch},
+                      StagedAnswerCase{"NewBatchOnceAnOutputFolderIsChosen", false, true, NextStep::newBatch},
+                      StagedAnswerCase{"Clear", true, true, NextStep::clear}),
+    [](const ::testing::TestParamInfo<StagedAnswerCase> &row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace lumerant::test

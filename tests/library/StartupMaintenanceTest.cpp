@@ -15,6 +15,7 @@
 #include <QCoroTask>
 
 #include "base/Json.h"
+#include "library/Persistence.h"
 #include "library/StartupMaintenance.h"
 #include "model/HistoryRecord.h"
 #include "model/PromptPreset.h"
@@ -206,7 +207,31 @@ protected:
         return path;
     }
 
+    // A link under a temporary file's name in the folder, old enough to go, to a file elsewhere.
+    QString plantLink(const QString &name)
+    {
+        const QString link = m_folder.filePath(name);
+        EXPECT_TRUE(test::writeFile(linkTarget(), "keep"));
+        EXPECT_TRUE(QFile::link(linkTarget(), link));
+        EXPECT_TRUE(setModified(link, m_now.addDays(-2)));
+        return link;
+    }
+
+    QString linkTarget() const { return m_elsewhere.filePath(QStringLiteral("target")); }
+
+    // The sweep removed exactly `removed`, and neither a planted link nor its target.
+    void expectSwept(const QList<QString> &removed, const QList<QString> &kept, const QString &link) const
+    {
+        for (const QString &path : removed)
+            EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+        for (const QString &path : kept)
+            EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(QFileInfo::exists(linkTarget()));
+    }
+
     QTemporaryDir m_folder;
+    QTemporaryDir m_elsewhere;
     const QDateTime m_now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
 };
 
@@ -269,21 +294,37 @@ TEST_F(OrphanSweepTest, RemovesOnlyOwnStaleTemporariesOfDocumentWritesFromTheDat
         make(QStringLiteral("history.json"), 25 * 3600),
         make(QStringLiteral("history.corrupt-1714566896.json"), 25 * 3600),
     };
-    QTemporaryDir elsewhere;
-    const QString target = elsewhere.filePath(QStringLiteral("target"));
-    ASSERT_TRUE(test::writeFile(target, "keep"));
-    const QString link = m_folder.filePath(QStringLiteral(".draft.json.Ab12Cd.tmp"));
-    ASSERT_TRUE(QFile::link(target, link));
-    ASSERT_TRUE(setModified(link, m_now.addDays(-2)));
+    const QString link = plantLink(QStringLiteral(".draft.json.Ab12Cd.tmp"));
 
     StartupMaintenance::cleanupStaleTemporaries(m_now, m_folder.path());
 
-    for (const QString &path : removed)
-        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
-    for (const QString &path : kept)
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(target));
+    expectSwept(removed, kept, link);
+}
+
+// A kill between writing a staged answer and naming it leaves its temporary file behind. The
+// staged answers themselves are paid results that wait for their commit: they stay, however old.
+TEST_F(OrphanSweepTest, RemovesOnlyStaleTemporariesOfStagedAnswersFromPendingResults)
+{
+    const QString staging = Persistence::pendingResultsName() + u'/';
+    ASSERT_TRUE(QDir(m_folder.path()).mkpath(Persistence::pendingResultsName()));
+    const QString answer = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301.jpg");
+    const qint64 limit = StartupMaintenance::staleStagingTemporaryAgeSeconds;
+    const QList<QString> removed{
+        make(staging + u'.' + answer + QStringLiteral(".a1B2c3.tmp"), limit + 1),
+        make(staging + QStringLiteral(".3F2504E0-4F89-11D3-9A0C-0305E82C3302.png.ZZZZZZ.tmp"), 25 * 3600),
+    };
+    const QList<QString> kept{
+        make(staging + answer, 30 * 24 * 3600),
+        make(staging + QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3303.png"), limit + 1),
+        make(staging + u'.' + answer + QStringLiteral(".q9W8e7.tmp"), limit), // a write may still own it
+        make(staging + QStringLiteral("notes.txt.a1B2c3.tmp"), 25 * 3600), // not hidden
+        make(QStringLiteral(".history.json.a1B2c3.tmp"), limit + 1), // the data folder's own rule
+    };
+    const QString link = plantLink(staging + QStringLiteral(".linked.jpg.Ab12Cd.tmp"));
+
+    StartupMaintenance::cleanupStaleTemporaries(m_now, m_folder.path());
+
+    expectSwept(removed, kept, link);
 }
 
 TEST_F(OrphanSweepTest, AMissingFolderIsIgnored)
