@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -9,7 +10,6 @@
 #include <QTest>
 
 #include "app/MainWindowFixture.h"
-#include "design/AccessiblePopup.h"
 #include "design/KeyboardFocus.h"
 #include "views/root/RootScreenTour.h"
 
@@ -112,9 +112,11 @@ TEST_P(MenusOnDisplay, OpenWholeInsideTheWindowAndCloseByEscape)
     view.pressKey(Qt::Key_Space);
     const QList<QObject *> open = openPopups();
     ASSERT_EQ(open.size(), 1) << "the menu did not open";
-    const QQuickItem *item = AccessiblePopup::itemOf(open.first());
-    ASSERT_NE(item, nullptr);
-    const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    // Its rows whole: Qt Quick cuts the frame of a pop-up that runs past the window's edge, and
+    // leaves its rows running on past it.
+    const auto *rows = open.first()->property("contentItem").value<QQuickItem *>();
+    ASSERT_NE(rows, nullptr);
+    const QRectF shown = rows->mapRectToScene(QRectF(0, 0, rows->width(), std::max(rows->height(), rows->implicitHeight())));
     const QRectF inside(0, 0, view.window()->width(), view.window()->height());
     EXPECT_TRUE(inside.contains(shown)) << "shown at " << shown.x() << ", " << shown.y() << ", " << shown.width() << " × "
                                         << shown.height();
