@@ -135,6 +135,12 @@ double DesignRules::previewSide(double width, double height, double minimumAreaH
     return LayoutFormulas::previewSide(QSizeF(width, height), minimumAreaHeight);
 }
 
+QPointF DesignRules::popupPosition(const QRectF &opener, const QPointF &wanted, const QSizeF &size, const QSizeF &window,
+                                   double margin) const
+{
+    return LayoutFormulas::popupPosition(opener, wanted, size, window, margin);
+}
+
 double DesignRules::previewAreaMinimumHeight(double previewHeight) const
 {
     return LayoutFormulas::previewAreaMinimumHeight(previewHeight);

@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
@@ -50,6 +53,8 @@ public:
     // "hidden", "placeholder", "disabled" or "active"
     Q_INVOKABLE double slotWidth(const QString &policy, double placeholderWidth) const;
     Q_INVOKABLE bool previewFillsFrame(bool fillsFrame, double imageWidth, double imageHeight) const;
+    Q_INVOKABLE QPointF popupPosition(const QRectF &opener, const QPointF &wanted, const QSizeF &size, const QSizeF &window,
+                                      double margin) const;
 
     // Choice menus (MenuEntries.h): rows as {"kind": "option"|"header"|"separator", "title", "value",
     // "checked"}. `options` are {"value", "title"} maps.

@@ -3,6 +3,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include "design/KeyboardFocus.h"
+
 namespace lumerant {
 namespace {
 
@@ -59,7 +61,7 @@ void DialogStack::present(QObject *dialog)
         shown = m_dialogs.takeAt(index);
     // Presented again once it has a window, when it had none the first time.
     if (QQuickWindow *window = windowOf(dialog); window && !shown.window) {
-        shown.focusBefore = window->activeFocusItem();
+        shown.focusBefore = KeyboardFocus::controlBefore(window->activeFocusItem());
         shown.window = window;
     }
     prune();

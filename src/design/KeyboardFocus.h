@@ -60,7 +60,14 @@ public:
     static QQuickItem *landingIn(QQuickItem *page, const QQuickItem *focused);
     // Gives the keys to `page` as it appears (landingIn), so that none are left with the page that
     // went: the focus is drawn, a screen reader has something to read, and Tab goes on in the page.
+    // The window's menus and popovers close first, wherever they are, as the page they belong to
+    // or opened over is gone.
     Q_INVOKABLE void land(QQuickItem *page);
+    // The control the keys belong to while `focused` holds them: the control they were passed on
+    // from while it was disabled for its work (Check for Updates while it checks), as long as they
+    // have not moved since, else `focused`. What the user pressed is where a dialog that answers
+    // it gives the keys back.
+    static QQuickItem *controlBefore(QQuickItem *focused);
 
 Q_SIGNALS:
     void targetChanged();
@@ -99,6 +106,9 @@ private:
     QPointer<QObject> m_shortcutsSeenAt;
     // The last tab stop that had the focus.
     QPointer<QQuickItem> m_control;
+    // The disabled control the keys were last passed on from, and the one they went to.
+    QPointer<QQuickItem> m_passedFrom;
+    QPointer<QQuickItem> m_passedTo;
     QList<QMetaObject::Connection> m_follow;
     QMetaObject::Connection m_showing;
     qreal m_outset = 3;

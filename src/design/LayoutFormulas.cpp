@@ -120,4 +120,29 @@ bool previewFillsFrame(bool fillsFrame, QSizeF imageSize)
     return fillsFrame && longer > 0 && std::abs(imageSize.width() - imageSize.height()) / longer < 0.01;
 }
 
+namespace {
+
+// The start along one axis that shows `length` whole between `low` and `high`, moved as little as
+// it can from `wanted`; the low end where it cannot show whole.
+double shownWhole(double wanted, double length, double low, double high)
+{
+    return std::max(low, std::min(wanted, high - length));
+}
+
+} // namespace
+
+QPointF popupPosition(QRectF opener, QPointF wanted, QSizeF size, QSizeF window, double margin)
+{
+    const double top = margin;
+    const double bottom = window.height() - margin;
+    const double x = shownWhole(wanted.x(), size.width(), margin, window.width() - margin);
+    if (wanted.y() >= top && wanted.y() + size.height() <= bottom)
+        return {x, wanted.y()};
+    const double gap = wanted.y() - opener.bottom();
+    const double above = opener.top() - gap - size.height();
+    if (gap >= 0 && wanted.y() + size.height() > bottom && above >= top)
+        return {x, above};
+    return {x, shownWhole(wanted.y(), size.height(), top, bottom)};
+}
+
 } // namespace lumerant::LayoutFormulas

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 namespace lumerant {
@@ -88,6 +90,14 @@ double slotWidth(SlotPolicy policy, double placeholderWidth);
 
 // The image of a reference preview fills its frame only when asked to and square within 1 %.
 bool previewFillsFrame(bool fillsFrame, QSizeF imageSize);
+
+// Where a pop-up (a menu, a popover) `size` big opens, its top-left in window coordinates, for the
+// control at `opener` in a window `window` big, keeping `margin` from the window's edges: at
+// `wanted` where it shows whole there; else, where it was to open below the control, above it at
+// the same gap where the room above holds it; else moved up or down just as far as it must to
+// show whole. Across, it moves just as far as it must. Where the window is too small for it, it
+// starts at the top (left) margin, so its first rows are seen.
+QPointF popupPosition(QRectF opener, QPointF wanted, QSizeF size, QSizeF window, double margin);
 
 } // namespace LayoutFormulas
 } // namespace lumerant

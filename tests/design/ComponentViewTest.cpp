@@ -105,14 +105,15 @@ TEST_F(InWindowDialogTest, ReturnAndEscapeRunTheActionsAndTheDialogNeverDismisse
     EXPECT_EQ(view.root()->property("primaries").toInt(), 2);
 }
 
-TEST_F(InWindowDialogTest, EscapeDoesNothingWithoutASecondaryButton)
+// An alert with one button, which only acknowledges, is put away by Escape as by that button.
+TEST_F(InWindowDialogTest, EscapeAnswersAsTheOnlyButtonWithoutASecondaryOne)
 {
     load("InWindowDialog { objectName: 'dialog'; presented: true; title: 'Done'; primaryTitle: 'OK'\n"
          "  onPrimary: primaries++; onSecondary: secondaries++ }\n");
     EXPECT_FALSE(view.isVisible(QStringLiteral("inWindowDialogSecondary")));
     view.pressKey(Qt::Key_Escape);
     EXPECT_EQ(view.root()->property("secondaries").toInt(), 0);
-    EXPECT_EQ(view.root()->property("primaries").toInt(), 0);
+    EXPECT_EQ(view.root()->property("primaries").toInt(), 1);
 }
 
 TEST_F(InWindowDialogTest, ThePageBelowTakesNoClicksOrKeys)

@@ -164,6 +164,36 @@ TEST(LayoutFormulas, FirstThatFitsAndSlots)
         EXPECT_EQ(slotWidth(policy, 40), 40);
 }
 
+// A 1180 × 763 window with a 6-point margin: below the opener where the menu shows whole, above it
+// where only the room above holds it, else moved just far enough, and never past the top or left.
+TEST(LayoutFormulas, PopupsOpenWhereTheyShowWhole)
+{
+    const QSizeF window(1180, 763);
+    const struct
+    {
+        const char *name;
+        QRectF opener;
+        QPointF wanted;
+        QSizeF size;
+        QPointF placed;
+    } rows[] = {
+        {"below, room enough", {100, 100, 120, 28}, {100, 128}, {200, 150}, {100, 128}},
+        {"below, ending on the margin", {100, 579, 120, 28}, {100, 607}, {200, 150}, {100, 607}},
+        {"one point past the margin: above", {100, 580, 120, 28}, {100, 608}, {200, 150}, {100, 430}},
+        {"at the bottom edge: above at the same gap", {100, 715, 120, 24}, {100, 741}, {200, 150}, {100, 563}},
+        {"room on neither side: moved up", {100, 300, 120, 28}, {100, 328}, {200, 500}, {100, 257}},
+        {"above would pass the top: moved up", {100, 150, 120, 28}, {100, 178}, {200, 600}, {100, 157}},
+        {"higher than the window: from the top", {100, 300, 120, 28}, {100, 328}, {200, 900}, {100, 6}},
+        {"over the opener, past the bottom: moved, not flipped", {100, 700, 120, 24}, {100, 678}, {200, 150}, {100, 607}},
+        {"over the opener, past the top: moved down", {100, 10, 120, 24}, {100, -40}, {200, 150}, {100, 6}},
+        {"past the right edge", {1100, 100, 60, 28}, {1100, 128}, {200, 150}, {974, 128}},
+        {"past the left edge", {0, 100, 60, 28}, {-40, 128}, {200, 150}, {6, 128}},
+        {"wider than the window", {100, 100, 60, 28}, {100, 128}, {1400, 150}, {6, 128}},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(popupPosition(row.opener, row.wanted, row.size, window, 6), row.placed) << row.name;
+}
+
 TEST(ComponentStyles, ToolbarRowWidthsByDensity)
 {
     using ComponentStyles::ToolbarDensity;

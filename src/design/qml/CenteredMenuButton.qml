@@ -87,8 +87,7 @@ AbstractButton {
         let offset = 0;
         for (let index = 0; index < positioned; ++index)
             offset += rows[index].kind === "separator" ? 9 : 24;
-        opened.x = 0;
-        opened.y = root.height + 2 - offset;
+        opened.wantedY = root.height + 2 - offset;
         opened.open();
     }
 }

@@ -8,8 +8,9 @@ import Lumerant.Design
 // (options with check marks, disabled group headers, separators). Emits `chosen` with the value.
 // The pointer and the keys (↑ ↓ Home End Return Space Escape and type-ahead) move one highlight,
 // which starts on the checked option; the highlighted row holds the focus. Assistive technology
-// reads the rows as the menu's items, headers disabled, and can press them.
-Popup {
+// reads the rows as the menu's items, headers disabled, and can press them. It opens inside the
+// window, below its button where there is room (Popover).
+Popover {
     id: menu
 
     property var rows: []

@@ -5,7 +5,7 @@ import Lumerant.Design
 // A modal question drawn inside the window over the page that asks. Place it as the last child
 // of the page, filling it. It never dismisses itself: the caller's handlers of `primary` and
 // `secondary` set `presented` to false. Return runs the primary action and Escape the secondary
-// one (when there is a secondary button), on the topmost dialog only; Tab moves between its
+// one, or the only one where there is no secondary button, on the topmost dialog only; Tab moves between its
 // buttons. While it is shown it dims the whole window, which takes no pointer, hover or key
 // input: the page that asked, the sidebar and the menu bar included (in a sheet, the sheet).
 Item {

@@ -5,7 +5,7 @@ import Lumerant.Design
 // What an in-window dialog shows while it is up: the dim layer over what it covers and the card
 // with its message and buttons. It holds the keys while its dialog is the topmost, with the focus
 // on the primary (default) button, where a screen reader starts: Return runs the primary action
-// (or presses the focused button), Escape the secondary one, and Tab and Shift+Tab go round the
+// (or presses the focused button), Escape the secondary one (the only one on an alert with one), and Tab and Shift+Tab go round the
 // buttons without ever leaving the dialog. To assistive technology it is a dialog named by its
 // title.
 FocusScope {
@@ -46,8 +46,12 @@ FocusScope {
                 body.dialog.secondary();
             else
                 body.dialog.primary();
-        } else if (event.key === Qt.Key_Escape && body.dialog.secondaryTitle.length > 0) {
-            body.dialog.secondary();
+        } else if (event.key === Qt.Key_Escape) {
+            // An alert with one button is put away by it: that button only acknowledges.
+            if (secondaryButton.visible)
+                body.dialog.secondary();
+            else
+                body.dialog.primary();
         } else if (event.key === Qt.Key_Tab) {
             (secondaryButton.visible ? secondaryButton : primaryButton).forceActiveFocus(Qt.TabFocusReason);
         } else if (event.key === Qt.Key_Backtab) {

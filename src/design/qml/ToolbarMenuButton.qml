@@ -34,9 +34,7 @@ AbstractButton {
             return;
         const opened = menu.createObject(root, {"title": root.title});
         opened.closed.connect(() => opened.destroy());
-        // The menu is a Popup, placed in the button's own coordinates.
-        opened.x = 0;
-        opened.y = root.height + 2;
+        // Below the button, where the menu places itself by default.
         opened.open();
     }
 

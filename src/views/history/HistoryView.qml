@@ -165,7 +165,6 @@ Item {
                             checked: root.page.sortOrder === order
                         }));
                         const menu = sortMenu.createObject(sortButton, { rows: rows });
-                        menu.y = sortButton.height;
                         menu.open();
                     }
                 }

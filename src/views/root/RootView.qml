@@ -496,7 +496,7 @@ Item {
                 text: Localizer.t("imageProvider", Localizer.language)
             }
 
-            Popup {
+            Popover {
                 id: popover
 
                 // Its rows are made the first time it opens, not with every page.
@@ -505,8 +505,8 @@ Item {
                 property Item focusBefore
 
                 objectName: "providerPopover"
-                y: providerButton.height + 6
-                x: Math.min(0, providerButton.width - width)
+                wantedY: providerButton.height + 6
+                wantedX: Math.min(0, providerButton.width - width)
                 width: 320
                 padding: 8
                 focus: true

@@ -63,7 +63,7 @@ Button {
 
     onClicked: {
         const menu = menuComponent.createObject(root, { rows: root.choices, title: root.accessibilityLabel });
-        menu.y = root.height;
+        menu.wantedY = root.height;
         menu.open();
     }
 }

@@ -141,7 +141,7 @@ public:
             deps.account = &m_settingsAccount;
             deps.clock = &m_clock;
             deps.serviceStatus = std::make_shared<FakeServiceStatus>(m_clock);
-            deps.updates = std::make_shared<FakeReleaseUpdates>();
+            deps.updates = m_updates;
             deps.desktop = std::make_shared<FakeSettingsDesktop>();
             deps.consent = std::make_shared<PreferencesConsentRecord>(m_preferences);
             // Notifications ask a desktop that is not there: the request is refused.
@@ -207,6 +207,8 @@ public:
     EngineServiceFakes m_engineServices{m_clock, m_preferences};
     PendingWrites m_pendingWrites;
     std::shared_ptr<FakeRemoteHistory> m_history = std::make_shared<FakeRemoteHistory>();
+    // What the settings page's update check finds: no public release, unless a test says otherwise.
+    std::shared_ptr<FakeReleaseUpdates> m_updates = std::make_shared<FakeReleaseUpdates>();
     // What the backend's history lists to a history page as it first asks; none unless a test says.
     QList<RemoteHistoryRecord> m_serverRecords;
     FakeAvatarImages m_avatars;
