@@ -148,8 +148,10 @@ Rectangle {
                     objectName: "calendarCell" + index
                     width: grid.cellWidth
                     height: 36
-                    // One Tab stop for the month: the keys' day; the arrows move between days.
-                    focusPolicy: index === root.calendar.keyIndex ? Qt.StrongFocus : Qt.ClickFocus
+                    // One Tab stop for the month: the keys' day; the arrows move between days. A
+                    // day keeps its stop while it holds the focus (Qt Quick refuses to take it then),
+                    // until the focus has moved on to the new one.
+                    focusPolicy: index === root.calendar.keyIndex || activeFocus ? Qt.StrongFocus : Qt.ClickFocus
                     Accessible.name: modelData.name
                     // Not checkable by a click: the page decides; this tells assistive technology.
                     checked: modelData.selected

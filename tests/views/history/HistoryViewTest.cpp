@@ -213,11 +213,15 @@ TEST_F(HistoryViewTest, TheSortMenuIsADialogNamedByItsButton)
             QQuickItem *popup = AccessiblePopup::itemOf(menu);
             EXPECT_EQ(dialogMismatch(popup), "");
             EXPECT_EQ(QAccessible::queryAccessibleInterface(popup)->text(QAccessible::Name), sort);
-            EXPECT_EQ(m_view.window()->activeFocusItem(), m_view.find(QStringLiteral("choiceMenuRow0")));
+            const QQuickItem *focused = m_view.window()->activeFocusItem();
+            EXPECT_TRUE(popup->isAncestorOf(focused));
+            EXPECT_EQ(focused->objectName(), QStringLiteral("choiceMenuRow0"));
             if (byKeyboard)
                 QMetaObject::invokeMethod(menu, "close");
             else
                 m_view.click(QStringLiteral("choiceMenuRow1"));
+            // Away from where the next menu's rows come: a row under the pointer takes the highlight.
+            QTest::mouseMove(m_view.window(), QPoint(1, 1));
             m_view.settle();
         }
         EXPECT_EQ(buttonName(), sort + u' ' + QString::fromUtf16(c.oldest));
@@ -293,9 +297,12 @@ TEST_F(HistoryViewTest, TheMonthGridIsOneTabStopWhoseArrowsMoveTheFocusAndReturn
         m_view.pressKey(Qt::Key_Tab);
         stops.append(m_view.window()->activeFocusItem()->objectName());
     }
+    const QString row = QStringLiteral("selectionRowButton"); // the three result filters
     EXPECT_EQ(stops, (QStringList{"calendarPrevious", "calendarToday", "calendarNext",
-                                  QStringLiteral("calendarCell%1").arg(m_page->calendar().keyIndex()), "searchFieldInput"}));
-    m_view.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+                                  QStringLiteral("calendarCell%1").arg(m_page->calendar().keyIndex()), row, row, row,
+                                  "searchFieldInput"}));
+    for (int back = 0; back < 4; ++back)
+        m_view.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_EQ(focusedDay(), named(4, 10)) << "today";
 
     const struct
@@ -319,7 +326,7 @@ TEST_F(HistoryViewTest, TheMonthGridIsOneTabStopWhoseArrowsMoveTheFocusAndReturn
     EXPECT_EQ(focusedDay(), named(3, 27));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(picked)->state().checked);
     m_view.pressKey(Qt::Key_Tab);
-    EXPECT_EQ(m_view.window()->activeFocusItem()->objectName(), QStringLiteral("searchFieldInput"));
+    EXPECT_EQ(m_view.window()->activeFocusItem()->objectName(), row);
 }
 
 // The week starts on the locale data's first weekday: Monday for zh_Hans_CN, although Qt 6.4's

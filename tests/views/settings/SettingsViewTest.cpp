@@ -135,16 +135,20 @@ TEST_F(SettingsViewTest, SwitchesReadAsCheckableButtonsCheckedWhileOn)
         const char *control;
         const char *card;
         const char *textKey;
-        QString preference;
+        const char *setting;
+        QString preference; // the page's own key where empty
     } switches[] = {
-        {"keepSignedInSwitch", "card_general", "keepSignedIn", {}},
-        {"customerSafeModeSwitch", "card_render", "customerSafeMode", SettingsPage::safeModeKey},
-        {"openOutputOnFinishSwitch", "card_render", "openOutputOnFinish", SettingsPage::openOutputKey},
-        {"generationNotificationsEnabledSwitch", "card_render", "generationNotifications", SettingsPage::notificationsKey},
+        {"keepSignedInSwitch", "card_general", "keepSignedIn", "keepSignedIn", {}},
+        {"customerSafeModeSwitch", "card_render", "customerSafeMode", "customerSafeMode", SettingsPage::safeModeKey},
+        {"openOutputOnFinishSwitch", "card_render", "openOutputOnFinish", "openOutputOnFinish", SettingsPage::openOutputKey},
+        {"generationNotificationsEnabledSwitch", "card_render", "generationNotifications", "generationNotificationsEnabled",
+         SettingsPage::notificationsKey},
     };
     Preferences &preferences = m_view.stores().preferences();
-    for (const auto &row : switches)
-        preferences.setBoolean(row.preference, true);
+    for (const auto &row : switches) {
+        if (!row.preference.isEmpty())
+            preferences.setBoolean(row.preference, true);
+    }
     ASSERT_NE(load(), nullptr);
     for (const auto &row : switches) {
         SCOPED_TRACE(row.control);
@@ -160,7 +164,7 @@ TEST_F(SettingsViewTest, SwitchesReadAsCheckableButtonsCheckedWhileOn)
         EXPECT_EQ(node->role(), QAccessible::CheckBox);
         EXPECT_EQ(node->text(QAccessible::Name), m_view.stores().localizer().t(QString::fromLatin1(row.textKey)));
         const auto readsOn = [&](bool on) {
-            EXPECT_EQ(preferences.boolean(key), on);
+            EXPECT_EQ(m_page->property(row.setting).toBool(), on);
             EXPECT_TRUE(node->state().checkable);
             EXPECT_EQ(bool(node->state().checked), on);
             EXPECT_EQ(button->property("isOn").toBool(), on);

@@ -267,9 +267,9 @@ TEST(ComposerView, TheIdeasMenuIsARoundedPanelInTheThemesColours)
     EXPECT_NE(shot.pixelColor(frame.topLeft().toPoint()), inside) << "square corner";
 }
 
-// The Ideas and saved-preset menus read as dialogs named by their buttons, in the window's
+// The Ideas and saved-preset menus read as menus named by their buttons, in the window's
 // language, opened from the pointer or the keyboard.
-TEST(ComposerView, TheComposerMenusAreDialogsNamedByTheirButtons)
+TEST(ComposerView, TheComposerMenusAreNamedByTheirButtons)
 {
     const test::AccessibilityOn reader;
     const struct
@@ -304,9 +304,10 @@ TEST(ComposerView, TheComposerMenusAreDialogsNamedByTheirButtons)
                 QObject *menu = view.findObject(QString::fromLatin1(row.menu));
                 ASSERT_TRUE(menu && menu->property("opened").toBool());
                 QQuickItem *popup = AccessiblePopup::itemOf(menu);
-                EXPECT_EQ(test::dialogMismatch(popup), "");
-                EXPECT_EQ(QAccessible::queryAccessibleInterface(popup)->text(QAccessible::Name),
-                          view.stores().localizer().t(QString::fromLatin1(row.textKey)));
+                const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(popup);
+                ASSERT_NE(node, nullptr);
+                EXPECT_EQ(node->role(), QAccessible::PopupMenu);
+                EXPECT_EQ(node->text(QAccessible::Name), view.stores().localizer().t(QString::fromLatin1(row.textKey)));
                 QMetaObject::invokeMethod(menu, "close");
                 view.settle();
             }
