@@ -608,6 +608,13 @@ TEST_F(HistoryViewTest, Screenshots)
             QTest::qWait(200); // the dialog's fade-in
             m_view.savePng(stem + QStringLiteral("-delete"));
             m_page->cancelDeletion();
+            // The keys on the chosen day, whose focus is drawn over its fill.
+            m_page->calendar().chooseDay(QDate(2026, 4, 8));
+            QTest::qWait(200); // the dialog's fade-out
+            m_view.settle();
+            m_view.find(QStringLiteral("calendarCell%1").arg(m_page->calendar().keyIndex()))->forceActiveFocus(Qt::TabFocusReason);
+            m_view.settle();
+            m_view.savePng(stem + QStringLiteral("-calendar-keys"));
         }
     }
     m_view.resizeWindow(QSize(980, 680)); // the window's minimum
