@@ -336,11 +336,11 @@ protected:
     {
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Settings"), QStringLiteral("push button")}));
         ASSERT_TRUE(window->waitAndPress({QStringLiteral("Rendering & Output"), QStringLiteral("push button")}));
-        const Control notifications{QStringLiteral("Completion notifications"), QStringLiteral("push button")};
+        const Control notifications{QStringLiteral("Completion notifications"), QStringLiteral("check box")};
         ASSERT_TRUE(window->waitAndPress(notifications));
         ASSERT_TRUE(window->waitFor([&](const QList<AccessibleNode> &nodes) {
             const auto node = AccessibilityDriver::find(nodes, notifications);
-            return node && node->description == QLatin1String("On");
+            return node && node->checked;
         })) << "the desktop's notification service answers, so the switch turns on\n" << window->dump().toStdString();
     }
 

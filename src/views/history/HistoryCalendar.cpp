@@ -3,8 +3,9 @@
 #include <QVariantMap>
 
 #include "localisation/Localizer.h"
-#include "views/history/HistoryPage.h"
+#include "views/common/ArrowStep.h"
 #include "views/common/LocaleDates.h"
+#include "views/history/HistoryPage.h"
 
 namespace lumerant {
 
@@ -93,6 +94,44 @@ QVariantList HistoryCalendar::cellsForView() const
     return list;
 }
 
+QDate HistoryCalendar::keyDay() const
+{
+    const auto shown = [this](QDate day) { return day.isValid() && firstOfMonth(day) == m_displayedMonth; };
+    if (shown(m_keyDay))
+        return m_keyDay;
+    const QTimeZone zone = m_page.timeZone();
+    if (const QDate selected = m_page.selectedDate().toTimeZone(zone).date(); m_page.filterByDate() && shown(selected))
+        return selected;
+    if (const QDate today = m_page.now().toTimeZone(zone).date(); shown(today))
+        return today;
+    return m_displayedMonth;
+}
+
+int HistoryCalendar::keyIndex() const
+{
+    return int(visibleDates().indexOf(keyDay()));
+}
+
+bool HistoryCalendar::pressKey(int key, int modifiers)
+{
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        chooseDay(keyDay());
+        return true;
+    }
+    const std::optional<ArrowStep> arrow = arrowStep(key);
+    if (!arrow)
+        return false;
+    const QDate moved = keyDay().addDays(arrow->vertical ? 7 * arrow->step : arrow->step);
+    if (moved.isValid()) {
+        m_keyDay = moved;
+        m_displayedMonth = firstOfMonth(moved);
+        refresh();
+    }
+    return true;
+}
+
 void HistoryCalendar::moveMonth(int months)
 {
     const QDate moved = m_displayedMonth.addMonths(months);
@@ -104,7 +143,8 @@ void HistoryCalendar::moveMonth(int months)
 
 void HistoryCalendar::showToday()
 {
-    m_displayedMonth = firstOfMonth(m_page.now().toTimeZone(m_page.timeZone()).date());
+    m_keyDay = m_page.now().toTimeZone(m_page.timeZone()).date();
+    m_displayedMonth = firstOfMonth(m_keyDay);
     m_page.chooseNow();
     refresh();
 }
@@ -120,6 +160,7 @@ void HistoryCalendar::chooseDay(QDate day)
 {
     // The start of the day: on a day whose midnight was skipped, the first moment it has.
     m_page.setSelectedDate(day.startOfDay(m_page.timeZone()));
+    m_keyDay = day;
     m_displayedMonth = firstOfMonth(day);
     refresh();
 }

@@ -40,6 +40,7 @@ class HistoryCalendar final : public QObject
     Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY monthTitleChanged)
     Q_PROPERTY(QStringList weekdaySymbols READ weekdaySymbols NOTIFY weekdaySymbolsChanged)
     Q_PROPERTY(QVariantList cells READ cellsForView NOTIFY cellsChanged)
+    Q_PROPERTY(int keyIndex READ keyIndex NOTIFY keyIndexChanged)
 
 public:
     HistoryCalendar(HistoryPage &page, Localizer &localizer, QObject *parent = nullptr);
@@ -50,6 +51,17 @@ public:
     QStringList weekdaySymbols() const;
     QList<HistoryCalendarDay> cells() const;
     QVariantList cellsForView() const;
+
+    // The day the keyboard is on, always one of the displayed month: the day the keys last moved
+    // to or chose while its month is shown, else the selected day, today or the month's first day,
+    // the first of them that the month holds. The month grid is a single Tab stop, this day's cell.
+    QDate keyDay() const;
+    // keyDay()'s cell.
+    int keyIndex() const;
+    // A key pressed on the month grid: the arrows move the key day by a day or a week, showing its
+    // month when it leaves the one shown; Return picks it as a click on its cell does. False for
+    // keys it leaves to others, and for any key held with a modifier.
+    Q_INVOKABLE bool pressKey(int key, int modifiers);
 
     Q_INVOKABLE void moveMonth(int months);
     // The today button: the current month, and now as the selected moment.
@@ -62,6 +74,7 @@ Q_SIGNALS:
     void monthTitleChanged();
     void weekdaySymbolsChanged();
     void cellsChanged();
+    void keyIndexChanged();
 
 private:
     void refresh();
@@ -69,6 +82,7 @@ private:
 
     HistoryPage &m_page;
     QDate m_displayedMonth;
+    QDate m_keyDay;
     PropertyChangeNotifier m_notifier{*this};
 };
 

@@ -129,7 +129,14 @@ Rectangle {
                 }
             }
 
+            // The keys' day holds the focus wherever the keys move it, and the month shown with it.
+            function focusKeyDay() {
+                dayRepeater.itemAt(root.calendar.keyIndex)?.forceActiveFocus(Qt.TabFocusReason);
+            }
+
             Repeater {
+                id: dayRepeater
+
                 model: grid.cells.length
 
                 delegate: AbstractButton {
@@ -141,11 +148,24 @@ Rectangle {
                     objectName: "calendarCell" + index
                     width: grid.cellWidth
                     height: 36
+                    // One Tab stop for the month: the keys' day; the arrows move between days. A
+                    // day keeps its stop while it holds the focus (Qt Quick refuses to take it then),
+                    // until the focus has moved on to the new one.
+                    focusPolicy: index === root.calendar.keyIndex || activeFocus ? Qt.StrongFocus : Qt.ClickFocus
                     Accessible.name: modelData.name
                     // Not checkable by a click: the page decides; this tells assistive technology.
                     checked: modelData.selected
                     background: null
-                    onClicked: root.calendar.chooseCell(index)
+                    Keys.onPressed: event => {
+                        event.accepted = root.calendar.pressKey(event.key, event.modifiers);
+                        if (event.accepted)
+                            grid.focusKeyDay();
+                    }
+                    onClicked: {
+                        root.calendar.chooseCell(index);
+                        if (activeFocus)
+                            grid.focusKeyDay();
+                    }
 
                     contentItem: Item {
                         Column {
@@ -159,8 +179,10 @@ Rectangle {
                                 height: 30
                                 radius: 15
                                 color: cell.modelData.selected ? Theme.colors.coral : "transparent"
-                                border.width: !cell.modelData.selected && cell.modelData.today ? 1 : 0
-                                border.color: DesignRules.withAlpha(Theme.colors.coral, 0.75)
+                                border.width: cell.visualFocus ? 2 : !cell.modelData.selected && cell.modelData.today ? 1 : 0
+                                // On the coral of the selected day, the focus is drawn in the text's colour.
+                                border.color: cell.visualFocus && cell.modelData.selected ? Theme.colors.label
+                                                                                          : DesignRules.withAlpha(Theme.colors.coral, 0.75)
 
                                 Text {
                                     anchors.centerIn: parent

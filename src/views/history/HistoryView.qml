@@ -116,7 +116,7 @@ Item {
                     objectName: "historySortMenu"
                     implicitHeight: 36
                     implicitWidth: sortRow.implicitWidth + 12
-                    Accessible.name: root.page.sortTitle
+                    Accessible.name: DesignRules.menuButtonName(root.t("historySort"), root.page.sortTitle)
 
                     background: Rectangle {
                         radius: 8
@@ -164,7 +164,7 @@ Item {
                             value: order,
                             checked: root.page.sortOrder === order
                         }));
-                        const menu = sortMenu.createObject(sortButton, { rows: rows });
+                        const menu = sortMenu.createObject(sortButton, { rows: rows, title: root.t("historySort") });
                         menu.open();
                     }
                 }

@@ -1,5 +1,7 @@
 #include "views/history/ServerHistory.h"
 
+#include <algorithm>
+
 #include <QVariantMap>
 
 #include "base/Background.h"
@@ -38,8 +40,7 @@ QVariantList ServerHistory::recordsForView() const
                 // date, as the row and its record show them (two records may hold a file of one
                 // name, and a result may have none), in the language's own order.
                 {QStringLiteral("downloadName"),
-                 m_localizer.namedWith(QStringLiteral("historyDownloadNamed"),
-                                       named ? title : LanguageJoins::withinPhrase(m_localizer.language(), title), date)},
+                 m_localizer.namedWith(QStringLiteral("historyDownloadNamed"), downloadSubject(record, place, title), date)},
                 {QStringLiteral("downloadPath"), result.downloadPath},
             });
         }
@@ -51,6 +52,19 @@ QVariantList ServerHistory::recordsForView() const
         });
     }
     return records;
+}
+
+QString ServerHistory::downloadSubject(const RemoteHistoryRecord &record, qsizetype place, const QString &title) const
+{
+    const QString &filename = record.results.at(place).filename;
+    if (filename.isEmpty())
+        return LanguageJoins::withinPhrase(m_localizer.language(), title);
+    // A name two results of the record share says nothing apart: their place does, as it does for
+    // results without a name.
+    if (std::ranges::count(record.results, filename, &RemoteHistoryResult::filename) < 2)
+        return title;
+    return m_localizer.namedWith(QStringLiteral("historyServerFilePlaced"), title,
+                                 Localizer::number(place + 1, m_localizer.language()));
 }
 
 QString ServerHistory::unnamedTitle(qsizetype place, qsizetype count) const

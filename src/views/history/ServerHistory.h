@@ -78,6 +78,9 @@ Q_SIGNALS:
     void downloadFinished();
 
 private:
+    // What a result's Download names: its file, with its place where another result of the record
+    // has a file of the same name, or `title`, the name shown for a result without a file.
+    QString downloadSubject(const RemoteHistoryRecord &record, qsizetype place, const QString &title) const;
     // What a result without a file name is called: by its place among the record's `count`
     // results, so that two of one record read apart.
     QString unnamedTitle(qsizetype place, qsizetype count) const;

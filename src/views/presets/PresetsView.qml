@@ -373,8 +373,10 @@ Item {
                     Layout.fillWidth: true
                     spacing: 10
 
+                    // Every card has these buttons: each is read with the preset it acts on.
                     HistoryBorderlessButton {
                         objectName: "presetCopy" + row.index
+                        spokenName: Localizer.named("copyPresetPromptNamed", row.name, Localizer.language)
                         symbol: "doc.on.doc"
                         label: root.t("historyCopyPrompt")
                         labelFont: Theme.fonts.callout
@@ -385,6 +387,7 @@ Item {
 
                     HistoryBorderlessButton {
                         objectName: "presetUse" + row.index
+                        spokenName: Localizer.named("usePresetNamed", row.name, Localizer.language)
                         symbol: "arrow.uturn.forward"
                         label: root.t("usePreset")
                         labelFont: Theme.fonts.callout
@@ -393,6 +396,7 @@ Item {
 
                     HistoryBorderlessButton {
                         objectName: "presetEdit" + row.index
+                        spokenName: Localizer.named("editPresetNamed", row.name, Localizer.language)
                         symbol: "pencil"
                         tip: root.t("editPreset")
                         labelFont: Theme.fonts.callout
@@ -401,6 +405,7 @@ Item {
 
                     HistoryBorderlessButton {
                         objectName: "presetDelete" + row.index
+                        spokenName: Localizer.named("deletePresetNamed", row.name, Localizer.language)
                         symbol: "trash"
                         tip: root.t("delete")
                         destructive: true

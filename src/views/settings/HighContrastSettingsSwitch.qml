@@ -2,29 +2,25 @@ import QtQuick
 import QtQuick.Controls
 import Lumerant.Design
 
-// The settings switch. A plain, non-checkable button: a checkable control would flip its own
-// state on click and break the binding to `isOn`, which only the owner changes (in `toggled`).
+// The settings switch. Checkable, so that a screen reader says whether it is on (Qt reads a
+// checkable button as a check box). The owner holds the setting: a press asks it through
+// `switched`, and the button's own toggle goes back to following `isOn`.
 AbstractButton {
     id: root
 
     property bool isOn
     property string accessibilityLabel
-    property string valueText
-    signal toggled(bool on)
+    signal switched(bool on)
 
     implicitWidth: 48
     implicitHeight: 28
     focusPolicy: Qt.StrongFocus
-    onClicked: root.toggled(!root.isOn)
-    Keys.onSpacePressed: event => {
-        root.toggled(!root.isOn);
-        event.accepted = true;
-    }
+    checkable: true
+    checked: isOn
+    onToggled: checked = Qt.binding(() => root.isOn)
+    onClicked: root.switched(!root.isOn)
 
-    Accessible.role: Accessible.Button
     Accessible.name: accessibilityLabel
-    Accessible.description: valueText
-    Accessible.checkable: false
 
     background: null
     contentItem: Item {

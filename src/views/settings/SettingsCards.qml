@@ -89,8 +89,7 @@ Flickable {
                     anchors.right: parent.right
                     isOn: scroller.page.keepSignedIn
                     accessibilityLabel: scroller.t("keepSignedIn")
-                    valueText: Localizer.t(isOn ? "toggleOn" : "toggleOff", Localizer.language)
-                    onToggled: on => scroller.page.keepSignedIn = on
+                    onSwitched: on => scroller.page.keepSignedIn = on
                 }
             }
             Caption { text: scroller.t("keepSignedInHelp") }
@@ -200,8 +199,7 @@ Flickable {
                         anchors.right: parent.right
                         isOn: scroller.page[switchRow.modelData.property]
                         accessibilityLabel: scroller.t(switchRow.modelData.key)
-                        valueText: Localizer.t(isOn ? "toggleOn" : "toggleOff", Localizer.language)
-                        onToggled: on => scroller.page[switchRow.modelData.property] = on
+                        onSwitched: on => scroller.page[switchRow.modelData.property] = on
                     }
                 }
             }

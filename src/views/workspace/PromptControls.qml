@@ -116,6 +116,7 @@ ColumnLayout {
             PopupMenu {
                 id: recommendationMenu
                 objectName: "recommendationMenu"
+                AccessiblePopup.name: recommendationButton.text
 
                 PopupMenuItem {
                     enabled: false
@@ -175,6 +176,7 @@ ColumnLayout {
             PopupMenu {
                 id: presetMenu
                 objectName: "presetMenu"
+                AccessiblePopup.name: presetButton.text
 
                 Instantiator {
                     model: root.composer.presetTitles

@@ -1,5 +1,7 @@
 #include "support/views/KeyboardChecks.h"
 
+#include <algorithm>
+
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
@@ -33,6 +35,19 @@ void pressTab(ViewHarness &view, bool forward)
 QString nameOf(const QQuickItem *item)
 {
     return item ? ScreenTour::describe(item) : QStringLiteral("nothing");
+}
+
+// Whether `control` is one of a group the arrow keys move through (the days of a month): Tab
+// stops at one member only, the one the arrows are on, and a click alone gives the others focus.
+bool reachedByArrows(const QQuickItem *control)
+{
+    const QVariant policy = control->property("focusPolicy");
+    if (!policy.isValid() || policy.toInt() != Qt::ClickFocus || !control->parentItem())
+        return false;
+    const QList<QQuickItem *> siblings = control->parentItem()->childItems();
+    return std::ranges::any_of(siblings, [control](const QQuickItem *sibling) {
+        return sibling != control && takesKeys(sibling) && sibling->activeFocusOnTab();
+    });
 }
 
 // The stops Tab (or Shift+Tab) visits from `first` until it comes back, `first` included; empty
@@ -180,7 +195,7 @@ QStringList tabOrderProblems(ViewHarness &view, const QList<QQuickItem *> &contr
     QList<QQuickItem *> stops;
     for (QQuickItem *control : controls) {
         // The menu bar is reached by Alt and its menus' mnemonics, as on every desktop, not by Tab.
-        if (!takesKeys(control) || control->inherits("QQuickMenuBarItem"))
+        if (!takesKeys(control) || control->inherits("QQuickMenuBarItem") || reachedByArrows(control))
             continue;
         if (control->activeFocusOnTab())
             stops.append(control);

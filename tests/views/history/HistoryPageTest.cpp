@@ -373,6 +373,82 @@ TEST_F(HistoryDaysTest, TheCalendarMarksADayOnlyWhileTheListIsFilteredByIt)
     EXPECT_EQ(m_page->calendar().displayedMonth(), QDate(2026, 4, 1));
 }
 
+// The arrows move the keys' day by a day or a week, and a day outside the month shown brings its
+// month, past the month's first or last day, the grid's first row, or a year; keys held with a
+// modifier and other keys are left to others. The keys' day is always a cell of the grid.
+TEST_F(HistoryDaysTest, CalendarArrowsMoveTheKeysDayAcrossWeeksMonthsAndYears)
+{
+    openFiveDays();
+    HistoryCalendar &calendar = m_page->calendar();
+    const struct
+    {
+        const char *name;
+        QDate start;
+        QList<int> keys;
+        int modifiers;
+        bool taken;
+        QDate day;
+    } rows[] = {
+        {"right and down", QDate(2026, 4, 6), {Qt::Key_Right, Qt::Key_Down}, Qt::NoModifier, true, QDate(2026, 4, 14)},
+        {"left and up", QDate(2026, 4, 16), {Qt::Key_Left, Qt::Key_Up}, Qt::NoModifier, true, QDate(2026, 4, 8)},
+        {"left past the month's first day", QDate(2026, 4, 1), {Qt::Key_Left}, Qt::NoModifier, true, QDate(2026, 3, 31)},
+        {"right past the month's last day", QDate(2026, 4, 30), {Qt::Key_Right}, Qt::NoModifier, true, QDate(2026, 5, 1)},
+        {"down into the next month's days", QDate(2026, 4, 27), {Qt::Key_Down}, Qt::NoModifier, true, QDate(2026, 5, 4)},
+        {"up before the grid's first row", QDate(2026, 4, 2), {Qt::Key_Up}, Qt::NoModifier, true, QDate(2026, 3, 26)},
+        {"into the year before", QDate(2026, 1, 3), {Qt::Key_Up}, Qt::NoModifier, true, QDate(2025, 12, 27)},
+        {"into the year after", QDate(2025, 12, 31), {Qt::Key_Right}, Qt::KeypadModifier, true, QDate(2026, 1, 1)},
+        {"with a modifier", QDate(2026, 4, 6), {Qt::Key_Right}, Qt::ControlModifier, false, QDate(2026, 4, 6)},
+        {"another key", QDate(2026, 4, 6), {Qt::Key_Tab}, Qt::NoModifier, false, QDate(2026, 4, 6)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        calendar.chooseDay(row.start);
+        m_page->showAllDates();
+        QSignalSpy keyIndexChanged(&calendar, &HistoryCalendar::keyIndexChanged);
+        for (const int key : row.keys)
+            EXPECT_EQ(calendar.pressKey(key, row.modifiers), row.taken);
+        EXPECT_EQ(calendar.keyDay(), row.day);
+        EXPECT_EQ(calendar.displayedMonth(), QDate(row.day.year(), row.day.month(), 1));
+        const QList<HistoryCalendarDay> cells = calendar.cells();
+        ASSERT_TRUE(calendar.keyIndex() >= 0 && calendar.keyIndex() < cells.size());
+        EXPECT_EQ(cells[calendar.keyIndex()].date, row.day);
+        EXPECT_EQ(keyIndexChanged.isEmpty(), !row.taken);
+        EXPECT_FALSE(m_page->filterByDate()) << "moving picks nothing";
+    }
+}
+
+// Return picks the keys' day, as a click on its cell does. Where the keys have not been in the
+// month shown, its day is the selected day, else today, else the month's first day.
+TEST_F(HistoryDaysTest, CalendarReturnPicksTheKeysDayWhichStartsOnTheSelectedDayOrToday)
+{
+    openFiveDays();
+    HistoryCalendar &calendar = m_page->calendar();
+    EXPECT_EQ(calendar.keyDay(), QDate(2026, 4, 10)) << "today";
+    calendar.moveMonth(1);
+    EXPECT_EQ(calendar.keyDay(), QDate(2026, 5, 1)) << "neither today nor a selected day in May";
+    calendar.moveMonth(-1);
+    m_page->setSelectedDate(QDateTime(QDate(2026, 4, 20), QTime(15, 0), m_zone));
+    EXPECT_EQ(calendar.keyDay(), QDate(2026, 4, 20)) << "the selected day before today";
+    m_page->showAllDates();
+    EXPECT_EQ(calendar.keyDay(), QDate(2026, 4, 10)) << "no day selected while all dates show";
+
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        m_page->showAllDates();
+        calendar.pressKey(Qt::Key_Left, Qt::NoModifier);
+        const QDate day = calendar.keyDay();
+        EXPECT_TRUE(calendar.pressKey(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
+        EXPECT_TRUE(m_page->filterByDate());
+        EXPECT_EQ(m_page->selectedDate(), day.startOfDay(m_zone));
+        EXPECT_TRUE(calendar.cells()[calendar.keyIndex()].selected);
+    }
+
+    calendar.pressKey(Qt::Key_Up, Qt::NoModifier); // 1 April
+    calendar.moveMonth(1);
+    calendar.moveMonth(-1);
+    EXPECT_EQ(calendar.keyDay(), QDate(2026, 4, 1)) << "back where the keys left it";
+}
+
 TEST_F(HistoryDaysTest, CalendarMarksAndTotalsCoverTheWholeHistory)
 {
     openFiveDays();

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "design/AccessiblePopup.h"
 #include "localisation/Localizer.h"
 #include "support/TestImages.h"
 #include "support/views/AccessibleState.h"
@@ -19,6 +21,7 @@
 #include "views/history/HistoryCalendar.h"
 #include "views/history/RecoveryDownloads.h"
 #include "views/history/HistoryPageFixture.h"
+#include "views/common/LocaleDates.h"
 #include "views/common/PresetsAndHistoryViewSupport.h"
 #include "views/common/ViewsTestSupport.h"
 
@@ -170,6 +173,61 @@ TEST_F(HistoryViewTest, FilterRowsSearchAndSortChooseTheCards)
     EXPECT_EQ(m_page->records().rowAt(0).prompt, QStringLiteral("red shoes"));
 }
 
+// The sort button reads as "Sort" and the order in force, and its menu as a dialog named "Sort"
+// that opens on that order, from the pointer and the keyboard alike, in every language.
+TEST_F(HistoryViewTest, TheSortMenuIsADialogNamedByItsButton)
+{
+    const AccessibilityOn reader;
+    ASSERT_NE(open({recordAt(local(9, 10), m_zone, QStringLiteral("a"))}), nullptr);
+    const struct
+    {
+        const char *language;
+        const char16_t *sort;
+        const char16_t *newest;
+        const char16_t *oldest;
+    } cases[] = {
+        {"zhHans", u"排序", u"从新到旧", u"从旧到新"},
+        {"ko", u"정렬", u"최신순", u"오래된 순"},
+        {"ja", u"並べ替え", u"新しい順", u"古い順"},
+        {"en", u"Sort", u"Newest first", u"Oldest first"},
+    };
+    QQuickItem *button = m_view.find(QStringLiteral("historySortMenu"));
+    const auto buttonName = [&] { return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        m_view.stores().setLanguage(QString::fromLatin1(c.language));
+        m_page->setSortOrderName(QStringLiteral("newest"));
+        m_view.settle();
+        const QString sort = QString::fromUtf16(c.sort);
+        EXPECT_EQ(buttonName(), sort + u' ' + QString::fromUtf16(c.newest));
+        for (const bool byKeyboard : {true, false}) {
+            SCOPED_TRACE(byKeyboard ? "by keyboard" : "by pointer");
+            if (byKeyboard) {
+                button->forceActiveFocus(Qt::TabFocusReason);
+                m_view.pressKey(Qt::Key_Space);
+            } else {
+                m_view.click(QStringLiteral("historySortMenu"));
+            }
+            const QPointer<QObject> menu = m_view.findObject(QStringLiteral("historySortChoices"));
+            ASSERT_TRUE(menu && menu->property("opened").toBool());
+            QQuickItem *popup = AccessiblePopup::itemOf(menu);
+            EXPECT_EQ(dialogMismatch(popup), "");
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(popup)->text(QAccessible::Name), sort);
+            const QQuickItem *focused = m_view.window()->activeFocusItem();
+            EXPECT_TRUE(popup->isAncestorOf(focused));
+            EXPECT_EQ(focused->objectName(), QStringLiteral("choiceMenuRow0"));
+            if (byKeyboard)
+                QMetaObject::invokeMethod(menu, "close");
+            else
+                m_view.click(QStringLiteral("choiceMenuRow1"));
+            // Away from where the next menu's rows come: a row under the pointer takes the highlight.
+            QTest::mouseMove(m_view.window(), QPoint(1, 1));
+            m_view.settle();
+        }
+        EXPECT_EQ(buttonName(), sort + u' ' + QString::fromUtf16(c.oldest));
+    }
+}
+
 // Days are calendar dates of the page's zone: in Santiago, 4 April 2026 has 25 hours.
 TEST_F(HistoryViewTest, ACalendarDayFiltersTheListUntilAllDatesIsPressed)
 {
@@ -216,6 +274,59 @@ TEST_F(HistoryViewTest, ACalendarDayFiltersTheListUntilAllDatesIsPressed)
         EXPECT_TRUE(m_page->filterByDate()) << "today is a new choice";
         EXPECT_EQ(shownCards(), 0);
     }
+}
+
+// The month grid is one Tab stop, on today while no day is chosen; the arrows move its focus by a
+// day and a week, into the month before where it leaves the one shown, and Return picks the day
+// the focus is on. A screen reader reads each day's full date, and the picked one as checked.
+TEST_F(HistoryViewTest, TheMonthGridIsOneTabStopWhoseArrowsMoveTheFocusAndReturnPicks)
+{
+    const AccessibilityOn reader;
+    ASSERT_NE(open(fiveDays()), nullptr);
+    const auto focusedDay = [&]() -> QString {
+        QQuickItem *focused = m_view.window()->activeFocusItem();
+        if (!focused || !focused->objectName().startsWith(QLatin1String("calendarCell")))
+            return QStringLiteral("not a day: ") + (focused ? focused->objectName() : QString());
+        return QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name);
+    };
+    const auto named = [&](int month, int day) { return LocaleDates::fullDate(QDate(2026, month, day), m_page->calendarLocale()); };
+
+    m_view.find(QStringLiteral("historyAllDates"))->forceActiveFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int tab = 0; tab < 60 && m_view.window()->activeFocusItem()->objectName() != QLatin1String("searchFieldInput"); ++tab) {
+        m_view.pressKey(Qt::Key_Tab);
+        stops.append(m_view.window()->activeFocusItem()->objectName());
+    }
+    const QString row = QStringLiteral("selectionRowButton"); // the three result filters
+    EXPECT_EQ(stops, (QStringList{"calendarPrevious", "calendarToday", "calendarNext",
+                                  QStringLiteral("calendarCell%1").arg(m_page->calendar().keyIndex()), row, row, row,
+                                  "searchFieldInput"}));
+    for (int back = 0; back < 4; ++back)
+        m_view.pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedDay(), named(4, 10)) << "today";
+
+    const struct
+    {
+        int key;
+        int month;
+        int day;
+    } steps[] = {{Qt::Key_Right, 4, 11}, {Qt::Key_Down, 4, 18}, {Qt::Key_Left, 4, 17}, {Qt::Key_Up, 4, 10},
+                 {Qt::Key_Up, 4, 3}, {Qt::Key_Up, 3, 27}};
+    for (const auto &step : steps) {
+        m_view.pressKey(step.key);
+        EXPECT_EQ(focusedDay(), named(step.month, step.day)) << step.key;
+    }
+    EXPECT_EQ(m_view.text(QStringLiteral("calendarTitle")), QStringLiteral("March 2026"));
+    EXPECT_FALSE(m_page->filterByDate()) << "moving picks nothing";
+
+    m_view.pressKey(Qt::Key_Return);
+    EXPECT_TRUE(m_page->filterByDate());
+    EXPECT_EQ(m_page->selectedDate(), QDate(2026, 3, 27).startOfDay(m_zone));
+    QQuickItem *picked = m_view.window()->activeFocusItem();
+    EXPECT_EQ(focusedDay(), named(3, 27));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(picked)->state().checked);
+    m_view.pressKey(Qt::Key_Tab);
+    EXPECT_EQ(m_view.window()->activeFocusItem()->objectName(), row);
 }
 
 // The week starts on the locale data's first weekday: Monday for zh_Hans_CN, although Qt 6.4's
@@ -499,6 +610,13 @@ TEST_F(HistoryViewTest, Screenshots)
             QTest::qWait(200); // the dialog's fade-in
             m_view.savePng(stem + QStringLiteral("-delete"));
             m_page->cancelDeletion();
+            // The keys on the chosen day, whose focus is drawn over its fill.
+            m_page->calendar().chooseDay(QDate(2026, 4, 8));
+            QTest::qWait(200); // the dialog's fade-out
+            m_view.settle();
+            m_view.find(QStringLiteral("calendarCell%1").arg(m_page->calendar().keyIndex()))->forceActiveFocus(Qt::TabFocusReason);
+            m_view.settle();
+            m_view.savePng(stem + QStringLiteral("-calendar-keys"));
         }
     }
     m_view.resizeWindow(QSize(980, 680)); // the window's minimum

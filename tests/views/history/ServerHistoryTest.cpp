@@ -115,13 +115,16 @@ TEST_F(ServerHistoryTest, DatesAreLocalisedOnlyForInternetDateTimes)
 
 // A result is called by its file, or, without one, by its place among its record's results where
 // there are several; its Download names it and its record's date in the language's order, with
-// no space between a Chinese action and a name that starts with CJK text or a CJK bracket.
+// no space between a Chinese action and a name that starts with CJK text or a CJK bracket. A file
+// name that two results of one record share is read with each one's place.
 TEST_F(ServerHistoryTest, ResultsAndTheirDownloadsAreNamedApartInEveryLanguage)
 {
     const QString date = QStringLiteral("day"); // shown as it stands: no internet date-time
     refreshWith(QList<RemoteHistoryRecord>{
         remoteRecord({remoteResult(QStringLiteral("【新品】外套.jpg")), remoteResult(QString()), remoteResult(QString())}, date),
-        remoteRecord({remoteResult(QString())}, date), remoteRecord({remoteResult(QStringLiteral("a.png"))}, date)});
+        remoteRecord({remoteResult(QString())}, date), remoteRecord({remoteResult(QStringLiteral("a.png"))}, date),
+        remoteRecord({remoteResult(QStringLiteral("a.png")), remoteResult(QStringLiteral("c.png")), remoteResult(QStringLiteral("a.png"))},
+                     date)});
     struct Row
     {
         const char *language;
@@ -130,21 +133,27 @@ TEST_F(ServerHistoryTest, ResultsAndTheirDownloadsAreNamedApartInEveryLanguage)
     };
     const Row rows[] = {
         {"en",
-         {u"【新品】外套.jpg"_s, u"Generated image 2"_s, u"Generated image 3"_s, u"Generated image"_s, u"a.png"_s},
+         {u"【新品】外套.jpg"_s, u"Generated image 2"_s, u"Generated image 3"_s, u"Generated image"_s, u"a.png"_s, u"a.png"_s,
+          u"c.png"_s, u"a.png"_s},
          {u"Download 【新品】外套.jpg, day"_s, u"Download generated image 2, day"_s, u"Download generated image 3, day"_s,
-          u"Download generated image, day"_s, u"Download a.png, day"_s}},
+          u"Download generated image, day"_s, u"Download a.png, day"_s, u"Download a.png (image 1), day"_s,
+          u"Download c.png, day"_s, u"Download a.png (image 3), day"_s}},
         {"zhHans",
-         {u"【新品】外套.jpg"_s, u"生成的图片 2"_s, u"生成的图片 3"_s, u"生成的图片"_s, u"a.png"_s},
+         {u"【新品】外套.jpg"_s, u"生成的图片 2"_s, u"生成的图片 3"_s, u"生成的图片"_s, u"a.png"_s, u"a.png"_s, u"c.png"_s,
+          u"a.png"_s},
          {u"下载【新品】外套.jpg（day）"_s, u"下载生成的图片 2（day）"_s, u"下载生成的图片 3（day）"_s, u"下载生成的图片（day）"_s,
-          u"下载 a.png（day）"_s}},
+          u"下载 a.png（day）"_s, u"下载 a.png 第 1 张（day）"_s, u"下载 c.png（day）"_s, u"下载 a.png 第 3 张（day）"_s}},
         {"ko",
-         {u"【新品】外套.jpg"_s, u"생성된 이미지 2"_s, u"생성된 이미지 3"_s, u"생성된 이미지"_s, u"a.png"_s},
+         {u"【新品】外套.jpg"_s, u"생성된 이미지 2"_s, u"생성된 이미지 3"_s, u"생성된 이미지"_s, u"a.png"_s, u"a.png"_s, u"c.png"_s,
+          u"a.png"_s},
          {u"【新品】外套.jpg(day) 다운로드"_s, u"생성된 이미지 2(day) 다운로드"_s, u"생성된 이미지 3(day) 다운로드"_s,
-          u"생성된 이미지(day) 다운로드"_s, u"a.png(day) 다운로드"_s}},
+          u"생성된 이미지(day) 다운로드"_s, u"a.png(day) 다운로드"_s, u"a.png 이미지 1(day) 다운로드"_s, u"c.png(day) 다운로드"_s,
+          u"a.png 이미지 3(day) 다운로드"_s}},
         {"ja",
-         {u"【新品】外套.jpg"_s, u"生成画像2"_s, u"生成画像3"_s, u"生成画像"_s, u"a.png"_s},
+         {u"【新品】外套.jpg"_s, u"生成画像2"_s, u"生成画像3"_s, u"生成画像"_s, u"a.png"_s, u"a.png"_s, u"c.png"_s, u"a.png"_s},
          {u"【新品】外套.jpg（day）をダウンロード"_s, u"生成画像2（day）をダウンロード"_s, u"生成画像3（day）をダウンロード"_s,
-          u"生成画像（day）をダウンロード"_s, u"a.png（day）をダウンロード"_s}},
+          u"生成画像（day）をダウンロード"_s, u"a.png（day）をダウンロード"_s, u"a.png 1枚目（day）をダウンロード"_s,
+          u"c.png（day）をダウンロード"_s, u"a.png 3枚目（day）をダウンロード"_s}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.language);

@@ -3,11 +3,13 @@
 #include <list>
 #include <memory>
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/views/AccessibleState.h"
 #include "support/views/ViewHarness.h"
 #include "views/presets/PresetsPage.h"
 #include "views/common/ViewTestSupport.h"
@@ -169,6 +171,48 @@ TEST_F(PresetsViewTest, UseSendsThePromptToTheWorkspace)
     m_view.click(QStringLiteral("presetUse0"));
     EXPECT_EQ(m_root.prompt, QStringLiteral("the prompt"));
     EXPECT_EQ(m_root.workspaceShown, 1);
+}
+
+// Every card has the same buttons: each is read with the preset it acts on, in each language's
+// order, and keeps its short label or tip on screen. A CJK name follows a Chinese action unspaced.
+TEST_F(PresetsViewTest, CardButtonsAreReadWithTheirPreset)
+{
+    const AccessibilityOn reader;
+    ASSERT_NE(open({preset("Night market", "neon"), preset("夏日目录", "linen")}), nullptr);
+    const auto name = [&](const QString &control) {
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(m_view.find(control));
+        return node ? node->text(QAccessible::Name) : QString();
+    };
+    const struct
+    {
+        const char *language;
+        const char16_t *copy;
+        const char16_t *use;
+        const char16_t *edit;
+        const char16_t *remove;
+        const char16_t *editCjk;
+    } cases[] = {
+        {"zhHans", u"复制 Night market 的提示词", u"使用 Night market 的提示词", u"编辑预设 Night market",
+         u"删除预设 Night market", u"编辑预设夏日目录"},
+        {"ko", u"Night market 프롬프트 복사", u"Night market 프롬프트 사용", u"Night market 프리셋 편집",
+         u"Night market 프리셋 삭제", u"夏日目录 프리셋 편집"},
+        {"ja", u"Night marketのプロンプトをコピー", u"Night marketのプロンプトを使う", u"Night market プリセットを編集",
+         u"Night market プリセットを削除", u"夏日目录 プリセットを編集"},
+        {"en", u"Copy prompt of Night market", u"Use prompt of Night market", u"Edit preset Night market",
+         u"Delete preset Night market", u"Edit preset 夏日目录"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        m_view.stores().setLanguage(QString::fromLatin1(c.language));
+        m_view.settle();
+        EXPECT_EQ(name(QStringLiteral("presetCopy0")), QString::fromUtf16(c.copy));
+        EXPECT_EQ(name(QStringLiteral("presetUse0")), QString::fromUtf16(c.use));
+        EXPECT_EQ(name(QStringLiteral("presetEdit0")), QString::fromUtf16(c.edit));
+        EXPECT_EQ(name(QStringLiteral("presetDelete0")), QString::fromUtf16(c.remove));
+        EXPECT_EQ(name(QStringLiteral("presetEdit1")), QString::fromUtf16(c.editCjk));
+    }
+    EXPECT_EQ(m_view.property(QStringLiteral("presetUse0"), "label").toString(), t("usePreset"));
+    EXPECT_EQ(m_view.property(QStringLiteral("presetDelete0"), "tip").toString(), t("delete"));
 }
 
 TEST_F(PresetsViewTest, Screenshots)

@@ -124,6 +124,63 @@ TEST_F(SettingsViewTest, SectionButtonsSelectOneSectionAndSwitchesFollowTheirBin
     EXPECT_GT(scrolledTo(QStringLiteral("card_api")), 0);
 }
 
+// Each settings switch reads to a screen reader as a check box named by its setting and checked
+// exactly while the setting is on, pressed by mouse or by Space, and keeps following the setting
+// when it changes elsewhere. Turned off only: turning notifications on asks the desktop first.
+TEST_F(SettingsViewTest, SwitchesReadAsCheckableButtonsCheckedWhileOn)
+{
+    const AccessibilityOn reader;
+    const struct
+    {
+        const char *control;
+        const char *card;
+        const char *textKey;
+        const char *setting;
+        QString preference; // the page's own key where empty
+    } switches[] = {
+        {"keepSignedInSwitch", "card_general", "keepSignedIn", "keepSignedIn", {}},
+        {"customerSafeModeSwitch", "card_render", "customerSafeMode", "customerSafeMode", SettingsPage::safeModeKey},
+        {"openOutputOnFinishSwitch", "card_render", "openOutputOnFinish", "openOutputOnFinish", SettingsPage::openOutputKey},
+        {"generationNotificationsEnabledSwitch", "card_render", "generationNotifications", "generationNotificationsEnabled",
+         SettingsPage::notificationsKey},
+    };
+    Preferences &preferences = m_view.stores().preferences();
+    for (const auto &row : switches) {
+        if (!row.preference.isEmpty())
+            preferences.setBoolean(row.preference, true);
+    }
+    ASSERT_NE(load(), nullptr);
+    for (const auto &row : switches) {
+        SCOPED_TRACE(row.control);
+        const QString control = QString::fromLatin1(row.control);
+        const QString key = row.preference.isEmpty() ? m_page->keepSignedInKey() : row.preference;
+        m_view.click(QStringLiteral("sectionButton_") + QString::fromLatin1(row.card).mid(5));
+        scrolledTo(QString::fromLatin1(row.card));
+        QQuickItem *button = m_view.find(control);
+        ASSERT_NE(button, nullptr);
+        QAccessibleInterface *node = accessibleNodeOf(button);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(accessibleMismatch(button), "");
+        EXPECT_EQ(node->role(), QAccessible::CheckBox);
+        EXPECT_EQ(node->text(QAccessible::Name), m_view.stores().localizer().t(QString::fromLatin1(row.textKey)));
+        const auto readsOn = [&](bool on) {
+            EXPECT_EQ(m_page->property(row.setting).toBool(), on);
+            EXPECT_TRUE(node->state().checkable);
+            EXPECT_EQ(bool(node->state().checked), on);
+            EXPECT_EQ(button->property("isOn").toBool(), on);
+        };
+        readsOn(true);
+        m_view.click(control);
+        readsOn(false);
+        preferences.setBoolean(key, true); // changed elsewhere
+        m_view.settle();
+        readsOn(true);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        m_view.pressKey(Qt::Key_Space);
+        readsOn(false);
+    }
+}
+
 // A picker is announced as its setting and then its value, in the window's language, and follows
 // both: the journey finds the Appearance and Language pickers by these names.
 TEST_F(SettingsViewTest, PickersAreAnnouncedByTheirSettingThenTheirValue)

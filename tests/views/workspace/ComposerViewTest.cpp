@@ -15,6 +15,7 @@
 
 #include "base/Preferences.h"
 #include "support/VirtualClock.h"
+#include "design/AccessiblePopup.h"
 #include "design/Theme.h"
 #include "library/LibraryStore.h"
 #include "localisation/LocalizationTable.h"
@@ -264,6 +265,54 @@ TEST(ComposerView, TheIdeasMenuIsARoundedPanelInTheThemesColours)
     const QColor expected = view.stores().theme().colors().controlBackground;
     EXPECT_LE(std::abs(inside.lightness() - expected.lightness()), 4) << inside.name().toStdString();
     EXPECT_NE(shot.pixelColor(frame.topLeft().toPoint()), inside) << "square corner";
+}
+
+// The Ideas and saved-preset menus read as menus named by their buttons, in the window's
+// language, opened from the pointer or the keyboard.
+TEST(ComposerView, TheComposerMenusAreNamedByTheirButtons)
+{
+    const test::AccessibilityOn reader;
+    const struct
+    {
+        const char *button;
+        const char *menu;
+        const char *textKey;
+    } menus[] = {
+        {"sourcePromptRecommendationMenu", "recommendationMenu", "recommendedPromptsShort"},
+        {"sourceSavedPresetMenu", "presetMenu", "savedPresetsShort"},
+    };
+    for (const char *language : {"en", "ja"}) {
+        for (const bool byKeyboard : {false, true}) {
+            SCOPED_TRACE(std::string(language) + (byKeyboard ? " by keyboard" : " by pointer"));
+            ComposerView composer;
+            test::ViewHarness &view = composer.m_view;
+            view.stores().setLanguage(QString::fromLatin1(language));
+            PromptPreset preset;
+            preset.name = "Studio";
+            preset.prompt = "white backdrop";
+            ASSERT_NE(composer.load(), nullptr);
+            EXPECT_TRUE(QCoro::waitFor(view.stores().library().savePreset(preset)));
+            view.settle();
+            for (const auto &row : menus) {
+                SCOPED_TRACE(row.menu);
+                if (byKeyboard) {
+                    view.find(QString::fromLatin1(row.button))->forceActiveFocus(Qt::TabFocusReason);
+                    view.pressKey(Qt::Key_Space);
+                } else {
+                    view.click(QString::fromLatin1(row.button));
+                }
+                QObject *menu = view.findObject(QString::fromLatin1(row.menu));
+                ASSERT_TRUE(menu && menu->property("opened").toBool());
+                QQuickItem *popup = AccessiblePopup::itemOf(menu);
+                const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(popup);
+                ASSERT_NE(node, nullptr);
+                EXPECT_EQ(node->role(), QAccessible::PopupMenu);
+                EXPECT_EQ(node->text(QAccessible::Name), view.stores().localizer().t(QString::fromLatin1(row.textKey)));
+                QMetaObject::invokeMethod(menu, "close");
+                view.settle();
+            }
+        }
+    }
 }
 
 TEST(ComposerView, TheReferenceRingFollowsAClickAndRemovalWaitsForTheRun)
