@@ -31,6 +31,17 @@ GridView {
     // Return opens the card; a cell that kept it itself would take neither Return nor Tab.
     delegate: Cell {}
 
+    // Keys given back to a card of this grid by a closing preview go on to the card of the task
+    // the preview showed last, which the user stepped to there. The grid hands its focus to the
+    // card it makes current, as the arrows do.
+    function returnKeysTo(sourcePath) {
+        const row = queue.groups.rowOf(sourcePath);
+        if (!activeFocus || row < 0)
+            return;
+        currentIndex = row;
+        positionViewAtIndex(row, GridView.Contain);
+    }
+
     component Cell: FocusScope {
         id: cell
 

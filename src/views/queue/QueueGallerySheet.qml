@@ -151,6 +151,7 @@ Popup {
             }
 
             QueueGalleryList {
+                id: grid
                 anchors.fill: parent
                 visible: root.queue.groupCount > 0
                 queue: root.queue
@@ -235,5 +236,6 @@ Popup {
         objectName: "galleryPreviewSheet"
         preview: root.queue.galleryPreviewSheet
         onDismissed: root.queue.closeGalleryPreview()
+        onKeysReturned: sourcePath => grid.returnKeysTo(sourcePath)
     }
 }

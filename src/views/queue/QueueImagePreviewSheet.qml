@@ -14,6 +14,9 @@ Popup {
     property QueuePreviewSheetModel preview: null
 
     signal dismissed
+    // The keys went back to what opened the sheet; a grid of cards moves them on to the card of
+    // the task shown last.
+    signal keysReturned(string sourcePath)
 
     function t(key) {
         return Localizer.t(key, Localizer.language)
@@ -43,7 +46,10 @@ Popup {
         preview.focused = true
     }
     onClosed: {
+        const shown = preview !== null ? preview.shownSourcePath : "";
         DialogStack.dismiss(root)
+        if (shown.length > 0)
+            keysReturned(shown)
         if (preview !== null)
             dismissed()
     }

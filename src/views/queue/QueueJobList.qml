@@ -13,6 +13,11 @@ Loader {
     sourceComponent: queue.jobListKind === QueueViewModel.Gallery ? galleryComponent
                    : queue.jobListKind === QueueViewModel.FlatList ? flatComponent : sectionsComponent
 
+    function returnKeysTo(sourcePath) {
+        if (item instanceof QueueGalleryList)
+            (item as QueueGalleryList).returnKeysTo(sourcePath);
+    }
+
     // Each list reads the queue through its parent, this loader, typed: Qt 6.4's linter cannot
     // follow the file's id into a component.
     Component {

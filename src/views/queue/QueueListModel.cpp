@@ -210,6 +210,12 @@ void QueueListModel::applyStructure(const QList<QueueListRow> &rows)
     }
 }
 
+int QueueListModel::rowOf(const QString &sourcePath) const
+{
+    const QList<qsizetype> rows = m_rowsBySource.value(standardizedQueuePath(sourcePath));
+    return rows.isEmpty() ? -1 : int(rows.constFirst());
+}
+
 void QueueListModel::reindex()
 {
     m_rowsBySource.clear();

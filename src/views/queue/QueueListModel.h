@@ -85,6 +85,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const QList<QueueListRow> &rows() const { return m_rows; }
+    // The first row of the task whose source is `sourcePath`; -1 when no row shows it.
+    Q_INVOKABLE int rowOf(const QString &sourcePath) const;
     // The rows' keys must be unique, as the projection makes them.
     void setRows(const QList<QueueListRow> &rows);
     // Replaces the job with the same id in every row of its source. False when no row holds it.

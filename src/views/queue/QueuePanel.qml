@@ -189,6 +189,7 @@ Item {
             }
 
             QueueJobList {
+                id: jobList
                 anchors.fill: parent
                 visible: root.queue.groupCount > 0
                 queue: root.queue
@@ -323,6 +324,7 @@ Item {
             const sheet = item as QueueImagePreviewSheet;
             sheet.objectName = "workspacePreviewSheet";
             sheet.dismissed.connect(root.queue.closePreview);
+            sheet.keysReturned.connect(jobList.returnKeysTo);
             sheet.preview = Qt.binding(() => root.queue.previewSheet);
         }
     }

@@ -35,6 +35,9 @@ class QueuePreviewSheetModel : public QObject
     Q_PROPERTY(bool canPreviousResult READ canPreviousResult NOTIFY canPreviousResultChanged)
     Q_PROPERTY(bool canNextResult READ canNextResult NOTIFY canNextResultChanged)
     Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY focusedChanged)
+    // The task shown now, as the queue's cards name it: where the keys go back to when the sheet
+    // closes.
+    Q_PROPERTY(QString shownSourcePath READ shownSourcePath NOTIFY shownSourcePathChanged)
 
 public:
     // `promptTitle` names the prompt-only task and a task whose source file is gone, and the
@@ -55,6 +58,7 @@ public:
     bool canPreviousResult() const { return m_navigator.canMoveResult(-1); }
     bool canNextResult() const { return m_navigator.canMoveResult(1); }
     bool focused() const { return m_navigator.isFocused(); }
+    QString shownSourcePath() const { return m_navigator.currentSourcePath(); }
     void setFocused(bool focused);
 
     const QueuePreviewNavigator &navigator() const { return m_navigator; }
@@ -81,6 +85,7 @@ Q_SIGNALS:
     void canPreviousResultChanged();
     void canNextResultChanged();
     void focusedChanged();
+    void shownSourcePathChanged();
 
 private:
     void readInputs();

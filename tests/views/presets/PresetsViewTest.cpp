@@ -196,8 +196,8 @@ TEST_F(PresetsViewTest, CardButtonsAreReadWithTheirPreset)
          u"删除预设 Night market", u"编辑预设夏日目录"},
         {"ko", u"Night market 프롬프트 복사", u"Night market 프롬프트 사용", u"Night market 프리셋 편집",
          u"Night market 프리셋 삭제", u"夏日目录 프리셋 편집"},
-        {"ja", u"Night marketのプロンプトをコピー", u"Night marketのプロンプトを使う", u"Night market プリセットを編集",
-         u"Night market プリセットを削除", u"夏日目录 プリセットを編集"},
+        {"ja", u"Night marketのプロンプトをコピー", u"Night marketのプロンプトを使う", u"Night marketプリセットを編集",
+         u"Night marketプリセットを削除", u"夏日目录プリセットを編集"},
         {"en", u"Copy prompt of Night market", u"Use prompt of Night market", u"Edit preset Night market",
          u"Delete preset Night market", u"Edit preset 夏日目录"},
     };

@@ -504,7 +504,7 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
 
 // The arrows move the keys from card to card as the cards lie in the grid (two columns in the panel,
 // three in the sheet), the ring drawn on each; Return opens a card's preview, and Escape brings the
-// keys back to that card.
+// keys back to the card of the task the preview showed last.
 class QueueViewKeys : public QueueView, public ::testing::WithParamInterface<const char *>
 {
 };
@@ -529,6 +529,14 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     EXPECT_EQ(ringTarget(), card(2));
     press(Qt::Key_Right);
     EXPECT_EQ(focused(), card(3));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(view().property("workspacePreviewSheet", "opened").toBool());
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 / 5");
+    press(Qt::Key_Up);
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(view().property("workspacePreviewSheet", "opened").toBool());
+    EXPECT_EQ(focused(), card(2)) << "the panel's card of the task shown last";
+    EXPECT_EQ(ringTarget(), card(2));
 
     m_model->choosePresentation(false);
     view().settle();
@@ -568,8 +576,10 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     press(Qt::Key_Escape);
     EXPECT_FALSE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_TRUE(view().property("queueGallerySheet", "opened").toBool());
-    EXPECT_EQ(focused(), card(2));
-    EXPECT_EQ(ringTarget(), card(2));
+    EXPECT_EQ(focused(), card(3)) << "the card of the task shown last, not the one the preview opened from";
+    EXPECT_EQ(ringTarget(), card(3));
+    press(Qt::Key_Left);
+    EXPECT_EQ(focused(), card(2)) << "the arrows go on from there";
 
     // Opened by the pointer, the preview takes the arrows at once; its ring waits for a key.
     view().click("cardImage:" + cards.at(2));
