@@ -18,9 +18,11 @@ qint64 modificationMilliseconds(const struct stat &status)
 
 } // namespace
 
-void removeOwn(const QString &folderPath, const QDateTime &cutoff, const std::function<bool(const char *name)> &matches)
+void removeOwn(const QString &folderPath, const QDateTime &cutoff, const std::function<bool(const char *name)> &matches,
+               FolderLink folderLink)
 {
-    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int noFollow = folderLink == FolderLink::refused ? O_NOFOLLOW : 0;
+    const int folder = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
     if (folder < 0)
         return;
     DIR *entries = ::fdopendir(folder);

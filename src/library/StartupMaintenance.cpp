@@ -225,8 +225,9 @@ void StartupMaintenance::cleanupStaleTemporaries(const QDateTime &now, const QSt
 {
     const auto isTemporary = [](const char *name) { return AtomicFile::isTemporaryName(QFile::decodeName(name)); };
     StaleFiles::removeOwn(dataFolder, now.addSecs(-staleTemporaryAgeSeconds), isTemporary);
+    // Paid answers wait there: a link in its place leads somewhere that is not ours to sweep.
     StaleFiles::removeOwn(inFolder(dataFolder, Persistence::pendingResultsName()), now.addSecs(-staleStagingTemporaryAgeSeconds),
-                          isTemporary);
+                          isTemporary, StaleFiles::FolderLink::refused);
 }
 
 QCoro::Task<bool> StartupMaintenance::performStartupMaintenance(StartupMaintenanceLocations locations)

@@ -1,5 +1,9 @@
+#include <future>
+
 #include <QDirIterator>
 #include <QSignalSpy>
+
+#include "base/Background.h"
 
 #include "engine/EngineTestSupport.h"
 
@@ -375,6 +379,157 @@ INSTANTIATE_TEST_SUITE_P(
                       StagedAnswerCase{"NewBatchOnceAnOutputFolderIsChosen", false, true, NextStep::newBatch},
                       StagedAnswerCase{"Clear", true, true, NextStep::clear}),
     [](const ::testing::TestParamInfo<StagedAnswerCase> &row) { return std::string(row.param.name); });
+
+// A kill left a paid answer staged, with its record, for a reserved name; the tests below take it
+// through what may come next.
+class PaidAnswerTest : public RestoreTest
+{
+protected:
+    void SetUp() override
+    {
+        const auto earlier = makeEngine(LumerantWorkflow::faceSwap);
+        chooseOutput(*earlier, outputPath());
+        ASSERT_TRUE(waitFor([this] { return documentExists(Persistence::outputLocationName()); }));
+        BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap, 1);
+        snapshot.jobs[0].outputPath = m_reserved;
+        write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+        m_job = snapshot.jobs[0];
+        ImageJob sent = m_job;
+        sent.attempts = 4;
+        ASSERT_TRUE(StagedAnswers::stage(dataPath(), StagedAnswer{sent, LumerantWorkflow::faceSwap, outputPath(), std::nullopt}, m_paid));
+    }
+
+    std::unique_ptr<BatchViewModel> launch(const QString &data)
+    {
+        auto engine = std::make_unique<BatchViewModel>(m_library, LumerantWorkflow::faceSwap, Persistence(data), m_signOut,
+                                                       m_accountStatus, m_fakes.services(data));
+        QCoro::waitFor(engine->reloadPersistedStateIfPristine());
+        return engine;
+    }
+
+    // What the user sees and pays after the answer's file is there: the job restored as done, and
+    // a start that sends nothing for it.
+    void expectDoneAndNeverBoughtAgain(const QString &data)
+    {
+        const auto engine = launch(data);
+        restore(*engine);
+        ASSERT_EQ(engine->jobs().size(), 1);
+        EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+        EXPECT_EQ(engine->jobs().first().attempts, 4);
+        makeReady(*engine);
+        engine->start();
+        EXPECT_TRUE(waitForRunEnd(*engine));
+        expectOnceInItsFile();
+        EXPECT_TRUE(waitFor([&data] { return QDir(StagedAnswers::folder(data)).isEmpty(); })) << "PendingResults keeps a file";
+    }
+
+    void expectOnceInItsFile()
+    {
+        EXPECT_EQ(readFile(m_reserved), m_paid);
+        int copies = 0;
+        for (QDirIterator it(outputPath(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            copies += readFile(it.next()) == m_paid ? 1 : 0;
+        EXPECT_EQ(copies, 1);
+        for (const ScriptedBackend::Call &call : m_backend.calls)
+            EXPECT_NE(call.options.imageJobID, m_job.id) << "the paid answer was bought again";
+    }
+
+    const QString m_reserved = outputPath() + QStringLiteral("/AI_OUTPUT/GENERAL/jacket/jacket_GENERAL_AI_01.jpg");
+    const QByteArray m_paid = encodedImage(QSize(20, 20), "jpeg");
+    ImageJob m_job;
+    QString stagedCopy() const { return StagedAnswers::answerPath(dataPath(), m_job); }
+};
+
+// The output folder is on a disk that is not there at the launch: the answer waits, says once
+// where and for which folder, and reaches its file once the folder is back, whatever was done
+// meanwhile.
+TEST_F(PaidAnswerTest, WaitsForItsFolderThroughRestoreAndClear)
+{
+    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+    const auto engine = launch(dataPath());
+    ASSERT_TRUE(engine->stagedAnswersNotice());
+    EXPECT_EQ(engine->stagedAnswersNotice()->waiting, 1);
+    EXPECT_EQ(engine->stagedAnswersNotice()->saved, 0);
+    EXPECT_EQ(engine->stagedAnswersNotice()->waitingFolder, outputPath());
+    EXPECT_EQ(engine->stagedAnswersNotice()->waitingPlace, stagingPath());
+    engine->dismissStagedAnswersNotice();
+
+    restore(*engine);
+    ASSERT_EQ(engine->jobs().size(), 1);
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::waiting);
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    QTest::qWait(50);
+    EXPECT_FALSE(engine->stagedAnswersNotice()) << "a waiting answer is told about once";
+
+    ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
+    engine->clearBatch();
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    ASSERT_TRUE(waitFor([&engine] { return engine->stagedAnswersNotice().has_value(); }));
+    EXPECT_EQ(engine->stagedAnswersNotice()->saved, 1);
+    EXPECT_EQ(engine->stagedAnswersNotice()->waiting, 0);
+    EXPECT_EQ(engine->stagedAnswersNotice()->savedFolder, QFileInfo(m_reserved).path());
+    expectOnceInItsFile();
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+}
+
+TEST_F(PaidAnswerTest, WaitsForItsFolderThroughAClearAndALaterLaunch)
+{
+    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+    auto engine = launch(dataPath());
+    engine->clearBatch();
+    EXPECT_TRUE(waitFor([this] { return !documentExists(Persistence::activeSnapshotName(LumerantWorkflow::faceSwap)); }));
+    engine.reset();
+
+    ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
+    engine = launch(dataPath());
+    ASSERT_TRUE(engine->stagedAnswersNotice());
+    EXPECT_EQ(engine->stagedAnswersNotice()->saved, 1);
+    expectOnceInItsFile();
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+}
+
+// The user's first write replaces the saved snapshot before the launch has read it, and never
+// lands: the staged copy may go only because the answer's record keeps the commit.
+TEST_F(PaidAnswerTest, TheReplacingWriteFails)
+{
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    engine->setPrompt(QString(Persistence::maximumDocumentBytes, u'x'));
+    EXPECT_EQ(awaitWrite(engine->saveSnapshotTask(QUrl::fromLocalFile(sourcesPath()))).kind(), PersistenceWriteResult::Kind::failed);
+    ASSERT_TRUE(waitFor([this] { return readFile(m_reserved) == m_paid; }));
+    QTest::qWait(50);
+    EXPECT_EQ(BatchViewModel::loadSavedSnapshot(Persistence(dataPath()), LumerantWorkflow::faceSwap)->snapshot.jobs[0].status,
+              JobStatus::generating);
+    const std::optional<StagedAnswer> kept = StagedAnswers::record(dataPath(), m_job.id);
+    ASSERT_TRUE(kept) << "the document still sends the job again";
+    EXPECT_EQ(kept->committedPath, m_reserved);
+    expectDoneAndNeverBoughtAgain(dataPath());
+}
+
+// The app is killed while the document writes wait for their pool (held here), after the answer
+// reached its file: the data folder as the kill left it is the next launch's.
+TEST_F(PaidAnswerTest, AKillWhileTheDocumentWritesWait)
+{
+    QThreadPool &documents = backgroundPool(BackgroundPriority::Utility);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (int i = 0; i < documents.maxThreadCount(); ++i)
+        documents.start([released] { released.wait(); });
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    engine->clearBatch();
+    ASSERT_TRUE(waitFor([this] { return readFile(m_reserved) == m_paid && !QFileInfo::exists(stagedCopy()); }));
+
+    const QString killed = m_root.path() + QStringLiteral("/data-after-the-kill");
+    for (QDirIterator it(dataPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        const QString copy = killed + file.mid(dataPath().size());
+        QDir().mkpath(QFileInfo(copy).path());
+        ASSERT_TRUE(QFile::copy(file, copy));
+    }
+    release.set_value();
+    expectDoneAndNeverBoughtAgain(killed);
+}
 
 } // namespace
 } // namespace lumerant::test

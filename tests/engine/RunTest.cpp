@@ -644,7 +644,7 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
         engine->loadItems({QUrl::fromLocalFile(source)});
         ASSERT_TRUE(waitForScan(*engine));
         engine->start();
-        ASSERT_TRUE(waitFor([&] { return QDir(stagingPath()).entryList(QDir::Files).size() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return QDir(stagingPath()).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files).size() == 1; }));
         const ImageJob sent = engine->jobs().first();
         EXPECT_EQ(sent.status, JobStatus::generating) << "committed before its check";
         EXPECT_EQ(readFile(engine->stagedResultURL(sent).toLocalFile()), answer);
@@ -655,7 +655,10 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
             ASSERT_TRUE(waitFor([this] { return m_fakes.answersInFlight.count() == 0; })) << "the commit waited for the check";
         }
         held.clear();
-        ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && QDir(stagingPath()).isEmpty(); }));
+        // The copy goes with the commit. After a source's removal its record stays: the snapshot on
+        // disk still names the job unfinished, and the record keeps a restore from buying it again.
+        const QStringList answers{QStringLiteral("*.jpg"), QStringLiteral("*.png")};
+        ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && QDir(stagingPath()).entryList(answers, QDir::Files).isEmpty(); }));
         EXPECT_EQ(readFile(name), answer);
         if (!row.goAway) {
             ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));

@@ -327,6 +327,18 @@ TEST_F(OrphanSweepTest, RemovesOnlyStaleTemporariesOfStagedAnswersFromPendingRes
     expectSwept(removed, kept, link);
 }
 
+TEST_F(OrphanSweepTest, APendingResultsFolderThatIsALinkIsNotEntered)
+{
+    const QString stale = m_elsewhere.filePath(QStringLiteral(".3F2504E0-4F89-11D3-9A0C-0305E82C3301.jpg.a1B2c3.tmp"));
+    ASSERT_TRUE(test::writeFile(stale, "body"));
+    ASSERT_TRUE(setModified(stale, m_now.addDays(-2)));
+    ASSERT_TRUE(QFile::link(m_elsewhere.path(), m_folder.filePath(Persistence::pendingResultsName())));
+
+    StartupMaintenance::cleanupStaleTemporaries(m_now, m_folder.path());
+
+    EXPECT_TRUE(QFileInfo::exists(stale));
+}
+
 TEST_F(OrphanSweepTest, AMissingFolderIsIgnored)
 {
     StartupMaintenance::cleanupOrphanedArtifacts(m_now, m_folder.filePath(QStringLiteral("absent")));
