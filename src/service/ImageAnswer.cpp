@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -35,6 +36,25 @@ Result<QString, ServiceError> imageText(const QByteArray &body)
     if (!text.isString())
         return invalidResponse();
     return text.toString();
+}
+
+// The crop's pixels where they lie in `image`, which must outlive the result: copying the crop
+// would hold most of a large answer's pixels twice while it is encoded.
+QImage croppedInPlace(const QImage &image, QRect crop)
+{
+    // A row of fewer than 8 bits a pixel cannot start mid-byte; such images are small anyway.
+    if (image.depth() % 8 != 0)
+        return image.copy(crop);
+    const uchar *first = image.constScanLine(crop.top()) + qsizetype(crop.left()) * (image.depth() / 8);
+    QImage view(first, crop.width(), crop.height(), image.bytesPerLine(), image.format());
+    view.setColorTable(image.colorTable());
+    view.setColorSpace(image.colorSpace());
+    view.setDotsPerMeterX(image.dotsPerMeterX());
+    view.setDotsPerMeterY(image.dotsPerMeterY());
+    view.setOffset(image.offset());
+    for (const QString &key : image.textKeys())
+        view.setText(key, image.text(key));
+    return view;
 }
 
 } // namespace
@@ -88,13 +108,14 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
     const Result<ImageSource, AppError> source = ImageResourceValidator::source(*decoded, maximumImageBytes);
     if (!source)
         return invalidResponse();
-    // Held until the answer is encoded: a large image keeps the one large-decode permit meanwhile.
+    // Held until the answer is encoded, which reads its pixels where they lie: a large image keeps
+    // its place of the large-decode permit meanwhile.
     const DecodedImage full = ImageResourceValidator::fullImage(source.value());
     // A photo cut short shows grey where its data stop: shown from a user's folder that is what is
     // there, but as a paid result it is a broken answer.
     if (full.isNull() || full.endedEarly())
         return invalidResponse();
-    QImage image = full.image();
+    const QImage &image = full.image();
 
     const std::optional<double> target = AspectRatios::targetRatio(ratio);
     if (!target)
@@ -108,9 +129,8 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
     if (crop.isEmpty())
         return invalidResponse();
 
-    if (crop != image.rect())
-        image = image.copy(crop);
-    if (image.isNull())
+    const QImage cropped = crop == image.rect() ? image : croppedInPlace(image, crop);
+    if (cropped.isNull())
         return invalidResponse();
     QByteArray encoded;
     QBuffer output(&encoded);
@@ -118,7 +138,7 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
     QImageWriter writer(&output, wantedType);
     if (format == ImageOutputFormat::jpeg)
         writer.setQuality(jpegQuality(quality));
-    if (!writer.write(image))
+    if (!writer.write(cropped))
         return invalidResponse();
     return encoded;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImageReader>
@@ -250,6 +251,36 @@ TEST(ImageAnswer, CropsAroundTheCentreAndEncodesTheWantedFormat)
     EXPECT_EQ(formatOf(low.value()), QByteArray("jpeg"));
     EXPECT_EQ(decodedImage(low.value()).size(), QSize(256, 256));
     EXPECT_GT(high.value().size(), low.value().size());
+}
+
+// The cut is encoded from the decoded pixels where they lie, not from a copy: whatever the size of
+// a pixel and whichever side is cut, it comes out as a copy of the crop would, palette, colour
+// profile and all.
+TEST(ImageAnswer, CutsEveryKindOfPixelsAsACopyWould)
+{
+    const std::vector<std::pair<const char *, QImage::Format>> kinds{
+        {"1-bit", QImage::Format_Mono},         {"palette", QImage::Format_Indexed8},
+        {"grey", QImage::Format_Grayscale8},    {"16-bit grey", QImage::Format_Grayscale16},
+        {"RGB", QImage::Format_RGB32},          {"RGBA", QImage::Format_ARGB32},
+        {"16-bit RGBA", QImage::Format_RGBA64},
+    };
+    for (const auto &[name, format] : kinds) {
+        for (const QSize size : {QSize(91, 40), QSize(40, 91)}) {
+            SCOPED_TRACE(testing::Message() << name << " " << size.width() << "x" << size.height());
+            QImage picture = photoLike(size).convertToFormat(format);
+            if (!picture.isGrayscale())
+                picture.setColorSpace(QColorSpace::DisplayP3);
+            const QImage source = decodedImage(encode(picture, "png"));
+            const auto cut = ImageAnswer::validatedImage(imageAnswerBody(encode(picture, "png")), AspectRatioOption::square,
+                                                         ImageOutputFormat::png, ImageOutputQuality::high);
+            ASSERT_TRUE(cut.ok());
+            const QImage expected = source.copy(ImageAnswer::cropRectangle(source.size(), 1.0));
+            const QImage image = decodedImage(cut.value());
+            EXPECT_EQ(image.format(), expected.format());
+            EXPECT_EQ(image.colorSpace(), expected.colorSpace());
+            EXPECT_TRUE(image == expected);
+        }
+    }
 }
 
 // Decoding an image this size needs more than Qt's default allocation limit allows.
