@@ -527,8 +527,21 @@ TEST_F(HistoryViewTest, ServerPanelListsDownloadsAndShowsFailures)
     EXPECT_FALSE(m_view.isVisible(QStringLiteral("historyServerRecords"))) << "the error hides the rows";
     EXPECT_TRUE(m_view.isVisible(QStringLiteral("historyServerDownloadAll")));
 
-    // The button loads the list again; it retries no failed image.
-    EXPECT_EQ(m_view.find(QStringLiteral("historyServerRetry"))->property("label").toString(), QStringLiteral("Reload"));
+    // The button loads the list again, as the refresh button beside it does, and says so with the
+    // same verb in every language; it retries no failed image.
+    const std::tuple<const char *, const char16_t *, const char16_t *> verbs[] = {
+        {"en", u"Refresh", u"Refresh server history"},
+        {"zhHans", u"刷新", u"刷新服务器历史记录"},
+        {"ko", u"새로 고침", u"서버 기록 새로 고침"},
+        {"ja", u"更新", u"サーバー履歴を更新"},
+    };
+    for (const auto &[language, label, tip] : verbs) {
+        m_view.stores().setLanguage(QString::fromLatin1(language));
+        m_view.settle();
+        EXPECT_EQ(m_view.find(QStringLiteral("historyServerRetry"))->property("label").toString(), QString::fromUtf16(label));
+        EXPECT_EQ(m_view.find(QStringLiteral("historyServerRefresh"))->property("tip").toString(), QString::fromUtf16(tip));
+    }
+    m_view.stores().setLanguage(QStringLiteral("en"));
     m_service->historyAnswers.push_back(QList<RemoteHistoryRecord>());
     m_view.click(QStringLiteral("historyServerRetry"));
     ASSERT_TRUE(turnUntil([this] { return !m_page->server().loading(); }));
