@@ -497,7 +497,7 @@ TEST_P(RootScreenshots, RendersTheWindowsScenes)
 
     Access::setNotice(engine(LumerantWorkflow::promptOnly),
                       notice({"The service refused the request: content policy.", "Timed out after 240 s.",
-                              "<b>Upload failed</b>\nThe file could not be read."}));
+                              "<b>Upload failed</b>\nThe file could not be read.", "Timed out after 240 s."}));
     view.settle();
     EXPECT_TRUE(view.isVisible("generationFailureWindow"));
     view.savePng(stem + "failure-window");
