@@ -25,9 +25,7 @@ Item {
                                                                   textInSquare.height)
 
     component EmptyText: Text {
-        text: DesignRules.unbrokenTail(root.emptyText)
         font.family: Theme.fonts.body.family
-        font.pixelSize: root.empty.textSize
         font.weight: Font.Medium
         color: Theme.colors.secondaryLabel
         horizontalAlignment: Text.AlignHCenter
@@ -79,6 +77,8 @@ Item {
                 id: textInSquare
                 visible: false
                 width: root.empty.squareTextWidth
+                text: emptyText.text
+                font.pixelSize: emptyText.font.pixelSize
             }
 
             Item {
@@ -123,6 +123,8 @@ Item {
                         id: emptyText
                         objectName: "imagePreviewPaneEmptyText"
                         anchors.horizontalCenter: parent.horizontalCenter
+                        text: DesignRules.unbrokenTail(root.emptyText)
+                        font.pixelSize: root.empty.textSize
                         width: Math.min(implicitWidth, root.emptyFrame.textWidth)
                     }
                 }
