@@ -8,6 +8,7 @@
 #include "design/MenuEntries.h"
 #include "design/QmlStores.h"
 #include "localisation/AspectRatioTitles.h"
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 #include "design/StatusStyles.h"
 
@@ -146,13 +147,28 @@ double DesignRules::previewAreaMinimumHeight(double previewHeight) const
     return LayoutFormulas::previewAreaMinimumHeight(previewHeight);
 }
 
-QVariantMap DesignRules::emptyStateMetrics(double side, bool hasActions) const
+QVariantMap DesignRules::emptyStateMetrics(double side) const
 {
-    const auto metrics = LayoutFormulas::emptyStateMetrics(side, hasActions);
+    const auto metrics = LayoutFormulas::emptyStateMetrics(side);
     return {{QStringLiteral("symbolSize"), metrics.symbolSize},
             {QStringLiteral("textSize"), metrics.textSize},
-            {QStringLiteral("textWidth"), metrics.textWidth},
-            {QStringLiteral("bottomPadding"), metrics.bottomPadding}};
+            {QStringLiteral("squareTextWidth"), metrics.squareTextWidth},
+            {QStringLiteral("symbolGap"), LayoutFormulas::emptyStateSymbolGap}};
+}
+
+QVariantMap DesignRules::emptyStateFrame(double side, double areaWidth, double areaHeight, double actionsHeight,
+                                         double textHeightInSquare) const
+{
+    const auto frame = LayoutFormulas::emptyStateFrame(side, QSizeF(areaWidth, areaHeight), actionsHeight, textHeightInSquare);
+    return {{QStringLiteral("width"), frame.width},
+            {QStringLiteral("height"), frame.height},
+            {QStringLiteral("textWidth"), frame.textWidth},
+            {QStringLiteral("roomHeight"), frame.roomHeight}};
+}
+
+bool DesignRules::emptyStateShowsSymbol(double roomHeight, double symbolSize, double textHeight) const
+{
+    return LayoutFormulas::emptyStateShowsSymbol(roomHeight, symbolSize, textHeight);
 }
 
 int DesignRules::firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const
@@ -260,9 +276,10 @@ int DesignRules::positioningIndex(const QVariantList &entries, const QString &se
     return MenuEntries::positioningIndex(rows, selection);
 }
 
-QString DesignRules::menuButtonName(const QString &label, const QString &title) const
+QString DesignRules::menuButtonName(const QString &label, const QString &title, const QString &) const
 {
-    return MenuEntries::accessibleName(label, title);
+    const Localizer *localizer = localizerOf(this);
+    return LanguageJoins::labelled(localizer ? localizer->language() : AppLanguage::en, label, title);
 }
 
 namespace {

@@ -45,8 +45,12 @@ public:
     Q_INVOKABLE double previewAreaMinimumHeight(double previewHeight) const;
     // {"sectionPadding", "groupSpacing", "lineSpacing"}
     Q_INVOKABLE QVariantMap settingsOverviewSpacing(double cardHeight) const;
-    // {"symbolSize", "textSize", "textWidth", "bottomPadding"}
-    Q_INVOKABLE QVariantMap emptyStateMetrics(double side, bool hasActions) const;
+    // {"symbolSize", "textSize", "squareTextWidth", "symbolGap"}
+    Q_INVOKABLE QVariantMap emptyStateMetrics(double side) const;
+    // {"width", "height", "textWidth", "roomHeight"}
+    Q_INVOKABLE QVariantMap emptyStateFrame(double side, double areaWidth, double areaHeight, double actionsHeight,
+                                            double textHeightInSquare) const;
+    Q_INVOKABLE bool emptyStateShowsSymbol(double roomHeight, double symbolSize, double textHeight) const;
     Q_INVOKABLE int firstThatFits(const QVariantList &candidateWidths, double offeredWidth) const;
     Q_INVOKABLE double widthForContent(double nominal, double content, double room) const;
     Q_INVOKABLE bool keepsOneLine(double naturalWidth, double room, double minimumScale) const;
@@ -69,8 +73,10 @@ public:
     Q_INVOKABLE QVariantList aspectRatioMenu(const QString &selection, const QString &language) const;
     Q_INVOKABLE QString aspectRatioTitle(const QString &selection, const QString &language) const;
     Q_INVOKABLE int positioningIndex(const QVariantList &entries, const QString &selection) const;
-    // The accessible name of every menu button: its setting's label and the title it shows.
-    Q_INVOKABLE QString menuButtonName(const QString &label, const QString &title) const;
+    // The accessible name of every menu button: its setting's label and the title it shows, joined
+    // as the interface language joins a label and its value (LanguageJoins::labelled). Pass
+    // Localizer.language so that bindings follow it.
+    Q_INVOKABLE QString menuButtonName(const QString &label, const QString &title, const QString &language) const;
 
     // Component looks (ComponentStyles.h).
     // {"opacity", "blur", "offsetY", "strokeOpacity"}

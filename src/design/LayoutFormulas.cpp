@@ -80,14 +80,30 @@ double previewSide(QSizeF area, double minimumAreaHeight)
     return std::max(std::min(0.68 * area.width(), 0.72 * std::max(area.height(), minimumAreaHeight)), 0.0);
 }
 
-EmptyStateMetrics emptyStateMetrics(double side, bool hasActions)
+EmptyStateMetrics emptyStateMetrics(double side)
 {
     EmptyStateMetrics metrics;
     metrics.symbolSize = std::min(std::max(0.16 * side, 22.0), 30.0);
     metrics.textSize = std::min(std::max(0.07 * side, 10.0), 14.0);
-    metrics.textWidth = std::max(side - 24, 120.0);
-    metrics.bottomPadding = hasActions ? std::min(std::max(0.26 * side, 34.0), 48.0) : 0.0;
+    metrics.squareTextWidth = std::max(side - 2 * emptyStateTextInset, 0.0);
     return metrics;
+}
+
+EmptyStateFrame emptyStateFrame(double side, QSizeF area, double actionsHeight, double textHeightInSquare)
+{
+    const double belowRoom = actionsHeight > 0 ? emptyStateActionsGap + actionsHeight + emptyStateActionsInset : 0.0;
+    const bool fitsSquare = emptyStateTopInset + textHeightInSquare + belowRoom <= side;
+    EmptyStateFrame frame;
+    frame.width = fitsSquare ? side : std::max(area.width(), side);
+    frame.height = fitsSquare ? side : std::max(area.height(), side);
+    frame.textWidth = std::max(frame.width - 2 * emptyStateTextInset, 0.0);
+    frame.roomHeight = std::max(frame.height - belowRoom, 0.0);
+    return frame;
+}
+
+bool emptyStateShowsSymbol(double roomHeight, double symbolSize, double textHeight)
+{
+    return 2 * emptyStateTopInset + symbolSize + emptyStateSymbolGap + textHeight <= roomHeight;
 }
 
 int firstThatFits(const QList<double> &candidateWidths, double offeredWidth)

@@ -62,15 +62,36 @@ OverviewSpacing settingsOverviewSpacing(double cardHeight);
 // The square of the image preview pane in an area of this size; the area is never lower than
 // `minimumAreaHeight`.
 double previewSide(QSizeF area, double minimumAreaHeight = 210);
-// The empty state's symbol size, text size, text width and, with actions shown, bottom padding.
+// The empty state of a preview pane, whose square is `side` wide in an area `area` big, with
+// actions `actionsHeight` high at its bottom (0 without). Its text stands whole above the actions,
+// never under them: in the square where the text, wrapped in the square (`textHeightInSquare`
+// high there), and the actions fit; else across the whole area, where it wraps in the area's width.
+inline constexpr double emptyStateTextInset = 12;  // either side of the text
+inline constexpr double emptyStateTopInset = 8;    // above the symbol or the text
+inline constexpr double emptyStateActionsGap = 8;  // between the text and the actions
+inline constexpr double emptyStateActionsInset = 8; // below the actions
+inline constexpr double emptyStateSymbolGap = 10;  // between the symbol and the text
 struct EmptyStateMetrics
 {
     double symbolSize = 0;
     double textSize = 0;
-    double textWidth = 0;
-    double bottomPadding = 0;
+    // The text's wrapping width in the square, which the caller measures the text at.
+    double squareTextWidth = 0;
 };
-EmptyStateMetrics emptyStateMetrics(double side, bool hasActions);
+EmptyStateMetrics emptyStateMetrics(double side);
+// The frame the empty state is drawn in, the square or the whole area, with the text's wrapping
+// width there and the room above the actions that the symbol and the text are centred in.
+struct EmptyStateFrame
+{
+    double width = 0;
+    double height = 0;
+    double textWidth = 0;
+    double roomHeight = 0;
+};
+EmptyStateFrame emptyStateFrame(double side, QSizeF area, double actionsHeight, double textHeightInSquare);
+// Whether the symbol shows above a text `textHeight` high in a room `roomHeight` high: only where
+// both fit with their insets, so that a low room keeps the text whole and drops the symbol.
+bool emptyStateShowsSymbol(double roomHeight, double symbolSize, double textHeight);
 
 // The index of the first candidate width that fits the offered width; the last index when none
 // does (it is then shown at its full width and overflows).

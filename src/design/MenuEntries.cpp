@@ -56,11 +56,4 @@ int positioningIndex(const QList<MenuEntry> &entries, const QString &selection)
     return -1;
 }
 
-QString accessibleName(const QString &label, const QString &title)
-{
-    if (label.isEmpty() || title.isEmpty())
-        return label + title;
-    return label + QLatin1Char(' ') + title;
-}
-
 } // namespace lumerant::MenuEntries

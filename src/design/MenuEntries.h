@@ -36,9 +36,6 @@ QList<MenuEntry> centered(const QList<CenteredMenuOption> &options, const QStrin
 QList<MenuEntry> aspectRatios(const Localizer &localizer, const QString &selection);
 // The row the menu opens over: the first option whose value is the selection; -1 for none.
 int positioningIndex(const QList<MenuEntry> &entries, const QString &selection);
-// What assistive technology announces for a menu button: the label of its setting, a space and
-// the title shown ("Appearance System"); either alone when the other is empty.
-QString accessibleName(const QString &label, const QString &title);
 
 } // namespace MenuEntries
 } // namespace lumerant

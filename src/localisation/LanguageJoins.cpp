@@ -46,10 +46,17 @@ QString sentences(AppLanguage language, const QStringList &parts)
     return parts.join(QStringView(writesFullWidthPunctuation(language) ? u"\u3002" : u". "));
 }
 
+QString labelled(AppLanguage language, const QString &label, const QString &value)
+{
+    if (label.isEmpty() || value.isEmpty())
+        return label + value;
+    const char16_t *colon = writesFullWidthPunctuation(language) ? u"\uFF1A" : u": ";
+    return label + QString::fromUtf16(colon) + value;
+}
+
 QString numbered(AppLanguage language, qint64 number, const QString &text)
 {
-    const char16_t *colon = writesFullWidthPunctuation(language) ? u"\uFF1A" : u": ";
-    return QLatin1Char('#') + QString::number(number) + QString::fromUtf16(colon) + text;
+    return labelled(language, QLatin1Char('#') + QString::number(number), text);
 }
 
 QString named(AppLanguage language, const QString &text, const QString &subject)

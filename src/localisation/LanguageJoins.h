@@ -7,7 +7,7 @@
 
 // How each text language joins the parts that code puts together into one line: a label and its
 // count, the items of a status line, the phrases of a spoken name, a numbered output's message,
-// a name put into an action. Japanese sets a count against its label and lists with its own
+// a name put into an action, a label and its value. Japanese sets a count against its label and lists with its own
 // middle dot, as its table texts do ("完了1/2・失敗1"); Chinese and Japanese follow a number with
 // the full-width colon and separate phrases with their own commas.
 namespace lumerant::LanguageJoins {
@@ -21,6 +21,10 @@ QString phrases(AppLanguage language, const QStringList &parts);
 // A heading and what follows it read as two sentences: "How credits are used. Only…";
 // "额度使用规则。…" with the full stop Chinese and Japanese write.
 QString sentences(AppLanguage language, const QStringList &parts);
+// A label and the value it names: "Sort: Newest first", "정렬: 최신순"; "排序：从新到旧" and
+// "並べ替え：新しい順" with the full-width colon, which carries its own space. Either alone when the
+// other is empty.
+QString labelled(AppLanguage language, const QString &label, const QString &value);
 // "#2: timed out"; "#2：…" in Chinese and Japanese.
 QString numbered(AppLanguage language, qint64 number, const QString &text);
 // `text` with every "%1" replaced by `subject`, which is taken as it stands. Chinese spaces a name

@@ -4,7 +4,6 @@
 #include <QQuickItem>
 
 #include "design/AccessiblePopup.h"
-#include "design/MenuEntries.h"
 #include "localisation/AspectRatioTitles.h"
 #include "localisation/Localizer.h"
 #include "support/views/AccessibleState.h"
@@ -45,16 +44,26 @@ private:
     }
 };
 
+// A menu button reads its setting's label and the title it shows as the language joins a label
+// and its value, and follows a change of language.
 TEST(Accessibility, AMenuButtonIsNamedByItsSettingAndTheTitleItShows)
 {
-    const QList<std::tuple<QString, QString, QString>> rows{
-        {QStringLiteral("Appearance"), QStringLiteral("System"), QStringLiteral("Appearance System")},
-        {QStringLiteral("Ratio"), QStringLiteral("16:9 · Widescreen"), QStringLiteral("Ratio 16:9 · Widescreen")},
-        {QString(), QStringLiteral("Newest first"), QStringLiteral("Newest first")},
-        {QStringLiteral("Language"), QString(), QStringLiteral("Language")},
-    };
-    for (const auto &[label, title, name] : rows)
-        EXPECT_EQ(MenuEntries::accessibleName(label, title), name) << label.toStdString() << " / " << title.toStdString();
+    test::AccessibilityOn accessibility;
+    test::ViewHarness view(QSize(300, 100));
+    view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                    "Row { ToolbarMenuButton { objectName: 'sort'; systemImage: 'arrow.up.arrow.down'\n"
+                    "    title: Localizer.t('historySort', Localizer.language); value: Localizer.t('historyNewest', Localizer.language) }\n"
+                    "  ToolbarMenuButton { objectName: 'untitled'; systemImage: 'globe'; value: 'PNG' } }\n");
+    const std::pair<const char *, const char16_t *> rows[] = {
+        {"en", u"Sort: Newest first"}, {"zhHans", u"排序：从新到旧"}, {"ko", u"정렬: 최신순"}, {"ja", u"並べ替え：新しい順"}};
+    for (const auto &[language, name] : rows) {
+        view.stores().setLanguage(QString::fromLatin1(language));
+        view.settle();
+        QAccessibleInterface *node = test::accessibleNodeOf(view.find(QStringLiteral("sort")));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf16(name)) << language;
+        EXPECT_EQ(test::accessibleNodeOf(view.find(QStringLiteral("untitled")))->text(QAccessible::Name), QStringLiteral("PNG"));
+    }
 }
 
 TEST(Accessibility, AControlReadsAsDisabledExactlyWhileItCannotBePressed)
@@ -102,13 +111,13 @@ TEST(Accessibility, MenuButtonsReadTheirSettingAndValueAndFollowAChoice)
                     "  AspectRatioMenuButton { objectName: 'ratio'; selection: 'sixteenNine' }\n"
                     "  ToolbarMenuButton { objectName: 'mode'; systemImage: 'sparkles'; title: 'Mode'; value: 'Anime' } }\n");
     const Localizer &localizer = view.stores().localizer();
-    EXPECT_EQ(nameOf(view, "count"), QStringLiteral("Count 2"));
-    EXPECT_EQ(nameOf(view, "ratio"), localizer.t(QStringLiteral("ratio")) + u' ' + title(AspectRatioOption::sixteenNine, localizer));
-    EXPECT_EQ(nameOf(view, "mode"), QStringLiteral("Mode Anime"));
+    EXPECT_EQ(nameOf(view, "count"), QStringLiteral("Count: 2"));
+    EXPECT_EQ(nameOf(view, "ratio"), localizer.t(QStringLiteral("ratio")) + QStringLiteral(": ") + title(AspectRatioOption::sixteenNine, localizer));
+    EXPECT_EQ(nameOf(view, "mode"), QStringLiteral("Mode: Anime"));
 
     view.click(QStringLiteral("count"));
     view.click(QStringLiteral("choiceMenuRow0"));
-    EXPECT_EQ(nameOf(view, "count"), QStringLiteral("Count 1"));
+    EXPECT_EQ(nameOf(view, "count"), QStringLiteral("Count: 1"));
 }
 
 TEST(Accessibility, AMenuBarsEntriesAreItsMenuItems)

@@ -115,24 +115,53 @@ TEST(LayoutFormulas, PreviewSquareAndEmptyState)
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 100), previewAreaMinimumHeight(250)), 0.72 * 110);
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 150), previewAreaMinimumHeight(250)), 0.72 * 150);
 
-    const EmptyStateMetrics large = emptyStateMetrics(300, true);
+    const EmptyStateMetrics large = emptyStateMetrics(300);
     EXPECT_DOUBLE_EQ(large.symbolSize, 30);
     EXPECT_DOUBLE_EQ(large.textSize, 14);
-    EXPECT_DOUBLE_EQ(large.textWidth, 276);
-    EXPECT_DOUBLE_EQ(large.bottomPadding, 48);
-    const EmptyStateMetrics small = emptyStateMetrics(150, true);
+    EXPECT_DOUBLE_EQ(large.squareTextWidth, 276);
+    const EmptyStateMetrics small = emptyStateMetrics(150);
     EXPECT_DOUBLE_EQ(small.symbolSize, 24);
     EXPECT_DOUBLE_EQ(small.textSize, 10.5);
-    EXPECT_DOUBLE_EQ(small.textWidth, 126);
-    EXPECT_DOUBLE_EQ(small.bottomPadding, 39);
-    EXPECT_DOUBLE_EQ(emptyStateMetrics(150, false).bottomPadding, 0);
-    EXPECT_DOUBLE_EQ(emptyStateMetrics(60, true).bottomPadding, 34);
-    EXPECT_DOUBLE_EQ(emptyStateMetrics(60, true).textWidth, 120);
+    EXPECT_DOUBLE_EQ(small.squareTextWidth, 126);
+    EXPECT_DOUBLE_EQ(emptyStateMetrics(10).squareTextWidth, 0);
 
     EXPECT_TRUE(previewFillsFrame(true, QSizeF(1000, 1005)));
     EXPECT_FALSE(previewFillsFrame(true, QSizeF(1000, 1020)));
     EXPECT_FALSE(previewFillsFrame(false, QSizeF(1000, 1000)));
     EXPECT_FALSE(previewFillsFrame(true, QSizeF(0, 0)));
+}
+
+// The empty text stands above the actions in the square where it fits there whole, else across
+// the whole area; the symbol shows only where it fits above the text.
+TEST(LayoutFormulas, TheEmptyStateKeepsItsTextWholeAboveTheActions)
+{
+    const QSizeF area(180, 110);
+    const struct
+    {
+        const char *name;
+        double side;
+        double actionsHeight;
+        double textHeight;
+        EmptyStateFrame frame;
+    } cases[] = {
+        // 8 above, 17 of text, 8 + 39 + 8 for the actions: 80 in a square of 80.
+        {"one line and the actions just fit the square", 80, 39, 17, {80, 80, 56, 25}},
+        {"a point more leaves the square for the area", 80, 39, 18, {180, 110, 156, 55}},
+        {"without actions the text has the square", 80, 0, 60, {80, 80, 56, 80}},
+        {"without actions a text taller than the square takes the area", 80, 0, 73, {180, 110, 156, 110}},
+        {"an area narrower than the square keeps the square's size", 200, 39, 200, {200, 200, 176, 145}},
+    };
+    for (const auto &c : cases) {
+        const EmptyStateFrame frame = emptyStateFrame(c.side, area, c.actionsHeight, c.textHeight);
+        EXPECT_DOUBLE_EQ(frame.width, c.frame.width) << c.name;
+        EXPECT_DOUBLE_EQ(frame.height, c.frame.height) << c.name;
+        EXPECT_DOUBLE_EQ(frame.textWidth, c.frame.textWidth) << c.name;
+        EXPECT_DOUBLE_EQ(frame.roomHeight, c.frame.roomHeight) << c.name;
+    }
+    // 8 + 24 + 10 + 17 + 8 = 67.
+    EXPECT_TRUE(emptyStateShowsSymbol(67, 24, 17));
+    EXPECT_FALSE(emptyStateShowsSymbol(66.5, 24, 17));
+    EXPECT_FALSE(emptyStateShowsSymbol(25, 22, 17));
 }
 
 TEST(LayoutFormulas, FirstThatFitsAndSlots)

@@ -19,6 +19,7 @@
 
 #include "JourneyBackend.h"
 #include "JourneyDesktop.h"
+#include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 #include "model/AppError.h"
 #include "support/IdentityEmulator.h"
@@ -285,10 +286,11 @@ protected:
     }
 
     // A settings menu button as assistive technology announces it: its setting's label in the
-    // window's language, then the value it shows.
+    // window's language, then the value it shows, as the language joins them.
     static Control picker(const char *labelKey, const QString &value, AppLanguage language = AppLanguage::en)
     {
-        return {Localizer::tableText(QString::fromLatin1(labelKey), language) + u' ' + value, QStringLiteral("push button")};
+        return {LanguageJoins::labelled(language, Localizer::tableText(QString::fromLatin1(labelKey), language), value),
+                QStringLiteral("push button")};
     }
 
     static QString english(const char *key) { return Localizer::tableText(QString::fromLatin1(key), AppLanguage::en); }

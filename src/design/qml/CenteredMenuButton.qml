@@ -23,7 +23,7 @@ AbstractButton {
     objectName: "centeredMenuButton"
     implicitWidth: 120
     implicitHeight: 24
-    Accessible.name: DesignRules.menuButtonName(accessibilityLabel, selectedTitle)
+    Accessible.name: DesignRules.menuButtonName(accessibilityLabel, selectedTitle, Localizer.language)
 
     background: Rectangle {
         radius: 6

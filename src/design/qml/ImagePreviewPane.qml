@@ -19,7 +19,18 @@ Item {
     // Lower where the viewer holding the pane gave way to the editor below it.
     property real minimumAreaHeight: 210
     readonly property real side: DesignRules.previewSide(area.width, area.height, minimumAreaHeight)
-    readonly property var empty: DesignRules.emptyStateMetrics(side, actions !== null)
+    readonly property var empty: DesignRules.emptyStateMetrics(side)
+    readonly property var emptyFrame: DesignRules.emptyStateFrame(side, area.width, area.height,
+                                                                  actions !== null ? actionsPill.height : 0,
+                                                                  textInSquare.height)
+
+    component EmptyText: Text {
+        font.family: Theme.fonts.body.family
+        font.weight: Font.Medium
+        color: Theme.colors.secondaryLabel
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+    }
 
     objectName: "imagePreviewPane"
     // The title over the smallest preview area, so that a viewer can make room for both.
@@ -61,12 +72,21 @@ Item {
             Layout.fillHeight: true
             Layout.minimumHeight: root.minimumAreaHeight
 
+            // The empty text wrapped in the square, measured to choose the empty state's frame.
+            EmptyText {
+                id: textInSquare
+                visible: false
+                width: root.empty.squareTextWidth
+                text: emptyText.text
+                font.pixelSize: emptyText.font.pixelSize
+            }
+
             Item {
                 id: square
                 objectName: "imagePreviewPaneSquare"
                 anchors.centerIn: parent
-                width: root.side
-                height: root.side
+                width: root.hasSource ? root.side : root.emptyFrame.width
+                height: root.hasSource ? root.side : root.emptyFrame.height
 
                 Rectangle {
                     anchors.fill: parent
@@ -82,32 +102,30 @@ Item {
                     fillsFrame: false
                 }
 
+                // Centred in the room above the actions.
                 Column {
                     objectName: "imagePreviewPaneEmpty"
                     visible: !root.hasSource
                     anchors.horizontalCenter: parent.horizontalCenter
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.verticalCenterOffset: -root.empty.bottomPadding / 2
-                    spacing: 10
+                    y: Math.max((root.emptyFrame.roomHeight - height) / 2, 0)
+                    spacing: root.empty.symbolGap
 
                     SymbolIcon {
                         objectName: "imagePreviewPaneEmptySymbol"
                         anchors.horizontalCenter: parent.horizontalCenter
+                        visible: DesignRules.emptyStateShowsSymbol(root.emptyFrame.roomHeight, root.empty.symbolSize, emptyText.height)
                         name: root.emptyIcon.length > 0 ? root.emptyIcon : root.icon
                         color: Theme.colors.tertiaryLabel
                         pixelSize: root.empty.symbolSize / 1.25
                     }
 
-                    Text {
+                    EmptyText {
+                        id: emptyText
+                        objectName: "imagePreviewPaneEmptyText"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: Math.min(implicitWidth, root.empty.textWidth)
                         text: DesignRules.unbrokenTail(root.emptyText)
-                        font.family: Theme.fonts.body.family
                         font.pixelSize: root.empty.textSize
-                        font.weight: Font.Medium
-                        color: Theme.colors.secondaryLabel
-                        horizontalAlignment: Text.AlignHCenter
-                        wrapMode: Text.Wrap
+                        width: Math.min(implicitWidth, root.emptyFrame.textWidth)
                     }
                 }
 
@@ -121,6 +139,7 @@ Item {
             }
 
             Rectangle {
+                id: actionsPill
                 objectName: "imagePreviewPaneActions"
                 visible: root.actions !== null
                 anchors.horizontalCenter: square.horizontalCenter

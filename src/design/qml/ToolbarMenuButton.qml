@@ -17,7 +17,7 @@ AbstractButton {
     implicitWidth: 34
     implicitHeight: 30
     enabled: !isDisabled
-    Accessible.name: DesignRules.menuButtonName(title, value)
+    Accessible.name: DesignRules.menuButtonName(title, value, Localizer.language)
     background: null
 
     contentItem: Item {

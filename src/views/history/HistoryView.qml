@@ -116,7 +116,7 @@ Item {
                     objectName: "historySortMenu"
                     implicitHeight: 36
                     implicitWidth: sortRow.implicitWidth + 12
-                    Accessible.name: DesignRules.menuButtonName(root.t("historySort"), root.page.sortTitle)
+                    Accessible.name: DesignRules.menuButtonName(root.t("historySort"), root.page.sortTitle, Localizer.language)
 
                     background: Rectangle {
                         radius: 8

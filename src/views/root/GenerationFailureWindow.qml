@@ -6,7 +6,8 @@ import QtQuick.Layouts
 import Lumerant.Design
 import Lumerant.Views
 
-// Which outputs of a run failed and why, with copy and retry. Everything comes from `Root`, which
+// Why the outputs of a run failed, one entry per reason with the outputs it took, with copy and
+// retry. Everything comes from `Root`, which
 // keeps the sheet with the engine that opened it; reasons are plain text, never markup.
 Item {
     id: root
@@ -78,7 +79,7 @@ Item {
                     SpokenText {
                         objectName: "failureTitle"
                         Layout.fillWidth: true
-                        text: root.t("failureReason")
+                        text: Root.failureTitle
                         font.family: Theme.fonts.title2.family
                         font.pixelSize: Theme.fonts.title2.pixelSize
                         font.weight: Font.Bold
@@ -150,7 +151,7 @@ Item {
                         policy: ScrollBar.AlwaysOn
                     }
 
-                    // Read as one entry, its number before its reason, as the two are copied.
+                    // One entry per reason, read as one: its outputs before its reason.
                     delegate: Column {
                         id: entry
 
@@ -164,8 +165,13 @@ Item {
                         Accessible.name: modelData.entry
 
                         Text {
-                            objectName: "failureIndex_" + entry.index
-                            text: entry.modelData.index
+                            objectName: "failureHeading_" + entry.index
+                            width: parent.width
+                            text: entry.modelData.heading
+                            wrapMode: Text.Wrap
+                            // A reason many outputs share names them all when read or copied.
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
                             textFormat: Text.PlainText
                             font.family: Theme.fonts.caption.family
                             font.pixelSize: Theme.fonts.caption.pixelSize

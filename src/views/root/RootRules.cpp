@@ -1,5 +1,6 @@
 #include "views/root/RootRules.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include "localisation/LanguageJoins.h"
@@ -92,29 +93,64 @@ QString automaticUpdateMessage(const QString &text, const QString &marketingVers
     return message.replace(QStringLiteral("%2"), releaseCandidate(*release));
 }
 
-QString failureNumber(const GenerationFailureItem &item)
+QList<FailureGroup> failureGroups(const QList<GenerationFailureItem> &failures)
 {
-    return QLatin1Char('#') + QString::number(item.outputIndex);
+    QList<FailureGroup> groups;
+    QHash<QString, qsizetype> groupOfReason;
+    for (const GenerationFailureItem &item : failures) {
+        const auto found = groupOfReason.constFind(item.reason);
+        if (found != groupOfReason.cend()) {
+            groups[*found].outputIndices.append(item.outputIndex);
+            continue;
+        }
+        groupOfReason.insert(item.reason, groups.size());
+        groups.append({item.reason, {item.outputIndex}});
+    }
+    return groups;
 }
 
-QString failureEntry(AppLanguage language, const GenerationFailureItem &item)
+QString failureNumbers(AppLanguage language, const FailureGroup &group)
 {
-    return LanguageJoins::numbered(language, item.outputIndex, item.reason);
+    QStringList numbers;
+    numbers.reserve(group.outputIndices.size());
+    for (const qint64 index : group.outputIndices)
+        numbers.append(QLatin1Char('#') + QString::number(index));
+    return LanguageJoins::phrases(language, numbers);
 }
 
-QString copiedError(const QList<GenerationFailureItem> &failures)
+QString failureHeading(const FailureGroup &group, const Localizer &l)
+{
+    const QString numbers = failureNumbers(l.language(), group);
+    if (group.outputIndices.size() < 2)
+        return numbers;
+    return LanguageJoins::list(l.language(), {l.counted(QStringLiteral("failureGroupCount"), group.outputIndices.size()), numbers});
+}
+
+QString failureEntry(const FailureGroup &group, const Localizer &l)
+{
+    return LanguageJoins::labelled(l.language(), failureHeading(group, l), group.reason);
+}
+
+QString copiedError(const QList<FailureGroup> &groups, const Localizer &l)
 {
     QStringList entries;
-    entries.reserve(failures.size());
-    for (const GenerationFailureItem &item : failures)
-        entries.append(failureNumber(item) + QStringLiteral("  ") + item.reason);
+    entries.reserve(groups.size());
+    for (const FailureGroup &group : groups)
+        entries.append(failureNumbers(l.language(), group) + QStringLiteral("  ") + group.reason);
     return entries.join(QStringLiteral("\n\n"));
 }
 
-QString failureSummary(qsizetype count, const Localizer &l)
+QString failureTitle(qsizetype groupCount, const Localizer &l)
 {
-    const QString key = count == 1 ? QStringLiteral("failureWindowSingle") : QStringLiteral("failureWindowMultiple");
-    return l.counted(key, count);
+    return l.t(groupCount > 1 ? QStringLiteral("failureReasons") : QStringLiteral("failureReason"));
+}
+
+QString failureSummary(qsizetype failureCount, qsizetype groupCount, const Localizer &l)
+{
+    if (failureCount == 1)
+        return l.counted(QStringLiteral("failureWindowSingle"), failureCount);
+    return l.counted(groupCount == 1 ? QStringLiteral("failureWindowSameReason") : QStringLiteral("failureWindowMultiple"),
+                     failureCount);
 }
 
 QString retryTitle(qsizetype count, const Localizer &l)

@@ -55,14 +55,32 @@ QString automaticUpdateMessage(const QString &text, const QString &marketingVers
                                const std::optional<DirectLatestRelease> &release);
 QString releaseCandidate(const DirectLatestRelease &release);
 
-// "#<index>" of one failed output.
-QString failureNumber(const GenerationFailureItem &item);
-// One entry as a screen reader reads it, numbered as the queue numbers its error lines:
-// "#2: reason", "#2：reason" in Chinese and Japanese.
-QString failureEntry(AppLanguage language, const GenerationFailureItem &item);
-// "#<index>  <reason>" for every item, separated by one empty line: the plain text that is copied.
-QString copiedError(const QList<GenerationFailureItem> &failures);
-QString failureSummary(qsizetype count, const Localizer &l);
+// The failures of a run that share one reason, word for word, with the outputs that failed for
+// it in the order the notice lists them.
+struct FailureGroup
+{
+    QString reason;
+    QList<qint64> outputIndices;
+
+    bool operator==(const FailureGroup &) const = default;
+};
+// One group per reason, in the order each reason first comes.
+QList<FailureGroup> failureGroups(const QList<GenerationFailureItem> &failures);
+// The outputs of a group, as the queue numbers them: "#3", "#3, #7" ("#3、#7" in Japanese).
+QString failureNumbers(AppLanguage language, const FailureGroup &group);
+// What heads a group in the window: its outputs, after their count where there are several
+// ("2 images · #3, #7").
+QString failureHeading(const FailureGroup &group, const Localizer &l);
+// A group as a screen reader reads it, its heading before its reason, as the queue reads an
+// error line: "#2: reason", "2 images · #3, #7: reason"; "#2：reason" in Chinese and Japanese.
+QString failureEntry(const FailureGroup &group, const Localizer &l);
+// "<outputs>  <reason>" for every group, separated by one empty line: the plain text that is copied.
+QString copiedError(const QList<FailureGroup> &groups, const Localizer &l);
+// The window's title: one reason, or several.
+QString failureTitle(qsizetype groupCount, const Localizer &l);
+// What the window says above its list: one failed image, several for one reason, or several
+// whose reasons are grouped.
+QString failureSummary(qsizetype failureCount, qsizetype groupCount, const Localizer &l);
 QString retryTitle(qsizetype count, const Localizer &l);
 
 } // namespace RootRules

@@ -436,7 +436,7 @@ Item {
             focusPolicy: Qt.TabFocus
             hoverEnabled: true
             onClicked: Root.isProviderMenuPresented = !Root.isProviderMenuPresented
-            Accessible.name: DesignRules.menuButtonName(Localizer.t("imageProvider", Localizer.language), Root.providerName)
+            Accessible.name: DesignRules.menuButtonName(Localizer.t("imageProvider", Localizer.language), Root.providerName, Localizer.language)
 
             background: Rectangle {
                 radius: height / 2
@@ -796,7 +796,7 @@ Item {
     Sheet {
         objectName: "failureSheet"
         visible: Root.failurePresented
-        AccessiblePopup.name: root.t("failureReason")
+        AccessiblePopup.name: Root.failureTitle
 
         contentItem: Loader {
             active: Root.failurePresented

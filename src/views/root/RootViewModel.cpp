@@ -246,22 +246,28 @@ const GenerationFailureNotice *RootViewModel::liveNotice() const
 
 bool RootViewModel::failurePresented() const { return liveNotice() && !m_showingAccount; }
 
+QList<RootRules::FailureGroup> RootViewModel::failureGroups() const
+{
+    const GenerationFailureNotice *notice = liveNotice();
+    return notice ? RootRules::failureGroups(notice->failures) : QList<RootRules::FailureGroup>();
+}
+
 QVariantList RootViewModel::failureReasons() const
 {
     QVariantList rows;
-    if (const GenerationFailureNotice *notice = liveNotice()) {
-        for (const GenerationFailureItem &item : notice->failures)
-            rows.append(QVariantMap{{QStringLiteral("index"), RootRules::failureNumber(item)},
-                                    {QStringLiteral("reason"), item.reason},
-                                    {QStringLiteral("entry"), RootRules::failureEntry(m_l.language(), item)}});
-    }
+    for (const RootRules::FailureGroup &group : failureGroups())
+        rows.append(QVariantMap{{QStringLiteral("heading"), RootRules::failureHeading(group, m_l)},
+                                {QStringLiteral("reason"), group.reason},
+                                {QStringLiteral("entry"), RootRules::failureEntry(group, m_l)}});
     return rows;
 }
+
+QString RootViewModel::failureTitle() const { return RootRules::failureTitle(failureGroups().size(), m_l); }
 
 QString RootViewModel::failureSummary() const
 {
     const GenerationFailureNotice *notice = liveNotice();
-    return RootRules::failureSummary(notice ? notice->failures.size() : 0, m_l);
+    return RootRules::failureSummary(notice ? notice->failures.size() : 0, failureGroups().size(), m_l);
 }
 
 QString RootViewModel::retryTitle() const
@@ -274,8 +280,7 @@ bool RootViewModel::retryEnabled() const { return m_failureOpener && !m_failureO
 
 QString RootViewModel::copiedError() const
 {
-    const GenerationFailureNotice *notice = liveNotice();
-    return notice ? RootRules::copiedError(notice->failures) : QString();
+    return RootRules::copiedError(failureGroups(), m_l);
 }
 
 void RootViewModel::closeFailure()

@@ -15,6 +15,7 @@
 #include "service/DirectReleaseArtifact.h"
 #include "service/LumerantServiceConfiguration.h"
 #include "views/root/RootAccount.h"
+#include "views/root/RootRules.h"
 #include "views/root/RootViewLink.h"
 
 namespace lumerant {
@@ -101,6 +102,7 @@ class RootViewModel final : public lumerant::RootViewLink
 
     Q_PROPERTY(bool failurePresented READ failurePresented NOTIFY failurePresentedChanged)
     Q_PROPERTY(QVariantList failureReasons READ failureReasons NOTIFY failureReasonsChanged)
+    Q_PROPERTY(QString failureTitle READ failureTitle NOTIFY failureTitleChanged)
     Q_PROPERTY(QString failureSummary READ failureSummary NOTIFY failureSummaryChanged)
     Q_PROPERTY(QString retryTitle READ retryTitle NOTIFY retryTitleChanged)
     Q_PROPERTY(bool retryEnabled READ retryEnabled NOTIFY retryEnabledChanged)
@@ -161,6 +163,7 @@ public:
     bool failurePresented() const;
     // One row per failed output: "index" ("#3"), "reason", and "entry", the two as one text.
     QVariantList failureReasons() const;
+    QString failureTitle() const;
     QString failureSummary() const;
     QString retryTitle() const;
     bool retryEnabled() const;
@@ -228,6 +231,7 @@ Q_SIGNALS:
     void signInErrorMessageChanged();
     void failurePresentedChanged();
     void failureReasonsChanged();
+    void failureTitleChanged();
     void failureSummaryChanged();
     void retryTitleChanged();
     void retryEnabledChanged();
@@ -249,6 +253,7 @@ private:
     void signInRequested(BatchViewModel &engine);
     void updateFailureOpener();
     const GenerationFailureNotice *liveNotice() const;
+    QList<RootRules::FailureGroup> failureGroups() const;
     QCoro::Task<> runCheck();
     QCoro::Task<> runDownload(DirectLatestRelease release);
     void setUpdateFlag(bool &flag, bool value);

@@ -22,7 +22,7 @@ Button {
     topPadding: 4
     bottomPadding: 4
     implicitHeight: Math.max(28, implicitContentHeight + topPadding + bottomPadding)
-    Accessible.name: DesignRules.menuButtonName(accessibilityLabel, text)
+    Accessible.name: DesignRules.menuButtonName(accessibilityLabel, text, Localizer.language)
 
     // A long title (a provider's full name) takes a second line only where even a whole row is too
     // narrow for it (its row widens the menu, or moves it under the row's title, first).

@@ -295,31 +295,38 @@ void checkChineseSpacing(const ShownText &text, QStringList &breaches)
     report(spaceBetweenUnspaced(translated), QStringLiteral("a space between CJK characters: "));
 }
 
-// Japanese sets a name against the words around it ("%1フォルダを開く"); a space between them
-// shows as a gap once the name is put in.
+// Japanese sets a name against the words around it ("%1フォルダを開く", "%1の%2枚目"); a space
+// between them, or between a name and the count that follows it, shows as a gap once the name is
+// put in.
 void checkJapaneseNameSpacing(const ShownText &text, QStringList &breaches)
 {
-    static const QRegularExpression spaced(
-        QStringLiteral(R"(%[12d] [\p{Han}\p{Hiragana}\p{Katakana}]|[\p{Han}\p{Hiragana}\p{Katakana}] %[12d])"));
+    static const QRegularExpression spaced(QStringLiteral(
+        R"(%[12d] [\p{Han}\p{Hiragana}\p{Katakana}%]|[\p{Han}\p{Hiragana}\p{Katakana}] %[12d])"));
     const QString translated = text.texts.value(ja);
     const auto match = spaced.match(translated);
     if (match.hasMatch())
         breaches << breach(text, ja, QStringLiteral("a name spaced from Japanese words: ") + match.captured());
 }
 
-// Chinese and Japanese write their commas full width ("，", "、"): a half-width one among their
-// words, as when code joins parts with ", ", shows as a stray mark. A digit group keeps its comma.
-void checkHalfWidthCommas(const ShownText &text, QStringList &breaches)
+// Chinese and Japanese write their commas and colons full width ("，", "、", "："): a half-width
+// one among their words, as when code joins parts with ", " or ": ", shows as a stray mark. A
+// digit group keeps its comma, a ratio or a time its colon.
+void checkHalfWidthMarks(const ShownText &text, QStringList &breaches)
 {
-    static const QRegularExpression halfWidthComma(
-        QStringLiteral(R"([\p{Han}\p{Hiragana}\p{Katakana}]\s*,|,\s*[\p{Han}\p{Hiragana}\p{Katakana}])"));
+    static const QList<std::pair<QRegularExpression, QString>> marks{
+        {QRegularExpression(
+             QStringLiteral(R"([\p{Han}\p{Hiragana}\p{Katakana}]\s*,|,\s*[\p{Han}\p{Hiragana}\p{Katakana}])")),
+         QStringLiteral("a half-width comma among full-width words: ")},
+        {QRegularExpression(
+             QStringLiteral(R"([\p{Han}\p{Hiragana}\p{Katakana}]\s*:|:\s*[\p{Han}\p{Hiragana}\p{Katakana}])")),
+         QStringLiteral("a half-width colon among full-width words: ")},
+    };
     for (AppLanguage language : {zhHans, ja}) {
         const QString translated = text.texts.value(language);
-        const auto match = halfWidthComma.match(translated);
-        if (match.hasMatch()) {
-            const qsizetype from = std::max<qsizetype>(match.capturedStart() - 10, 0);
-            breaches << breach(text, language, QStringLiteral("a half-width comma among full-width words: ")
-                                                   + translated.mid(from, 30));
+        for (const auto &[pattern, what] : marks) {
+            const auto match = pattern.match(translated);
+            if (match.hasMatch())
+                breaches << breach(text, language, what + translated.mid(std::max<qsizetype>(match.capturedStart() - 10, 0), 30));
         }
     }
 }
@@ -352,7 +359,7 @@ QStringList conventionBreaches(const ShownText &text)
     checkFullWidthSpacing(text, breaches);
     checkChineseSpacing(text, breaches);
     checkJapaneseNameSpacing(text, breaches);
-    checkHalfWidthCommas(text, breaches);
+    checkHalfWidthMarks(text, breaches);
     checkFragmentMarkers(text, breaches);
     return breaches;
 }

@@ -25,7 +25,7 @@ ShownText shownInEveryLanguage(const QString &name, const std::function<QString(
 // The conventions every text the user reads keeps, whether the text table holds it or code
 // writes it: one term per concept in each language, sentences that end with their stop, the
 // spacing of full-width punctuation, Chinese spacing of numbers and Han characters, Japanese names
-// set against their words, the full-width commas of Chinese and Japanese, and no fragment marker
+// set against their words, the full-width commas and colons of Chinese and Japanese, and no fragment marker
 // left over from assembly. One line per
 // breach, naming the text, the language and the rule; empty when the text keeps them all.
 QStringList conventionBreaches(const ShownText &text);

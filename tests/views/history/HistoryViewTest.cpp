@@ -173,8 +173,9 @@ TEST_F(HistoryViewTest, FilterRowsSearchAndSortChooseTheCards)
     EXPECT_EQ(m_page->records().rowAt(0).prompt, QStringLiteral("red shoes"));
 }
 
-// The sort button reads as "Sort" and the order in force, and its menu as a dialog named "Sort"
-// that opens on that order, from the pointer and the keyboard alike, in every language.
+// The sort button reads as "Sort" and the order in force, joined as each language joins a label
+// and its value, and its menu as a dialog named "Sort" that opens on that order, from the pointer
+// and the keyboard alike, in every language.
 TEST_F(HistoryViewTest, TheSortMenuIsADialogNamedByItsButton)
 {
     const AccessibilityOn reader;
@@ -185,11 +186,12 @@ TEST_F(HistoryViewTest, TheSortMenuIsADialogNamedByItsButton)
         const char16_t *sort;
         const char16_t *newest;
         const char16_t *oldest;
+        const char16_t *buttonNewest;
     } cases[] = {
-        {"zhHans", u"排序", u"从新到旧", u"从旧到新"},
-        {"ko", u"정렬", u"최신순", u"오래된 순"},
-        {"ja", u"並べ替え", u"新しい順", u"古い順"},
-        {"en", u"Sort", u"Newest first", u"Oldest first"},
+        {"zhHans", u"排序", u"从新到旧", u"从旧到新", u"排序：从新到旧"},
+        {"ko", u"정렬", u"최신순", u"오래된 순", u"정렬: 최신순"},
+        {"ja", u"並べ替え", u"新しい順", u"古い順", u"並べ替え：新しい順"},
+        {"en", u"Sort", u"Newest first", u"Oldest first", u"Sort: Newest first"},
     };
     QQuickItem *button = m_view.find(QStringLiteral("historySortMenu"));
     const auto buttonName = [&] { return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name); };
@@ -199,7 +201,7 @@ TEST_F(HistoryViewTest, TheSortMenuIsADialogNamedByItsButton)
         m_page->setSortOrderName(QStringLiteral("newest"));
         m_view.settle();
         const QString sort = QString::fromUtf16(c.sort);
-        EXPECT_EQ(buttonName(), sort + u' ' + QString::fromUtf16(c.newest));
+        EXPECT_EQ(buttonName(), QString::fromUtf16(c.buttonNewest));
         for (const bool byKeyboard : {true, false}) {
             SCOPED_TRACE(byKeyboard ? "by keyboard" : "by pointer");
             if (byKeyboard) {
@@ -224,7 +226,7 @@ TEST_F(HistoryViewTest, TheSortMenuIsADialogNamedByItsButton)
             QTest::mouseMove(m_view.window(), QPoint(1, 1));
             m_view.settle();
         }
-        EXPECT_EQ(buttonName(), sort + u' ' + QString::fromUtf16(c.oldest));
+        EXPECT_EQ(buttonName(), QString::fromUtf16(c.buttonNewest).replace(QString::fromUtf16(c.newest), QString::fromUtf16(c.oldest)));
     }
 }
 
@@ -525,8 +527,21 @@ TEST_F(HistoryViewTest, ServerPanelListsDownloadsAndShowsFailures)
     EXPECT_FALSE(m_view.isVisible(QStringLiteral("historyServerRecords"))) << "the error hides the rows";
     EXPECT_TRUE(m_view.isVisible(QStringLiteral("historyServerDownloadAll")));
 
-    // The button loads the list again; it retries no failed image.
-    EXPECT_EQ(m_view.find(QStringLiteral("historyServerRetry"))->property("label").toString(), QStringLiteral("Reload"));
+    // The button loads the list again, as the refresh button beside it does, and says so with the
+    // same verb in every language; it retries no failed image.
+    const std::tuple<const char *, const char16_t *, const char16_t *> verbs[] = {
+        {"en", u"Refresh", u"Refresh server history"},
+        {"zhHans", u"刷新", u"刷新服务器历史记录"},
+        {"ko", u"새로 고침", u"서버 기록 새로 고침"},
+        {"ja", u"更新", u"サーバー履歴を更新"},
+    };
+    for (const auto &[language, label, tip] : verbs) {
+        m_view.stores().setLanguage(QString::fromLatin1(language));
+        m_view.settle();
+        EXPECT_EQ(m_view.find(QStringLiteral("historyServerRetry"))->property("label").toString(), QString::fromUtf16(label));
+        EXPECT_EQ(m_view.find(QStringLiteral("historyServerRefresh"))->property("tip").toString(), QString::fromUtf16(tip));
+    }
+    m_view.stores().setLanguage(QStringLiteral("en"));
     m_service->historyAnswers.push_back(QList<RemoteHistoryRecord>());
     m_view.click(QStringLiteral("historyServerRetry"));
     ASSERT_TRUE(turnUntil([this] { return !m_page->server().loading(); }));

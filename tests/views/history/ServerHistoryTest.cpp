@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +10,7 @@
 #include "base/Preferences.h"
 #include "localisation/LocalizationTable.h"
 #include "support/TestImages.h"
+#include "support/texts/TextConventions.h"
 #include "views/history/RecoveryDownloads.h"
 #include "views/history/ServerHistory.h"
 #include "views/common/PresetsAndHistoryViewSupport.h"
@@ -152,8 +155,8 @@ TEST_F(ServerHistoryTest, ResultsAndTheirDownloadsAreNamedApartInEveryLanguage)
         {"ja",
          {u"【新品】外套.jpg"_s, u"生成画像2"_s, u"生成画像3"_s, u"生成画像"_s, u"a.png"_s, u"a.png"_s, u"c.png"_s, u"a.png"_s},
          {u"【新品】外套.jpg（day）をダウンロード"_s, u"生成画像2（day）をダウンロード"_s, u"生成画像3（day）をダウンロード"_s,
-          u"生成画像（day）をダウンロード"_s, u"a.png（day）をダウンロード"_s, u"a.png 1枚目（day）をダウンロード"_s,
-          u"c.png（day）をダウンロード"_s, u"a.png 3枚目（day）をダウンロード"_s}},
+          u"生成画像（day）をダウンロード"_s, u"a.png（day）をダウンロード"_s, u"a.pngの1枚目（day）をダウンロード"_s,
+          u"c.png（day）をダウンロード"_s, u"a.pngの3枚目（day）をダウンロード"_s}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.language);
@@ -167,6 +170,16 @@ TEST_F(ServerHistoryTest, ResultsAndTheirDownloadsAreNamedApartInEveryLanguage)
         }
         EXPECT_EQ(titles, row.titles);
         EXPECT_EQ(downloads, row.downloads);
+    }
+    // Written in code, each name keeps the conventions of the table's texts in every language.
+    for (qsizetype place = 0; place < rows[0].downloads.size(); ++place) {
+        const QStringList breaches = test::conventionBreaches(test::shownInEveryLanguage(
+            QStringLiteral("download %1").arg(place), [&](AppLanguage language) {
+                const auto row = std::ranges::find(rows, rawValue(language),
+                                                   [](const Row &each) { return QString::fromLatin1(each.language); });
+                return row->downloads.value(place);
+            }));
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
     }
 }
 

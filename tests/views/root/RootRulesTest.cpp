@@ -160,37 +160,108 @@ TEST(RootUpdateRules, MessageCarriesBothVersionStrings)
     EXPECT_EQ(RootRules::automaticUpdateMessage("%1 → %2", "1.4", "20", std::nullopt), "%1 → %2");
 }
 
-TEST_F(RootRulesTest, FailureTextsFollowTheCount)
+GenerationFailureItem failed(qint64 outputIndex, const QString &reason)
 {
-    const QString reason = "line one\nline two <b>not bold</b>";
-    const QList<GenerationFailureItem> two{{QUuid::createUuid(), 3, "first"}, {QUuid::createUuid(), 7, reason}};
-    EXPECT_EQ(RootRules::copiedError(two), "#3  first\n\n#7  " + reason);
-    EXPECT_EQ(RootRules::copiedError({}), "");
-    EXPECT_EQ(RootRules::failureSummary(1, m_l), t("failureWindowSingle").replace("%d", "1"));
-    EXPECT_EQ(RootRules::failureSummary(3, m_l), t("failureWindowMultiple").replace("%d", "3"));
-    EXPECT_EQ(RootRules::failureSummary(1200, m_l), t("failureWindowMultiple").replace("%d", "1,200"));
+    return {QUuid::createUuid(), outputIndex, reason};
+}
+
+// One group per reason, word for word, in the order the reasons first come; each keeps its
+// outputs in the notice's order.
+TEST(RootFailureRules, FailuresAreGroupedByTheirReason)
+{
+    using Group = RootRules::FailureGroup;
+    const QString timeout = QStringLiteral("timed out");
+    const QString refused = QStringLiteral("refused\nby the <b>filter</b>");
+    const struct
+    {
+        const char *name;
+        QList<GenerationFailureItem> failures;
+        QList<Group> groups;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one", {failed(4, timeout)}, {Group{timeout, {4}}}},
+        {"two reasons for three outputs",
+         {failed(1, timeout), failed(2, refused), failed(3, timeout)},
+         {Group{timeout, {1, 3}}, Group{refused, {2}}}},
+        {"one reason for all", {failed(2, refused), failed(5, refused), failed(9, refused)}, {Group{refused, {2, 5, 9}}}},
+        {"reasons that differ only in case or space stay apart",
+         {failed(1, timeout), failed(2, QStringLiteral("Timed out")), failed(3, timeout + u' ')},
+         {Group{timeout, {1}}, Group{QStringLiteral("Timed out"), {2}}, Group{timeout + u' ', {3}}}},
+        {"an empty reason is one too", {failed(1, {}), failed(2, {})}, {Group{{}, {1, 2}}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RootRules::failureGroups(c.failures), c.groups) << c.name;
+}
+
+// The title and the line under it say what the list shows: one reason or several, one failed
+// image, several for one reason, or several whose reasons are grouped.
+TEST_F(RootRulesTest, FailureTitleAndSummarySayWhatTheListShows)
+{
+    const struct
+    {
+        qsizetype failures;
+        qsizetype groups;
+        const char *title;
+        const char *summary;
+    } cases[] = {
+        {1, 1, "failureReason", "failureWindowSingle"},
+        {3, 1, "failureReason", "failureWindowSameReason"},
+        {3, 2, "failureReasons", "failureWindowMultiple"},
+        {1200, 3, "failureReasons", "failureWindowMultiple"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(RootRules::failureTitle(c.groups, m_l), t(QString::fromLatin1(c.title))) << c.failures;
+        EXPECT_EQ(RootRules::failureSummary(c.failures, c.groups, m_l),
+                  t(QString::fromLatin1(c.summary)).replace("%d", Localizer::number(c.failures, AppLanguage::en)));
+    }
+    EXPECT_EQ(t("failureReasons"), "Failure reasons");
+    EXPECT_EQ(t("failureWindowSameReason").replace("%d", "3"), "3 images failed in this batch, all for the reason below.");
     EXPECT_EQ(RootRules::retryTitle(1, m_l), t("retryThis"));
     EXPECT_EQ(RootRules::retryTitle(2, m_l), t("retry"));
 }
 
-// Each entry is read as the queue reads its error lines, with the colon each language writes; the
-// copied text keeps its plain "#3  reason".
-TEST(RootFailureRules, EntriesReadAsTheQueueNumbersItsErrors)
+// The copied text keeps its plain "#3  reason", a shared reason once after all its outputs.
+TEST_F(RootRulesTest, TheCopiedErrorListsEachReasonOnceAfterItsOutputs)
 {
-    const GenerationFailureItem item{QUuid::createUuid(), 2, QStringLiteral("timed out")};
+    const QString reason = "line one\nline two <b>not bold</b>";
+    EXPECT_EQ(RootRules::copiedError(RootRules::failureGroups({failed(3, "first"), failed(7, reason)}), m_l),
+              "#3  first\n\n#7  " + reason);
+    EXPECT_EQ(RootRules::copiedError(RootRules::failureGroups({failed(3, reason), failed(5, "other"), failed(7, reason)}), m_l),
+              "#3, #7  " + reason + "\n\n#5  other");
+    EXPECT_EQ(RootRules::copiedError({}, m_l), "");
+}
+
+// Each entry is read as the queue reads its error lines, with the colon each language writes; a
+// shared reason follows the count and the numbers of its outputs.
+TEST_F(RootRulesTest, EntriesReadAsTheQueueNumbersItsErrors)
+{
+    const GenerationFailureItem item = failed(2, QStringLiteral("timed out"));
     ImageJob job;
     job.outputIndex = item.outputIndex;
     job.status = JobStatus::failed;
     job.error = item.reason;
-    const std::pair<AppLanguage, QString> rows[] = {
-        {AppLanguage::zhHans, QStringLiteral("#2\uFF1Atimed out")},
-        {AppLanguage::ko, QStringLiteral("#2: timed out")},
-        {AppLanguage::en, QStringLiteral("#2: timed out")},
-        {AppLanguage::ja, QStringLiteral("#2\uFF1Atimed out")},
+    const RootRules::FailureGroup one{item.reason, {2}};
+    const RootRules::FailureGroup shared{item.reason, {2, 5, 11}};
+    const struct
+    {
+        const char *language;
+        const char16_t *one;
+        const char16_t *sharedHeading;
+        const char16_t *sharedEntry;
+    } rows[] = {
+        {"zhHans", u"#2：timed out", u"3 张图片 · #2，#5，#11", u"3 张图片 · #2，#5，#11：timed out"},
+        {"ko", u"#2: timed out", u"이미지 3장 · #2, #5, #11", u"이미지 3장 · #2, #5, #11: timed out"},
+        {"en", u"#2: timed out", u"3 images · #2, #5, #11", u"3 images · #2, #5, #11: timed out"},
+        {"ja", u"#2：timed out", u"3枚・#2、#5、#11", u"3枚・#2、#5、#11：timed out"},
     };
-    for (const auto &[language, entry] : rows) {
-        EXPECT_EQ(RootRules::failureEntry(language, item), entry) << qPrintable(rawValue(language));
-        EXPECT_EQ(RootRules::failureEntry(language, item), QueueTaskPresentation::errorLines(language, {job}).value(0));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        m_l.setSelected(QString::fromLatin1(row.language));
+        EXPECT_EQ(RootRules::failureEntry(one, m_l), QString::fromUtf16(row.one));
+        EXPECT_EQ(RootRules::failureEntry(one, m_l), QueueTaskPresentation::errorLines(m_l.language(), {job}).value(0));
+        EXPECT_EQ(RootRules::failureHeading(one, m_l), QStringLiteral("#2"));
+        EXPECT_EQ(RootRules::failureHeading(shared, m_l), QString::fromUtf16(row.sharedHeading));
+        EXPECT_EQ(RootRules::failureEntry(shared, m_l), QString::fromUtf16(row.sharedEntry));
     }
 }
 

@@ -253,18 +253,24 @@ TEST_F(RootViewTest, TheSheetsReadAsDialogsNamedByTheirTitlesAndTakeTheFocus)
     }
 }
 
-// A screen reader reads the failure window as it shows it: its title and summary, then each failed
-// output's number before its reason, in the list's order, then its buttons.
-TEST_F(RootViewTest, AScreenReaderReadsEachFailuresNumberAndReasonInOrder)
+// The failure window lists one entry per reason, and a screen reader reads it as it shows it: its
+// title and summary, then each reason after the outputs it took, in the list's order, then its
+// buttons.
+TEST_F(RootViewTest, AScreenReaderReadsEachReasonAfterTheOutputsItTookInOrder)
 {
     const AccessibilityOn reader;
     open();
-    Access::setNotice(engine(LumerantWorkflow::promptOnly),
-                      notice({QStringLiteral("The service refused the request."), QStringLiteral("Timed out after 240 s.")}));
+    const QString refused = QStringLiteral("The service refused the request.");
+    Access::setNotice(engine(LumerantWorkflow::promptOnly), notice({refused, QStringLiteral("Timed out after 240 s."), refused}));
     view.settle();
+    EXPECT_EQ(view.property("failureReasonList", "count").toInt(), 2);
+    EXPECT_EQ(view.text("failureTitle"), "Failure reasons");
+    EXPECT_EQ(view.text("failureHeading_0"), QString::fromUtf16(u"2 images \u00B7 #1, #3"));
+    EXPECT_EQ(view.text("failureReason_0"), refused);
+    EXPECT_EQ(view.text("failureHeading_1"), "#2");
     const QStringList read = readingOrder(AccessiblePopup::itemOf(view.findObject(QStringLiteral("failureSheet"))));
-    const QStringList expected{m_l.t("failureReason"), m_l.t("failureWindowMultiple").replace("%d", "2"),
-                               "#1: The service refused the request.", "#2: Timed out after 240 s.",
+    const QStringList expected{m_l.t("failureReasons"), m_l.t("failureWindowMultiple").replace("%d", "3"),
+                               QString::fromUtf16(u"2 images \u00B7 #1, #3: ") + refused, "#2: Timed out after 240 s.",
                                m_l.t("copyError"), m_l.t("retry")};
     qsizetype at = -1;
     for (const QString &text : expected) {
@@ -274,14 +280,26 @@ TEST_F(RootViewTest, AScreenReaderReadsEachFailuresNumberAndReasonInOrder)
     }
     EXPECT_EQ(accessibleContentMismatch(view.find(QStringLiteral("failureEntry_0"))), "");
     // Each language numbers them as the queue's rows do.
-    for (const auto &[language, entry] : {std::pair{"zhHans", u"#2\uFF1ATimed out after 240 s."}, std::pair{"ko", u"#2: Timed out after 240 s."},
-                                          std::pair{"ja", u"#2\uFF1ATimed out after 240 s."}}) {
-        m_l.setSelected(QString::fromLatin1(language));
-        view.stores().setLanguage(QString::fromLatin1(language));
+    const struct
+    {
+        const char *language;
+        const char16_t *shared;
+        const char16_t *single;
+    } rows[] = {
+        {"zhHans", u"2 张图片 \u00B7 #1\uFF0C#3\uFF1A", u"#2\uFF1ATimed out after 240 s."},
+        {"ko", u"이미지 2장 \u00B7 #1, #3: ", u"#2: Timed out after 240 s."},
+        {"ja", u"2枚\u30FB#1\u3001#3\uFF1A", u"#2\uFF1ATimed out after 240 s."},
+    };
+    for (const auto &row : rows) {
+        m_l.setSelected(QString::fromLatin1(row.language));
+        view.stores().setLanguage(QString::fromLatin1(row.language));
         view.settle();
-        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view.find(QStringLiteral("failureEntry_1")));
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf16(entry)) << language;
+        for (const auto &[entry, name] : {std::pair{"failureEntry_0", QString::fromUtf16(row.shared) + refused},
+                                          std::pair{"failureEntry_1", QString::fromUtf16(row.single)}}) {
+            const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view.find(QString::fromLatin1(entry)));
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(node->text(QAccessible::Name), name) << row.language;
+        }
     }
 }
 
@@ -295,6 +313,7 @@ TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)
     view.settle();
     EXPECT_EQ(view.property("failureReasonList", "count").toInt(), 1000);
     EXPECT_EQ(view.text("failureSummary"), m_l.t("failureWindowMultiple").replace("%d", "1,000"));
+    EXPECT_EQ(view.text("failureTitle"), m_l.t("failureReasons"));
     EXPECT_EQ(view.text("failureRetryText"), m_l.t("retry"));
     EXPECT_EQ(view.size("generationFailureWindow"), QSizeF(560, 370));
 }
@@ -478,7 +497,7 @@ TEST_P(RootScreenshots, RendersTheWindowsScenes)
 
     Access::setNotice(engine(LumerantWorkflow::promptOnly),
                       notice({"The service refused the request: content policy.", "Timed out after 240 s.",
-                              "<b>Upload failed</b>\nThe file could not be read."}));
+                              "<b>Upload failed</b>\nThe file could not be read.", "Timed out after 240 s."}));
     view.settle();
     EXPECT_TRUE(view.isVisible("generationFailureWindow"));
     view.savePng(stem + "failure-window");

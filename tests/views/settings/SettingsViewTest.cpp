@@ -186,15 +186,15 @@ TEST_F(SettingsViewTest, SwitchesReadAsCheckableButtonsCheckedWhileOn)
 TEST_F(SettingsViewTest, PickersAreAnnouncedByTheirSettingThenTheirValue)
 {
     ASSERT_NE(load(), nullptr);
-    EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("Appearance System"));
-    EXPECT_EQ(announced("languageMenu"), QStringLiteral("Language English"));
-    EXPECT_EQ(announced("qualityMenu"), QStringLiteral("Image Quality ") + m_view.text(QStringLiteral("qualityMenu")));
+    EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("Appearance: System"));
+    EXPECT_EQ(announced("languageMenu"), QStringLiteral("Language: English"));
+    EXPECT_EQ(announced("qualityMenu"), QStringLiteral("Image Quality: ") + m_view.text(QStringLiteral("qualityMenu")));
 
     m_page->setAppearanceMode(QStringLiteral("dark"));
     m_view.stores().setLanguage(QStringLiteral("ja"));
     m_view.settle();
-    EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("\u5916\u89b3 \u30c0\u30fc\u30af"));
-    EXPECT_EQ(announced("languageMenu"), QStringLiteral("\u8a00\u8a9e \u65e5\u672c\u8a9e"));
+    EXPECT_EQ(announced("appearanceMenu"), QStringLiteral("\u5916\u89b3\uff1a\u30c0\u30fc\u30af"));
+    EXPECT_EQ(announced("languageMenu"), QStringLiteral("\u8a00\u8a9e\uff1a\u65e5\u672c\u8a9e"));
 }
 
 // The Language menu reads as a dialog named by its setting and opens on the language in force,

@@ -82,6 +82,72 @@ protected:
     std::unique_ptr<ViewHarness> m_view;
 };
 
+// Every item below `item` (itself too) with this objectName.
+void collectNamed(QQuickItem *item, const QString &name, QList<QQuickItem *> &found)
+{
+    if (item->objectName() == name)
+        found.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectNamed(child, name, found);
+}
+
+QQuickItem *namedBelow(QQuickItem *item, const char *name)
+{
+    QList<QQuickItem *> found;
+    collectNamed(item, QString::fromLatin1(name), found);
+    return found.value(0);
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+// An empty preview's text ("No generated results yet") stands whole inside its card and above
+// the card's buttons, never under them and never cut, in every language at every size the window
+// allows, from the smallest (980 × 680, the page 740 × 630 beside the sidebar) to a maximised one.
+TEST_F(BatchViewTest, AnEmptyPreviewsTextStaysWholeAboveItsButtons)
+{
+    const std::pair<const char *, QSize> sizes[] = {
+        {"smallest", QSize(740, 630)}, {"window", QSize(940, 713)}, {"page", QSize(1180, 763)}, {"maximised", QSize(1680, 1030)}};
+    for (const LumerantWorkflow workflow : {LumerantWorkflow::faceSwap, LumerantWorkflow::promptOnly}) {
+        show(workflow);
+        for (const AppLanguage language : AppLanguages::supported()) {
+            view().stores().setLanguage(rawValue(language));
+            for (const auto &[sizeName, size] : sizes) {
+                view().resizeWindow(size);
+                view().settle();
+                QList<QQuickItem *> panes;
+                collectNamed(view().root(), QStringLiteral("imagePreviewPane"), panes);
+                int checked = 0;
+                for (QQuickItem *pane : std::as_const(panes)) {
+                    QQuickItem *text = namedBelow(pane, "imagePreviewPaneEmptyText");
+                    if (!pane->isVisible() || !text || !text->isVisible())
+                        continue;
+                    ++checked;
+                    const std::string where = rawValue(language).toStdString() + " " + sizeName + " "
+                                              + text->property("text").toString().toStdString();
+                    const QRectF textRect = sceneRect(text);
+                    const QRectF card = sceneRect(namedBelow(pane, "imagePreviewPaneSquare"));
+                    EXPECT_FALSE(text->property("truncated").toBool()) << where;
+                    EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5) << where;
+                    EXPECT_LE(text->property("contentHeight").toReal(), text->height() + 0.5) << where;
+                    EXPECT_TRUE(card.adjusted(-0.5, -0.5, 0.5, 0.5).contains(textRect)) << where;
+                    QQuickItem *buttons = namedBelow(pane, "imagePreviewPaneActions");
+                    if (buttons && buttons->isVisible()) {
+                        EXPECT_LE(textRect.bottom(), sceneRect(buttons).top()) << where;
+                    }
+                    QQuickItem *symbol = namedBelow(pane, "imagePreviewPaneEmptySymbol");
+                    if (symbol && symbol->isVisible()) {
+                        EXPECT_LE(sceneRect(symbol).bottom(), textRect.top()) << where;
+                    }
+                }
+                EXPECT_GE(checked, 1) << sizeName;
+            }
+        }
+    }
+}
+
 TEST_F(BatchViewTest, FaceSwapFreeModeSwapsThePanelsAndParksTheInput)
 {
     show(LumerantWorkflow::faceSwap);
