@@ -95,6 +95,7 @@ BatchViewModel::~BatchViewModel()
     m_scanCancel.cancel();
     m_preparationCancel.cancel();
     m_restoreCancel.cancel();
+    m_answerRetry.cancel();
     cancelWorkers();
     // The end of the engine (a quit) aborts even the requests on the wire.
     for (const Claim &claim : std::as_const(m_claims))
@@ -117,7 +118,7 @@ QList<QByteArray> BatchViewModel::setterSignals()
         "referenceClothingChanged", "referencePoseChanged", "referenceBackgroundChanged", "isFreeModeChanged",
         "perImageChanged", "modeChanged", "ratioChanged", "suiteModeChanged", "variationProfileChanged",
         "commercePlatformChanged", "isRunningChanged", "isPausedChanged", "alertChanged",
-        "requiresSignInChanged", "showAIDataDisclosureChanged", "failureNoticeChanged",
+        "requiresSignInChanged", "showAIDataDisclosureChanged", "failureNoticeChanged", "stagedAnswersNoticeChanged",
         "currentPreviewBatchIDChanged", "selectedSourcePathChanged", "selectedReferencePathChanged"
     };
 }
@@ -146,7 +147,13 @@ void BatchViewModel::setSettingAndSave(T &member, T value, void (BatchViewModel:
 }
 
 void BatchViewModel::setFolder(const QUrl &folder) { assign(m_folder, folder, &BatchViewModel::folderChanged); }
-void BatchViewModel::setOutputLocation(const QUrl &location) { assign(m_outputLocation, location, &BatchViewModel::outputLocationChanged); }
+void BatchViewModel::setOutputLocation(const QUrl &location)
+{
+    assign(m_outputLocation, location, &BatchViewModel::outputLocationChanged);
+    // A folder chosen (perhaps the one a staged answer waits for) is tried at once.
+    if (m_answerRetry.canBeCancelled() && !m_answerRetry.isCancelled())
+        commitWaitingAnswers();
+}
 void BatchViewModel::setImages(QList<QUrl> images) { assign(m_images, std::move(images), &BatchViewModel::imagesChanged); }
 void BatchViewModel::setReferenceImages(QList<QUrl> images) { setSettingAndSave(m_referenceImages, std::move(images), &BatchViewModel::referenceImagesChanged); }
 void BatchViewModel::setJobs(QList<ImageJob> jobs) { assign(m_jobs, std::move(jobs), &BatchViewModel::jobsChanged); }
@@ -274,6 +281,24 @@ void BatchViewModel::setRequiresSignIn(bool value) { assign(m_requiresSignIn, va
 void BatchViewModel::setShowAIDataDisclosure(bool value) { assign(m_showAIDataDisclosure, value, &BatchViewModel::showAIDataDisclosureChanged); }
 void BatchViewModel::dismissAlert() { setAlert(std::nullopt, std::nullopt); }
 void BatchViewModel::dismissFailureNotice() { setFailureNotice(std::nullopt); }
+
+void BatchViewModel::setStagedAnswersNotice(std::optional<StagedAnswersNotice> notice)
+{
+    assign(m_stagedAnswersNotice, std::move(notice), &BatchViewModel::stagedAnswersNoticeChanged);
+}
+
+void BatchViewModel::dismissStagedAnswersNotice() { setStagedAnswersNotice(std::nullopt); }
+
+void BatchViewModel::revealSavedAnswers()
+{
+    if (!m_stagedAnswersNotice || m_stagedAnswersNotice->savedFolder.isEmpty())
+        return;
+    const QUrl folder = QUrl::fromLocalFile(m_stagedAnswersNotice->savedFolder);
+    QCoro::connect(m_services.desktop.openFolder(folder), this, [this](bool shown) {
+        if (!shown)
+            presentLocalizedAlert(QStringLiteral("folderOpenerUnavailable"));
+    });
+}
 
 void BatchViewModel::presentLocalizedAlert(const QString &key)
 {

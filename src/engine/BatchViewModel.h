@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QFuture>
+#include <QPromise>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,7 @@
 #include "model/HistoryRecord.h"
 #include "model/ImageJob.h"
 #include "model/WorkflowDraft.h"
+#include "engine/StagedAnswers.h"
 #include "service/ServiceError.h"
 
 namespace lumerant {
@@ -234,6 +236,11 @@ public:
     void setShowAIDataDisclosure(bool value);
     Q_INVOKABLE void dismissAlert();
     Q_INVOKABLE void dismissFailureNotice();
+    // Paid answers of an earlier session that reached their files, or wait for their folder.
+    const std::optional<StagedAnswersNotice> &stagedAnswersNotice() const { return m_stagedAnswersNotice; }
+    Q_INVOKABLE void dismissStagedAnswersNotice();
+    // Shows the folder of the saved answers in the file manager.
+    Q_INVOKABLE void revealSavedAnswers();
 
     // --- Preferences read at every use -------------------------------------------------------
     QString qualityRawValue() const;
@@ -339,8 +346,9 @@ public:
     // Errors: an AppError, or the file system's error number.
     Result<QUrl, OutputCommitError> stageResult(const QByteArray &data, const ImageJob &job) const;
     Result<QUrl, OutputCommitError> commitStagedResult(const QUrl &staged, ImageJob &job);
-    // Commits the staged answers of the window's jobs and records them in the snapshot.
-    void recoverStagedResults();
+    // Puts every staged answer of this workflow that no run holds in its file, when its folder is
+    // there; a pass asked for while one runs follows it.
+    void commitWaitingAnswers();
     // The sends of a job whose staged answer is committed now, that answer's send included: a
     // send is counted when its answer is committed or its job fails, so only a failed job's count
     // already holds it.
@@ -404,6 +412,9 @@ public:
     };
     static DraftInputs existingDraftInputs(const WorkflowDraft &draft);
 
+    // How often answers that wait for their folder try again.
+    static constexpr std::chrono::seconds waitingAnswerRetry{30};
+
     std::optional<PersistenceWrite> flushWorkflowDraft();
     void scheduleDraftSave();
     QCoro::Task<> reloadPersistedStateIfPristine();
@@ -450,6 +461,7 @@ Q_SIGNALS:
     // The notice itself, which the window's failure sheet reads; hasFailureNotice has its own.
     void failureNoticeChanged();
     void hasFailureNoticeChanged();
+    void stagedAnswersNoticeChanged();
     void currentPreviewBatchIDChanged();
     void selectedSourcePathChanged();
     void selectedReferencePathChanged();
@@ -502,6 +514,7 @@ private:
     void setIsRunning(bool running);
     void setAlert(std::optional<QString> key, std::optional<QString> text);
     void setFailureNotice(std::optional<GenerationFailureNotice> notice);
+    void setStagedAnswersNotice(std::optional<StagedAnswersNotice> notice);
     void setCurrentPreviewBatchID(std::optional<QUuid> id);
     void setSelectedSourcePath(std::optional<QString> path);
     void setSelectedReferencePath(std::optional<QString> path);
@@ -544,7 +557,6 @@ private:
     // under way are left to it.
     static QCoro::Task<Result<void, AppError>> reserveInBackground(QPointer<BatchViewModel> self);
     QString stagingBase() const;
-    void deleteStagedFile(const ImageJob &job) const;
     void releaseClaim(const ImageJob &job);
     // Gives up what a job removed from the window held.
     void forgetJob(const ImageJob &job);
@@ -552,8 +564,6 @@ private:
                             bool showEmptyAlert, CancelToken cancel);
     static QCoro::Task<> debouncedDraftSave(QPointer<BatchViewModel> self, Clock *clock, CancelToken cancel);
     static QCoro::Task<> observePersistenceResult(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision);
-    // Removes the staged files once the document that records their commits is on disk.
-    static QCoro::Task<> deleteStagedFilesAfter(PersistenceWrite write, QList<QUrl> staged);
     PersistenceWrite track(QCoro::Task<PersistenceWriteResult> task, quint64 revision);
     quint64 nextRevision();
     void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft, const DraftInputs &inputs);
@@ -620,33 +630,54 @@ private:
     void refreshCreditsIfCharged(const QUuid &runID);
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
-    void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName);
-    struct StagedCommits
+    void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName, const QList<StagedAnswer> &answers);
+    // --- Staged answers ---------------------------------------------------------------------------
+    // The answer of `job` as staged now, with `sends` counted.
+    StagedAnswer stagedAnswerFor(ImageJob job, qint64 sends) const;
+    // The plan that names `answer` in its own output folder (the window's, when it had none).
+    ReservationPlan answerPlan(StagedAnswer &answer) const;
+    // Puts the staged file under the job's reserved name, or a new one when that name holds another
+    // file; `job.outputPath` follows. Needs nothing of the engine.
+    static Result<QString, OutputCommitError> publish(const ReservationPlan &plan, const QString &staged, ImageJob &job);
+    void noteCommittedName(const std::optional<QString> &reserved, const QString &committed);
+    static Result<StagedAnswer, OutputCommitError> commitAnswer(const QString &dataFolder, const ReservationPlan &plan,
+                                                                const StagedAnswer &answer);
+    static QCoro::Task<Result<StagedAnswer, OutputCommitError>> commitInBackground(QString dataFolder, ReservationPlan plan,
+                                                                                   StagedAnswer answer);
+    // What a launch finds of the last session: the saved snapshot, and the staged answers of its
+    // jobs that an earlier version left without a record, now given one. Blocking.
+    static std::optional<SavedSnapshot> readAtLaunch(const QString &dataFolder, const Persistence &persistence,
+                                                     LumerantWorkflow workflow);
+    void applyLaunchRead(std::optional<SavedSnapshot> saved);
+    // Before this engine first writes its snapshot or restores it: the launch's look at the
+    // document it replaces, at once if the background read has not come back.
+    void ensureLaunchRead();
+    static QCoro::Task<> runStagedPasses(QPointer<BatchViewModel> self);
+    static QCoro::Task<> stagedPass(QPointer<BatchViewModel> self);
+    static QCoro::Task<> retryWaitingAnswers(QPointer<BatchViewModel> self, CancelToken cancel);
+    struct PassOutcome
     {
-        // The staged files of the answers committed.
-        QList<QUrl> committed;
-        // Staged answers that could not be committed.
-        int left = 0;
+        StagedAnswer answer;
+        // Committed by this pass (not before).
+        bool committedNow = false;
     };
-    // Commits each staged answer of `jobs` to its job's reserved name and completes the job, or
-    // marks the job with the reason; the one step of every path that finds staged answers.
-    StagedCommits commitStagedAnswers(QList<ImageJob> &jobs);
-    // The saved snapshot as read at launch: its staged answers are committed and the document
-    // records them. Only the first read of a launch counts.
-    void settleSavedSnapshot(std::optional<SavedSnapshot> saved);
-    // Before anything replaces or clears the saved snapshot, or restores it: its staged answers
-    // get their pass (the launch read may not have come back yet) and one more try after a
-    // failed one.
-    void settleSavedSnapshotBeforeChange();
-    std::optional<SavedSnapshot> commitSavedStagedAnswers(SavedSnapshot saved);
-    Result<QString, OutputCommitError> commitTarget(ImageJob &job);
-    std::optional<Result<QUrl, OutputCommitError>> settleCommit(const QString &target,
-                                                                const Result<OutputCommitResult, OutputCommitError> &result,
-                                                                ImageJob &job);
-    static QCoro::Task<Result<QUrl, OutputCommitError>> stageInBackground(QByteArray data, QUrl staged);
-    // `job` is the caller's, alive across the waits (a coroutine frame's own copy).
-    static QCoro::Task<Result<QUrl, OutputCommitError>> commitInBackground(QPointer<BatchViewModel> self, QUrl staged,
-                                                                           ImageJob *job);
+    void takePassOutcomes(const QList<PassOutcome> &outcomes);
+    // Completes the window's job of a committed answer; true when it changed.
+    bool completeJob(const StagedAnswer &answer);
+    void tellAboutAnswers(const QList<PassOutcome> &outcomes);
+    // The record of a committed answer stays until no snapshot document, on disk or on its way
+    // there, leaves its job unfinished: only then can no restore send it again.
+    void keepUntilDocumentsLetGo(const StagedAnswer &answer);
+    bool documentsLetGo(const QUuid &jobID) const;
+    void forgetSettledAnswers();
+    void trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, QSet<QUuid> unfinished);
+    static QCoro::Task<> awaitSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision);
+    void writeBackSavedSnapshot();
+    // The staged answer of a job about to be sent: its record, or a record given to a copy an
+    // earlier version staged.
+    static QCoro::Task<std::optional<StagedAnswer>> leftOverAnswer(QPointer<BatchViewModel> self, ImageJob job);
+    static QCoro::Task<Result<void, OutputCommitError>> stageInBackground(QString dataFolder, StagedAnswer answer,
+                                                                          QByteArray data);
     // Stages a paid answer, scores it against its source when `scored`, and commits it; the error
     // when it cannot be kept.
     static QCoro::Task<std::optional<ServiceError>> keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job,
@@ -656,8 +687,8 @@ private:
     std::optional<Clock::Duration> settleFailedSend(const QUuid &jobID, const ServiceError &failure, bool withdrawn, qint64 sends,
                                                     const QUuid &runID);
     // Commits a staged answer as the job's result and completes the job; the error when it fails.
-    static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,
-                                                                 qint64 attempts, bool mayAnchor, QUuid runID);
+    static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job,
+                                                                 bool mayAnchor, QUuid runID);
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
@@ -678,7 +709,7 @@ private:
     static QCoro::Task<> finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID);
     static QCoro::Task<> finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder);
     static QCoro::Task<> loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
-                                        CancelToken cancel, std::optional<PersistenceWrite> settled);
+                                        CancelToken cancel);
     static QCoro::Task<> removeLegacySnapshotAfter(QPointer<BatchViewModel> self, PersistenceWrite write);
 
     LibraryStore &m_library;
@@ -723,6 +754,7 @@ private:
     bool m_requiresSignIn = false;
     bool m_showAIDataDisclosure = false;
     std::optional<GenerationFailureNotice> m_failureNotice;
+    std::optional<StagedAnswersNotice> m_stagedAnswersNotice;
     std::optional<QUuid> m_currentPreviewBatchID;
     std::optional<QString> m_selectedSourcePath;
     std::optional<QString> m_selectedReferencePath;
@@ -763,11 +795,21 @@ private:
     quint64 m_lastSnapshotRevision = 0;
     CancelToken m_restoreCancel;
     bool m_restoring = false;
-    // The saved snapshot's staged answers: whether this launch has read the document for them,
-    // what is still uncommitted after that read, and the write that records the commits.
-    bool m_savedSnapshotRead = false;
-    std::optional<SavedSnapshot> m_unsettledSnapshot;
-    std::optional<PersistenceWrite> m_settledSnapshotWrite;
+    // Staged answers: whether the launch has looked at the saved snapshot, the snapshot as it is on
+    // disk while no write of this engine replaced it, the jobs the snapshot on disk (none: not
+    // known) and each write on its way there leave unfinished, committed answers whose records
+    // wait for those documents, the answers a pass holds, and the passes themselves.
+    bool m_launchReadDone = false;
+    std::optional<SavedSnapshot> m_savedSnapshot;
+    std::optional<QSet<QUuid>> m_unfinishedOnDisk;
+    QHash<quint64, QSet<QUuid>> m_unfinishedInWrites;
+    QHash<QUuid, StagedAnswer> m_committedAnswers;
+    QSet<QUuid> m_answersInPass;
+    std::shared_ptr<QPromise<void>> m_stagedPass;
+    bool m_stagedPassAgain = false;
+    // Waiting answers the user was told about, and the retry while some wait.
+    QSet<QUuid> m_toldWaiting;
+    CancelToken m_answerRetry;
     PropertyChangeNotifier m_notifier{*this, setterSignals()};
 };
 

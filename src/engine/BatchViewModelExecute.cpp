@@ -153,9 +153,11 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
 
     // An answer paid for earlier and staged (its commit failed, or the application ended first) is
     // the job's result: it is committed, and the job is not bought again.
-    const QUrl leftOver = self->stagedResultURL(job);
-    if (isStagedFile(leftOver)) {
-        const std::optional<ServiceError> failure = co_await commitResult(self, leftOver, &job, sendsWithStagedAnswer(job), mayAnchor, runID);
+    const std::optional<StagedAnswer> leftOver = co_await leftOverAnswer(self, job);
+    if (!self)
+        co_return;
+    if (leftOver) {
+        const std::optional<ServiceError> failure = co_await commitResult(self, *leftOver, &job, mayAnchor, runID);
         if (!self)
             co_return;
         if (failure && self->generationRunIsActive(runID)) {
@@ -292,8 +294,8 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::keepAnswer(QPointer<Bat
 {
     // The answer reaches the disk before the check, which can take long on a large source photo:
     // a staged answer survives a kill and is committed at the next launch.
-    const QUrl stagedURL = self->stagedResultURL(*job);
-    const Result<QUrl, OutputCommitError> staged = co_await stageInBackground(data, stagedURL);
+    const StagedAnswer answer = self->stagedAnswerFor(*job, attempts);
+    const Result<void, OutputCommitError> staged = co_await stageInBackground(self->stagingBase(), answer, data);
     if (!self)
         co_return std::nullopt;
     if (!staged)
@@ -310,22 +312,26 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::keepAnswer(QPointer<Bat
             });
         }
     }
-    co_return co_await commitResult(self, stagedURL, job, attempts, mayAnchor, runID);
+    co_return co_await commitResult(self, answer, job, mayAnchor, runID);
 }
 
-QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, QUrl staged, ImageJob *job,
-                                                                      qint64 attempts, bool mayAnchor, QUuid runID)
+QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, StagedAnswer answer,
+                                                                      ImageJob *job, bool mayAnchor, QUuid runID)
 {
-    const Result<QUrl, OutputCommitError> committed = co_await commitInBackground(self, staged, job);
+    const ReservationPlan plan = self->answerPlan(answer);
+    const Result<StagedAnswer, OutputCommitError> committed = co_await commitInBackground(self->stagingBase(), plan, answer);
     if (!self)
         co_return std::nullopt;
     if (!committed)
         co_return asServiceError(committed.error());
-    const QString path = committed.value().toLocalFile();
-    self->updateJob(job->id, [&path, attempts](ImageJob &stored) {
+    const StagedAnswer &done = committed.value();
+    const QString path = *done.committedPath;
+    self->noteCommittedName(job->outputPath, path);
+    job->outputPath = path;
+    self->updateJob(job->id, [&done](ImageJob &stored) {
         stored.status = JobStatus::completed;
-        stored.outputPath = path;
-        stored.attempts = attempts;
+        stored.outputPath = done.committedPath;
+        stored.attempts = done.job.attempts;
         stored.error.reset();
     });
     // Only a run still going takes its first result as its anchor and widens its pool. The late
@@ -336,17 +342,11 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
         if (value >= 2)
             self->addWorkers(runID, std::min(value, 3) - 1);
     }
-    // The staged copy goes once the snapshot that records the committed file is on disk; the
-    // answer of a job the user dropped meanwhile is recorded nowhere, so its copy goes now.
-    const bool dropped = !self->job(job->id);
-    const std::optional<PersistenceWrite> write = self->saveCurrent();
-    if (dropped) {
-        QFile::remove(staged.toLocalFile());
-    } else if (write) {
-        const PersistenceWriteResult written = co_await *write;
-        if (written.isSuccess())
-            QFile::remove(staged.toLocalFile());
-    }
+    // The answer's record goes once the documents record the commit, or no longer name the job
+    // (the user dropped it meanwhile).
+    self->keepUntilDocumentsLetGo(done);
+    self->saveCurrent();
+    self->forgetSettledAnswers();
     co_return std::nullopt;
 }
 

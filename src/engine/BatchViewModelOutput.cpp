@@ -5,15 +5,12 @@
 #include <QLocale>
 
 #include "base/Background.h"
-#include "library/AtomicFile.h"
 #include "library/OutputLocationSafety.h"
-#include "model/ImageResourceValidator.h"
 
 namespace lumerant {
 
 namespace {
 
-constexpr qint64 maximumResultBytes = 25'000'000;
 constexpr int maximumCommitAttempts = 10'000;
 constexpr qint64 staleArtifactSeconds = 86'400;
 
@@ -288,149 +285,116 @@ bool BatchViewModel::isStagedFile(const QUrl &staged)
 
 QUrl BatchViewModel::stagedResultURL(const ImageJob &job) const
 {
-    const QString name = job.id.toString(QUuid::WithoutBraces).toUpper() + u'.' + extensionOf(job);
-    return QUrl::fromLocalFile(stagingBase() + u'/' + Persistence::pendingResultsName() + u'/' + name);
+    return QUrl::fromLocalFile(StagedAnswers::answerPath(stagingBase(), job));
 }
 
-namespace {
-
-// The file work of staging, free of engine state so that it can run on a background thread.
-Result<QUrl, OutputCommitError> stageAt(const QByteArray &data, const QUrl &staged)
+StagedAnswer BatchViewModel::stagedAnswerFor(ImageJob job, qint64 sends) const
 {
-    if (data.isEmpty())
-        return appFailure(AppError::invalidResponse());
-    const Result<ImageSource, AppError> source = ImageResourceValidator::source(data, maximumResultBytes);
-    if (!source)
-        return appFailure(source.error());
-    if (!QDir().mkpath(QFileInfo(staged.toLocalFile()).path()))
-        return OutputCommitError{std::nullopt, errno ? errno : EACCES};
-    const Result<void, FileSystemError> written = AtomicFile::replace(staged.toLocalFile(), data);
-    if (!written)
-        return OutputCommitError{std::nullopt, written.error().code};
-    return staged;
+    // Fixed now, so that the answer is named as its job would have been whatever the window holds
+    // when it is committed.
+    job.generationSettings = settings(job);
+    job.outputDateFolder = job.outputDateFolder.value_or(currentDateFolder());
+    job.attempts = sends;
+    return StagedAnswer{job, m_workflow, m_outputLocation.toLocalFile(), std::nullopt};
 }
 
-} // namespace
-
-Result<QUrl, OutputCommitError> BatchViewModel::stageResult(const QByteArray &data, const ImageJob &job) const
+BatchViewModel::ReservationPlan BatchViewModel::answerPlan(StagedAnswer &answer) const
 {
-    return stageAt(data, stagedResultURL(job));
+    // An answer staged before any folder was chosen goes to the one chosen since.
+    if (answer.outputFolder.isEmpty())
+        answer.outputFolder = m_outputLocation.toLocalFile();
+    ReservationPlan plan = reservationPlan({answer.job});
+    plan.outputLocation = answer.outputFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(answer.outputFolder);
+    return plan;
 }
 
-Result<QString, OutputCommitError> BatchViewModel::commitTarget(ImageJob &job)
+Result<QString, OutputCommitError> BatchViewModel::publish(const ReservationPlan &plan, const QString &staged, ImageJob &job)
 {
-    const Result<void, AppError> reserved = ensureOutputReservation(job);
-    if (!reserved)
-        return appFailure(reserved.error());
-    if (!job.outputPath)
-        return appFailure(AppError::outputUnavailable());
-    return *job.outputPath;
-}
-
-std::optional<Result<QUrl, OutputCommitError>> BatchViewModel::settleCommit(const QString &target,
-                                                                            const Result<OutputCommitResult, OutputCommitError> &result,
-                                                                            ImageJob &job)
-{
-    if (!result)
-        return result.error();
-    OutputFileCoordinator::release(target, job.id);
-    if (result.value() != OutputCommitResult::destinationTaken)
-        return QUrl::fromLocalFile(target);
-    m_reservedOutputPaths.remove(target);
-    job.outputPath.reset();
-    updateJob(job.id, [](ImageJob &stored) { stored.outputPath.reset(); });
-    return std::nullopt;
-}
-
-Result<QUrl, OutputCommitError> BatchViewModel::commitStagedResult(const QUrl &staged, ImageJob &job)
-{
+    ReservationPlan::Entry entry = plan.entries.first();
+    entry.job = job;
+    QSet<QString> cleanedFolders;
     for (int attempt = 0; attempt < maximumCommitAttempts; ++attempt) {
-        const Result<QString, OutputCommitError> target = commitTarget(job);
-        if (!target)
-            return target.error();
-        const auto published = OutputFileCoordinator::commit(staged.toLocalFile(), target.value());
-        if (const std::optional<Result<QUrl, OutputCommitError>> settled = settleCommit(target.value(), published, job))
-            return *settled;
+        if (!keepsReservation(plan, entry.job)) {
+            const Result<QString, AppError> claimed = claimNewName(plan, entry, cleanedFolders);
+            if (!claimed)
+                return appFailure(claimed.error());
+            entry.job.outputPath = claimed.value();
+        }
+        const QString target = *entry.job.outputPath;
+        const Result<OutputCommitResult, OutputCommitError> published = OutputFileCoordinator::commit(staged, target);
+        if (!published)
+            return published.error();
+        OutputFileCoordinator::release(target, job.id);
+        if (published.value() != OutputCommitResult::destinationTaken) {
+            job.outputPath = target;
+            return target;
+        }
+        // The name holds another file: the next try claims a new one.
+        entry.job.outputPath.reset();
     }
     return appFailure(AppError::outputUnavailable());
 }
 
-QCoro::Task<Result<QUrl, OutputCommitError>> BatchViewModel::stageInBackground(QByteArray data, QUrl staged)
+void BatchViewModel::noteCommittedName(const std::optional<QString> &reserved, const QString &committed)
 {
-    // The flushed writes of staging and commit run off the GUI thread, so that a run keeps the
-    // window responsive.
-    auto stage = [data, staged] { return stageAt(data, staged); };
-    co_return co_await runInBackground(stage);
+    if (reserved && *reserved != committed)
+        m_reservedOutputPaths.remove(*reserved);
+    m_reservedOutputPaths.insert(committed);
+    m_ownClaims.insert(committed);
 }
 
-QCoro::Task<Result<QUrl, OutputCommitError>> BatchViewModel::commitInBackground(QPointer<BatchViewModel> self, QUrl staged,
-                                                                                ImageJob *job)
+Result<QUrl, OutputCommitError> BatchViewModel::stageResult(const QByteArray &data, const ImageJob &job) const
 {
-    // The same steps as commitStagedResult().
-    for (int attempt = 0; self && attempt < maximumCommitAttempts; ++attempt) {
-        const Result<QString, OutputCommitError> target = self->commitTarget(*job);
-        if (!target)
-            co_return target.error();
-        auto publish = [source = staged.toLocalFile(), destination = target.value()] {
-            return OutputFileCoordinator::commit(source, destination);
-        };
-        const Result<OutputCommitResult, OutputCommitError> published = co_await runInBackground(publish);
-        if (!self)
-            break;
-        const std::optional<Result<QUrl, OutputCommitError>> settled = self->settleCommit(target.value(), published, *job);
-        if (settled)
-            co_return *settled;
-    }
-    co_return appFailure(AppError::outputUnavailable());
+    const Result<void, OutputCommitError> staged = StagedAnswers::stage(stagingBase(), stagedAnswerFor(job, job.attempts), data);
+    if (!staged)
+        return staged.error();
+    return stagedResultURL(job);
+}
+
+Result<QUrl, OutputCommitError> BatchViewModel::commitStagedResult(const QUrl &staged, ImageJob &job)
+{
+    const std::optional<QString> reserved = job.outputPath;
+    const Result<QString, OutputCommitError> published = publish(reservationPlan({job}), staged.toLocalFile(), job);
+    if (!published)
+        return published.error();
+    noteCommittedName(reserved, published.value());
+    const QString path = published.value();
+    updateJob(job.id, [&path](ImageJob &stored) { stored.outputPath = path; });
+    return QUrl::fromLocalFile(path);
+}
+
+QCoro::Task<Result<void, OutputCommitError>> BatchViewModel::stageInBackground(QString dataFolder, StagedAnswer answer,
+                                                                               QByteArray data)
+{
+    // The flushed writes of staging and commit run off the GUI thread, so that a run keeps the
+    // window responsive, and beside the document writes, never queued behind them: a paid answer
+    // reaches its file however long the documents take.
+    auto stage = [dataFolder, answer, data] { return StagedAnswers::stage(dataFolder, answer, data); };
+    co_return co_await runInBackground(stage, BackgroundPriority::UserInitiated);
+}
+
+Result<StagedAnswer, OutputCommitError> BatchViewModel::commitAnswer(const QString &dataFolder, const ReservationPlan &plan,
+                                                                     const StagedAnswer &answer)
+{
+    if (answer.committedPath)
+        return answer;
+    ImageJob job = answer.job;
+    const Result<QString, OutputCommitError> published = publish(plan, StagedAnswers::answerPath(dataFolder, job), job);
+    if (!published)
+        return published.error();
+    return StagedAnswers::markCommitted(dataFolder, answer, published.value());
+}
+
+QCoro::Task<Result<StagedAnswer, OutputCommitError>> BatchViewModel::commitInBackground(QString dataFolder, ReservationPlan plan,
+                                                                                        StagedAnswer answer)
+{
+    auto commit = [dataFolder, plan, answer] { return commitAnswer(dataFolder, plan, answer); };
+    co_return co_await runInBackground(commit, BackgroundPriority::UserInitiated);
 }
 
 qint64 BatchViewModel::sendsWithStagedAnswer(const ImageJob &job)
 {
     return job.status == JobStatus::failed ? job.attempts : job.attempts + 1;
-}
-
-BatchViewModel::StagedCommits BatchViewModel::commitStagedAnswers(QList<ImageJob> &jobs)
-{
-    StagedCommits done;
-    for (ImageJob &job : jobs) {
-        if (job.status == JobStatus::completed)
-            continue;
-        const QUrl staged = stagedResultURL(job);
-        if (!isStagedFile(staged))
-            continue;
-        // A try that fails keeps the job's reserved name for the next one, so no gap opens in
-        // the numbering.
-        ImageJob attempt = job;
-        const Result<QUrl, OutputCommitError> committed = commitStagedResult(staged, attempt);
-        if (!committed) {
-            // A failed job keeps its state, which counts the send; any other waits, and its next
-            // run commits the answer.
-            if (job.status != JobStatus::failed)
-                job.status = JobStatus::waiting;
-            job.error = committed.error().description();
-            ++done.left;
-            continue;
-        }
-        job = attempt;
-        job.attempts = sendsWithStagedAnswer(job);
-        job.status = JobStatus::completed;
-        job.outputPath = committed.value().toLocalFile();
-        job.error.reset();
-        done.committed.append(staged);
-    }
-    return done;
-}
-
-void BatchViewModel::recoverStagedResults()
-{
-    QList<ImageJob> jobs = m_jobs;
-    const StagedCommits done = commitStagedAnswers(jobs);
-    if (done.committed.isEmpty() && done.left == 0)
-        return;
-    setJobs(std::move(jobs));
-    if (m_folder.isEmpty())
-        return;
-    deleteStagedFilesAfter(saveSnapshotTask(m_folder), done.committed);
 }
 
 } // namespace lumerant

@@ -50,7 +50,6 @@ struct StartupDocuments
     BatchViewModel::DraftInputs inputs;
     std::optional<QUrl> outputLocation;
     bool outputLocationDocumentExists = false;
-    std::optional<BatchViewModel::SavedSnapshot> savedSnapshot;
 };
 
 } // namespace
@@ -77,8 +76,16 @@ PersistenceWrite BatchViewModel::track(QCoro::Task<PersistenceWriteResult> task,
 
 PersistenceWrite BatchViewModel::enqueueClear(const QString &name)
 {
+    const bool snapshot = name == Persistence::activeSnapshotName(m_workflow);
+    if (snapshot)
+        ensureLaunchRead();
     const quint64 revision = nextRevision();
-    return track(m_persistenceWriter.enqueueClear(name, revision), revision);
+    const PersistenceWrite write = track(m_persistenceWriter.enqueueClear(name, revision), revision);
+    if (snapshot) {
+        trackSnapshotWrite(write, revision, {});
+        m_savedSnapshot.reset();
+    }
+    return write;
 }
 
 QCoro::Task<> BatchViewModel::observePersistenceResult(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision)
@@ -214,9 +221,8 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
     if (!isPristineForPersistedStateRestore())
         co_return;
     QPointer<BatchViewModel> self(this);
-    auto load = [persistence = m_persistence, workflow = m_workflow, name = draftFileName(m_workflow)] {
+    auto load = [persistence = m_persistence, name = draftFileName(m_workflow)] {
         StartupDocuments documents;
-        documents.savedSnapshot = loadSavedSnapshot(persistence, workflow);
         const auto draft = persistence.loadThrowing<WorkflowDraft>(name);
         if (draft) {
             documents.draft = draft.value();
@@ -239,7 +245,7 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
         m_draftPersistenceEnabled = wasEnabled;
     }
     // Answers paid for before a kill reach the output folder now, whatever the user does next.
-    settleSavedSnapshot(documents.savedSnapshot);
+    commitWaitingAnswers();
 }
 
 void BatchViewModel::restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder)
@@ -307,8 +313,12 @@ BatchSnapshot BatchViewModel::makeSnapshot(const QUrl &batchFolder) const
 
 PersistenceWrite BatchViewModel::saveSnapshotTask(const QUrl &batchFolder)
 {
-    settleSavedSnapshotBeforeChange();
-    const PersistenceWrite write = enqueuePersistence(makeSnapshot(batchFolder), Persistence::activeSnapshotName(m_workflow));
+    ensureLaunchRead();
+    BatchSnapshot snapshot = makeSnapshot(batchFolder);
+    QSet<QUuid> unfinished = StagedAnswers::unfinishedJobs(snapshot.jobs);
+    const PersistenceWrite write = enqueuePersistence(std::move(snapshot), Persistence::activeSnapshotName(m_workflow));
+    trackSnapshotWrite(write, m_persistenceRevision, std::move(unfinished));
+    m_savedSnapshot.reset();
     m_lastSnapshotWrite = write;
     m_lastSnapshotRevision = m_persistenceRevision;
     return write;
@@ -319,15 +329,6 @@ std::optional<PersistenceWrite> BatchViewModel::saveCurrent()
     if (m_folder.isEmpty())
         return std::nullopt;
     return saveSnapshotTask(m_folder);
-}
-
-QCoro::Task<> BatchViewModel::deleteStagedFilesAfter(PersistenceWrite write, QList<QUrl> staged)
-{
-    const PersistenceWriteResult result = co_await write;
-    if (!result.isSuccess())
-        co_return;
-    for (const QUrl &url : staged)
-        QFile::remove(url.toLocalFile());
 }
 
 } // namespace lumerant

@@ -62,76 +62,40 @@ std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::loadSavedSnapshot(c
     return std::nullopt;
 }
 
-void BatchViewModel::settleSavedSnapshot(std::optional<SavedSnapshot> saved)
-{
-    if (m_savedSnapshotRead)
-        return;
-    m_savedSnapshotRead = true;
-    if (!saved)
-        return;
-    // A kill after the write that recorded a commit and before its staged copy went leaves a copy
-    // that the document on disk makes redundant.
-    for (const ImageJob &job : std::as_const(saved->snapshot.jobs)) {
-        const QUrl staged = stagedResultURL(job);
-        if (job.status == JobStatus::completed && isStagedFile(staged))
-            QFile::remove(staged.toLocalFile());
-    }
-    m_unsettledSnapshot = commitSavedStagedAnswers(std::move(*saved));
-}
-
-void BatchViewModel::settleSavedSnapshotBeforeChange()
-{
-    if (!m_savedSnapshotRead)
-        settleSavedSnapshot(loadSavedSnapshot(m_persistence, m_workflow));
-    else if (m_unsettledSnapshot)
-        commitSavedStagedAnswers(std::move(*m_unsettledSnapshot));
-    // What is still staged now stays in PendingResults: its document is about to change, and no
-    // later pass would know its job.
-    m_unsettledSnapshot.reset();
-}
-
-std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::commitSavedStagedAnswers(SavedSnapshot saved)
-{
-    const StagedCommits done = commitStagedAnswers(saved.snapshot.jobs);
-    if (!done.committed.isEmpty()) {
-        // The document is written back under the name it was read from; a restore reads it only
-        // after this write, so that no job comes back without its committed answer.
-        const PersistenceWrite write = enqueuePersistence(saved.snapshot, saved.name);
-        m_settledSnapshotWrite = write;
-        deleteStagedFilesAfter(write, done.committed);
-    }
-    if (done.left == 0)
-        return std::nullopt;
-    return saved;
-}
-
 void BatchViewModel::restore()
 {
     if (!m_jobs.isEmpty())
         return;
-    settleSavedSnapshotBeforeChange();
+    ensureLaunchRead();
     m_restoreCancel.cancel();
     m_restoreCancel = CancelToken::create();
     m_restoring = true;
-    loadAndRestore(this, m_persistence, m_workflow, m_restoreCancel, m_settledSnapshotWrite);
+    loadAndRestore(this, m_persistence, m_workflow, m_restoreCancel);
 }
 
 QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
-                                             CancelToken cancel, std::optional<PersistenceWrite> settled)
+                                             CancelToken cancel)
 {
-    if (settled)
-        co_await *settled;
-    auto load = [persistence, workflow] { return loadSavedSnapshot(persistence, workflow); };
-    const std::optional<SavedSnapshot> loaded = co_await runInBackground(load);
+    // The answers the launch found are committed and recorded first, so that no job comes back
+    // without its committed answer.
+    if (self->m_stagedPass)
+        co_await QFuture<void>(self->m_stagedPass->future());
+    if (!self)
+        co_return;
+    auto load = [persistence, workflow, dataFolder = self->stagingBase()] {
+        return std::make_pair(loadSavedSnapshot(persistence, workflow), StagedAnswers::records(dataFolder, workflow));
+    };
+    const auto [loaded, answers] = co_await runInBackground(load);
     if (!self || cancel.isCancelled())
         co_return;
     self->m_restoring = false;
     if (loaded && self->m_jobs.isEmpty())
-        self->applyRestoredSnapshot(loaded->snapshot, loaded->name);
+        self->applyRestoredSnapshot(loaded->snapshot, loaded->name, answers);
     self->announceChange();
 }
 
-void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName)
+void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName,
+                                           const QList<StagedAnswer> &answers)
 {
     if (inferredWorkflow(snapshot) != m_workflow)
         return;
@@ -229,11 +193,30 @@ void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const 
     setReferencePose(snapshot.referencePose.value_or(false));
     setReferenceBackground(snapshot.referenceBackground.value_or(false));
 
+    QHash<QUuid, StagedAnswer> staged;
+    for (const StagedAnswer &answer : answers)
+        staged.insert(answer.job.id, answer);
     QList<ImageJob> jobs = snapshot.jobs;
+    bool completedNow = false;
     for (ImageJob &job : jobs) {
         if (job.status == JobStatus::generating)
             job.status = JobStatus::waiting;
+        const auto answer = staged.constFind(job.id);
+        if (answer == staged.cend() || job.status == JobStatus::completed)
+            continue;
+        // An answer in its file completes its job; one that waits for its folder keeps the job
+        // waiting, and its next run or pass commits it.
+        if (answer->committedPath) {
+            job.status = JobStatus::completed;
+            job.outputPath = answer->committedPath;
+            job.attempts = answer->job.attempts;
+            job.error.reset();
+            keepUntilDocumentsLetGo(*answer);
+            completedNow = true;
+        }
     }
+    // From here on the window's jobs are what its snapshot says.
+    m_savedSnapshot.reset();
     setJobs(jobs);
     setCurrentPreviewBatchID(snapshot.currentPreviewBatchID ? snapshot.currentPreviewBatchID : jobs.last().batchID);
 
@@ -257,11 +240,12 @@ void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const 
             m_reservedOutputPaths.insert(*job.outputPath);
     }
 
-    recoverStagedResults();
+    if (!answers.isEmpty())
+        commitWaitingAnswers();
     if (sources.failedCount + references.failedCount > 0)
         presentLocalizedAlert(QStringLiteral("filePermissionRestoreFailed"));
     const bool legacy = documentName == Persistence::legacyActiveSnapshotName();
-    if ((legacy || sources.hasStaleBookmark || references.hasStaleBookmark) && !m_folder.isEmpty()) {
+    if ((completedNow || legacy || sources.hasStaleBookmark || references.hasStaleBookmark) && !m_folder.isEmpty()) {
         const PersistenceWrite write = saveSnapshotTask(m_folder);
         if (legacy)
             removeLegacySnapshotAfter(this, write);

@@ -318,19 +318,13 @@ void BatchViewModel::releaseClaim(const ImageJob &job)
     m_reservedOutputPaths.remove(*job.outputPath);
 }
 
-void BatchViewModel::deleteStagedFile(const ImageJob &job) const
-{
-    QFile::remove(stagedResultURL(job).toLocalFile());
-}
-
 void BatchViewModel::forgetJob(const ImageJob &job)
 {
     releaseClaim(job);
-    // An answer on its way in is committed by the task that sent for it, staged copy and all;
-    // only its score is no longer wanted.
+    // An answer on its way in is committed by the task that sent for it, and a staged one by the
+    // next pass: paid work reaches its file whatever became of its job. Only a score is no longer
+    // wanted.
     m_claims.value(job.id).check.cancel();
-    if (!isSent(job.id))
-        deleteStagedFile(job);
 }
 
 void BatchViewModel::discardJobs(const QString &sourcePath)
@@ -351,7 +345,6 @@ void BatchViewModel::clearBatch()
 {
     if (m_isRunning)
         return;
-    settleSavedSnapshotBeforeChange();
     m_preparationCancel.cancel();
     m_scanCancel.cancel();
     m_scanning = false;

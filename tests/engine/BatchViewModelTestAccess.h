@@ -31,6 +31,10 @@ public:
     {
         engine.setFailureNotice(std::move(notice));
     }
+    static void setStagedAnswersNotice(BatchViewModel &engine, std::optional<StagedAnswersNotice> notice)
+    {
+        engine.setStagedAnswersNotice(std::move(notice));
+    }
     static void setFolder(BatchViewModel &engine, const QUrl &folder) { engine.setFolder(folder); }
     static void setPreview(BatchViewModel &engine, std::optional<QUuid> batch) { engine.setCurrentPreviewBatchID(batch); }
     static const BatchEngineServices &services(const BatchViewModel &engine) { return engine.m_services; }

@@ -203,34 +203,29 @@ TEST_F(OutputNamingTest, RestoredOutputPathsOutsideTheFolderAreNeverUsed)
     EXPECT_EQ(readFile(outside), QByteArray("keep me"));
 }
 
-TEST_F(OutputNamingTest, RecoveryCommitsStagedResultsAndCleansUpAfterTheSnapshot)
+TEST_F(OutputNamingTest, APassCommitsStagedAnswersAndNeverFollowsALink)
 {
     ImageJob staged = sourceJob(QStringLiteral("shoe"));
-    ImageJob missing = sourceJob(QStringLiteral("boot"));
-    BatchViewModelTestAccess::setJobs(*m_engine, {staged, missing});
+    ImageJob linked = sourceJob(QStringLiteral("boot"));
+    BatchViewModelTestAccess::setJobs(*m_engine, {staged, linked});
     ASSERT_TRUE(m_engine->stageResult(png(), staged).ok());
-
-    // Without a batch folder nothing is written and the staged file stays for a later restore.
-    m_engine->recoverStagedResults();
-    EXPECT_EQ(m_engine->jobs().first().status, JobStatus::completed);
-    EXPECT_EQ(m_engine->jobs().last().status, JobStatus::waiting);
-    EXPECT_TRUE(QFileInfo::exists(m_engine->stagedResultURL(staged).toLocalFile()));
-    EXPECT_FALSE(documentExists(Persistence::activeSnapshotName(LumerantWorkflow::productModel)));
-
-    // A link planted in the staging folder is not followed.
+    // A link planted where an answer belongs, beside a record that names it, is never followed.
     const QString secret = m_root.path() + QStringLiteral("/secret.png");
     writeFile(secret, png());
-    QFile::link(secret, m_engine->stagedResultURL(missing).toLocalFile());
-    BatchViewModelTestAccess::setFolder(*m_engine, QUrl::fromLocalFile(sourcesPath()));
-    QList<ImageJob> jobs = m_engine->jobs();
-    jobs.first().status = JobStatus::waiting;
-    BatchViewModelTestAccess::setJobs(*m_engine, jobs);
-    m_engine->recoverStagedResults();
+    const QString link = m_engine->stagedResultURL(linked).toLocalFile();
+    QFile::link(secret, link);
+    ASSERT_TRUE(StagedAnswers::writeRecord(dataPath(), StagedAnswer{linked, LumerantWorkflow::productModel, outputPath(), std::nullopt}));
+
+    m_engine->commitWaitingAnswers();
+    ASSERT_TRUE(waitFor([&] { return m_engine->jobs().first().status == JobStatus::completed; }));
+    EXPECT_EQ(readFile(*m_engine->jobs().first().outputPath), png());
     EXPECT_EQ(m_engine->jobs().last().status, JobStatus::waiting);
     EXPECT_FALSE(m_engine->jobs().last().outputPath);
-    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(m_engine->stagedResultURL(staged).toLocalFile()); }));
-    EXPECT_TRUE(documentExists(Persistence::activeSnapshotName(LumerantWorkflow::productModel)));
+    // The committed answer's copy and record go; the link stays where it was, untouched.
+    EXPECT_TRUE(waitFor([&] { return QDir(stagingPath()).entryList(QDir::Files | QDir::System) == QStringList{QFileInfo(link).fileName()}; }));
+    EXPECT_EQ(readFile(secret), png());
     EXPECT_EQ(QDir(outputPath() + QStringLiteral("/AI_OUTPUT/GENERAL/shoe")).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(outputPath() + QStringLiteral("/AI_OUTPUT/GENERAL/boot")).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

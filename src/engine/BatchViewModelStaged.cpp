@@ -1,0 +1,310 @@
+#include "engine/BatchViewModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <QCoroFuture>
+
+#include "base/Background.h"
+
+// Paid answers between the backend and their files. Each waits in "PendingResults" with a record
+// of its own, so that nothing the user does (a clear, a new batch, a restore) and no folder that is
+// missing for a while can lose it or buy it again: passes commit every waiting answer whenever its
+// folder is there, and a record goes only once no snapshot document can send its job again.
+
+namespace lumerant {
+
+namespace {
+
+void complete(ImageJob &job, const StagedAnswer &answer)
+{
+    job.status = JobStatus::completed;
+    job.outputPath = answer.committedPath;
+    job.attempts = answer.job.attempts;
+    job.error.reset();
+}
+
+// The folder to show for answers saved in several places: the deepest one that holds them all.
+QString commonFolder(const QStringList &files)
+{
+    QString common = files.isEmpty() ? QString() : QFileInfo(files.first()).path();
+    for (const QString &file : files) {
+        while (!common.isEmpty() && file != common && !file.startsWith(common + u'/')) {
+            const QString parent = QFileInfo(common).path();
+            common = parent == common ? QString() : parent;
+        }
+    }
+    return common;
+}
+
+} // namespace
+
+std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::readAtLaunch(const QString &dataFolder, const Persistence &persistence,
+                                                                          LumerantWorkflow workflow)
+{
+    std::optional<SavedSnapshot> saved = loadSavedSnapshot(persistence, workflow);
+    for (const ImageJob &job : saved ? saved->snapshot.jobs : QList<ImageJob>{}) {
+        if (!StagedAnswers::hasAnswer(dataFolder, job) || StagedAnswers::record(dataFolder, job.id))
+            continue;
+        // A copy whose commit the document records is redundant; any other gets the record that
+        // this version keeps beside every answer. Its folder is the window's once one is chosen.
+        if (job.status == JobStatus::completed) {
+            QFile::remove(StagedAnswers::answerPath(dataFolder, job));
+            continue;
+        }
+        ImageJob sent = job;
+        sent.attempts = sendsWithStagedAnswer(job);
+        // Without it the answer still waits for its job's next run, which records it then.
+        static_cast<void>(StagedAnswers::writeRecord(dataFolder, StagedAnswer{sent, workflow, QString(), std::nullopt}));
+    }
+    return saved;
+}
+
+void BatchViewModel::applyLaunchRead(std::optional<SavedSnapshot> saved)
+{
+    if (m_launchReadDone)
+        return;
+    m_launchReadDone = true;
+    // Nothing of this engine has written the snapshot yet: the read is what is on disk.
+    m_unfinishedOnDisk = saved ? StagedAnswers::unfinishedJobs(saved->snapshot.jobs) : QSet<QUuid>{};
+    m_savedSnapshot = std::move(saved);
+}
+
+void BatchViewModel::ensureLaunchRead()
+{
+    if (m_launchReadDone)
+        return;
+    applyLaunchRead(readAtLaunch(stagingBase(), m_persistence, m_workflow));
+    commitWaitingAnswers();
+}
+
+void BatchViewModel::commitWaitingAnswers()
+{
+    if (m_stagedPass) {
+        m_stagedPassAgain = true;
+        return;
+    }
+    m_stagedPass = std::make_shared<QPromise<void>>();
+    m_stagedPass->start();
+    runStagedPasses(this);
+}
+
+QCoro::Task<> BatchViewModel::runStagedPasses(QPointer<BatchViewModel> self)
+{
+    const std::shared_ptr<QPromise<void>> done = self->m_stagedPass;
+    do {
+        self->m_stagedPassAgain = false;
+        co_await stagedPass(self);
+    } while (self && self->m_stagedPassAgain);
+    if (self)
+        self->m_stagedPass.reset();
+    done->finish();
+}
+
+QCoro::Task<> BatchViewModel::stagedPass(QPointer<BatchViewModel> self)
+{
+    const QString dataFolder = self->stagingBase();
+    const LumerantWorkflow workflow = self->m_workflow;
+    if (!self->m_launchReadDone) {
+        auto read = [dataFolder, persistence = self->m_persistence, workflow] { return readAtLaunch(dataFolder, persistence, workflow); };
+        std::optional<SavedSnapshot> saved = co_await runInBackground(read, BackgroundPriority::UserInitiated);
+        if (!self)
+            co_return;
+        self->applyLaunchRead(std::move(saved));
+    }
+    auto list = [dataFolder, workflow] { return StagedAnswers::records(dataFolder, workflow); };
+    QList<StagedAnswer> answers = co_await runInBackground(list, BackgroundPriority::UserInitiated);
+    if (!self)
+        co_return;
+    // An answer a run holds is that run's to commit.
+    answers.removeIf([&self](const StagedAnswer &answer) { return self->m_claims.contains(answer.job.id); });
+    QList<std::pair<StagedAnswer, ReservationPlan>> work;
+    for (StagedAnswer &answer : answers) {
+        const ReservationPlan plan = self->answerPlan(answer);
+        work.append({answer, plan});
+        self->m_answersInPass.insert(answer.job.id);
+    }
+    auto commitAll = [dataFolder, work] {
+        QList<PassOutcome> outcomes;
+        for (const auto &[answer, plan] : work) {
+            if (answer.committedPath) {
+                outcomes.append({answer, false});
+            } else if (!StagedAnswers::hasAnswer(dataFolder, answer.job)) {
+                // A kill between the record and its answer: nothing was staged.
+                QFile::remove(StagedAnswers::recordPath(dataFolder, answer.job.id));
+            } else {
+                const Result<StagedAnswer, OutputCommitError> committed = commitAnswer(dataFolder, plan, answer);
+                outcomes.append({committed ? committed.value() : answer, committed.ok()});
+            }
+        }
+        return outcomes;
+    };
+    const QList<PassOutcome> outcomes = co_await runInBackground(commitAll, BackgroundPriority::UserInitiated);
+    if (!self)
+        co_return;
+    self->m_answersInPass.clear();
+    self->takePassOutcomes(outcomes);
+}
+
+void BatchViewModel::takePassOutcomes(const QList<PassOutcome> &outcomes)
+{
+    bool jobsChanged = false;
+    bool savedChanged = false;
+    for (const PassOutcome &outcome : outcomes) {
+        const StagedAnswer &answer = outcome.answer;
+        if (!answer.committedPath)
+            continue;
+        if (outcome.committedNow && job(answer.job.id))
+            noteCommittedName(job(answer.job.id)->outputPath, *answer.committedPath);
+        jobsChanged = completeJob(answer) || jobsChanged;
+        for (ImageJob &saved : m_savedSnapshot ? m_savedSnapshot->snapshot.jobs : QList<ImageJob>{}) {
+            if (saved.id == answer.job.id && saved.status != JobStatus::completed) {
+                complete(saved, answer);
+                savedChanged = true;
+            }
+        }
+        keepUntilDocumentsLetGo(answer);
+    }
+    if (savedChanged)
+        writeBackSavedSnapshot();
+    if (jobsChanged)
+        saveCurrent();
+    forgetSettledAnswers();
+    tellAboutAnswers(outcomes);
+}
+
+bool BatchViewModel::completeJob(const StagedAnswer &answer)
+{
+    const std::optional<ImageJob> held = job(answer.job.id);
+    if (!held || held->status == JobStatus::completed)
+        return false;
+    updateJob(answer.job.id, [&answer](ImageJob &stored) { complete(stored, answer); });
+    return true;
+}
+
+void BatchViewModel::tellAboutAnswers(const QList<PassOutcome> &outcomes)
+{
+    QStringList saved;
+    QList<const StagedAnswer *> waiting;
+    bool untold = false;
+    for (const PassOutcome &outcome : outcomes) {
+        const QUuid &id = outcome.answer.job.id;
+        if (outcome.committedNow) {
+            saved.append(*outcome.answer.committedPath);
+            m_toldWaiting.remove(id);
+        } else if (!outcome.answer.committedPath) {
+            waiting.append(&outcome.answer);
+            untold = untold || !m_toldWaiting.contains(id);
+            m_toldWaiting.insert(id);
+        }
+    }
+    StagedAnswersNotice notice = m_stagedAnswersNotice.value_or(StagedAnswersNotice{});
+    // Each waiting answer is told about once; the count of a notice still shown stays true.
+    if (!saved.isEmpty() || untold || m_stagedAnswersNotice) {
+        if (!saved.isEmpty()) {
+            notice.saved += static_cast<int>(saved.size());
+            notice.savedFolder = commonFolder(notice.savedFolder.isEmpty() ? saved : saved + QStringList{notice.savedFolder});
+        }
+        notice.waiting = static_cast<int>(waiting.size());
+        notice.waitingFolder = waiting.isEmpty() ? QString() : waiting.first()->outputFolder;
+        notice.waitingPlace = waiting.isEmpty() ? QString() : StagedAnswers::folder(stagingBase());
+        if (!saved.isEmpty() || untold || notice.waiting != m_stagedAnswersNotice->waiting)
+            setStagedAnswersNotice(notice);
+    }
+    if (waiting.isEmpty()) {
+        m_answerRetry.cancel();
+    } else if (!m_answerRetry.canBeCancelled() || m_answerRetry.isCancelled()) {
+        m_answerRetry = CancelToken::create();
+        retryWaitingAnswers(this, m_answerRetry);
+    }
+}
+
+QCoro::Task<> BatchViewModel::retryWaitingAnswers(QPointer<BatchViewModel> self, CancelToken cancel)
+{
+    // A folder on a disk that comes back, or one the user puts back, is noticed within a retry.
+    while (self && !cancel.isCancelled()) {
+        const bool elapsed = co_await self->m_clock.sleep(waitingAnswerRetry, cancel);
+        if (!self || !elapsed)
+            co_return;
+        self->commitWaitingAnswers();
+    }
+}
+
+void BatchViewModel::keepUntilDocumentsLetGo(const StagedAnswer &answer)
+{
+    m_committedAnswers.insert(answer.job.id, answer);
+}
+
+bool BatchViewModel::documentsLetGo(const QUuid &jobID) const
+{
+    if (!m_unfinishedOnDisk || m_unfinishedOnDisk->contains(jobID))
+        return false;
+    for (const QSet<QUuid> &unfinished : m_unfinishedInWrites) {
+        if (unfinished.contains(jobID))
+            return false;
+    }
+    const std::optional<ImageJob> held = job(jobID);
+    return !held || held->status == JobStatus::completed;
+}
+
+void BatchViewModel::forgetSettledAnswers()
+{
+    const QString dataFolder = stagingBase();
+    m_committedAnswers.removeIf([this, &dataFolder](const std::pair<const QUuid &, StagedAnswer &> &entry) {
+        if (!documentsLetGo(entry.first))
+            return false;
+        StagedAnswers::forget(dataFolder, entry.second);
+        return true;
+    });
+}
+
+void BatchViewModel::trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, QSet<QUuid> unfinished)
+{
+    m_unfinishedInWrites.insert(revision, std::move(unfinished));
+    awaitSnapshotWrite(this, write, revision);
+}
+
+QCoro::Task<> BatchViewModel::awaitSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision)
+{
+    const PersistenceWriteResult result = co_await write;
+    if (!self)
+        co_return;
+    // A write that failed or was superseded left the document as it was; a later one carries on.
+    QSet<QUuid> unfinished = self->m_unfinishedInWrites.take(revision);
+    if (result.kind() == PersistenceWriteResult::Kind::written)
+        self->m_unfinishedOnDisk = std::move(unfinished);
+    self->forgetSettledAnswers();
+}
+
+void BatchViewModel::writeBackSavedSnapshot()
+{
+    // Under the name it was read from, so that a restore finds the commits.
+    const PersistenceWrite write = enqueuePersistence(m_savedSnapshot->snapshot, m_savedSnapshot->name);
+    trackSnapshotWrite(write, m_persistenceRevision, StagedAnswers::unfinishedJobs(m_savedSnapshot->snapshot.jobs));
+}
+
+QCoro::Task<std::optional<StagedAnswer>> BatchViewModel::leftOverAnswer(QPointer<BatchViewModel> self, ImageJob job)
+{
+    // A pass that took the answer before this run did finishes with it first.
+    while (self && self->m_answersInPass.contains(job.id) && self->m_stagedPass)
+        co_await QFuture<void>(self->m_stagedPass->future());
+    if (!self)
+        co_return std::nullopt;
+    const QString dataFolder = self->stagingBase();
+    const StagedAnswer adopted = self->stagedAnswerFor(job, sendsWithStagedAnswer(job));
+    auto find = [dataFolder, adopted]() -> std::optional<StagedAnswer> {
+        std::optional<StagedAnswer> answer = StagedAnswers::record(dataFolder, adopted.job.id);
+        const bool staged = StagedAnswers::hasAnswer(dataFolder, adopted.job);
+        if (answer && (answer->committedPath || staged))
+            return answer;
+        if (!staged)
+            return std::nullopt;
+        // Committing needs no record; marking the commit writes one.
+        static_cast<void>(StagedAnswers::writeRecord(dataFolder, adopted));
+        return adopted;
+    };
+    co_return co_await runInBackground(find, BackgroundPriority::UserInitiated);
+}
+
+} // namespace lumerant
