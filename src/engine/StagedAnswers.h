@@ -11,6 +11,7 @@
 #include "base/Json.h"
 #include "base/Result.h"
 #include "library/OutputFileCoordinator.h"
+#include "library/PersistenceError.h"
 #include "model/ImageJob.h"
 #include "model/GenerationOptions.h"
 

@@ -3,8 +3,10 @@
 #include <QHash>
 #include <QStringList>
 
+#include "engine/BatchViewModel.h"
 #include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
+#include "localisation/TextAssembly.h"
 #include "service/DirectLatestRelease.h"
 #include "views/account/RechargePageRules.h"
 
@@ -156,6 +158,21 @@ QString failureSummary(qsizetype failureCount, qsizetype groupCount, const Local
 QString retryTitle(qsizetype count, const Localizer &l)
 {
     return l.t(count == 1 ? QStringLiteral("retryThis") : QStringLiteral("retry"));
+}
+
+QString stagedAnswersMessage(const StagedAnswersNotice &notice, const Localizer &l)
+{
+    QString saved;
+    if (notice.saved > 0)
+        saved = l.countText(QStringLiteral("stagedAnswersSaved"), notice.saved).arg(notice.savedFolder);
+    QString waiting;
+    if (notice.waiting > 0 && notice.waitingFolder.isEmpty()) {
+        waiting = l.countText(QStringLiteral("stagedAnswersWaitingForOutputFolder"), notice.waiting).arg(notice.waitingPlace);
+    } else if (notice.waiting > 0) {
+        // In one pass, so that a marker inside the first path is never taken for the second.
+        waiting = l.countText(QStringLiteral("stagedAnswersWaiting"), notice.waiting).arg(notice.waitingPlace, notice.waitingFolder);
+    }
+    return joinParagraphs(saved, waiting);
 }
 
 } // namespace lumerant::RootRules

@@ -13,6 +13,7 @@ namespace lumerant {
 
 class Localizer;
 struct DirectLatestRelease;
+struct StagedAnswersNotice;
 
 // What the account line and the status tone are computed from.
 struct AccountLineState
@@ -28,7 +29,8 @@ struct AccountLineState
 };
 
 // The window's decisions that depend only on their inputs: page routing, the account line, the
-// provider menu's reading of the stored texts, the update message and the failure window's texts.
+// provider menu's reading of the stored texts, the update message, the failure window's texts and
+// the notice of images made earlier.
 namespace RootRules {
 
 inline const QString promptOnlyPage = QStringLiteral("promptOnly");
@@ -82,6 +84,10 @@ QString failureTitle(qsizetype groupCount, const Localizer &l);
 // whose reasons are grouped.
 QString failureSummary(qsizetype failureCount, qsizetype groupCount, const Localizer &l);
 QString retryTitle(qsizetype count, const Localizer &l);
+
+// Where the images made earlier went and where the others wait, one paragraph each, leaving out
+// a part with no images: "2 images made earlier were saved to “/out”."
+QString stagedAnswersMessage(const StagedAnswersNotice &notice, const Localizer &l);
 
 } // namespace RootRules
 

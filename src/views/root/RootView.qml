@@ -697,6 +697,18 @@ Item {
     }
 
     InWindowDialog {
+        objectName: "stagedAnswersDialog"
+        presented: Root.stagedAnswersPresented
+        title: root.t("stagedAnswersTitle")
+        message: Root.stagedAnswersMessage
+        icon: "photo.on.rectangle"
+        primaryTitle: Root.stagedAnswersPrimaryTitle
+        secondaryTitle: Root.stagedAnswersSecondaryTitle
+        onPrimary: Root.confirmStagedAnswers()
+        onSecondary: Root.closeStagedAnswers()
+    }
+
+    InWindowDialog {
         objectName: "storageErrorDialog"
         presented: Root.storageErrorPresented
         title: root.t("storageErrorTitle")

@@ -110,6 +110,7 @@ void RootViewModel::watchEngine(BatchViewModel &engine)
     connect(&engine, &BatchViewModel::alertChanged, this, &RootViewModel::refresh);
     connect(&engine, &BatchViewModel::alertLocalizationKeyChanged, this, &RootViewModel::refresh);
     connect(&engine, &BatchViewModel::failureNoticeChanged, this, &RootViewModel::updateFailureOpener);
+    connect(&engine, &BatchViewModel::stagedAnswersNoticeChanged, this, &RootViewModel::updateStagedAnswersOpener);
     connect(&engine, &BatchViewModel::isRunningChanged, this, &RootViewModel::refresh);
 }
 
@@ -223,6 +224,64 @@ bool RootViewModel::signInErrorPresented() const
 
 QString RootViewModel::signInErrorMessage() const { return m_services.account.errorMessage().value_or(QString()); }
 void RootViewModel::confirmSignInError() { m_services.account.clearErrorMessage(); }
+
+// --- Images made earlier -------------------------------------------------------------------------
+
+// The shown page's engine goes first, so that its notice is not kept behind another page's.
+void RootViewModel::updateStagedAnswersOpener()
+{
+    if (m_stagedAnswersOpener && !m_stagedAnswersOpener->stagedAnswersNotice())
+        m_stagedAnswersOpener = nullptr;
+    for (BatchViewModel *engine : {&activeViewModel(), m_promptVM.get(), m_faceSwapVM.get(), m_productModelVM.get()}) {
+        if (!m_stagedAnswersOpener && engine->stagedAnswersNotice())
+            m_stagedAnswersOpener = engine;
+    }
+    refresh();
+}
+
+const StagedAnswersNotice *RootViewModel::stagedAnswersNotice() const
+{
+    if (!m_stagedAnswersOpener || !m_stagedAnswersOpener->stagedAnswersNotice())
+        return nullptr;
+    return &*m_stagedAnswersOpener->stagedAnswersNotice();
+}
+
+bool RootViewModel::savedAnswersShown() const
+{
+    const StagedAnswersNotice *notice = stagedAnswersNotice();
+    return notice && notice->saved > 0 && !notice->savedFolder.isEmpty();
+}
+
+bool RootViewModel::stagedAnswersPresented() const { return stagedAnswersNotice() != nullptr; }
+
+QString RootViewModel::stagedAnswersMessage() const
+{
+    const StagedAnswersNotice *notice = stagedAnswersNotice();
+    return notice ? RootRules::stagedAnswersMessage(*notice, m_l) : QString();
+}
+
+QString RootViewModel::stagedAnswersPrimaryTitle() const
+{
+    return m_l.t(savedAnswersShown() ? QStringLiteral("showFinder") : QStringLiteral("confirm"));
+}
+
+QString RootViewModel::stagedAnswersSecondaryTitle() const
+{
+    return savedAnswersShown() ? m_l.t(QStringLiteral("confirm")) : QString();
+}
+
+void RootViewModel::confirmStagedAnswers()
+{
+    if (savedAnswersShown())
+        m_stagedAnswersOpener->revealSavedAnswers();
+    closeStagedAnswers();
+}
+
+void RootViewModel::closeStagedAnswers()
+{
+    if (m_stagedAnswersOpener)
+        m_stagedAnswersOpener->dismissStagedAnswersNotice();
+}
 
 // --- Failure sheet -------------------------------------------------------------------------------
 

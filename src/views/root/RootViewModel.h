@@ -26,6 +26,7 @@ class LibraryStore;
 class Localizer;
 class PendingWrites;
 class Preferences;
+struct StagedAnswersNotice;
 
 class HttpTransport;
 
@@ -100,6 +101,11 @@ class RootViewModel final : public lumerant::RootViewLink
     Q_PROPERTY(bool signInErrorPresented READ signInErrorPresented NOTIFY signInErrorPresentedChanged)
     Q_PROPERTY(QString signInErrorMessage READ signInErrorMessage NOTIFY signInErrorMessageChanged)
 
+    Q_PROPERTY(bool stagedAnswersPresented READ stagedAnswersPresented NOTIFY stagedAnswersPresentedChanged)
+    Q_PROPERTY(QString stagedAnswersMessage READ stagedAnswersMessage NOTIFY stagedAnswersMessageChanged)
+    Q_PROPERTY(QString stagedAnswersPrimaryTitle READ stagedAnswersPrimaryTitle NOTIFY stagedAnswersPrimaryTitleChanged)
+    Q_PROPERTY(QString stagedAnswersSecondaryTitle READ stagedAnswersSecondaryTitle NOTIFY stagedAnswersSecondaryTitleChanged)
+
     Q_PROPERTY(bool failurePresented READ failurePresented NOTIFY failurePresentedChanged)
     Q_PROPERTY(QVariantList failureReasons READ failureReasons NOTIFY failureReasonsChanged)
     Q_PROPERTY(QString failureTitle READ failureTitle NOTIFY failureTitleChanged)
@@ -158,6 +164,17 @@ public:
     bool signInErrorPresented() const;
     QString signInErrorMessage() const;
     Q_INVOKABLE void confirmSignInError();
+
+    // The notice of images made earlier is the whole window's, whichever page is shown; it stays
+    // with the engine that opened it until that engine's notice is gone, and the others wait.
+    bool stagedAnswersPresented() const;
+    QString stagedAnswersMessage() const;
+    // "Show in the file manager" while some were saved, with OK beside it; else OK alone.
+    QString stagedAnswersPrimaryTitle() const;
+    QString stagedAnswersSecondaryTitle() const;
+    // Shows the saved ones where there are any; both actions put the notice away.
+    Q_INVOKABLE void confirmStagedAnswers();
+    Q_INVOKABLE void closeStagedAnswers();
 
     // The failure sheet stays with the engine that opened it until that engine's notice is gone.
     bool failurePresented() const;
@@ -229,6 +246,10 @@ Q_SIGNALS:
     void storageErrorMessageChanged();
     void signInErrorPresentedChanged();
     void signInErrorMessageChanged();
+    void stagedAnswersPresentedChanged();
+    void stagedAnswersMessageChanged();
+    void stagedAnswersPrimaryTitleChanged();
+    void stagedAnswersSecondaryTitleChanged();
     void failurePresentedChanged();
     void failureReasonsChanged();
     void failureTitleChanged();
@@ -254,6 +275,9 @@ private:
     void updateFailureOpener();
     const GenerationFailureNotice *liveNotice() const;
     QList<RootRules::FailureGroup> failureGroups() const;
+    void updateStagedAnswersOpener();
+    const StagedAnswersNotice *stagedAnswersNotice() const;
+    bool savedAnswersShown() const;
     QCoro::Task<> runCheck();
     QCoro::Task<> runDownload(DirectLatestRelease release);
     void setUpdateFlag(bool &flag, bool value);
@@ -270,6 +294,7 @@ private:
     bool m_showingAccount = false;
     bool m_providerMenuPresented = false;
     QPointer<BatchViewModel> m_failureOpener;
+    QPointer<BatchViewModel> m_stagedAnswersOpener;
     bool m_isCheckingAutomaticUpdate = false;
     bool m_showingAutomaticUpdate = false;
     bool m_isDownloadingAutomaticUpdate = false;

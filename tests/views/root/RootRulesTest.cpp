@@ -3,9 +3,11 @@
 #include <QTemporaryDir>
 
 #include "base/Preferences.h"
+#include "engine/BatchViewModel.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "service/DirectLatestRelease.h"
+#include "support/texts/TextConventions.h"
 #include "views/queue/QueueTaskPresentation.h"
 #include "views/root/RootRules.h"
 
@@ -218,6 +220,59 @@ TEST_F(RootRulesTest, FailureTitleAndSummarySayWhatTheListShows)
     EXPECT_EQ(t("failureWindowSameReason").replace("%d", "3"), "3 images failed in this batch, all for the reason below.");
     EXPECT_EQ(RootRules::retryTitle(1, m_l), t("retryThis"));
     EXPECT_EQ(RootRules::retryTitle(2, m_l), t("retry"));
+}
+
+// The notice of images made earlier, word for word where the wording is the product: each part
+// counted as its language counts, the paths as they are (a marker inside one included), and the
+// parts as two paragraphs.
+TEST_F(RootRulesTest, StagedAnswersMessageWordsEachPartInItsLanguage)
+{
+    const QString place = QStringLiteral("/home/mika/.local/share/Lumerant/PendingResults");
+    const QString disk = QStringLiteral("/media/disk/out");
+    struct Case
+    {
+        const char *name;
+        StagedAnswersNotice notice;
+        QString en;
+        QString ja;
+    };
+    const Case cases[] = {
+        {"one saved", {1, "/out", 0, {}, {}},
+         QStringLiteral("1 image made earlier was saved to “/out”."), QStringLiteral("以前に生成した画像1枚を「/out」に保存しました。")},
+        {"many saved, grouped digits", {1200, "/out", 0, {}, {}},
+         QStringLiteral("1,200 images made earlier were saved to “/out”."), QStringLiteral("以前に生成した画像1,200枚を「/out」に保存しました。")},
+        {"one waiting for its folder", {0, {}, 1, disk, place},
+         QStringLiteral("1 image made earlier waits in “") + place + QStringLiteral("” and is saved once the folder “/media/disk/out” is available again."),
+         QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」で待機しています。フォルダ「/media/disk/out」が再び使えるようになると保存されます。")},
+        {"waiting with no folder chosen", {0, {}, 3, {}, place},
+         QStringLiteral("3 images made earlier wait in “") + place + QStringLiteral("” and are saved once you choose an output folder."),
+         QStringLiteral("以前に生成した画像3枚が「") + place + QStringLiteral("」で待機しています。出力フォルダを選ぶと保存されます。")},
+        {"both, as two paragraphs", {2, "/out", 1, disk, place},
+         QStringLiteral("2 images made earlier were saved to “/out”.\n\n1 image made earlier waits in “") + place
+             + QStringLiteral("” and is saved once the folder “/media/disk/out” is available again."),
+         QStringLiteral("以前に生成した画像2枚を「/out」に保存しました。\n\n以前に生成した画像1枚が「") + place
+             + QStringLiteral("」で待機しています。フォルダ「/media/disk/out」が再び使えるようになると保存されます。")},
+        {"a marker inside a path stays as it is", {0, {}, 2, "/b%1", "/a%2%d"},
+         QStringLiteral("2 images made earlier wait in “/a%2%d” and are saved once the folder “/b%1” is available again."),
+         QStringLiteral("以前に生成した画像2枚が「/a%2%d」で待機しています。フォルダ「/b%1」が再び使えるようになると保存されます。")},
+        {"nothing to tell", {}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        m_l.setSelected(QStringLiteral("en"));
+        EXPECT_EQ(RootRules::stagedAnswersMessage(c.notice, m_l), c.en) << c.name;
+        m_l.setSelected(QStringLiteral("ja"));
+        EXPECT_EQ(RootRules::stagedAnswersMessage(c.notice, m_l), c.ja) << c.name;
+    }
+
+    // Every language keeps the conventions of the texts the user reads, in each form of the notice.
+    for (const Case &c : cases) {
+        const test::ShownText shown = test::shownInEveryLanguage(QString::fromLatin1(c.name), [&](AppLanguage language) {
+            m_l.setSelected(rawValue(language));
+            return RootRules::stagedAnswersMessage(c.notice, m_l);
+        });
+        const QStringList breaches = test::conventionBreaches(shown);
+        EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
+    }
 }
 
 // The copied text keeps its plain "#3  reason", a shared reason once after all its outputs.

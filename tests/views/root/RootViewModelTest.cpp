@@ -152,6 +152,44 @@ TEST_F(RootViewModelTest, FailureSheetWaitsForTheAccountSheetAndRetryNeedsAnIdle
     EXPECT_FALSE(prompt.failureNotice());
 }
 
+// The notice of images made earlier is the window's: it opens for an engine whose page is not
+// shown, stays with that engine while pages change, and the next engine's follows once it goes.
+TEST_F(RootViewModelTest, StagedAnswersNoticeOpensForAnyEngineOneAtATime)
+{
+    root().setPage("presets");
+    BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
+    BatchViewModel &product = engine(LumerantWorkflow::productModel);
+    AnnouncedChanges announced(root());
+    Access::setStagedAnswersNotice(product, StagedAnswersNotice{2, "/out", 0, {}, {}});
+    ASSERT_TRUE(root().stagedAnswersPresented());
+    EXPECT_EQ(announced.take(), QStringList({"stagedAnswersMessageChanged", "stagedAnswersPresentedChanged",
+                                             "stagedAnswersPrimaryTitleChanged", "stagedAnswersSecondaryTitleChanged"}));
+    EXPECT_EQ(root().stagedAnswersMessage(), RootRules::stagedAnswersMessage(*product.stagedAnswersNotice(), m_l));
+    EXPECT_EQ(root().stagedAnswersPrimaryTitle(), m_l.t("showFinder"));
+    EXPECT_EQ(root().stagedAnswersSecondaryTitle(), m_l.t("confirm"));
+
+    // Another engine's notice waits, also once its page is shown.
+    Access::setStagedAnswersNotice(faceSwap, StagedAnswersNotice{0, {}, 1, {}, "/data/PendingResults"});
+    root().setPage("faceSwap");
+    EXPECT_EQ(root().stagedAnswersPrimaryTitle(), m_l.t("showFinder"));
+    // The engine's notice grows while it shows: the message follows.
+    Access::setStagedAnswersNotice(product, StagedAnswersNotice{3, "/out", 0, {}, {}});
+    EXPECT_TRUE(root().stagedAnswersMessage().startsWith("3 images"));
+
+    root().closeStagedAnswers();
+    EXPECT_FALSE(product.stagedAnswersNotice());
+    ASSERT_TRUE(root().stagedAnswersPresented());
+    EXPECT_TRUE(root().stagedAnswersMessage().startsWith("1 image made earlier waits"));
+    // Nothing was saved: OK alone, and it only puts the notice away.
+    EXPECT_EQ(root().stagedAnswersPrimaryTitle(), m_l.t("confirm"));
+    EXPECT_EQ(root().stagedAnswersSecondaryTitle(), QString());
+    root().confirmStagedAnswers();
+    EXPECT_FALSE(faceSwap.stagedAnswersNotice());
+    EXPECT_FALSE(root().stagedAnswersPresented());
+    EXPECT_TRUE(m_engineServices.desktop.openedFolders.isEmpty());
+    EXPECT_EQ(root().stagedAnswersMessage(), QString());
+}
+
 TEST_F(RootViewModelTest, ProviderRowsWriteThePreferencesAndCloseTheMenu)
 {
     root().setProviderMenuPresented(true);

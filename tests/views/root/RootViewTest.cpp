@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "base/AppInfo.h"
 #include "design/AccessiblePopup.h"
@@ -43,6 +44,15 @@ protected:
         const QQuickItem *detail = view.find(QStringLiteral("rootDetail"));
         const auto *loader = detail ? detail->property("item").value<QQuickItem *>() : nullptr;
         return loader ? loader->objectName() : QString();
+    }
+
+    // Clicks the button `inner` of the in-window dialog `dialog`.
+    void clickInDialog(const QString &dialog, const QString &inner)
+    {
+        QQuickItem *item = view.find(dialog)->findChild<QQuickItem *>(inner);
+        ASSERT_NE(item, nullptr) << inner.toStdString();
+        QTest::mouseClick(view.window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        view.settle();
     }
 
     ViewHarness view;
@@ -423,6 +433,65 @@ TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
     EXPECT_FALSE(root().showingAutomaticUpdateDownloadError());
 }
 
+// Images made earlier are told on whatever page shows, by the engine of another page too. Show in
+// the file manager shows the saved ones and puts the notice away; OK and Escape only put it away,
+// and the keys go back to where they were.
+TEST_F(RootViewTest, StagedAnswersDialogTellsWhatWasSavedOnAnyPage)
+{
+    m_preferences.setString(RootViewModel::pageKey, "history");
+    open();
+    view.pressKey(Qt::Key_Tab);
+    QQuickItem *focusBefore = view.window()->activeFocusItem();
+    ASSERT_NE(focusBefore, nullptr);
+    const QString dialog = QStringLiteral("stagedAnswersDialog");
+    const QString out = m_folder.filePath("output");
+    const QString pending = m_folder.filePath("data/PendingResults");
+    BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
+    Access::setStagedAnswersNotice(faceSwap, StagedAnswersNotice{2, out, 1, "/media/disk/out", pending});
+    view.settle();
+    ASSERT_TRUE(view.property(dialog, "presented").toBool());
+    EXPECT_EQ(shownPage(), "historyPage");
+    EXPECT_EQ(view.property(dialog, "title").toString(), m_l.t("stagedAnswersTitle"));
+    EXPECT_EQ(view.property(dialog, "message").toString(),
+              "2 images made earlier were saved to “" + out + "”.\n\n1 image made earlier waits in “" + pending
+                  + "” and is saved once the folder “/media/disk/out” is available again.");
+    EXPECT_EQ(view.property(dialog, "primaryTitle").toString(), m_l.t("showFinder"));
+    EXPECT_EQ(view.property(dialog, "secondaryTitle").toString(), m_l.t("confirm"));
+
+    clickInDialog(dialog, "inWindowDialogPrimary");
+    ASSERT_TRUE(turnUntil([&] { return !m_engineServices.desktop.openedFolders.isEmpty(); }));
+    EXPECT_EQ(m_engineServices.desktop.openedFolders, QList<QUrl>{QUrl::fromLocalFile(out)});
+    EXPECT_FALSE(faceSwap.stagedAnswersNotice());
+    EXPECT_FALSE(view.property(dialog, "presented").toBool());
+
+    // Escape leaves the saved images where they are; so does OK, the only button while none was saved.
+    struct Row
+    {
+        const char *name;
+        StagedAnswersNotice notice;
+        std::function<void()> put;
+    };
+    const Row rows[] = {
+        {"Escape beside Show", {1, out, 0, {}, {}}, [&] { view.pressKey(Qt::Key_Escape); }},
+        {"OK beside Show", {1, out, 0, {}, {}}, [&] { clickInDialog(dialog, "inWindowDialogSecondary"); }},
+        {"Escape on OK alone", {0, {}, 1, {}, pending}, [&] { view.pressKey(Qt::Key_Escape); }},
+        {"OK alone", {0, {}, 1, {}, pending}, [&] { clickInDialog(dialog, "inWindowDialogPrimary"); }},
+    };
+    for (const Row &row : rows) {
+        BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
+        Access::setStagedAnswersNotice(prompt, row.notice);
+        view.settle();
+        ASSERT_TRUE(view.property(dialog, "presented").toBool()) << row.name;
+        EXPECT_EQ(view.property(dialog, "secondaryTitle").toString().isEmpty(), row.notice.saved == 0) << row.name;
+        row.put();
+        view.settle();
+        EXPECT_FALSE(prompt.stagedAnswersNotice()) << row.name;
+        EXPECT_FALSE(view.property(dialog, "presented").toBool()) << row.name;
+        EXPECT_EQ(m_engineServices.desktop.openedFolders.size(), 1) << row.name;
+        EXPECT_EQ(view.window()->activeFocusItem(), focusBefore) << row.name;
+    }
+}
+
 TEST(RootViewTexts, EveryKeyOfTheRootScreensExistsInAllFourLanguages)
 {
     const QRegularExpression call(QStringLiteral(R"re(\bt\("([A-Za-z0-9_]+)"\))re"));
@@ -508,6 +577,13 @@ TEST_P(RootScreenshots, RendersTheWindowsScenes)
     // The dialog fades in.
     ASSERT_TRUE(turnUntil([&] { return view.property("updateAvailableDialog", "opacity").toDouble() == 1.0; }));
     view.savePng(stem + "update-dialog");
+    root().closeAutomaticUpdate();
+
+    Access::setStagedAnswersNotice(engine(LumerantWorkflow::faceSwap),
+                                   StagedAnswersNotice{2, "/home/mika/Pictures/Lumerant", 1, "/media/disk/out",
+                                                       "/home/mika/.local/share/Lumerant/PendingResults"});
+    ASSERT_TRUE(turnUntil([&] { return view.property("stagedAnswersDialog", "opacity").toDouble() == 1.0; }));
+    view.savePng(stem + "staged-answers-dialog");
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, RootScreenshots,
