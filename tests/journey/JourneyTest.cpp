@@ -785,8 +785,7 @@ protected:
         ASSERT_TRUE(keyUntil(QStringLiteral("space"), onPage(productRow.name))) << window->dump().toStdString();
 
         // The ratio menu: Space opens it on the checked entry, ↓ takes the next, Return chooses it.
-        const QString ratio = english("ratio");
-        ASSERT_TRUE(keyTo(QStringLiteral("Shift+Tab"), {ratio + u' ' + QStringLiteral("1:1\u2026"), QStringLiteral("push button")}))
+        ASSERT_TRUE(keyTo(QStringLiteral("Shift+Tab"), picker("ratio", QStringLiteral("1:1\u2026"))))
             << window->dump().toStdString();
         ASSERT_TRUE(keyUntil(QStringLiteral("space"), [](const QList<AccessibleNode> &nodes) {
             const auto focused = focusedControl(nodes);
@@ -799,7 +798,7 @@ protected:
             return !next.isEmpty() && !next.startsWith(QLatin1String("1:1"));
         })) << window->dump().toStdString();
         ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [&](const QList<AccessibleNode> &nodes) {
-            return hasFocus(nodes, {ratio + u' ' + next, QStringLiteral("push button")})
+            return hasFocus(nodes, picker("ratio", next))
                 && !AccessibilityDriver::find(nodes, {next, QStringLiteral("menu item")});
         })) << "the menu closed and the button shows " << next.toStdString() << ": " << window->dump().toStdString();
 
