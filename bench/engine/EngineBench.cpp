@@ -5,9 +5,12 @@
 
 #include <malloc.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -140,7 +143,65 @@ void tenThousandJobQueue(benchmark::State &state)
     }
 }
 
+// A launch that finds three 20 MB paid answers staged for the saved batch, and the user presses
+// Clear before its read came back: the GUI thread's longest busy stretch until all three are in
+// their files.
+void stagedAnswersAtALaunch(benchmark::State &state)
+{
+    QImage noise(2600, 2600, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y) {
+        uchar *row = noise.scanLine(y);
+        for (int x = 0; x < noise.bytesPerLine(); ++x)
+            row[x] = uchar((x * 7919 + y * 104729) >> 3);
+    }
+    QByteArray answer;
+    QBuffer buffer(&answer);
+    buffer.open(QIODevice::WriteOnly);
+    noise.save(&buffer, "PNG", 0);
+    for (auto _ : state) {
+        Bench bench;
+        const QString data = bench.root.path() + QStringLiteral("/data");
+        const QString output = bench.root.path() + QStringLiteral("/output");
+        BatchSnapshot snapshot;
+        snapshot.workflow = LumerantWorkflow::promptOnly;
+        snapshot.sourceFolder = bench.root.path();
+        snapshot.prompt = QStringLiteral("a lighthouse at dusk");
+        snapshot.mode = GenerationMode::anime;
+        for (int i = 0; i < 3; ++i) {
+            ImageJob job;
+            job.sourcePath = ImageJob::promptOnlySourcePath;
+            job.outputIndex = i + 1;
+            job.status = JobStatus::generating;
+            job.outputDateFolder = QStringLiteral("250101");
+            job.outputFormat = ImageOutputFormat::png;
+            job.outputPath = output + QStringLiteral("/AI_GENERATED/250101/AI_GEN_ANIME_%1.png").arg(i + 1, 2, 10, QLatin1Char('0'));
+            snapshot.jobs.append(job);
+            if (!StagedAnswers::stage(data, StagedAnswer{job, LumerantWorkflow::promptOnly, output, std::nullopt}, answer)) {
+                state.SkipWithError("an answer could not be staged");
+                return;
+            }
+        }
+        QDir().mkpath(data);
+        if (!Persistence(data).writeEncodedData(encodeJson(snapshot), Persistence::activeSnapshotName(LumerantWorkflow::promptOnly))) {
+            state.SkipWithError("the snapshot could not be written");
+            return;
+        }
+        const auto engine = bench.engine(LumerantWorkflow::promptOnly);
+        const bench::StallMeter stalls;
+        QElapsedTimer wall;
+        wall.start();
+        engine->clearBatch();
+        while (!QDir(StagedAnswers::folder(data)).isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.counters["answer_MB"] = double(answer.size()) / 1e6;
+        state.counters["until_committed_ms"] = double(wall.nsecsElapsed()) / 1e6;
+        state.counters["longest_gui_busy_ms"] = stalls.largestBusyMs();
+        state.counters["longest_gui_gap_ms"] = stalls.largestGapMs();
+    }
+}
+
 } // namespace
 
+BENCHMARK(stagedAnswersAtALaunch)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(promptOnlyBatch)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(tenThousandJobQueue)->Iterations(1)->Unit(benchmark::kMillisecond);
