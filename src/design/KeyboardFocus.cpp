@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
+#include "design/WindowPopups.h"
+
 namespace lumerant {
 namespace {
 
@@ -81,31 +83,6 @@ qreal roomInsideClips(const QQuickItem *item, qreal wanted)
             room = std::min(room, inside);
     }
     return room;
-}
-
-// Every object of the window's scene: pop-ups are no items and are found only as the children of
-// what made them, under the window or, where a view was placed into it, under its content.
-QList<QObject *> objectsIn(const QQuickWindow *window)
-{
-    QList<QObject *> objects = window->findChildren<QObject *>();
-    objects += window->contentItem()->findChildren<QObject *>();
-    return objects;
-}
-
-// The pop-ups open in `window` that the user puts away with Escape: menus, popovers, tool tips;
-// not the sheets, which only their own actions close.
-QList<QObject *> transientPopups(const QQuickWindow *window)
-{
-    const QList<QObject *> objects = objectsIn(window);
-    QList<QObject *> popups;
-    for (QObject *object : std::as_const(objects)) {
-        if (!object->inherits("QQuickPopup") || !object->property("opened").toBool() || popups.contains(object))
-            continue;
-        // Popup.CloseOnEscape
-        if (object->property("closePolicy").toInt() & 0x10)
-            popups.append(object);
-    }
-    return popups;
 }
 
 } // namespace
@@ -203,10 +180,7 @@ QQuickItem *KeyboardFocus::landingIn(QQuickItem *page, const QQuickItem *focused
 void KeyboardFocus::land(QQuickItem *page)
 {
     // A menu or popover left open would keep the keys, or take them with it as its page goes.
-    if (m_window) {
-        for (QObject *popup : transientPopups(m_window))
-            QMetaObject::invokeMethod(popup, "close");
-    }
+    WindowPopups::putAwayIn(m_window);
     if (QQuickItem *control = landingIn(page, m_window ? m_window->activeFocusItem() : nullptr))
         control->forceActiveFocus(Qt::OtherFocusReason);
 }
@@ -361,7 +335,7 @@ QQuickItem *KeyboardFocus::controlBefore(QQuickItem *focused)
     const QQuickWindow *window = focused ? focused->window() : nullptr;
     if (!window)
         return focused;
-    for (QObject *object : objectsIn(window)) {
+    for (QObject *object : WindowPopups::objectsIn(window)) {
         const auto *ring = qobject_cast<KeyboardFocus *>(object);
         if (ring && ring->m_window == window && ring->m_passedTo == focused && ring->m_passedFrom && ring->m_passedFrom->isVisible())
             return ring->m_passedFrom;

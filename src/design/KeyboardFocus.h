@@ -60,8 +60,8 @@ public:
     static QQuickItem *landingIn(QQuickItem *page, const QQuickItem *focused);
     // Gives the keys to `page` as it appears (landingIn), so that none are left with the page that
     // went: the focus is drawn, a screen reader has something to read, and Tab goes on in the page.
-    // The window's menus and popovers close first, wherever they are, as the page they belong to
-    // or opened over is gone.
+    // The window's menus and popovers close first (WindowPopups), wherever they are, as the page
+    // they belong to or opened over is gone.
     Q_INVOKABLE void land(QQuickItem *page);
     // The control the keys belong to while `focused` holds them: the control they were passed on
     // from while it was disabled for its work (Check for Updates while it checks), as long as they

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <tuple>
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -186,6 +188,93 @@ INSTANTIATE_TEST_SUITE_P(Popups, PageChangeOnDisplay,
                                            PageChangeCase{"statusProvider", "promptOnly", "providerMenuButton", Qt::Key_2},
                                            PageChangeCase{"settingsQuality", "settings", "qualityMenu", Qt::Key_4}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+enum class WindowAction { quitKey, windowClose, chooseOutputKey, revealOutputKey, restoreTaskKey };
+
+struct WindowActionCase
+{
+    const char *name;
+    const char *opener;
+    WindowAction action;
+};
+
+void PrintTo(const WindowActionCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class WindowActionOnDisplay : public PopupsOnDisplay, public ::testing::WithParamInterface<WindowActionCase>
+{
+protected:
+    // Runs the action as the user does, and answers what it brings (the quit confirmation by
+    // Escape, which stays; a folder panel by cancelling), once `whileShown` has looked at it.
+    void run(WindowAction action, const std::function<void()> &whileShown)
+    {
+        switch (action) {
+        case WindowAction::quitKey:
+        case WindowAction::windowClose:
+            if (action == WindowAction::quitKey)
+                view.pressKey(Qt::Key_Q, Qt::ControlModifier);
+            else
+                view.window()->close();
+            view.settle();
+            ASSERT_TRUE(quit.isConfirmationVisible());
+            whileShown();
+            view.pressKey(Qt::Key_Escape);
+            ASSERT_FALSE(quit.isConfirmationVisible());
+            break;
+        case WindowAction::chooseOutputKey:
+            view.pressKey(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            whileShown();
+            m_engineServices.desktop.answerPanels();
+            break;
+        case WindowAction::revealOutputKey:
+            view.pressKey(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+            whileShown();
+            break;
+        case WindowAction::restoreTaskKey:
+            view.pressKey(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+            whileShown();
+            break;
+        }
+        view.settle();
+    }
+};
+
+// A window-wide action with a menu or popover open puts it away before what the action brings
+// shows (the quit confirmation, the folder panel, the file manager), as a page change does; the
+// keys are on a control of the window once that is answered, and Tab goes on from there.
+TEST_P(WindowActionOnDisplay, ClosesThePopupFirst)
+{
+    const WindowActionCase &row = GetParam();
+    show("promptOnly", QSize(1180, 763));
+    tabTo(QString::fromLatin1(row.opener));
+    view.pressKey(Qt::Key_Space);
+    const QList<QObject *> open = openPopups();
+    ASSERT_EQ(open.size(), 1) << "the pop-up did not open";
+    const QPointer<QObject> popup = open.first();
+
+    run(row.action, [&] {
+        EXPECT_TRUE(!popup || !popup->property("opened").toBool()) << "the pop-up stayed open beside what the action brought";
+        view.savePng(QStringLiteral("window-action-%1").arg(QString::fromLatin1(row.name)));
+    });
+    EXPECT_TRUE(openPopups().isEmpty());
+    expectKeysOnAControl("after the action");
+    view.pressKey(Qt::Key_Tab);
+    expectKeysOnAControl("after Tab");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Popups, WindowActionOnDisplay,
+    ::testing::Values(WindowActionCase{"quitOverRatio", "aspectRatioMenuButton", WindowAction::quitKey},
+                      WindowActionCase{"quitOverIdeas", "sourcePromptRecommendationMenu", WindowAction::quitKey},
+                      WindowActionCase{"closeOverRatio", "aspectRatioMenuButton", WindowAction::windowClose},
+                      WindowActionCase{"closeOverStatusProvider", "providerMenuButton", WindowAction::windowClose},
+                      WindowActionCase{"chooseOutputOverRatio", "aspectRatioMenuButton", WindowAction::chooseOutputKey},
+                      WindowActionCase{"chooseOutputOverIdeas", "sourcePromptRecommendationMenu", WindowAction::chooseOutputKey},
+                      WindowActionCase{"revealOutputOverRatio", "aspectRatioMenuButton", WindowAction::revealOutputKey},
+                      WindowActionCase{"restoreTaskOverStatusProvider", "providerMenuButton", WindowAction::restoreTaskKey}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 struct AlertCase
 {

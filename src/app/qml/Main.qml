@@ -40,6 +40,7 @@ ApplicationWindow {
     onClosing: close => {
         if (!QuitController.mayClose) {
             close.accepted = false;
+            popups.putAway();
             QuitController.requestQuit();
         }
     }
@@ -84,6 +85,12 @@ ApplicationWindow {
         id: blocking
     }
 
+    // Every window-wide action puts the window's menus, popovers and tooltips away first, as a page
+    // change does: none stays drawn beside the page, dialog or panel the action brings.
+    WindowPopups {
+        id: popups
+    }
+
     Instantiator {
         model: Commands.entries
 
@@ -93,7 +100,10 @@ ApplicationWindow {
             enabled: !modelData.divider && DialogStack.top === null && !blocking.blocked
             sequence: modelData.shortcut
             context: Qt.ApplicationShortcut
-            onActivated: Commands.trigger(modelData.index)
+            onActivated: {
+                popups.putAway();
+                Commands.trigger(modelData.index);
+            }
         }
     }
 
@@ -101,7 +111,10 @@ ApplicationWindow {
         enabled: !blocking.blocked
         sequence: Commands.quitShortcut
         context: Qt.ApplicationShortcut
-        onActivated: QuitController.requestQuit()
+        onActivated: {
+            popups.putAway();
+            QuitController.requestQuit();
+        }
     }
 
     Loader {

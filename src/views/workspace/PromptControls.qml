@@ -170,13 +170,15 @@ ColumnLayout {
             symbol: "text.badge.checkmark"
             text: Localizer.t("savedPresetsShort", Localizer.language)
             tip: Localizer.t("savedPresets", Localizer.language)
+            // Read by its full name, apart from the sidebar's Presets page.
+            Accessible.name: tip
             enabled: root.composer.presetsEnabled
             onClicked: presetMenu.popup(presetButton, 0, presetButton.height)
 
             PopupMenu {
                 id: presetMenu
                 objectName: "presetMenu"
-                AccessiblePopup.name: presetButton.text
+                AccessiblePopup.name: presetButton.tip
 
                 Instantiator {
                     model: root.composer.presetTitles

@@ -268,7 +268,9 @@ TEST(ComposerView, TheIdeasMenuIsARoundedPanelInTheThemesColours)
 }
 
 // The Ideas and saved-preset menus read as menus named by their buttons, in the window's
-// language, opened from the pointer or the keyboard.
+// language, opened from the pointer or the keyboard. The saved-preset button and its menu are read
+// by their full name, which holds the short one the button shows, apart from the sidebar's
+// Presets page: two controls read alike could not be told apart.
 TEST(ComposerView, TheComposerMenusAreNamedByTheirButtons)
 {
     const test::AccessibilityOn reader;
@@ -276,17 +278,21 @@ TEST(ComposerView, TheComposerMenusAreNamedByTheirButtons)
     {
         const char *button;
         const char *menu;
-        const char *textKey;
+        const char *nameKey;
+        const char *shownKey;
+        // A control elsewhere in the window whose name this one must not share; none where empty.
+        const char *otherKey;
     } menus[] = {
-        {"sourcePromptRecommendationMenu", "recommendationMenu", "recommendedPromptsShort"},
-        {"sourceSavedPresetMenu", "presetMenu", "savedPresetsShort"},
+        {"sourcePromptRecommendationMenu", "recommendationMenu", "recommendedPromptsShort", "recommendedPromptsShort", ""},
+        {"sourceSavedPresetMenu", "presetMenu", "savedPresets", "savedPresetsShort", "presets"},
     };
-    for (const char *language : {"en", "ja"}) {
+    for (const char *language : {"zhHans", "ko", "en", "ja"}) {
         for (const bool byKeyboard : {false, true}) {
             SCOPED_TRACE(std::string(language) + (byKeyboard ? " by keyboard" : " by pointer"));
             ComposerView composer;
             test::ViewHarness &view = composer.m_view;
             view.stores().setLanguage(QString::fromLatin1(language));
+            const Localizer &texts = view.stores().localizer();
             PromptPreset preset;
             preset.name = "Studio";
             preset.prompt = "white backdrop";
@@ -295,6 +301,15 @@ TEST(ComposerView, TheComposerMenusAreNamedByTheirButtons)
             view.settle();
             for (const auto &row : menus) {
                 SCOPED_TRACE(row.menu);
+                const QString name = texts.t(QString::fromLatin1(row.nameKey));
+                const QString shown = texts.t(QString::fromLatin1(row.shownKey));
+                const QAccessibleInterface *button = QAccessible::queryAccessibleInterface(view.find(QString::fromLatin1(row.button)));
+                ASSERT_NE(button, nullptr);
+                EXPECT_EQ(button->text(QAccessible::Name), name);
+                EXPECT_TRUE(name.contains(shown, Qt::CaseInsensitive)) << "reads without what it shows";
+                if (*row.otherKey) {
+                    EXPECT_NE(name, texts.t(QString::fromLatin1(row.otherKey)));
+                }
                 if (byKeyboard) {
                     view.find(QString::fromLatin1(row.button))->forceActiveFocus(Qt::TabFocusReason);
                     view.pressKey(Qt::Key_Space);
@@ -307,7 +322,7 @@ TEST(ComposerView, TheComposerMenusAreNamedByTheirButtons)
                 const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(popup);
                 ASSERT_NE(node, nullptr);
                 EXPECT_EQ(node->role(), QAccessible::PopupMenu);
-                EXPECT_EQ(node->text(QAccessible::Name), view.stores().localizer().t(QString::fromLatin1(row.textKey)));
+                EXPECT_EQ(node->text(QAccessible::Name), name);
                 QMetaObject::invokeMethod(menu, "close");
                 view.settle();
             }
