@@ -157,7 +157,7 @@ void stagedAnswersAtALaunch(benchmark::State &state)
     QByteArray answer;
     QBuffer buffer(&answer);
     buffer.open(QIODevice::WriteOnly);
-    noise.save(&buffer, "PNG", 0);
+    noise.save(&buffer, "PNG", 100);
     for (auto _ : state) {
         Bench bench;
         const QString data = bench.root.path() + QStringLiteral("/data");

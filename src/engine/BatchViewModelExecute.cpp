@@ -328,12 +328,7 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
     const QString path = *done.committedPath;
     self->noteCommittedName(job->outputPath, path);
     job->outputPath = path;
-    self->updateJob(job->id, [&done](ImageJob &stored) {
-        stored.status = JobStatus::completed;
-        stored.outputPath = done.committedPath;
-        stored.attempts = done.job.attempts;
-        stored.error.reset();
-    });
+    self->updateJob(job->id, [&done](ImageJob &stored) { done.complete(stored); });
     // Only a run still going takes its first result as its anchor and widens its pool. The late
     // answer of a stopped run is its job's result and nothing more: the next run anchors on its own.
     if (mayAnchor && !self->m_batchAnchorPath && self->generationRunIsActive(runID)) {

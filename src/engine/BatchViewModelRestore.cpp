@@ -207,10 +207,7 @@ void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const 
         // An answer in its file completes its job; one that waits for its folder keeps the job
         // waiting, and its next run or pass commits it.
         if (answer->committedPath) {
-            job.status = JobStatus::completed;
-            job.outputPath = answer->committedPath;
-            job.attempts = answer->job.attempts;
-            job.error.reset();
+            answer->complete(job);
             keepUntilDocumentsLetGo(*answer);
             completedNow = true;
         }

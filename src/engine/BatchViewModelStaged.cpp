@@ -17,12 +17,16 @@ namespace lumerant {
 
 namespace {
 
-void complete(ImageJob &job, const StagedAnswer &answer)
+// Completes the answer's job among `jobs` unless it is done already; true when it changed.
+bool completeIn(QList<ImageJob> &jobs, const StagedAnswer &answer)
 {
-    job.status = JobStatus::completed;
-    job.outputPath = answer.committedPath;
-    job.attempts = answer.job.attempts;
-    job.error.reset();
+    for (ImageJob &job : jobs) {
+        if (job.id == answer.job.id && job.status != JobStatus::completed) {
+            answer.complete(job);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The folder to show for answers saved in several places: the deepest one that holds them all.
@@ -158,12 +162,8 @@ void BatchViewModel::takePassOutcomes(const QList<PassOutcome> &outcomes)
         if (outcome.committedNow && job(answer.job.id))
             noteCommittedName(job(answer.job.id)->outputPath, *answer.committedPath);
         jobsChanged = completeJob(answer) || jobsChanged;
-        for (ImageJob &saved : m_savedSnapshot ? m_savedSnapshot->snapshot.jobs : m_jobs) {
-            if (m_savedSnapshot && saved.id == answer.job.id && saved.status != JobStatus::completed) {
-                complete(saved, answer);
-                savedChanged = true;
-            }
-        }
+        if (m_savedSnapshot)
+            savedChanged = completeIn(m_savedSnapshot->snapshot.jobs, answer) || savedChanged;
         keepUntilDocumentsLetGo(answer);
     }
     if (savedChanged)
@@ -179,7 +179,7 @@ bool BatchViewModel::completeJob(const StagedAnswer &answer)
     const std::optional<ImageJob> held = job(answer.job.id);
     if (!held || held->status == JobStatus::completed)
         return false;
-    updateJob(answer.job.id, [&answer](ImageJob &stored) { complete(stored, answer); });
+    updateJob(answer.job.id, [&answer](ImageJob &stored) { answer.complete(stored); });
     return true;
 }
 

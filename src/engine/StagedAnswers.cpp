@@ -43,6 +43,14 @@ std::optional<StagedAnswer> readRecord(const QString &path, const QUuid &jobID)
 
 } // namespace
 
+void StagedAnswer::complete(ImageJob &done) const
+{
+    done.status = JobStatus::completed;
+    done.outputPath = committedPath;
+    done.attempts = job.attempts;
+    done.error.reset();
+}
+
 StagedAnswer StagedAnswer::readJson(JsonReader &reader)
 {
     StagedAnswer answer;

@@ -31,6 +31,9 @@ struct StagedAnswer
     // The answer's file, once its bytes are there; the staged copy is gone by then.
     std::optional<QString> committedPath;
 
+    // Marks `job` done by this committed answer: its file, and the sends that bought it.
+    void complete(ImageJob &job) const;
+
     static StagedAnswer readJson(JsonReader &reader);
     void writeJson(JsonWriter &writer) const;
 };
