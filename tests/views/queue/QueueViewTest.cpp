@@ -608,6 +608,7 @@ struct ScrolledGridCase
     int down;
     int up;
     int keysCard;
+    const char *appearance;
 };
 
 void PrintTo(const ScrolledGridCase &row, std::ostream *out)
@@ -660,6 +661,7 @@ TEST_P(QueueScrolledGridKeys, TabEntersAtTheKeysCardAndLeavesAfterIt)
 {
     const ScrolledGridCase &row = GetParam();
     showWithRing();
+    view().stores().setAppearance(QString::fromLatin1(row.appearance));
     m_model->choosePresentation(true);
     if (row.inSheet)
         m_model->openGallery();
@@ -675,6 +677,7 @@ TEST_P(QueueScrolledGridKeys, TabEntersAtTheKeysCardAndLeavesAfterIt)
     for (int step = 0; step < row.up; ++step)
         press(Qt::Key_Up);
     ASSERT_EQ(focused(), card(row.keysCard));
+    view().savePng(QStringLiteral("queue-scrolled-grid-") + QString::fromLatin1(row.name));
 
     QStringList expected = fresh;
     expected.replaceInStrings(m_engine.m_images.first(), m_engine.m_images.at(row.keysCard));
@@ -693,10 +696,10 @@ TEST_P(QueueScrolledGridKeys, TabEntersAtTheKeysCardAndLeavesAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, QueueScrolledGridKeys,
-                         ::testing::Values(ScrolledGridCase{"sheetDownAndBack", true, "gallerySheetSearch", 12, 12, 0},
-                                           ScrolledGridCase{"sheetLeftLower", true, "gallerySheetSearch", 12, 3, 18},
-                                           ScrolledGridCase{"panelDownAndBack", false, "queueSearchField", 12, 12, 0},
-                                           ScrolledGridCase{"panelLeftLower", false, "queueSearchField", 12, 2, 20}),
+                         ::testing::Values(ScrolledGridCase{"sheetDownAndBack", true, "gallerySheetSearch", 12, 12, 0, "light"},
+                                           ScrolledGridCase{"sheetLeftLower", true, "gallerySheetSearch", 12, 3, 18, "dark"},
+                                           ScrolledGridCase{"panelDownAndBack", false, "queueSearchField", 12, 12, 0, "dark"},
+                                           ScrolledGridCase{"panelLeftLower", false, "queueSearchField", 12, 2, 20, "light"}),
                          [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
