@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include <QQuickItem>
@@ -566,6 +567,59 @@ TEST(KeyboardChecks, FindAnUndrawnFocusAndATabOrderAgainstTheRow)
     EXPECT_TRUE(problems.join(QLatin1Char('\n')).contains(QLatin1String("Tab never stops at")));
     EXPECT_TRUE(problems.join(QLatin1Char('\n')).contains(QLatin1String("back to")));
 }
+
+struct CardGroupCase
+{
+    const char *name;
+    // The focus policy of each card's button, as QML.
+    const char *policy;
+    bool flagged;
+};
+
+void PrintTo(const CardGroupCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class KeyboardChecksCards : public ::testing::TestWithParam<CardGroupCase>
+{
+};
+
+// A grid whose cards the arrows move through is one Tab stop: the current card's button, the
+// others reached by the arrows or a click. A stop on any other card, or on none, is a fault.
+TEST_P(KeyboardChecksCards, TabStopsAtTheGridsCurrentCardOnly)
+{
+    test::ViewHarness view(QSize(400, 300));
+    view.loadSource(QStringLiteral("import QtQuick\nimport QtQuick.Controls\n"
+                                   "Item {\n"
+                                   "  Button { objectName: 'before'; text: 'Before' }\n"
+                                   "  GridView { objectName: 'grid'; y: 50; width: 400; height: 200; cellWidth: 100; cellHeight: 50\n"
+                                   "    model: 6; currentIndex: 2\n"
+                                   "    delegate: FocusScope { required property int index; width: 100; height: 50\n"
+                                   "      Button { objectName: 'card' + parent.index; text: parent.index\n"
+                                   "        focusPolicy: %1 } } }\n"
+                                   "  Button { objectName: 'after'; y: 260; text: 'After' } }\n")
+                        .arg(QString::fromLatin1(GetParam().policy))
+                        .toUtf8());
+    QList<QQuickItem *> controls{view.find(QStringLiteral("before"))};
+    for (int card = 0; card < 6; ++card)
+        controls.append(view.find(QStringLiteral("card%1").arg(card)));
+    controls.append(view.find(QStringLiteral("after")));
+    const QStringList problems = test::tabOrderProblems(view, controls);
+    EXPECT_EQ(problems.join(QLatin1Char('\n')).contains(QLatin1String("Tab never stops at")), GetParam().flagged)
+        << problems.join(QLatin1Char('\n')).toStdString();
+    if (!GetParam().flagged) {
+        EXPECT_EQ(problems, QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, KeyboardChecksCards,
+    ::testing::Values(CardGroupCase{"currentCard", "parent.GridView.isCurrentItem ? Qt.StrongFocus : Qt.ClickFocus", false},
+                      CardGroupCase{"currentCardNoClick", "parent.GridView.isCurrentItem ? Qt.TabFocus : Qt.NoFocus", false},
+                      CardGroupCase{"firstNotCurrent", "parent.index === 0 ? Qt.StrongFocus : Qt.ClickFocus", true},
+                      CardGroupCase{"noCard", "Qt.ClickFocus", true}),
+    [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace lumerant

@@ -19,6 +19,9 @@ Item {
     property int failureCount
     property url previewUrl
     property bool selected
+    // Whether Tab stops at the card's controls; a click reaches them either way.
+    property bool tabStop: true
+    readonly property int buttonFocus: tabStop ? Qt.StrongFocus : Qt.ClickFocus
 
     readonly property queueStatusStyle look: queue.statusLook(status)
     readonly property string actionSubject: queue.actionSubject(isPromptOnly, title, Localizer.language)
@@ -151,6 +154,7 @@ Item {
                 id: openArea
                 objectName: "cardOpen:" + root.sourcePath
                 focus: true
+                focusPolicy: root.tabStop ? Qt.TabFocus : Qt.NoFocus
                 Accessible.name: root.queue.cardName(root.title, root.status, Localizer.language)
                 onClicked: root.inSheet ? root.queue.openGalleryCard(root.sourcePath) : root.queue.openCard(root.sourcePath)
             }
@@ -172,6 +176,7 @@ Item {
                 visible: active
                 sourceComponent: QueueIconButton {
                     objectName: "cardSelect:" + root.sourcePath
+                    focusPolicy: root.buttonFocus
                     enabled: root.queue.canEdit
                     side: 28
                     symbolSize: Theme.fonts.title3.pixelSize
@@ -224,6 +229,7 @@ Item {
                     visible: active
                     sourceComponent: QueueIconButton {
                         objectName: "cardReveal:" + root.sourcePath
+                        focusPolicy: root.buttonFocus
                         enabled: root.queue.canEdit
                         symbol: "folder"
                         tint: Theme.colors.secondaryLabel
@@ -238,6 +244,7 @@ Item {
                     visible: active
                     sourceComponent: QueueIconButton {
                         objectName: "cardRegenerate:" + root.sourcePath
+                        focusPolicy: root.buttonFocus
                         enabled: root.queue.canEdit
                         symbol: "wand.and.stars"
                         tint: Theme.colors.secondaryLabel
@@ -252,6 +259,7 @@ Item {
                     visible: active
                     sourceComponent: QueueIconButton {
                         objectName: "cardRemove:" + root.sourcePath
+                        focusPolicy: root.buttonFocus
                         enabled: root.queue.canEdit
                         symbol: "minus.circle"
                         tint: Theme.colors.red

@@ -38,8 +38,18 @@ GridView {
         const row = queue.groups.rowOf(sourcePath);
         if (!activeFocus || row < 0)
             return;
-        currentIndex = row;
+        step(() => currentIndex = row);
         positionViewAtIndex(row, GridView.Contain);
+    }
+
+    // True while the grid moves its current card. The grid hands the focus to the card it steps
+    // to before it marks that card current, the grid's one Tab stop: meanwhile every card is one,
+    // so the card takes the focus as a Tab stop, and the focus ring goes round it.
+    property bool stepping: false
+    function step(move) {
+        stepping = true;
+        move();
+        stepping = false;
     }
 
     component Cell: FocusScope {
@@ -73,16 +83,16 @@ GridView {
                 return;
             switch (event.key) {
             case Qt.Key_Left:
-                grid.moveCurrentIndexLeft();
+                grid.step(() => grid.moveCurrentIndexLeft());
                 break;
             case Qt.Key_Right:
-                grid.moveCurrentIndexRight();
+                grid.step(() => grid.moveCurrentIndexRight());
                 break;
             case Qt.Key_Up:
-                grid.moveCurrentIndexUp();
+                grid.step(() => grid.moveCurrentIndexUp());
                 break;
             case Qt.Key_Down:
-                grid.moveCurrentIndexDown();
+                grid.step(() => grid.moveCurrentIndexDown());
                 break;
             default:
                 return;
@@ -108,6 +118,14 @@ GridView {
             failureCount: cell.failureCount
             previewUrl: cell.previewUrl
             selected: cell.selected
+            // One Tab stop for the grid: the card the arrows left the keys on. The grid makes and
+            // recycles its cards in the order it scrolls, and Tab would follow that order; so Tab
+            // enters the grid where its keys are and leaves it after that card's buttons. A card
+            // keeps its stops while it holds the focus (Qt Quick refuses to take it then), until
+            // the focus has moved on to the new one. Before the grid has a current card (its tasks
+            // came after it was made), its first card is the stop.
+            tabStop: cell.GridView.isCurrentItem || (cell.index === 0 && cell.grid.currentIndex < 0) || cell.activeFocus
+                     || cell.grid.stepping
         }
     }
 }

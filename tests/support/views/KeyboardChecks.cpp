@@ -37,16 +37,61 @@ QString nameOf(const QQuickItem *item)
     return item ? ScreenTour::describe(item) : QStringLiteral("nothing");
 }
 
-// Whether `control` is one of a group the arrow keys move through (the days of a month): Tab
-// stops at one member only, the one the arrows are on, and a click alone gives the others focus.
+// Whether `item` or a control shown inside it is a Tab stop.
+bool holdsTabStop(const QQuickItem *item)
+{
+    if (!item->isVisible())
+        return false;
+    if (takesKeys(item) && item->activeFocusOnTab())
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::ranges::any_of(children, holdsTabStop);
+}
+
+// The card or row of a grid or list that holds `control`, with its view; none outside one.
+struct ViewMember
+{
+    const QQuickItem *view = nullptr;
+    const QQuickItem *member = nullptr;
+};
+
+ViewMember viewMemberOf(const QQuickItem *control)
+{
+    for (const QQuickItem *item = control; item->parentItem(); item = item->parentItem()) {
+        const QQuickItem *view = item->parentItem()->parentItem();
+        if (view && view->inherits("QQuickItemView"))
+            return {view, item};
+    }
+    return {};
+}
+
+// Whether `member` is the card or row of `view` where the keys are: its current one, else its first.
+bool holdsTheKeys(const QQuickItem *view, const QQuickItem *member)
+{
+    if (const auto *current = view->property("currentItem").value<QQuickItem *>())
+        return member == current;
+    return member->property("index").toInt() == 0;
+}
+
+// Whether `control` is one of a group the arrow keys move through: Tab stops at one member only,
+// the one the arrows are on, and the others are reached by the arrows or a click. The group is
+// either sibling controls (the days of a month) or the cards of a grid or rows of a list, where
+// Tab stops at the controls of the current one (the first before there is one).
 bool reachedByArrows(const QQuickItem *control)
 {
     const QVariant policy = control->property("focusPolicy");
-    if (!policy.isValid() || policy.toInt() != Qt::ClickFocus || !control->parentItem())
+    if (!policy.isValid() || (policy.toInt() & Qt::TabFocus) != 0 || !control->parentItem())
         return false;
     const QList<QQuickItem *> siblings = control->parentItem()->childItems();
-    return std::ranges::any_of(siblings, [control](const QQuickItem *sibling) {
+    const bool amongSiblings = std::ranges::any_of(siblings, [control](const QQuickItem *sibling) {
         return sibling != control && takesKeys(sibling) && sibling->activeFocusOnTab();
+    });
+    const ViewMember held = viewMemberOf(control);
+    if (amongSiblings || !held.view)
+        return amongSiblings;
+    const QList<QQuickItem *> members = held.member->parentItem()->childItems();
+    return std::ranges::any_of(members, [held](const QQuickItem *member) {
+        return member != held.member && holdsTheKeys(held.view, member) && holdsTabStop(member);
     });
 }
 

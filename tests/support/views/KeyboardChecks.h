@@ -35,9 +35,10 @@ QString keyboardFocusProblem(ViewHarness &view, QQuickItem *control);
 QStringList undrawnFocus(ViewHarness &view, ScreenTour &tour);
 
 // Whether Tab and Shift+Tab go through `controls` (the screen's buttons and fields, the menu bar's
-// entries aside, and of a group the arrows move through, such as a month's days, only the member
-// Tab stops at): starting at the first, Tab visits every one of them before it comes back, Shift+Tab visits the same stops in
-// the reverse order, and where two stops follow each other in one row or column (a Row, Column or
+// entries aside, and of a group the arrows move through, such as a month's days or a grid's cards,
+// only the member Tab stops at, which for cards or rows is the current one): starting at the
+// first, Tab visits every one of them before it comes back, Shift+Tab visits the same stops in the
+// reverse order, and where two stops follow each other in one row or column (a Row, Column or
 // layout) the later one lies further right or further down. Empty when they do, else each problem.
 QStringList tabOrderProblems(ViewHarness &view, const QList<QQuickItem *> &controls);
 

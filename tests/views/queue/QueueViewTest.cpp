@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -596,6 +598,109 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, QueueViewKeys, ::testing::Values("light", "dark"));
+
+struct ScrolledGridCase
+{
+    const char *name;
+    bool inSheet;
+    const char *search;
+    // Where the arrows leave the keys: the steps down, then up.
+    int down;
+    int up;
+    int keysCard;
+    const char *appearance;
+};
+
+void PrintTo(const ScrolledGridCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// A grid of thirty tasks, scrolled by the arrows: the grid makes and recycles its cards in the
+// order it scrolls, yet Tab from the search field enters it at the card the arrows left the keys on
+// and leaves it after that card's buttons, and Shift+Tab walks the same way back.
+class QueueScrolledGridKeys : public QueueView, public ::testing::WithParamInterface<ScrolledGridCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_engine.m_images.clear();
+        for (int item = 1; item <= 30; ++item)
+            m_engine.m_images.append(writeImage(QStringLiteral("item-%1.png").arg(item, 2, 10, QLatin1Char('0')), Qt::darkCyan));
+        m_engine.m_roots = {{m_files.path(), m_engine.m_images}};
+        m_engine.m_jobs.clear();
+    }
+
+    QQuickItem *card(int index) { return view().find("cardOpen:" + m_engine.m_images.at(index)); }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        view().pressKey(key, modifiers);
+        view().settle();
+    }
+
+    // The controls of the grid's cards that Tab (or Shift+Tab) reaches from `start`, on from the
+    // first, and the control it reaches after them.
+    QStringList walk(const QString &start, Qt::KeyboardModifiers modifiers)
+    {
+        view().find(start)->forceActiveFocus(Qt::TabFocusReason);
+        const auto onCard = [this] { return focused() && focused()->objectName().startsWith(QStringLiteral("card")); };
+        for (int step = 0; step < 12 && !onCard(); ++step)
+            press(Qt::Key_Tab, modifiers);
+        QStringList reached;
+        for (int step = 0; step < 12 && onCard(); ++step) {
+            reached.append(focused()->objectName());
+            press(Qt::Key_Tab, modifiers);
+        }
+        reached.append(focused() ? focused()->objectName() : QString());
+        return reached;
+    }
+};
+
+TEST_P(QueueScrolledGridKeys, TabEntersAtTheKeysCardAndLeavesAfterIt)
+{
+    const ScrolledGridCase &row = GetParam();
+    showWithRing();
+    view().stores().setAppearance(QString::fromLatin1(row.appearance));
+    m_model->choosePresentation(true);
+    if (row.inSheet)
+        m_model->openGallery();
+    view().settle();
+    const QString search = QString::fromLatin1(row.search);
+    const QStringList fresh = walk(search, Qt::NoModifier);
+    ASSERT_GE(fresh.size(), 2) << fresh.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(fresh.first(), "cardOpen:" + m_engine.m_images.first()) << "a fresh grid starts at its first card";
+
+    card(0)->forceActiveFocus(Qt::TabFocusReason);
+    for (int step = 0; step < row.down; ++step)
+        press(Qt::Key_Down);
+    for (int step = 0; step < row.up; ++step)
+        press(Qt::Key_Up);
+    ASSERT_EQ(focused(), card(row.keysCard));
+    view().savePng(QStringLiteral("queue-scrolled-grid-") + QString::fromLatin1(row.name));
+
+    QStringList expected = fresh;
+    expected.replaceInStrings(m_engine.m_images.first(), m_engine.m_images.at(row.keysCard));
+    const QStringList forward = walk(search, Qt::NoModifier);
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(ringTarget(), focused());
+    // Shift+Tab from the control after the grid: the same card's stops the other way round, then
+    // the controls before the grid.
+    QStringList back = walk(forward.last(), Qt::ShiftModifier);
+    ASSERT_FALSE(back.isEmpty());
+    back.removeLast();
+    QStringList inGrid = forward.mid(0, forward.size() - 1);
+    std::reverse(inGrid.begin(), inGrid.end());
+    EXPECT_EQ(back, inGrid);
+    EXPECT_EQ(view().takeWarnings(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, QueueScrolledGridKeys,
+                         ::testing::Values(ScrolledGridCase{"sheetDownAndBack", true, "gallerySheetSearch", 12, 12, 0, "light"},
+                                           ScrolledGridCase{"sheetLeftLower", true, "gallerySheetSearch", 12, 3, 18, "dark"},
+                                           ScrolledGridCase{"panelDownAndBack", false, "queueSearchField", 12, 12, 0, "dark"},
+                                           ScrolledGridCase{"panelLeftLower", false, "queueSearchField", 12, 2, 20, "light"}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
 {
