@@ -97,10 +97,8 @@ KeyboardFocus::KeyboardFocus(QQuickItem *parent)
 
 KeyboardFocus::~KeyboardFocus()
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
-    if (m_shortcutsSeenAt)
-        m_shortcutsSeenAt->removeEventFilter(this);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeEventFilter(this);
 }
 
 qreal KeyboardFocus::targetRadius() const
@@ -204,33 +202,23 @@ void KeyboardFocus::attach(QQuickWindow *window)
     // (a page's card takes the focus as it is made, before its scroll area has its width): the
     // ring is fitted again before each frame, or it stays where that container cuts it away.
     connect(window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::place);
-    connect(window, &QWindow::focusObjectChanged, this, &KeyboardFocus::watchForShortcuts);
-    window->installEventFilter(this);
-    watchForShortcuts(window->focusObject());
+    // Watched through the application, whose filters come before any of the window's own: Qt Quick
+    // Controls' overlay filters the window from the time it is made (the first pop-up), and while
+    // a pop-up is open it delivers a press itself, unseen by the filters installed before it.
+    QCoreApplication::instance()->installEventFilter(this);
     // Not while the window is being handed to this item and its siblings: moving into a control
     // would take it out of its parent's children as they are gone through.
     QMetaObject::invokeMethod(this, &KeyboardFocus::refresh, Qt::QueuedConnection);
 }
 
-void KeyboardFocus::watchForShortcuts(QObject *focused)
-{
-    // What the window itself is offered, its own filter sees.
-    if (focused == m_window)
-        focused = nullptr;
-    if (focused == m_shortcutsSeenAt)
-        return;
-    if (m_shortcutsSeenAt)
-        m_shortcutsSeenAt->removeEventFilter(this);
-    m_shortcutsSeenAt = focused;
-    if (focused)
-        focused->installEventFilter(this);
-}
-
 bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event)
 {
-    // The focused item is watched for the keys of shortcuts alone, and is not read otherwise.
+    if (!m_window)
+        return QQuickItem::eventFilter(watched, event);
+    // A shortcut's key (Ctrl+1 to a page) never reaches the window: Qt only offers it to the
+    // window's focused item first, as a shortcut override. The focused item is read for that alone.
     if (watched != m_window) {
-        if (event->type() == QEvent::ShortcutOverride)
+        if (event->type() == QEvent::ShortcutOverride && watched == m_window->focusObject())
             keyFromUser(static_cast<const QKeyEvent *>(event));
         return QQuickItem::eventFilter(watched, event);
     }

@@ -88,10 +88,6 @@ private:
     void setPointerAside();
     // A key from the user, a shortcut's included: the user moves by keyboard now.
     void keyFromUser(const QKeyEvent *key);
-    // A shortcut's key (Ctrl+1 to a page) never reaches the window: Qt only offers it to the
-    // window's focused item first, as a shortcut override. So that one counts as a key too, this
-    // item watches the focused item alone, and moves along with the focus.
-    void watchForShortcuts(QObject *focused);
     // Follows the focus from control to control, passing it on when the one it left was disabled.
     void follow();
     void passOn(const QPointer<QQuickItem> &disabled, const QPointer<QQuickItem> &scope);
@@ -102,8 +98,6 @@ private:
     QPointer<QQuickItem> m_target;
     QPointer<QQuickItem> m_framed;
     QPointer<QQuickItem> m_returnPressed;
-    // The object that is offered the keys of shortcuts: the window's focused item, or the window.
-    QPointer<QObject> m_shortcutsSeenAt;
     // The last tab stop that had the focus.
     QPointer<QQuickItem> m_control;
     // The disabled control the keys were last passed on from, and the one they went to.

@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          MenuCase{"mode", "faceSwap", "modeControl"},
                                          MenuCase{"ideas", "promptOnly", "sourcePromptRecommendationMenu"},
                                          MenuCase{"statusProvider", "promptOnly", "providerMenuButton"},
-                                         MenuCase{"historySort", "history", "historySortMenu"}),
+                                         MenuCase{"historySort", "history", "historySortMenu"},
+                                         MenuCase{"queuePresentation", "productModel", "queueViewMenu"}),
                        ::testing::Values(WindowCase{"default", QSize(1180, 763), "light"},
                                          WindowCase{"small", QSize(1024, 700), "dark"})),
     [](const ::testing::TestParamInfo<std::tuple<MenuCase, WindowCase>> &row) {

@@ -299,6 +299,30 @@ TEST_F(FocusRingTest, TheRingFollowsTabAndGoesWithAClick)
     EXPECT_NE(ringTarget(), nullptr) << "the next key brings it back";
 }
 
+// A click inside a pop-up puts the ring away as one anywhere else does, also where the window made
+// its first pop-up only after the ring was there: Qt Quick Controls' overlay, made with that
+// pop-up, takes the window's presses while one is open.
+TEST(KeyboardFocus, AClickInAPopupMadeAfterTheRingPutsTheRingAway)
+{
+    test::ViewHarness view(QSize(400, 300));
+    view.loadSource("import QtQuick\nimport QtQuick.Controls\nimport Lumerant.Design\n"
+                    "Item { width: 400; height: 300\n"
+                    "  FocusRing { objectName: 'focusRing' }\n"
+                    "  Button { id: opener; objectName: 'opener'; text: 'Open'\n"
+                    "    onClicked: menu.createObject(opener).open() }\n"
+                    "  Component { id: menu\n"
+                    "    Popup { y: 40; width: 200; height: 120; closePolicy: Popup.NoAutoClose\n"
+                    "      Button { objectName: 'inPopup'; text: 'Inside'; focus: true } } } }\n");
+    const auto ringTarget = [&view] { return view.property(QStringLiteral("focusRing"), "target").value<QQuickItem *>(); };
+    view.find(QStringLiteral("opener"))->forceActiveFocus(Qt::TabFocusReason);
+    view.pressKey(Qt::Key_Space);
+    ASSERT_TRUE(view.isVisible(QStringLiteral("inPopup")));
+    EXPECT_NE(ringTarget(), nullptr) << "opened by a key, the pop-up's keys are ringed";
+    view.click(QStringLiteral("inPopup"));
+    EXPECT_EQ(view.window()->activeFocusItem(), view.find(QStringLiteral("inPopup")));
+    EXPECT_EQ(ringTarget(), nullptr);
+}
+
 // A shortcut (Ctrl+1, to a page) is taken before the window sees its key: after a click, the
 // control it gives the focus to is still reached by keyboard, and ringed; a click puts the ring
 // away again.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QVariantMap>
+
 namespace lumerant {
 
 bool QueuePanelRules::usesPromptOnlyWorkspace(LumerantWorkflow workflow, bool isFreeMode)
@@ -56,6 +58,12 @@ QueueHeaderControls QueuePanelRules::headerControls(const QueueWorkspaceState &s
     const bool list = presentation == QueuePresentation::list;
     controls.presentationSymbol = list ? QStringLiteral("list.bullet") : QStringLiteral("square.grid.2x2");
     controls.presentationTipKey = list ? QStringLiteral("queueListView") : QStringLiteral("queueGalleryView");
+    const auto choice = [](const char *value, const char *titleKey, bool checked) {
+        return QVariantMap{{QStringLiteral("value"), QString::fromLatin1(value)},
+                           {QStringLiteral("titleKey"), QString::fromLatin1(titleKey)},
+                           {QStringLiteral("checked"), checked}};
+    };
+    controls.presentationChoices = {choice("gallery", "queueGalleryView", !list), choice("list", "queueListView", list)};
     return controls;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include "model/GenerationOptions.h"
@@ -41,6 +42,8 @@ struct QueueHeaderControls
     Q_PROPERTY(QString toolsTipKey MEMBER toolsTipKey)
     Q_PROPERTY(QString presentationSymbol MEMBER presentationSymbol)
     Q_PROPERTY(QString presentationTipKey MEMBER presentationTipKey)
+    Q_PROPERTY(QString presentationLabelKey MEMBER presentationLabelKey)
+    Q_PROPERTY(QVariantList presentationChoices MEMBER presentationChoices)
 
 public:
     QString titleTipKey;
@@ -56,6 +59,11 @@ public:
     QString toolsTipKey;
     QString presentationSymbol;
     QString presentationTipKey;
+    // What the presentation menu and its button are read as, with the current presentation.
+    QString presentationLabelKey = QStringLiteral("queuePresentation");
+    // The menu's rows, {"value": "gallery" or "list", "titleKey", "checked"}, the current one
+    // checked; its choice goes back to QueueViewModel::choosePresentationValue.
+    QVariantList presentationChoices;
 
     bool operator==(const QueueHeaderControls &) const = default;
 };

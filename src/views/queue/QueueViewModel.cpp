@@ -265,6 +265,12 @@ void QueueViewModel::toggleRootSelection(const QString &root)
 
 void QueueViewModel::choosePresentation(bool gallery) { m_state.setGalleryPresentation(gallery); }
 
+void QueueViewModel::choosePresentationValue(const QString &value)
+{
+    if (value == QLatin1String("gallery") || value == QLatin1String("list"))
+        choosePresentation(value == QLatin1String("gallery"));
+}
+
 void QueueViewModel::openGallery()
 {
     if (!m_feed.sourceGroups().isEmpty())

@@ -139,6 +139,8 @@ public:
     Q_INVOKABLE void regenerateSelected();
     // Header.
     Q_INVOKABLE void choosePresentation(bool gallery);
+    // The presentation menu's choice: the value of one of header().presentationChoices.
+    Q_INVOKABLE void choosePresentationValue(const QString &value);
     Q_INVOKABLE void openGallery();
     Q_INVOKABLE void closeGallery();
     Q_INVOKABLE void rescan();

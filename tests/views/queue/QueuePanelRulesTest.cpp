@@ -69,6 +69,17 @@ TEST(QueuePanelRules, HeaderOffersImageToolsOnlyWithImageInputAndDisablesEditsDu
     EXPECT_FALSE(promptOnly.showsClear);
     EXPECT_EQ(promptOnly.toolsTipKey, "collapseTools");
     EXPECT_EQ(promptOnly.presentationSymbol, "list.bullet");
+    // The presentation menu checks the current presentation alone.
+    for (const QueuePresentation presentation : {QueuePresentation::gallery, QueuePresentation::list}) {
+        const QVariantList choices = QueuePanelRules::headerControls(prompt, true, false, presentation).presentationChoices;
+        ASSERT_EQ(choices.size(), 2);
+        QStringList checked;
+        for (const QVariant &choice : choices) {
+            if (choice.toMap().value(QStringLiteral("checked")).toBool())
+                checked.append(choice.toMap().value(QStringLiteral("value")).toString());
+        }
+        EXPECT_EQ(checked, QStringList{presentation == QueuePresentation::gallery ? "gallery" : "list"});
+    }
     prompt.hasUsableInput = true;
     EXPECT_TRUE(QueuePanelRules::headerControls(prompt, true, false, QueuePresentation::list).showsClear);
 }

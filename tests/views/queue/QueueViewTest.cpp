@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAccessible>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -10,7 +11,9 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include "design/AccessiblePopup.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "support/views/AccessibleState.h"
@@ -337,6 +340,89 @@ TEST_F(QueueView, ARunDisablesEditingButNotRevealFoldOrSelection)
     view().settle();
     EXPECT_FALSE(view().isVisible("queueDropIndicator"));
     EXPECT_FALSE(m_model->drop({QUrl::fromLocalFile(m_b1)}));
+}
+
+// The presentation menu reads as the setting it chooses, its button with the view in force joined
+// as each language joins a label and its value; its rows check that view alone. A row chosen by the
+// pointer or by the keys switches the view, and the keys go back to the button as the menu closes,
+// by a choice or by Escape.
+TEST_F(QueueView, ThePresentationMenuIsNamedAndChecksTheViewInForce)
+{
+    const test::AccessibilityOn reader;
+    show();
+    const struct
+    {
+        const char *language;
+        const char16_t *menu;
+        const char16_t *list;
+        const char16_t *gallery;
+    } cases[] = {
+        {"zhHans", u"队列布局", u"队列布局：列表视图", u"队列布局：画廊视图"},
+        {"ko", u"대기열 레이아웃", u"대기열 레이아웃: 목록 보기", u"대기열 레이아웃: 갤러리 보기"},
+        {"ja", u"キューのレイアウト", u"キューのレイアウト：リスト表示", u"キューのレイアウト：ギャラリー表示"},
+        {"en", u"Queue layout", u"Queue layout: List view", u"Queue layout: Gallery view"},
+    };
+    QQuickItem *button = view().find(QStringLiteral("queueViewMenu"));
+    ASSERT_NE(button, nullptr);
+    const auto name = [](QQuickItem *item) { return QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name); };
+    // Opens the menu and checks what it shows and reads; the row that has the keys.
+    const auto open = [&](bool byKeyboard, const QString &menuName, int current) -> QPointer<QObject> {
+        if (byKeyboard) {
+            button->forceActiveFocus(Qt::TabFocusReason);
+            view().pressKey(Qt::Key_Space);
+        } else {
+            view().click(QStringLiteral("queueViewMenu"));
+        }
+        const QPointer<QObject> menu = view().findObject(QStringLiteral("queueViewChoices"));
+        if (!menu || !menu->property("opened").toBool()) {
+            ADD_FAILURE() << "the menu did not open";
+            return menu;
+        }
+        QQuickItem *popup = AccessiblePopup::itemOf(menu);
+        EXPECT_EQ(test::dialogMismatch(popup), "");
+        EXPECT_EQ(name(popup), menuName);
+        EXPECT_EQ(focused(), view().find("choiceMenuRow" + QString::number(current))) << "the view in force has the keys";
+        for (int row = 0; row < 2; ++row) {
+            const QString index = QString::number(row);
+            EXPECT_EQ(view().isVisible("choiceMenuCheck" + index), row == current) << row;
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(view().find("choiceMenuRow" + index))->state().checked, row == current)
+                << row;
+        }
+        return menu;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        view().stores().setLanguage(QString::fromLatin1(c.language));
+        m_model->choosePresentation(false);
+        view().settle();
+        const QString menuName = QString::fromUtf16(c.menu);
+        EXPECT_EQ(name(button), QString::fromUtf16(c.list));
+        EXPECT_EQ(view().property("queueViewMenu", "tip").toString(), menuName);
+
+        // Rows: the gallery, then the list.
+        open(false, menuName, 1);
+        view().click(QStringLiteral("choiceMenuRow0"));
+        EXPECT_EQ(m_state.queuePresentation(), QueuePresentation::gallery);
+        EXPECT_TRUE(view().isVisible("queueGalleryList"));
+        EXPECT_EQ(name(button), QString::fromUtf16(c.gallery));
+        // Away from where the next menu's rows come: a row under the pointer takes the highlight.
+        QTest::mouseMove(view().window(), QPoint(1, 1));
+        view().settle();
+
+        QPointer<QObject> menu = open(true, menuName, 0);
+        view().pressKey(Qt::Key_Down);
+        view().pressKey(Qt::Key_Return);
+        EXPECT_FALSE(menu && menu->property("opened").toBool());
+        EXPECT_EQ(m_state.queuePresentation(), QueuePresentation::list);
+        EXPECT_EQ(focused(), button) << "a choice gives the keys back to the button";
+
+        menu = open(true, menuName, 1);
+        view().pressKey(Qt::Key_Up);
+        view().pressKey(Qt::Key_Escape);
+        EXPECT_FALSE(menu && menu->property("opened").toBool());
+        EXPECT_EQ(m_state.queuePresentation(), QueuePresentation::list) << "Escape chooses nothing";
+        EXPECT_EQ(focused(), button) << "Escape gives the keys back to the button";
+    }
 }
 
 // The header's controls are one value: a refresh that changes none of them announces nothing.
@@ -716,8 +802,8 @@ TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
     EXPECT_EQ(m_engine.m_calls, QStringList{"choose"});
 }
 
-// The panel as list and gallery, the gallery sheet and the preview sheet, in every language and
-// both appearances; nothing visible reads as a raw key.
+// The panel as list (its presentation menu open) and gallery, the gallery sheet and the preview
+// sheet, in every language and both appearances; nothing visible reads as a raw key.
 class QueueScreenshots : public QueueView, public ::testing::WithParamInterface<std::pair<const char *, const char *>>
 {
 };
@@ -737,6 +823,10 @@ TEST_P(QueueScreenshots, RenderWithoutRawKeys)
         EXPECT_TRUE(QFile::exists(view().savePng(stem + suffix)));
     };
     shoot(QStringLiteral("queue-list"));
+    view().click(QStringLiteral("queueViewMenu"));
+    shoot(QStringLiteral("queue-presentation-menu"));
+    EXPECT_EQ(textsThatAreKeys(AccessiblePopup::itemOf(view().findObject(QStringLiteral("queueViewChoices")))), QStringList());
+    view().pressKey(Qt::Key_Escape);
     m_model->choosePresentation(true);
     m_model->toggleSelectionMode();
     m_model->toggleSelection(m_a2);
