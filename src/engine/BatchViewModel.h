@@ -5,10 +5,10 @@
 #include <optional>
 
 #include <QFuture>
-#include <QPromise>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -22,6 +22,7 @@
 #include "base/Clock.h"
 #include "base/PropertyChangeNotifier.h"
 #include "base/Result.h"
+#include "engine/StagedAnswers.h"
 #include "library/FolderScanner.h"
 #include "library/OutputFileCoordinator.h"
 #include "library/Persistence.h"
@@ -37,7 +38,6 @@
 #include "model/HistoryRecord.h"
 #include "model/ImageJob.h"
 #include "model/WorkflowDraft.h"
-#include "engine/StagedAnswers.h"
 #include "service/ServiceError.h"
 
 namespace lumerant {
@@ -339,8 +339,6 @@ public:
     // Every waiting job keeps or gets a reserved output name, or none gets a new one.
     Result<void, AppError> reserveWaitingOutputs();
     QUrl stagedResultURL(const ImageJob &job) const;
-    // A staged result is there to be committed.
-    static bool isStagedFile(const QUrl &staged);
     // A job without a source image: a prompt-only job, or any job of the prompt-only workflow.
     static bool isPromptOnlyJob(const ImageJob &job, const GenerationSettingsSnapshot &settings);
     // Errors: an AppError, or the file system's error number.

@@ -276,13 +276,6 @@ QString BatchViewModel::stagingBase() const
     return m_services.stagingBase.isEmpty() ? Persistence::defaultBaseDirectory() : m_services.stagingBase;
 }
 
-bool BatchViewModel::isStagedFile(const QUrl &staged)
-{
-    // Only a plain file of ours is committed; a link placed there is never followed.
-    const QFileInfo info(staged.toLocalFile());
-    return !info.isSymLink() && info.isFile();
-}
-
 QUrl BatchViewModel::stagedResultURL(const ImageJob &job) const
 {
     return QUrl::fromLocalFile(StagedAnswers::answerPath(stagingBase(), job));

@@ -299,6 +299,10 @@ QCoro::Task<std::optional<StagedAnswer>> BatchViewModel::leftOverAnswer(QPointer
     if (!self)
         co_return std::nullopt;
     const QString dataFolder = self->stagingBase();
+    // The usual case, nothing staged, is told by two looks at the folder here, so that jobs leave
+    // in their order instead of in the order background reads come back.
+    if (!QFileInfo::exists(StagedAnswers::recordPath(dataFolder, job.id)) && !StagedAnswers::hasAnswer(dataFolder, job))
+        co_return std::nullopt;
     const StagedAnswer adopted = self->stagedAnswerFor(job, sendsWithStagedAnswer(job));
     auto find = [dataFolder, adopted]() -> std::optional<StagedAnswer> {
         std::optional<StagedAnswer> answer = StagedAnswers::record(dataFolder, adopted.job.id);

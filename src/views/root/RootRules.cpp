@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QStringList>
 
-#include "engine/BatchViewModel.h"
+#include "engine/StagedAnswers.h"
 #include "localisation/LanguageJoins.h"
 #include "localisation/Localizer.h"
 #include "localisation/TextAssembly.h"

@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "base/Preferences.h"
-#include "engine/BatchViewModel.h"
+#include "engine/StagedAnswers.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
 #include "service/DirectLatestRelease.h"
