@@ -4,8 +4,9 @@
 
 namespace lumerant {
 
-// What became of one request to a PersistenceWriteQueue. Owners treat `written` and `superseded`
-// alike as success; only `failed` carries a text to show.
+// What became of one request to a PersistenceWriteQueue. Owners that only report failures treat
+// `written` and `superseded` alike as success; one that must know what is on disk tells them apart,
+// since a superseded request wrote nothing. Only `failed` carries a text to show.
 class PersistenceWriteResult
 {
 public:
