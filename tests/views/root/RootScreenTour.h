@@ -108,7 +108,7 @@ inline void addRootScreens(ScreenTour &tour, RootFixture &fixture, ViewHarness &
     tour.add({QStringLiteral("failure sheet"),
               [&root, &fixture] {
                   root.setPage(QStringLiteral("promptOnly"));
-                  BatchViewModelTestAccess::setNotice(fixture.engine(LumerantWorkflow::promptOnly), notice({QStringLiteral("timed out")}));
+                  setFailures(fixture.engine(LumerantWorkflow::promptOnly), notice({QStringLiteral("timed out")}));
               },
               [&fixture] { BatchViewModelTestAccess::setNotice(fixture.engine(LumerantWorkflow::promptOnly), std::nullopt); }});
     tour.add({QStringLiteral("engine alert"),
