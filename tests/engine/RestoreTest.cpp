@@ -506,6 +506,20 @@ TEST_F(PaidAnswerTest, AStartWhileItsFolderIsMissingLeavesItsJobWaitingForIt)
     expectOnceInItsFile();
 }
 
+// The staged copy is moved away by hand while the notice tells it waits: nothing is left to tell,
+// and the notice goes instead of showing an empty message.
+TEST_F(PaidAnswerTest, TheNoticeGoesOnceNothingIsLeftToTell)
+{
+    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+    const auto engine = launch(dataPath());
+    ASSERT_TRUE(engine->stagedAnswersNotice());
+    EXPECT_EQ(engine->stagedAnswersNotice()->waiting, 1);
+    ASSERT_TRUE(QFile::rename(stagedCopy(), m_root.path() + QStringLiteral("/moved.jpg")));
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    EXPECT_TRUE(waitFor([&engine] { return !engine->stagedAnswersNotice(); }));
+}
+
 TEST_F(PaidAnswerTest, WaitsForItsFolderThroughAClearAndALaterLaunch)
 {
     const QString unplugged = outputPath() + QStringLiteral("-unplugged");
