@@ -416,6 +416,9 @@ public:
     std::optional<PersistenceWrite> flushWorkflowDraft();
     void scheduleDraftSave();
     QCoro::Task<> reloadPersistedStateIfPristine();
+    // While the window has no output folder and its alert says the saved one is missing, takes
+    // the saved one again if it is back, and the alert goes.
+    QCoro::Task<> retakeSavedOutputLocation();
     bool isPristineForPersistedStateRestore() const;
     template <typename T>
     PersistenceWrite enqueuePersistence(T value, const QString &name);
@@ -591,6 +594,9 @@ private:
     void launchWorkers(const QUuid &runID);
     void addWorkers(const QUuid &runID, int count);
     std::optional<ImageJob> nextJob(const QUuid &runID);
+    // Whether a run has a job left to take: one waiting and not held for its folder.
+    bool hasJobsToSend() const;
+    void holdForFolder(const StagedAnswer &answer);
     void markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts);
     void handleAuthenticationFailure(const std::optional<AppError> &error, const QUuid &jobID, qint64 attempts, const QUuid &runID);
     void cancelWorkers();
@@ -688,7 +694,8 @@ private:
     // Records a send that brought no result on its job; the wait before the next send when one follows.
     std::optional<Clock::Duration> settleFailedSend(const QUuid &jobID, const ServiceError &failure, bool withdrawn, qint64 sends,
                                                     const QUuid &runID);
-    // Commits a staged answer as the job's result and completes the job; the error when it fails.
+    // Commits a staged answer as the job's result and completes the job. An answer that cannot
+    // reach its folder holds its job for it (holdForFolder) and is no failure.
     static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job,
                                                                  bool mayAnchor, QUuid runID);
 
@@ -778,6 +785,10 @@ private:
     QUrl m_suggestedOutputLocation;
     QString m_lastStartedPrompt;
     QSet<QUuid> m_presentedFailureJobIDs;
+    // Jobs whose paid answer stays staged until its output folder can take it: they wait, but no
+    // run sends them (a pass saves the answer once the folder is back); the next start tries the
+    // commit again.
+    QSet<QUuid> m_heldForFolder;
     QHash<QUuid, Claim> m_claims;
     // Stopped runs whose answers on the wire are still to be committed.
     QSet<QUuid> m_stoppedRunsAwaitingAnswers;

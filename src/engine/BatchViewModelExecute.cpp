@@ -322,8 +322,11 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
     const Result<StagedAnswer, OutputCommitError> committed = co_await commitInBackground(self->stagingBase(), plan, answer);
     if (!self)
         co_return std::nullopt;
-    if (!committed)
-        co_return asServiceError(committed.error());
+    if (!committed) {
+        // Paid for and kept: nothing about the job failed, and sending it again would buy it twice.
+        self->holdForFolder(answer);
+        co_return std::nullopt;
+    }
     const StagedAnswer &done = committed.value();
     const QString path = *done.committedPath;
     self->noteCommittedName(job->outputPath, path);
@@ -350,6 +353,22 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
             self->noteSnapshotWrite(revision, written);
     }
     co_return std::nullopt;
+}
+
+void BatchViewModel::holdForFolder(const StagedAnswer &answer)
+{
+    const std::optional<ImageJob> stored = job(answer.job.id);
+    if (!stored)
+        return;
+    m_heldForFolder.insert(answer.job.id);
+    setJobStatus(answer.job.id, JobStatus::waiting, std::nullopt, answer.job.attempts);
+    if (stored->outputPath) {
+        OutputFileCoordinator::release(*stored->outputPath, answer.job.id);
+        m_reservedOutputPaths.remove(*stored->outputPath);
+    }
+    saveCurrent();
+    // The passes retry it until the folder is back, and tell where it waits.
+    commitWaitingAnswers();
 }
 
 void BatchViewModel::markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts)

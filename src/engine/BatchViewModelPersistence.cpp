@@ -250,6 +250,22 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
         co_await QFuture<void>(m_stagedPass->future());
 }
 
+QCoro::Task<> BatchViewModel::retakeSavedOutputLocation()
+{
+    const QString missing = QStringLiteral("outputLocationInvalid");
+    if (!m_outputLocation.isEmpty() || alertKeyText() != missing)
+        co_return;
+    QPointer<BatchViewModel> self(this);
+    auto load = [persistence = m_persistence] { return persistence.loadOutputLocation(); };
+    const std::optional<QUrl> folder = co_await runInBackground(load);
+    if (!self || !folder || !m_outputLocation.isEmpty() || alertKeyText() != missing
+        || !OutputLocationSafety::isSafeDirectory(*folder, false))
+        co_return;
+    restoreOutputLocationIfNeeded(folder);
+    if (!m_outputLocation.isEmpty())
+        dismissAlert();
+}
+
 void BatchViewModel::restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder)
 {
     if (!m_outputLocation.isEmpty() || !folder)

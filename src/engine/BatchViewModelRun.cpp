@@ -226,8 +226,11 @@ void BatchViewModel::startRun(bool makeNewJobs)
     }
     if (waiting() == 0)
         return;
-    if (!wasRunning)
+    // A new start tries the held answers' folders again; one still missing holds its job again.
+    if (!wasRunning) {
+        m_heldForFolder.clear();
         gatherWaitingJobs();
+    }
     m_lastStartedPrompt = m_prompt.trimmed();
     m_stopping = false;
     setIsPaused(false);
@@ -570,7 +573,7 @@ std::optional<ImageJob> BatchViewModel::nextJob(const QUuid &runID)
     if (!generationRunIsActive(runID) || m_isPaused)
         return std::nullopt;
     for (const ImageJob &job : m_jobs) {
-        if (job.status == JobStatus::waiting && !m_claims.contains(job.id)) {
+        if (job.status == JobStatus::waiting && !m_claims.contains(job.id) && !m_heldForFolder.contains(job.id)) {
             claimJob(job.id, runID, CancelToken::create());
             return job;
         }
@@ -599,6 +602,13 @@ QCoro::Task<> BatchViewModel::worker(QPointer<BatchViewModel> self, QUuid runID,
     if (--self->m_workersByRun[runID] <= 0)
         self->m_workersByRun.remove(runID);
     co_await finishIfNeeded(self, runID);
+}
+
+bool BatchViewModel::hasJobsToSend() const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(), [this](const ImageJob &job) {
+        return job.status == JobStatus::waiting && !m_heldForFolder.contains(job.id);
+    });
 }
 
 int BatchViewModel::activeWorkers() const
@@ -701,7 +711,7 @@ void BatchViewModel::resumeRun()
 
 QCoro::Task<> BatchViewModel::finishIfNeeded(QPointer<BatchViewModel> self, QUuid runID)
 {
-    if (!self || !self->generationRunIsActive(runID) || self->waiting() > 0 || self->running() > 0)
+    if (!self || !self->generationRunIsActive(runID) || self->hasJobsToSend() || self->running() > 0)
         co_return;
     BatchViewModel &engine = *self;
     QList<ImageJob> batch;

@@ -29,19 +29,6 @@ bool completeIn(QList<ImageJob> &jobs, const StagedAnswer &answer)
     return false;
 }
 
-// The folder to show for answers saved in several places: the deepest one that holds them all.
-QString commonFolder(const QStringList &files)
-{
-    QString common = files.isEmpty() ? QString() : QFileInfo(files.first()).path();
-    for (const QString &file : files) {
-        while (!common.isEmpty() && file != common && !file.startsWith(common + u'/')) {
-            const QString parent = QFileInfo(common).path();
-            common = parent == common ? QString() : parent;
-        }
-    }
-    return common;
-}
-
 } // namespace
 
 std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::readAtLaunch(const QString &dataFolder, const Persistence &persistence,
@@ -186,7 +173,7 @@ bool BatchViewModel::completeJob(const StagedAnswer &answer)
 void BatchViewModel::tellAboutAnswers(const QList<PassOutcome> &outcomes)
 {
     QStringList saved;
-    QList<const StagedAnswer *> waiting;
+    QStringList waiting;
     bool untold = false;
     for (const PassOutcome &outcome : outcomes) {
         const QUuid &id = outcome.answer.job.id;
@@ -194,22 +181,20 @@ void BatchViewModel::tellAboutAnswers(const QList<PassOutcome> &outcomes)
             saved.append(*outcome.answer.committedPath);
             m_toldWaiting.remove(id);
         } else if (!outcome.answer.committedPath) {
-            waiting.append(&outcome.answer);
+            waiting.append(outcome.answer.outputFolder);
             untold = untold || !m_toldWaiting.contains(id);
             m_toldWaiting.insert(id);
         }
     }
     StagedAnswersNotice notice = m_stagedAnswersNotice.value_or(StagedAnswersNotice{});
-    // Each waiting answer is told about once; the count of a notice still shown stays true.
+    // Each waiting answer is told about once; the count of a notice still shown stays true, and
+    // one left with nothing to tell goes.
     if (!saved.isEmpty() || untold || m_stagedAnswersNotice) {
-        if (!saved.isEmpty()) {
-            notice.saved += static_cast<int>(saved.size());
-            notice.savedFolder = commonFolder(notice.savedFolder.isEmpty() ? saved : saved + QStringList{notice.savedFolder});
-        }
-        notice.waiting = static_cast<int>(waiting.size());
-        notice.waitingFolder = waiting.isEmpty() ? QString() : waiting.first()->outputFolder;
-        notice.waitingPlace = waiting.isEmpty() ? QString() : StagedAnswers::folder(stagingBase());
-        if (!saved.isEmpty() || untold || notice.waiting != m_stagedAnswersNotice->waiting)
+        notice.addSaved(saved);
+        notice.setWaiting(waiting, StagedAnswers::folder(stagingBase()));
+        if (notice.isEmpty())
+            setStagedAnswersNotice(std::nullopt);
+        else if (!saved.isEmpty() || untold || notice.waiting != m_stagedAnswersNotice->waiting)
             setStagedAnswersNotice(notice);
     }
     if (waiting.isEmpty()) {

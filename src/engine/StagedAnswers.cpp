@@ -41,7 +41,45 @@ std::optional<StagedAnswer> readRecord(const QString &path, const QUuid &jobID)
     return std::move(decoded).value();
 }
 
+// The deepest folder that holds all of `folders`; empty when they share only the root.
+QString commonFolder(const QStringList &folders)
+{
+    QString common = folders.value(0);
+    for (const QString &folder : folders) {
+        while (!common.isEmpty() && folder != common && !folder.startsWith(common + u'/')) {
+            const QString parent = QFileInfo(common).path();
+            common = parent == common ? QString() : parent;
+        }
+    }
+    return common;
+}
+
+void appendNew(QStringList &list, const QString &item)
+{
+    if (!list.contains(item))
+        list.append(item);
+}
+
 } // namespace
+
+void StagedAnswersNotice::addSaved(const QStringList &files)
+{
+    saved += static_cast<int>(files.size());
+    for (const QString &file : files)
+        appendNew(savedFolders, QFileInfo(file).path());
+    const QString common = commonFolder(savedFolders);
+    savedFolder = common.isEmpty() ? savedFolders.value(0) : common;
+}
+
+void StagedAnswersNotice::setWaiting(const QStringList &outputFolders, const QString &place)
+{
+    waiting = static_cast<int>(outputFolders.size());
+    waitingFolder = outputFolders.value(0);
+    waitingPlace = outputFolders.isEmpty() ? QString() : place;
+    waitingFolders.clear();
+    for (const QString &folder : outputFolders)
+        appendNew(waitingFolders, folder);
+}
 
 void StagedAnswer::complete(ImageJob &done) const
 {

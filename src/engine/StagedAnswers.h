@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include "base/Json.h"
@@ -43,12 +44,24 @@ struct StagedAnswer
 struct StagedAnswersNotice
 {
     int saved = 0;
-    // The folder that holds the saved answers: the one to show in the file manager.
+    // The folder to show in the file manager: the deepest that holds every saved answer, or the
+    // first answer's when they share only the root.
     QString savedFolder;
     int waiting = 0;
-    // The output folder the waiting answers need, and where they wait meanwhile.
+    // The output folder the first waiting answer needs, and where they wait meanwhile.
     QString waitingFolder;
     QString waitingPlace;
+    // Each folder the saved answers went to, and each output folder the waiting ones need (empty
+    // for none chosen yet), in the order they came.
+    QStringList savedFolders;
+    QStringList waitingFolders;
+
+    // Counts the answers saved as `files` and names their folders.
+    void addSaved(const QStringList &files);
+    // The waiting answers are now those needing `outputFolders`, one entry each.
+    void setWaiting(const QStringList &outputFolders, const QString &place);
+    // Nothing left to tell.
+    bool isEmpty() const { return saved == 0 && waiting == 0; }
 
     bool operator==(const StagedAnswersNotice &) const = default;
 };

@@ -1,5 +1,7 @@
 #include "localisation/LanguageJoins.h"
 
+#include <algorithm>
+
 namespace lumerant::LanguageJoins {
 namespace {
 
@@ -57,6 +59,28 @@ QString labelled(AppLanguage language, const QString &label, const QString &valu
 QString numbered(AppLanguage language, qint64 number, const QString &text)
 {
     return labelled(language, QLatin1Char('#') + QString::number(number), text);
+}
+
+QString numberedItems(AppLanguage language, QList<qint64> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    const auto item = [](qint64 number) { return QLatin1Char('#') + QString::number(number); };
+    QStringList items;
+    for (qsizetype first = 0; first < numbers.size();) {
+        qsizetype last = first;
+        while (last + 1 < numbers.size() && numbers.at(last + 1) == numbers.at(last) + 1)
+            ++last;
+        if (last - first >= 2) {
+            const QChar dash = language == AppLanguage::ja ? QChar(0x301C) : QChar(0x2013);
+            items.append(item(numbers.at(first)) + dash + item(numbers.at(last)));
+        } else {
+            for (qsizetype i = first; i <= last; ++i)
+                items.append(item(numbers.at(i)));
+        }
+        first = last + 1;
+    }
+    return items.join(QStringView(writesFullWidthPunctuation(language) ? u"\u3001" : u", "));
 }
 
 QString named(AppLanguage language, const QString &text, const QString &subject)

@@ -27,6 +27,9 @@ QString sentences(AppLanguage language, const QStringList &parts);
 QString labelled(AppLanguage language, const QString &label, const QString &value);
 // "#2: timed out"; "#2：…" in Chinese and Japanese.
 QString numbered(AppLanguage language, qint64 number, const QString &text);
+// Numbered items, runs of three or more as a range: "#1–#3, #5, #6"; "#1–#3、#5、#6" in Chinese and
+// "#1〜#3、#5、#6" in Japanese. Sorted, each number once.
+QString numberedItems(AppLanguage language, QList<qint64> numbers);
 // `text` with every "%1" replaced by `subject`, which is taken as it stands. Chinese spaces a name
 // off from the text around it only where one side is not CJK (joinsUnspaced()): "移除 a.png",
 // but "移除参考图 2" and "移除【新品】外套.jpg".

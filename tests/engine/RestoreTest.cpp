@@ -473,6 +473,53 @@ TEST_F(PaidAnswerTest, WaitsForItsFolderThroughRestoreAndClear)
     EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
 }
 
+// A start while the answer's folder is still missing (another one chosen meanwhile) neither fails
+// the job nor buys it again: the job waits for its folder and is done once the folder is back.
+TEST_F(PaidAnswerTest, AStartWhileItsFolderIsMissingLeavesItsJobWaitingForIt)
+{
+    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+    const auto engine = launch(dataPath());
+    restore(*engine);
+    m_session.update(QStringLiteral("id-token"));
+    AIDataConsentStore(m_preferences).accept(m_clock.wallNow());
+    const QString elsewhere = m_root.path() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    chooseOutput(*engine, elsewhere);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0 && engine->activeWorkers() == 0; })) << "the run ends";
+
+    const auto jobOf = [&engine, this] {
+        return *std::find_if(engine->jobs().cbegin(), engine->jobs().cend(), [this](const ImageJob &job) { return job.id == m_job.id; });
+    };
+    EXPECT_EQ(jobOf().status, JobStatus::waiting);
+    EXPECT_FALSE(jobOf().error);
+    EXPECT_FALSE(engine->failureNotice()) << "nothing failed";
+    for (const ScriptedBackend::Call &call : m_backend.calls)
+        EXPECT_NE(call.options.imageJobID, m_job.id) << "the paid answer was bought again";
+
+    ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    ASSERT_TRUE(waitFor([&] { return jobOf().status == JobStatus::completed; }));
+    EXPECT_EQ(jobOf().outputPath, m_reserved);
+    expectOnceInItsFile();
+}
+
+// The staged copy is moved away by hand while the notice tells it waits: nothing is left to tell,
+// and the notice goes instead of showing an empty message.
+TEST_F(PaidAnswerTest, TheNoticeGoesOnceNothingIsLeftToTell)
+{
+    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+    const auto engine = launch(dataPath());
+    ASSERT_TRUE(engine->stagedAnswersNotice());
+    EXPECT_EQ(engine->stagedAnswersNotice()->waiting, 1);
+    ASSERT_TRUE(QFile::rename(stagedCopy(), m_root.path() + QStringLiteral("/moved.jpg")));
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    EXPECT_TRUE(waitFor([&engine] { return !engine->stagedAnswersNotice(); }));
+}
+
 TEST_F(PaidAnswerTest, WaitsForItsFolderThroughAClearAndALaterLaunch)
 {
     const QString unplugged = outputPath() + QStringLiteral("-unplugged");

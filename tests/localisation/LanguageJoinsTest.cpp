@@ -57,6 +57,7 @@ TEST(LanguageJoins, EveryMenuButtonsSpokenNameKeepsTheTextConventions)
         {"appearance", "appearanceDark"},  {"imageProvider", "imageProvider"}, {"imageQuality", "qualityHigh"},
         {"imageFormat", "formatPng"},      {"language", "appearanceSystem"},  {"concurrency", "concurrency"},
         {"ratio", "ratio"},                {"commercePlatform", "ratio"},     {"variationProfile", "ratio"},
+        {"queuePresentation", "queueListView"}, {"queuePresentation", "queueGalleryView"},
     };
     for (const auto &[label, value] : buttons) {
         const QString labelKey = QString::fromLatin1(label);

@@ -1,6 +1,7 @@
 #include "views/root/RootRules.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include "engine/StagedAnswers.h"
@@ -15,6 +16,14 @@ namespace {
 
 const QStringList restorablePages{QStringLiteral("promptOnly"), QStringLiteral("faceSwap"), QStringLiteral("productModel"),
                                   QStringLiteral("presets"), QStringLiteral("history"), QStringLiteral("settings")};
+
+// The folders of `folders` that `shown` does not hold.
+QStringList foldersBeside(const QString &shown, const QStringList &folders)
+{
+    QStringList others = folders;
+    others.removeIf([&shown](const QString &folder) { return folder == shown || folder.startsWith(shown + u'/'); });
+    return others;
+}
 
 } // namespace
 
@@ -111,13 +120,21 @@ QList<FailureGroup> failureGroups(const QList<GenerationFailureItem> &failures)
     return groups;
 }
 
+QList<GenerationFailureItem> currentFailures(const QList<GenerationFailureItem> &failures, const QList<ImageJob> &jobs)
+{
+    QSet<QUuid> failed;
+    for (const ImageJob &job : jobs) {
+        if (job.status == JobStatus::failed)
+            failed.insert(job.id);
+    }
+    QList<GenerationFailureItem> current = failures;
+    current.removeIf([&failed](const GenerationFailureItem &item) { return !failed.contains(item.jobID); });
+    return current;
+}
+
 QString failureNumbers(AppLanguage language, const FailureGroup &group)
 {
-    QStringList numbers;
-    numbers.reserve(group.outputIndices.size());
-    for (const qint64 index : group.outputIndices)
-        numbers.append(QLatin1Char('#') + QString::number(index));
-    return LanguageJoins::phrases(language, numbers);
+    return LanguageJoins::numberedItems(language, group.outputIndices);
 }
 
 QString failureHeading(const FailureGroup &group, const Localizer &l)
@@ -163,13 +180,24 @@ QString retryTitle(qsizetype count, const Localizer &l)
 QString stagedAnswersMessage(const StagedAnswersNotice &notice, const Localizer &l)
 {
     QString saved;
-    if (notice.saved > 0)
-        saved = l.countText(QStringLiteral("stagedAnswersSaved"), notice.saved).arg(notice.savedFolder);
+    if (notice.saved > 0) {
+        const QStringList others = foldersBeside(notice.savedFolder, notice.savedFolders);
+        if (others.isEmpty()) {
+            saved = l.countText(QStringLiteral("stagedAnswersSaved"), notice.saved).arg(notice.savedFolder);
+        } else if (others.size() == 1) {
+            // In one pass, so that a marker inside the first path is never taken for the second.
+            saved = l.counted(QStringLiteral("stagedAnswersSavedInTwoFolders"), notice.saved).arg(notice.savedFolder, others.first());
+        } else {
+            saved = l.counted(QStringLiteral("stagedAnswersSavedInFolders"), notice.saved)
+                        .arg(notice.savedFolder, Localizer::number(others.size(), l.language()));
+        }
+    }
     QString waiting;
-    if (notice.waiting > 0 && notice.waitingFolder.isEmpty()) {
+    if (notice.waiting > 0 && notice.waitingFolders.size() > 1) {
+        waiting = l.counted(QStringLiteral("stagedAnswersWaitingForFolders"), notice.waiting).arg(notice.waitingPlace);
+    } else if (notice.waiting > 0 && notice.waitingFolder.isEmpty()) {
         waiting = l.countText(QStringLiteral("stagedAnswersWaitingForOutputFolder"), notice.waiting).arg(notice.waitingPlace);
     } else if (notice.waiting > 0) {
-        // In one pass, so that a marker inside the first path is never taken for the second.
         waiting = l.countText(QStringLiteral("stagedAnswersWaiting"), notice.waiting).arg(notice.waitingPlace, notice.waitingFolder);
     }
     return joinParagraphs(saved, waiting);

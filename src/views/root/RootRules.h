@@ -8,6 +8,7 @@
 #include "model/AppLanguage.h"
 #include "model/GenerationFailureNotice.h"
 #include "model/GenerationOptions.h"
+#include "model/ImageJob.h"
 
 namespace lumerant {
 
@@ -30,7 +31,7 @@ struct AccountLineState
 
 // The window's decisions that depend only on their inputs: page routing, the account line, the
 // provider menu's reading of the stored texts, the update message, the failure window's texts and
-// the notice of images made earlier.
+// the notice of images generated earlier.
 namespace RootRules {
 
 inline const QString promptOnlyPage = QStringLiteral("promptOnly");
@@ -68,7 +69,11 @@ struct FailureGroup
 };
 // One group per reason, in the order each reason first comes.
 QList<FailureGroup> failureGroups(const QList<GenerationFailureItem> &failures);
-// The outputs of a group, as the queue numbers them: "#3", "#3, #7" ("#3、#7" in Japanese).
+// The failures whose jobs are still there and still failed: one that a later pass saved, or that
+// left the queue, has nothing left to tell.
+QList<GenerationFailureItem> currentFailures(const QList<GenerationFailureItem> &failures, const QList<ImageJob> &jobs);
+// The outputs of a group, as the queue numbers them, runs as ranges: "#3", "#3, #7", "#1–#3, #5"
+// (LanguageJoins::numberedItems).
 QString failureNumbers(AppLanguage language, const FailureGroup &group);
 // What heads a group in the window: its outputs, after their count where there are several
 // ("2 images · #3, #7").
@@ -85,8 +90,10 @@ QString failureTitle(qsizetype groupCount, const Localizer &l);
 QString failureSummary(qsizetype failureCount, qsizetype groupCount, const Localizer &l);
 QString retryTitle(qsizetype count, const Localizer &l);
 
-// Where the images made earlier went and where the others wait, one paragraph each, leaving out
-// a part with no images: "2 images made earlier were saved to “/out”."
+// Where the images generated earlier went and where the others wait, one paragraph each, leaving
+// out a part with no images: "2 images generated earlier were saved to “/out”." Folders beside
+// the one shown are named when there is one, else counted; answers waiting for several folders
+// wait for "their folders"."
 QString stagedAnswersMessage(const StagedAnswersNotice &notice, const Localizer &l);
 
 } // namespace RootRules

@@ -692,8 +692,10 @@ Item {
         title: root.t("app")
         message: Root.alertMessage
         icon: "exclamationmark.circle.fill"
-        primaryTitle: root.t("confirm")
-        onPrimary: Root.confirmAlert()
+        primaryTitle: Root.alertPrimaryTitle
+        secondaryTitle: Root.alertSecondaryTitle
+        onPrimary: Root.acceptAlert()
+        onSecondary: Root.confirmAlert()
     }
 
     InWindowDialog {

@@ -110,6 +110,10 @@ void RootViewModel::watchEngine(BatchViewModel &engine)
     connect(&engine, &BatchViewModel::alertChanged, this, &RootViewModel::refresh);
     connect(&engine, &BatchViewModel::alertLocalizationKeyChanged, this, &RootViewModel::refresh);
     connect(&engine, &BatchViewModel::failureNoticeChanged, this, &RootViewModel::updateFailureOpener);
+    connect(&engine, &BatchViewModel::jobsChanged, this, [this, &engine] {
+        if (m_failureOpener == &engine)
+            updateFailureOpener();
+    });
     connect(&engine, &BatchViewModel::stagedAnswersNoticeChanged, this, &RootViewModel::updateStagedAnswersOpener);
     connect(&engine, &BatchViewModel::isRunningChanged, this, &RootViewModel::refresh);
 }
@@ -200,7 +204,10 @@ void RootViewModel::signInRequested(BatchViewModel &engine)
 
 // --- Dialogs -------------------------------------------------------------------------------------
 
-bool RootViewModel::alertPresented() const { return !activeViewModel().alertText().isNull(); }
+bool RootViewModel::alertPresented() const
+{
+    return !activeViewModel().alertText().isNull() && !(storageErrorPresented() && storageErrorMessage() == alertMessage());
+}
 
 QString RootViewModel::alertMessage() const
 {
@@ -210,11 +217,39 @@ QString RootViewModel::alertMessage() const
     return active.alertText();
 }
 
+bool RootViewModel::alertOffersFolder() const
+{
+    return alertPresented() && activeViewModel().alertKeyText() == QLatin1String("outputLocationInvalid");
+}
+
+QString RootViewModel::alertPrimaryTitle() const
+{
+    return m_l.t(alertOffersFolder() ? QStringLiteral("chooseOutput") : QStringLiteral("confirm"));
+}
+
+QString RootViewModel::alertSecondaryTitle() const { return alertOffersFolder() ? m_l.t(QStringLiteral("confirm")) : QString(); }
+
+void RootViewModel::acceptAlert()
+{
+    const bool choose = alertOffersFolder();
+    BatchViewModel &engine = activeViewModel();
+    engine.dismissAlert();
+    if (choose && !engine.isRunning())
+        engine.requestOutputLocation();
+}
+
 void RootViewModel::confirmAlert() { activeViewModel().dismissAlert(); }
 
 bool RootViewModel::storageErrorPresented() const { return m_library.hasPersistenceError(); }
 QString RootViewModel::storageErrorMessage() const { return m_library.persistenceErrorText(); }
-void RootViewModel::confirmStorageError() { m_library.dismissPersistenceError(); }
+
+void RootViewModel::confirmStorageError()
+{
+    // The engine alert it stood for goes with it.
+    if (!activeViewModel().alertText().isNull() && alertMessage() == storageErrorMessage())
+        activeViewModel().dismissAlert();
+    m_library.dismissPersistenceError();
+}
 
 // The account sheet shows the same sign-in error itself; a second dialog over it would stack.
 bool RootViewModel::signInErrorPresented() const
@@ -225,7 +260,7 @@ bool RootViewModel::signInErrorPresented() const
 QString RootViewModel::signInErrorMessage() const { return m_services.account.errorMessage().value_or(QString()); }
 void RootViewModel::confirmSignInError() { m_services.account.clearErrorMessage(); }
 
-// --- Images made earlier -------------------------------------------------------------------------
+// --- Images generated earlier --------------------------------------------------------------------
 
 // The shown page's engine goes first, so that its notice is not kept behind another page's.
 void RootViewModel::updateStagedAnswersOpener()
@@ -236,7 +271,15 @@ void RootViewModel::updateStagedAnswersOpener()
         if (!m_stagedAnswersOpener && engine->stagedAnswersNotice())
             m_stagedAnswersOpener = engine;
     }
+    // Answers saved in their folder may mean the folder a launch missed is back.
+    retakeOutputFolders();
     refresh();
+}
+
+void RootViewModel::retakeOutputFolders()
+{
+    for (BatchViewModel *engine : {m_promptVM.get(), m_faceSwapVM.get(), m_productModelVM.get()})
+        engine->retakeSavedOutputLocation();
 }
 
 const StagedAnswersNotice *RootViewModel::stagedAnswersNotice() const
@@ -293,22 +336,27 @@ void RootViewModel::updateFailureOpener()
         m_failureOpener = nullptr;
     if (!m_failureOpener && !m_showingAccount && activeViewModel().failureNotice())
         m_failureOpener = &activeViewModel();
+    // A notice whose every job was saved since, or left the queue, has nothing left to tell; its
+    // engine's change of notice comes back here.
+    if (m_failureOpener && liveFailures().isEmpty()) {
+        m_failureOpener->dismissFailureNotice();
+        return;
+    }
     refresh();
 }
 
-const GenerationFailureNotice *RootViewModel::liveNotice() const
+QList<GenerationFailureItem> RootViewModel::liveFailures() const
 {
     if (!m_failureOpener || !m_failureOpener->failureNotice())
-        return nullptr;
-    return &*m_failureOpener->failureNotice();
+        return {};
+    return RootRules::currentFailures(m_failureOpener->failureNotice()->failures, m_failureOpener->jobs());
 }
 
-bool RootViewModel::failurePresented() const { return liveNotice() && !m_showingAccount; }
+bool RootViewModel::failurePresented() const { return !liveFailures().isEmpty() && !m_showingAccount; }
 
 QList<RootRules::FailureGroup> RootViewModel::failureGroups() const
 {
-    const GenerationFailureNotice *notice = liveNotice();
-    return notice ? RootRules::failureGroups(notice->failures) : QList<RootRules::FailureGroup>();
+    return RootRules::failureGroups(liveFailures());
 }
 
 QVariantList RootViewModel::failureReasons() const
@@ -325,15 +373,10 @@ QString RootViewModel::failureTitle() const { return RootRules::failureTitle(fai
 
 QString RootViewModel::failureSummary() const
 {
-    const GenerationFailureNotice *notice = liveNotice();
-    return RootRules::failureSummary(notice ? notice->failures.size() : 0, failureGroups().size(), m_l);
+    return RootRules::failureSummary(liveFailures().size(), failureGroups().size(), m_l);
 }
 
-QString RootViewModel::retryTitle() const
-{
-    const GenerationFailureNotice *notice = liveNotice();
-    return RootRules::retryTitle(notice ? notice->failures.size() : 0, m_l);
-}
+QString RootViewModel::retryTitle() const { return RootRules::retryTitle(liveFailures().size(), m_l); }
 
 bool RootViewModel::retryEnabled() const { return m_failureOpener && !m_failureOpener->isRunning(); }
 
@@ -352,11 +395,11 @@ void RootViewModel::copyFailure() { copyPlainText(copiedError()); }
 
 void RootViewModel::retryFailure()
 {
-    const GenerationFailureNotice *notice = liveNotice();
-    if (!notice || !retryEnabled())
+    const QList<GenerationFailureItem> failures = liveFailures();
+    if (failures.isEmpty() || !retryEnabled())
         return;
     QSet<QUuid> jobIDs;
-    for (const GenerationFailureItem &item : notice->failures)
+    for (const GenerationFailureItem &item : failures)
         jobIDs.insert(item.jobID);
     QPointer<BatchViewModel> opener = m_failureOpener;
     opener->dismissFailureNotice();
@@ -543,6 +586,7 @@ void RootViewModel::becameActive()
     if (isSignedIn())
         m_services.account.refreshAccountStatus();
     checkAutomaticDirectUpdate();
+    retakeOutputFolders();
     Q_EMIT activated();
 }
 

@@ -96,6 +96,8 @@ class RootViewModel final : public lumerant::RootViewLink
 
     Q_PROPERTY(bool alertPresented READ alertPresented NOTIFY alertPresentedChanged)
     Q_PROPERTY(QString alertMessage READ alertMessage NOTIFY alertMessageChanged)
+    Q_PROPERTY(QString alertPrimaryTitle READ alertPrimaryTitle NOTIFY alertPrimaryTitleChanged)
+    Q_PROPERTY(QString alertSecondaryTitle READ alertSecondaryTitle NOTIFY alertSecondaryTitleChanged)
     Q_PROPERTY(bool storageErrorPresented READ storageErrorPresented NOTIFY storageErrorPresentedChanged)
     Q_PROPERTY(QString storageErrorMessage READ storageErrorMessage NOTIFY storageErrorMessageChanged)
     Q_PROPERTY(bool signInErrorPresented READ signInErrorPresented NOTIFY signInErrorPresentedChanged)
@@ -154,9 +156,16 @@ public:
     // The credits page's action of the account sheet.
     Q_INVOKABLE void showRecharge();
 
-    // Dialogs: each reads its store; confirming clears the value it shows.
+    // Dialogs: each reads its store; confirming clears the value it shows. An engine alert that
+    // says what the storage dialog says waits behind it and goes with it: one dialog, one message.
     bool alertPresented() const;
     QString alertMessage() const;
+    // An alert about the output folder offers to choose one, with OK beside it; others OK alone.
+    QString alertPrimaryTitle() const;
+    QString alertSecondaryTitle() const;
+    // Opens the folder panel as the choose-output command does where the alert offers it; both
+    // actions put the alert away.
+    Q_INVOKABLE void acceptAlert();
     Q_INVOKABLE void confirmAlert();
     bool storageErrorPresented() const;
     QString storageErrorMessage() const;
@@ -165,7 +174,7 @@ public:
     QString signInErrorMessage() const;
     Q_INVOKABLE void confirmSignInError();
 
-    // The notice of images made earlier is the whole window's, whichever page is shown; it stays
+    // The notice of images generated earlier is the whole window's, whichever page is shown; it stays
     // with the engine that opened it until that engine's notice is gone, and the others wait.
     bool stagedAnswersPresented() const;
     QString stagedAnswersMessage() const;
@@ -242,6 +251,8 @@ Q_SIGNALS:
     void showingAccountChanged();
     void alertPresentedChanged();
     void alertMessageChanged();
+    void alertPrimaryTitleChanged();
+    void alertSecondaryTitleChanged();
     void storageErrorPresentedChanged();
     void storageErrorMessageChanged();
     void signInErrorPresentedChanged();
@@ -273,7 +284,11 @@ private:
     void watchEngine(BatchViewModel &engine);
     void signInRequested(BatchViewModel &engine);
     void updateFailureOpener();
-    const GenerationFailureNotice *liveNotice() const;
+    // The opener's failures whose jobs are still failed.
+    QList<GenerationFailureItem> liveFailures() const;
+    bool alertOffersFolder() const;
+    // Each engine takes its saved output folder back where the launch found it missing.
+    void retakeOutputFolders();
     QList<RootRules::FailureGroup> failureGroups() const;
     void updateStagedAnswersOpener();
     const StagedAnswersNotice *stagedAnswersNotice() const;

@@ -76,8 +76,9 @@ const QList<Concept> &concepts()
          {{zhHans, QStringLiteral("加入队列"), {QStringLiteral("添加到队列")}},
           {ko, QStringLiteral("대기열에 추가"), {}},
           {ja, QStringLiteral("キューに追加"), {}}}},
-        // 待机 is a device's standby, not a job that waits its turn.
-        {"waiting", QStringLiteral(R"(\bwaiting\b)"), {{zhHans, QStringLiteral("等待"), {QStringLiteral("待机")}}}},
+        // 待机 is a device's standby, not a job that waits its turn. A file waiting in a folder is
+        // kept there (暂存), not waiting its turn.
+        {"waiting", QStringLiteral(R"(\bwaiting\b(?! in “))"), {{zhHans, QStringLiteral("等待"), {QStringLiteral("待机")}}}},
         {"preset",
          QStringLiteral(R"(\bpresets?\b)"),
          {{zhHans, QStringLiteral("预设"), {QStringLiteral("预置")}},

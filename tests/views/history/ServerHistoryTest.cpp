@@ -155,8 +155,8 @@ TEST_F(ServerHistoryTest, ResultsAndTheirDownloadsAreNamedApartInEveryLanguage)
         {"ja",
          {u"【新品】外套.jpg"_s, u"生成画像2"_s, u"生成画像3"_s, u"生成画像"_s, u"a.png"_s, u"a.png"_s, u"c.png"_s, u"a.png"_s},
          {u"【新品】外套.jpg（day）をダウンロード"_s, u"生成画像2（day）をダウンロード"_s, u"生成画像3（day）をダウンロード"_s,
-          u"生成画像（day）をダウンロード"_s, u"a.png（day）をダウンロード"_s, u"a.pngの1枚目（day）をダウンロード"_s,
-          u"c.png（day）をダウンロード"_s, u"a.pngの3枚目（day）をダウンロード"_s}},
+          u"生成画像（day）をダウンロード"_s, u"a.png（day）をダウンロード"_s, u"1枚目のa.png（day）をダウンロード"_s,
+          u"c.png（day）をダウンロード"_s, u"3枚目のa.png（day）をダウンロード"_s}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.language);

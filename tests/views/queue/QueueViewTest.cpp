@@ -357,10 +357,10 @@ TEST_F(QueueView, ThePresentationMenuIsNamedAndChecksTheViewInForce)
         const char16_t *list;
         const char16_t *gallery;
     } cases[] = {
-        {"zhHans", u"队列布局", u"队列布局：列表视图", u"队列布局：画廊视图"},
-        {"ko", u"대기열 레이아웃", u"대기열 레이아웃: 목록 보기", u"대기열 레이아웃: 갤러리 보기"},
-        {"ja", u"キューのレイアウト", u"キューのレイアウト：リスト表示", u"キューのレイアウト：ギャラリー表示"},
-        {"en", u"Queue layout", u"Queue layout: List view", u"Queue layout: Gallery view"},
+        {"zhHans", u"队列布局", u"队列布局：列表", u"队列布局：画廊"},
+        {"ko", u"대기열 레이아웃", u"대기열 레이아웃: 목록", u"대기열 레이아웃: 갤러리"},
+        {"ja", u"キューのレイアウト", u"キューのレイアウト：リスト", u"キューのレイアウト：ギャラリー"},
+        {"en", u"Queue layout", u"Queue layout: List", u"Queue layout: Gallery"},
     };
     QQuickItem *button = view().find(QStringLiteral("queueViewMenu"));
     ASSERT_NE(button, nullptr);

@@ -222,13 +222,22 @@ TEST_F(RootRulesTest, FailureTitleAndSummarySayWhatTheListShows)
     EXPECT_EQ(RootRules::retryTitle(2, m_l), t("retry"));
 }
 
-// The notice of images made earlier, word for word where the wording is the product: each part
-// counted as its language counts, the paths as they are (a marker inside one included), and the
-// parts as two paragraphs.
+StagedAnswersNotice noticeOf(const QStringList &savedFiles, const QStringList &waitingFolders, const QString &place)
+{
+    StagedAnswersNotice notice;
+    notice.addSaved(savedFiles);
+    notice.setWaiting(waitingFolders, place);
+    return notice;
+}
+
+// The notice of images generated earlier, word for word where the wording is the product: each
+// part counted as its language counts, the paths as they are (a marker inside one included), the
+// folders named or counted, and the parts as two paragraphs.
 TEST_F(RootRulesTest, StagedAnswersMessageWordsEachPartInItsLanguage)
 {
     const QString place = QStringLiteral("/home/mika/.local/share/Lumerant/PendingResults");
     const QString disk = QStringLiteral("/media/disk/out");
+    const QStringList twoOut{"/out/a.jpg", "/out/b.jpg"};
     struct Case
     {
         const char *name;
@@ -237,24 +246,38 @@ TEST_F(RootRulesTest, StagedAnswersMessageWordsEachPartInItsLanguage)
         QString ja;
     };
     const Case cases[] = {
-        {"one saved", {1, "/out", 0, {}, {}},
-         QStringLiteral("1 image made earlier was saved to “/out”."), QStringLiteral("以前に生成した画像1枚を「/out」に保存しました。")},
-        {"many saved, grouped digits", {1200, "/out", 0, {}, {}},
-         QStringLiteral("1,200 images made earlier were saved to “/out”."), QStringLiteral("以前に生成した画像1,200枚を「/out」に保存しました。")},
-        {"one waiting for its folder", {0, {}, 1, disk, place},
-         QStringLiteral("1 image made earlier waits in “") + place + QStringLiteral("” and is saved once the folder “/media/disk/out” is available again."),
-         QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」で待機しています。フォルダ「/media/disk/out」が再び使えるようになると保存されます。")},
-        {"waiting with no folder chosen", {0, {}, 3, {}, place},
-         QStringLiteral("3 images made earlier wait in “") + place + QStringLiteral("” and are saved once you choose an output folder."),
-         QStringLiteral("以前に生成した画像3枚が「") + place + QStringLiteral("」で待機しています。出力フォルダを選ぶと保存されます。")},
-        {"both, as two paragraphs", {2, "/out", 1, disk, place},
-         QStringLiteral("2 images made earlier were saved to “/out”.\n\n1 image made earlier waits in “") + place
-             + QStringLiteral("” and is saved once the folder “/media/disk/out” is available again."),
+        {"one saved", noticeOf({"/out/a.jpg"}, {}, place),
+         QStringLiteral("1 image generated earlier was saved to “/out”."), QStringLiteral("以前に生成した画像1枚を「/out」に保存しました。")},
+        {"many saved, grouped digits", {1200, "/out", 0, {}, {}, {"/out"}, {}},
+         QStringLiteral("1,200 images generated earlier were saved to “/out”."), QStringLiteral("以前に生成した画像1,200枚を「/out」に保存しました。")},
+        {"saved in folders below one", noticeOf({"/out/AI_OUTPUT/shoe/a.jpg", "/out/AI_OUTPUT/boot/b.jpg"}, {}, place),
+         QStringLiteral("2 images generated earlier were saved to “/out/AI_OUTPUT”."),
+         QStringLiteral("以前に生成した画像2枚を「/out/AI_OUTPUT」に保存しました。")},
+        {"saved in two folders that share only the root", noticeOf({"/out/a.jpg", "/media/disk/b.jpg", "/out/c.jpg"}, {}, place),
+         QStringLiteral("3 images generated earlier were saved to “/out” and “/media/disk”."),
+         QStringLiteral("以前に生成した画像3枚を「/out」と「/media/disk」に保存しました。")},
+        {"saved in many folders", noticeOf({"/out/a.jpg", "/media/disk/b.jpg", "/srv/c.jpg", "/tmp/d.jpg"}, {}, place),
+         QStringLiteral("4 images generated earlier were saved to “/out” and 3 other folders."),
+         QStringLiteral("以前に生成した画像4枚を「/out」ほか3個のフォルダに保存しました。")},
+        {"one waiting for its folder", noticeOf({}, {disk}, place),
+         QStringLiteral("1 image generated earlier is waiting in “") + place + QStringLiteral("” and will be saved once the folder “/media/disk/out” is available again."),
+         QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」に一時保存されています。フォルダ「/media/disk/out」が再び使えるようになると保存されます。")},
+        {"waiting with no folder chosen", noticeOf({}, {{}, {}, {}}, place),
+         QStringLiteral("3 images generated earlier are waiting in “") + place + QStringLiteral("” and will be saved once you choose an output folder."),
+         QStringLiteral("以前に生成した画像3枚が「") + place + QStringLiteral("」に一時保存されています。出力フォルダを選ぶと保存されます。")},
+        {"waiting for different folders", noticeOf({}, {disk, "/out", disk}, place),
+         QStringLiteral("3 images generated earlier are waiting in “") + place + QStringLiteral("” and will be saved once their folders are available again."),
+         QStringLiteral("以前に生成した画像3枚が「") + place + QStringLiteral("」に一時保存されています。それぞれのフォルダが再び使えるようになると保存されます。")},
+        {"both, as two paragraphs", noticeOf(twoOut, {disk}, place),
+         QStringLiteral("2 images generated earlier were saved to “/out”.\n\n1 image generated earlier is waiting in “") + place
+             + QStringLiteral("” and will be saved once the folder “/media/disk/out” is available again."),
          QStringLiteral("以前に生成した画像2枚を「/out」に保存しました。\n\n以前に生成した画像1枚が「") + place
-             + QStringLiteral("」で待機しています。フォルダ「/media/disk/out」が再び使えるようになると保存されます。")},
-        {"a marker inside a path stays as it is", {0, {}, 2, "/b%1", "/a%2%d"},
-         QStringLiteral("2 images made earlier wait in “/a%2%d” and are saved once the folder “/b%1” is available again."),
-         QStringLiteral("以前に生成した画像2枚が「/a%2%d」で待機しています。フォルダ「/b%1」が再び使えるようになると保存されます。")},
+             + QStringLiteral("」に一時保存されています。フォルダ「/media/disk/out」が再び使えるようになると保存されます。")},
+        {"a marker inside a path stays as it is", noticeOf({"/a%1/x.jpg", "/b%2/y.jpg"}, {"/b%1", "/b%1"}, "/a%2%d"),
+         QStringLiteral("2 images generated earlier were saved to “/a%1” and “/b%2”.\n\n"
+                        "2 images generated earlier are waiting in “/a%2%d” and will be saved once the folder “/b%1” is available again."),
+         QStringLiteral("以前に生成した画像2枚を「/a%1」と「/b%2」に保存しました。\n\n"
+                        "以前に生成した画像2枚が「/a%2%d」に一時保存されています。フォルダ「/b%1」が再び使えるようになると保存されます。")},
         {"nothing to tell", {}, {}, {}},
     };
     for (const Case &c : cases) {
@@ -275,6 +298,28 @@ TEST_F(RootRulesTest, StagedAnswersMessageWordsEachPartInItsLanguage)
     }
 }
 
+// The folder shown in the file manager holds every saved answer, or is the first one's when they
+// share only the root; the notice is empty once nothing is saved and nothing waits.
+TEST(StagedAnswersNoticeRules, TheShownFolderHoldsTheSavedAnswersWherePossible)
+{
+    StagedAnswersNotice notice;
+    notice.addSaved({"/out/AI_OUTPUT/a/1.jpg"});
+    EXPECT_EQ(notice.savedFolder, "/out/AI_OUTPUT/a");
+    notice.addSaved({"/out/AI_OUTPUT/b/2.jpg", "/out/AI_OUTPUT/a/3.jpg"});
+    EXPECT_EQ(notice.saved, 3);
+    EXPECT_EQ(notice.savedFolder, "/out/AI_OUTPUT");
+    EXPECT_EQ(notice.savedFolders, QStringList({"/out/AI_OUTPUT/a", "/out/AI_OUTPUT/b"}));
+    notice.addSaved({"/media/disk/4.jpg"});
+    EXPECT_EQ(notice.savedFolder, "/out/AI_OUTPUT/a") << "only the root is shared";
+    EXPECT_EQ(StagedAnswersNotice{}.isEmpty(), true);
+    StagedAnswersNotice waiting;
+    waiting.setWaiting({"/out"}, "/data/PendingResults");
+    EXPECT_FALSE(waiting.isEmpty());
+    waiting.setWaiting({}, "/data/PendingResults");
+    EXPECT_TRUE(waiting.isEmpty());
+    EXPECT_EQ(waiting.waitingPlace, QString());
+}
+
 // The copied text keeps its plain "#3  reason", a shared reason once after all its outputs.
 TEST_F(RootRulesTest, TheCopiedErrorListsEachReasonOnceAfterItsOutputs)
 {
@@ -283,6 +328,10 @@ TEST_F(RootRulesTest, TheCopiedErrorListsEachReasonOnceAfterItsOutputs)
               "#3  first\n\n#7  " + reason);
     EXPECT_EQ(RootRules::copiedError(RootRules::failureGroups({failed(3, reason), failed(5, "other"), failed(7, reason)}), m_l),
               "#3, #7  " + reason + "\n\n#5  other");
+    QList<GenerationFailureItem> many;
+    for (qint64 index = 1; index <= 1200; ++index)
+        many.append(failed(index, reason));
+    EXPECT_EQ(RootRules::copiedError(RootRules::failureGroups(many), m_l), "#1–#1200  " + reason) << "a run reads as a range";
     EXPECT_EQ(RootRules::copiedError({}, m_l), "");
 }
 
@@ -304,7 +353,7 @@ TEST_F(RootRulesTest, EntriesReadAsTheQueueNumbersItsErrors)
         const char16_t *sharedHeading;
         const char16_t *sharedEntry;
     } rows[] = {
-        {"zhHans", u"#2：timed out", u"3 张图片 · #2，#5，#11", u"3 张图片 · #2，#5，#11：timed out"},
+        {"zhHans", u"#2：timed out", u"3 张图片 · #2、#5、#11", u"3 张图片 · #2、#5、#11：timed out"},
         {"ko", u"#2: timed out", u"이미지 3장 · #2, #5, #11", u"이미지 3장 · #2, #5, #11: timed out"},
         {"en", u"#2: timed out", u"3 images · #2, #5, #11", u"3 images · #2, #5, #11: timed out"},
         {"ja", u"#2：timed out", u"3枚・#2、#5、#11", u"3枚・#2、#5、#11：timed out"},
@@ -318,6 +367,60 @@ TEST_F(RootRulesTest, EntriesReadAsTheQueueNumbersItsErrors)
         EXPECT_EQ(RootRules::failureHeading(shared, m_l), QString::fromUtf16(row.sharedHeading));
         EXPECT_EQ(RootRules::failureEntry(shared, m_l), QString::fromUtf16(row.sharedEntry));
     }
+}
+
+// A large group is headed by its count and its outputs' runs, never every number: runs of three or
+// more read as ranges with each language's dash, the rest listed with its separator.
+TEST_F(RootRulesTest, AGroupsOutputsJoinTheirRunsAsRanges)
+{
+    QList<qint64> thousand;
+    for (qint64 index = 1200; index >= 1; --index)
+        thousand.append(index);
+    const RootRules::FailureGroup all{QStringLiteral("timed out"), thousand};
+    const RootRules::FailureGroup gaps{QStringLiteral("timed out"), {1, 2, 3, 5}};
+    const RootRules::FailureGroup pairs{QStringLiteral("timed out"), {1, 2, 4, 7, 8, 9, 10}};
+    const struct
+    {
+        const char *language;
+        const char16_t *all;
+        const char16_t *gaps;
+        const char16_t *pairs;
+    } rows[] = {
+        {"en", u"1,200 images · #1–#1200", u"4 images · #1–#3, #5", u"7 images · #1, #2, #4, #7–#10"},
+        {"zhHans", u"1,200 张图片 · #1–#1200", u"4 张图片 · #1–#3、#5", u"7 张图片 · #1、#2、#4、#7–#10"},
+        {"ko", u"이미지 1,200장 · #1–#1200", u"이미지 4장 · #1–#3, #5", u"이미지 7장 · #1, #2, #4, #7–#10"},
+        {"ja", u"1,200枚・#1〜#1200", u"4枚・#1〜#3、#5", u"7枚・#1、#2、#4、#7〜#10"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.language);
+        m_l.setSelected(QString::fromLatin1(row.language));
+        EXPECT_EQ(RootRules::failureHeading(all, m_l), QString::fromUtf16(row.all));
+        EXPECT_EQ(RootRules::failureHeading(gaps, m_l), QString::fromUtf16(row.gaps));
+        EXPECT_EQ(RootRules::failureHeading(pairs, m_l), QString::fromUtf16(row.pairs));
+    }
+}
+
+// The window lists only failures whose jobs are still failed: a job a pass saved since, one put
+// back to waiting, or one that left the queue has nothing left to tell.
+TEST(RootFailureRules, OnlyJobsStillFailedAreListed)
+{
+    const auto jobWith = [](const GenerationFailureItem &item, JobStatus status) {
+        ImageJob job;
+        job.id = item.jobID;
+        job.outputIndex = item.outputIndex;
+        job.status = status;
+        return job;
+    };
+    const GenerationFailureItem saved = failed(1, "folder");
+    const GenerationFailureItem still = failed(2, "refused");
+    const GenerationFailureItem waiting = failed(3, "folder");
+    const GenerationFailureItem gone = failed(4, "refused");
+    const QList<ImageJob> jobs{jobWith(saved, JobStatus::completed), jobWith(still, JobStatus::failed),
+                               jobWith(waiting, JobStatus::waiting)};
+    const QList<GenerationFailureItem> current = RootRules::currentFailures({saved, still, waiting, gone}, jobs);
+    ASSERT_EQ(current.size(), 1);
+    EXPECT_EQ(current.first().jobID, still.jobID);
+    EXPECT_TRUE(RootRules::currentFailures({saved}, jobs).isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDir>
 #include <QTest>
 #include <QUuid>
@@ -105,12 +107,18 @@ inline void addRootScreens(ScreenTour &tour, RootFixture &fixture, ViewHarness &
 
     tour.add({QStringLiteral("account sheet"), [&root] { root.setShowingAccount(true); },
               [&root] { root.setShowingAccount(false); }});
+    // The failed job goes with the sheet, so that the screens after it are as they were.
+    const auto jobsBefore = std::make_shared<QList<ImageJob>>();
     tour.add({QStringLiteral("failure sheet"),
-              [&root, &fixture] {
+              [&root, &fixture, jobsBefore] {
                   root.setPage(QStringLiteral("promptOnly"));
-                  BatchViewModelTestAccess::setNotice(fixture.engine(LumerantWorkflow::promptOnly), notice({QStringLiteral("timed out")}));
+                  *jobsBefore = fixture.engine(LumerantWorkflow::promptOnly).jobs();
+                  setFailures(fixture.engine(LumerantWorkflow::promptOnly), notice({QStringLiteral("timed out")}));
               },
-              [&fixture] { BatchViewModelTestAccess::setNotice(fixture.engine(LumerantWorkflow::promptOnly), std::nullopt); }});
+              [&fixture, jobsBefore] {
+                  BatchViewModelTestAccess::setNotice(fixture.engine(LumerantWorkflow::promptOnly), std::nullopt);
+                  BatchViewModelTestAccess::setJobs(fixture.engine(LumerantWorkflow::promptOnly), *jobsBefore);
+              }});
     tour.add({QStringLiteral("engine alert"),
               [&root, &fixture] {
                   root.setPage(QStringLiteral("faceSwap"));

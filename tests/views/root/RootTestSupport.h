@@ -108,6 +108,26 @@ inline GenerationFailureNotice notice(const QStringList &reasons)
     return n;
 }
 
+// Publishes `failures` as the engine's notice, each with its failed job in the queue as a run
+// leaves them.
+inline void setFailures(BatchViewModel &engine, const GenerationFailureNotice &failures)
+{
+    QList<ImageJob> jobs = engine.jobs();
+    for (const GenerationFailureItem &item : failures.failures) {
+        if (std::any_of(jobs.cbegin(), jobs.cend(), [&item](const ImageJob &job) { return job.id == item.jobID; }))
+            continue;
+        ImageJob job;
+        job.id = item.jobID;
+        job.sourcePath = ImageJob::promptOnlySourcePath;
+        job.outputIndex = item.outputIndex;
+        job.status = JobStatus::failed;
+        job.error = item.reason;
+        jobs.append(job);
+    }
+    BatchViewModelTestAccess::setJobs(engine, jobs);
+    BatchViewModelTestAccess::setNotice(engine, failures);
+}
+
 // The root over fake services in a private folder, with the page objects of the workflows, the
 // credits page and the account sheet. Declare it before the harness that shows it, so that the
 // view goes first.
@@ -195,7 +215,9 @@ public:
     QTemporaryDir m_folder;
     Preferences m_preferences{QStringLiteral("root-test"), m_folder.path()};
     Localizer m_l{m_preferences, LocalizationTable::builtIn()};
-    LibraryStore m_library{std::make_unique<HeldLibraryDocuments>(QList<HistoryRecord>{}, QList<PromptPreset>{})};
+    // The library's documents, whose writes the test answers; owned by m_library.
+    HeldLibraryDocuments *m_documents = new HeldLibraryDocuments({}, {});
+    LibraryStore m_library{std::unique_ptr<LibraryDocuments>(m_documents)};
     FakeRootAccount m_account;
     FakeDesktopActions m_desktop;
     FakeReleases m_releases;

@@ -110,8 +110,8 @@ TEST_F(RootViewModelTest, FailureSheetStaysWithTheEngineThatOpenedIt)
     root().setPage("faceSwap");
     BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
     BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
-    Access::setNotice(prompt, notice({"prompt failure"}));
-    Access::setNotice(faceSwap, notice({"a", "b"}));
+    setFailures(prompt, notice({"prompt failure"}));
+    setFailures(faceSwap, notice({"a", "b"}));
     ASSERT_TRUE(root().failurePresented());
     EXPECT_EQ(root().failureSummary(), m_l.t("failureWindowMultiple").replace("%d", "2"));
 
@@ -130,7 +130,7 @@ TEST_F(RootViewModelTest, FailureSheetWaitsForTheAccountSheetAndRetryNeedsAnIdle
 {
     BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
     root().setShowingAccount(true);
-    Access::setNotice(prompt, notice({"x"}));
+    setFailures(prompt, notice({"x"}));
     EXPECT_FALSE(root().failurePresented());
     root().setShowingAccount(false);
     ASSERT_TRUE(root().failurePresented());
@@ -145,14 +145,65 @@ TEST_F(RootViewModelTest, FailureSheetWaitsForTheAccountSheetAndRetryNeedsAnIdle
     const QString reasons = QString(100'000, 'r') + "\n<i>markup</i>";
     GenerationFailureNotice grown = *prompt.failureNotice();
     grown.failures.append({QUuid::createUuid(), 9, reasons});
-    Access::setNotice(prompt, grown);
+    setFailures(prompt, grown);
     root().copyFailure();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "#1  x\n\n#9  " + reasons);
     root().retryFailure();
     EXPECT_FALSE(prompt.failureNotice());
 }
 
-// The notice of images made earlier is the window's: it opens for an engine whose page is not
+// The window lists what is still failed: an entry goes once its job is saved (a pass committed the
+// answer it waited for) or put back, the window with the last one, and Retry sends only those left.
+TEST_F(RootViewModelTest, TheFailureWindowFollowsTheJobsStillFailed)
+{
+    BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
+    setFailures(prompt, notice({"folder", "refused", "refused"}));
+    ASSERT_TRUE(root().failurePresented());
+    QList<ImageJob> jobs = prompt.jobs();
+    jobs[0].status = JobStatus::completed;
+    Access::setJobs(prompt, jobs);
+    EXPECT_EQ(root().copiedError(), "#2, #3  refused");
+    EXPECT_EQ(root().failureSummary(), m_l.t("failureWindowSameReason").replace("%d", "2"));
+    EXPECT_EQ(root().retryTitle(), m_l.t("retry"));
+
+    jobs[1].status = JobStatus::completed;
+    Access::setJobs(prompt, jobs);
+    EXPECT_EQ(root().retryTitle(), m_l.t("retryThis"));
+    root().retryFailure();
+    EXPECT_FALSE(prompt.failureNotice());
+    EXPECT_EQ(prompt.jobs()[1].status, JobStatus::completed) << "a saved job is not sent again";
+
+    setFailures(prompt, notice({"folder"}));
+    ASSERT_TRUE(root().failurePresented());
+    Access::setJobs(prompt, {});
+    EXPECT_FALSE(root().failurePresented());
+    EXPECT_FALSE(prompt.failureNotice()) << "nothing was left to tell";
+}
+
+// A failed write of the data folder reaches the engine and the library alike: the window shows
+// its message once, and confirming it clears both.
+TEST_F(RootViewModelTest, OneDialogSaysOneThing)
+{
+    BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
+    const QString message = QStringLiteral("The data folder is read-only.");
+    QCoro::connect(m_library.savePreset(PromptPreset{}), m_root.get(), [](bool) {});
+    m_documents->answerNext(PersistenceWriteResult::failed(message));
+    ASSERT_TRUE(turnUntil([this] { return root().storageErrorPresented(); }));
+    Access::setAlert(prompt, std::nullopt, message);
+    EXPECT_FALSE(root().alertPresented());
+    root().confirmStorageError();
+    EXPECT_FALSE(root().storageErrorPresented());
+    EXPECT_TRUE(prompt.alertText().isNull());
+    EXPECT_FALSE(root().alertPresented());
+
+    // A different message is a dialog of its own.
+    Access::setAlert(prompt, std::nullopt, QStringLiteral("No supported images found"));
+    EXPECT_TRUE(root().alertPresented());
+    EXPECT_EQ(root().alertPrimaryTitle(), m_l.t("confirm"));
+    EXPECT_TRUE(root().alertSecondaryTitle().isEmpty());
+}
+
+// The notice of images generated earlier is the window's: it opens for an engine whose page is not
 // shown, stays with that engine while pages change, and the next engine's follows once it goes.
 TEST_F(RootViewModelTest, StagedAnswersNoticeOpensForAnyEngineOneAtATime)
 {
@@ -160,7 +211,7 @@ TEST_F(RootViewModelTest, StagedAnswersNoticeOpensForAnyEngineOneAtATime)
     BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
     BatchViewModel &product = engine(LumerantWorkflow::productModel);
     AnnouncedChanges announced(root());
-    Access::setStagedAnswersNotice(product, StagedAnswersNotice{2, "/out", 0, {}, {}});
+    Access::setStagedAnswersNotice(product, StagedAnswersNotice{2, "/out", 0, {}, {}, {"/out"}, {}});
     ASSERT_TRUE(root().stagedAnswersPresented());
     EXPECT_EQ(announced.take(), QStringList({"stagedAnswersMessageChanged", "stagedAnswersPresentedChanged",
                                              "stagedAnswersPrimaryTitleChanged", "stagedAnswersSecondaryTitleChanged"}));
@@ -169,17 +220,17 @@ TEST_F(RootViewModelTest, StagedAnswersNoticeOpensForAnyEngineOneAtATime)
     EXPECT_EQ(root().stagedAnswersSecondaryTitle(), m_l.t("confirm"));
 
     // Another engine's notice waits, also once its page is shown.
-    Access::setStagedAnswersNotice(faceSwap, StagedAnswersNotice{0, {}, 1, {}, "/data/PendingResults"});
+    Access::setStagedAnswersNotice(faceSwap, StagedAnswersNotice{0, {}, 1, {}, "/data/PendingResults", {}, {{}}});
     root().setPage("faceSwap");
     EXPECT_EQ(root().stagedAnswersPrimaryTitle(), m_l.t("showFinder"));
     // The engine's notice grows while it shows: the message follows.
-    Access::setStagedAnswersNotice(product, StagedAnswersNotice{3, "/out", 0, {}, {}});
+    Access::setStagedAnswersNotice(product, StagedAnswersNotice{3, "/out", 0, {}, {}, {"/out"}, {}});
     EXPECT_TRUE(root().stagedAnswersMessage().startsWith("3 images"));
 
     root().closeStagedAnswers();
     EXPECT_FALSE(product.stagedAnswersNotice());
     ASSERT_TRUE(root().stagedAnswersPresented());
-    EXPECT_TRUE(root().stagedAnswersMessage().startsWith("1 image made earlier waits"));
+    EXPECT_TRUE(root().stagedAnswersMessage().startsWith("1 image generated earlier is waiting"));
     // Nothing was saved: OK alone, and it only puts the notice away.
     EXPECT_EQ(root().stagedAnswersPrimaryTitle(), m_l.t("confirm"));
     EXPECT_EQ(root().stagedAnswersSecondaryTitle(), QString());

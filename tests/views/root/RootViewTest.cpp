@@ -177,6 +177,51 @@ TEST_F(RootViewTest, AFaceSwapAlertRaisedOnPresetsWaitsForItsPage)
     EXPECT_TRUE(engine(LumerantWorkflow::faceSwap).alertText().isNull());
 }
 
+// The alert that the saved output folder is missing offers to choose one, as the command does,
+// and goes on its own once the folder is back (here noticed as answers are saved).
+TEST_F(RootViewTest, TheMissingFolderAlertOffersAFolderAndGoesWhenItIsBack)
+{
+    m_preferences.setString(RootViewModel::pageKey, "faceSwap");
+    open();
+    const QString out = m_folder.filePath("output");
+    ASSERT_TRUE(QDir().mkpath(out));
+    m_engineServices.desktop.outputAnswers.append(QUrl::fromLocalFile(out));
+    ASSERT_TRUE(QCoro::waitFor(engine(LumerantWorkflow::promptOnly).chooseOutputLocation()));
+    ASSERT_TRUE(turnUntil([&] { return QFile::exists(m_folder.filePath("data/" + Persistence::outputLocationName())); }));
+    const QString unplugged = out + "-unplugged";
+    ASSERT_TRUE(QDir().rename(out, unplugged));
+
+    BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
+    const QString dialog = QStringLiteral("engineAlertDialog");
+    const auto missing = [&] {
+        Access::setAlert(faceSwap, QStringLiteral("outputLocationInvalid"), m_l.t("outputLocationInvalid"));
+        view.settle();
+    };
+    missing();
+    ASSERT_TRUE(view.property(dialog, "presented").toBool());
+    EXPECT_EQ(view.property(dialog, "primaryTitle").toString(), m_l.t("chooseOutput"));
+    EXPECT_EQ(view.property(dialog, "secondaryTitle").toString(), m_l.t("confirm"));
+    // Answers saved elsewhere change nothing while the folder is still missing.
+    Access::setStagedAnswersNotice(engine(LumerantWorkflow::productModel), StagedAnswersNotice{1, "/elsewhere", 0, {}, {}, {}, {}});
+    root().closeStagedAnswers();
+    QTest::qWait(50);
+    EXPECT_TRUE(view.property(dialog, "presented").toBool());
+
+    ASSERT_TRUE(QDir().rename(unplugged, out));
+    Access::setStagedAnswersNotice(engine(LumerantWorkflow::productModel), StagedAnswersNotice{1, out, 0, {}, {}, {out}, {}});
+    ASSERT_TRUE(turnUntil([&] { return !view.property(dialog, "presented").toBool(); }));
+    EXPECT_EQ(faceSwap.outputLocation(), QUrl::fromLocalFile(out));
+    root().closeStagedAnswers();
+
+    // Choosing a folder opens the panel where the window's folder is, and puts the alert away.
+    missing();
+    const qsizetype panels = m_engineServices.desktop.outputPanelStarts.size();
+    clickInDialog(dialog, "inWindowDialogPrimary");
+    ASSERT_TRUE(turnUntil([&] { return m_engineServices.desktop.outputPanelStarts.size() > panels; }));
+    EXPECT_EQ(m_engineServices.desktop.outputPanelStarts.last(), QUrl::fromLocalFile(out));
+    EXPECT_FALSE(view.property(dialog, "presented").toBool());
+}
+
 TEST_F(RootViewTest, WindowWideDialogsShowTheirTextsPlainOnAnyPage)
 {
     m_preferences.setString(RootViewModel::pageKey, "history");
@@ -203,7 +248,7 @@ TEST_F(RootViewTest, FailureWindowCopiesExactlyAndDimsRetryDuringARun)
     open();
     const QStringList reasons{"<b>bold</b> & co", "line one\nline two", QString(100'000, 'r')};
     BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
-    Access::setNotice(prompt, notice(reasons));
+    setFailures(prompt, notice(reasons));
     view.settle();
     ASSERT_TRUE(view.isVisible("generationFailureWindow"));
     EXPECT_EQ(view.size("generationFailureWindow"), QSizeF(560, 370));
@@ -243,7 +288,7 @@ TEST_F(RootViewTest, TheSheetsReadAsDialogsNamedByTheirTitlesAndTakeTheFocus)
     };
     const Row rows[] = {
         {"accountSheetPopup", [this] { root().setShowingAccount(true); }, "accountSheetTitle", "accountSheetClose"},
-        {"failureSheet", [this] { Access::setNotice(engine(LumerantWorkflow::promptOnly), notice({QStringLiteral("timed out")})); },
+        {"failureSheet", [this] { setFailures(engine(LumerantWorkflow::promptOnly), notice({QStringLiteral("timed out")})); },
          "failureTitle", "failureRetryButton"},
     };
     for (const Row &row : rows) {
@@ -271,7 +316,7 @@ TEST_F(RootViewTest, AScreenReaderReadsEachReasonAfterTheOutputsItTookInOrder)
     const AccessibilityOn reader;
     open();
     const QString refused = QStringLiteral("The service refused the request.");
-    Access::setNotice(engine(LumerantWorkflow::promptOnly), notice({refused, QStringLiteral("Timed out after 240 s."), refused}));
+    setFailures(engine(LumerantWorkflow::promptOnly), notice({refused, QStringLiteral("Timed out after 240 s."), refused}));
     view.settle();
     EXPECT_EQ(view.property("failureReasonList", "count").toInt(), 2);
     EXPECT_EQ(view.text("failureTitle"), "Failure reasons");
@@ -296,7 +341,7 @@ TEST_F(RootViewTest, AScreenReaderReadsEachReasonAfterTheOutputsItTookInOrder)
         const char16_t *shared;
         const char16_t *single;
     } rows[] = {
-        {"zhHans", u"2 张图片 \u00B7 #1\uFF0C#3\uFF1A", u"#2\uFF1ATimed out after 240 s."},
+        {"zhHans", u"2 张图片 \u00B7 #1\u3001#3\uFF1A", u"#2\uFF1ATimed out after 240 s."},
         {"ko", u"이미지 2장 \u00B7 #1, #3: ", u"#2: Timed out after 240 s."},
         {"ja", u"2枚\u30FB#1\u3001#3\uFF1A", u"#2\uFF1ATimed out after 240 s."},
     };
@@ -319,7 +364,7 @@ TEST_F(RootViewTest, FailureWindowListsAThousandReasonsLazily)
     QStringList reasons;
     for (int i = 0; i < 1000; ++i)
         reasons.append(QStringLiteral("reason %1").arg(i));
-    Access::setNotice(engine(LumerantWorkflow::promptOnly), notice(reasons));
+    setFailures(engine(LumerantWorkflow::promptOnly), notice(reasons));
     view.settle();
     EXPECT_EQ(view.property("failureReasonList", "count").toInt(), 1000);
     EXPECT_EQ(view.text("failureSummary"), m_l.t("failureWindowMultiple").replace("%d", "1,000"));
@@ -433,7 +478,7 @@ TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
     EXPECT_FALSE(root().showingAutomaticUpdateDownloadError());
 }
 
-// Images made earlier are told on whatever page shows, by the engine of another page too. Show in
+// Images generated earlier are told on whatever page shows, by the engine of another page too. Show in
 // the file manager shows the saved ones and puts the notice away; OK and Escape only put it away,
 // and the keys go back to where they were.
 TEST_F(RootViewTest, StagedAnswersDialogTellsWhatWasSavedOnAnyPage)
@@ -447,14 +492,14 @@ TEST_F(RootViewTest, StagedAnswersDialogTellsWhatWasSavedOnAnyPage)
     const QString out = m_folder.filePath("output");
     const QString pending = m_folder.filePath("data/PendingResults");
     BatchViewModel &faceSwap = engine(LumerantWorkflow::faceSwap);
-    Access::setStagedAnswersNotice(faceSwap, StagedAnswersNotice{2, out, 1, "/media/disk/out", pending});
+    Access::setStagedAnswersNotice(faceSwap, StagedAnswersNotice{2, out, 1, "/media/disk/out", pending, {out}, {"/media/disk/out"}});
     view.settle();
     ASSERT_TRUE(view.property(dialog, "presented").toBool());
     EXPECT_EQ(shownPage(), "historyPage");
     EXPECT_EQ(view.property(dialog, "title").toString(), m_l.t("stagedAnswersTitle"));
     EXPECT_EQ(view.property(dialog, "message").toString(),
-              "2 images made earlier were saved to “" + out + "”.\n\n1 image made earlier waits in “" + pending
-                  + "” and is saved once the folder “/media/disk/out” is available again.");
+              "2 images generated earlier were saved to “" + out + "”.\n\n1 image generated earlier is waiting in “" + pending
+                  + "” and will be saved once the folder “/media/disk/out” is available again.");
     EXPECT_EQ(view.property(dialog, "primaryTitle").toString(), m_l.t("showFinder"));
     EXPECT_EQ(view.property(dialog, "secondaryTitle").toString(), m_l.t("confirm"));
 
@@ -472,10 +517,10 @@ TEST_F(RootViewTest, StagedAnswersDialogTellsWhatWasSavedOnAnyPage)
         std::function<void()> put;
     };
     const Row rows[] = {
-        {"Escape beside Show", {1, out, 0, {}, {}}, [&] { view.pressKey(Qt::Key_Escape); }},
-        {"OK beside Show", {1, out, 0, {}, {}}, [&] { clickInDialog(dialog, "inWindowDialogSecondary"); }},
-        {"Escape on OK alone", {0, {}, 1, {}, pending}, [&] { view.pressKey(Qt::Key_Escape); }},
-        {"OK alone", {0, {}, 1, {}, pending}, [&] { clickInDialog(dialog, "inWindowDialogPrimary"); }},
+        {"Escape beside Show", {1, out, 0, {}, {}, {out}, {}}, [&] { view.pressKey(Qt::Key_Escape); }},
+        {"OK beside Show", {1, out, 0, {}, {}, {out}, {}}, [&] { clickInDialog(dialog, "inWindowDialogSecondary"); }},
+        {"Escape on OK alone", {0, {}, 1, {}, pending, {}, {{}}}, [&] { view.pressKey(Qt::Key_Escape); }},
+        {"OK alone", {0, {}, 1, {}, pending, {}, {{}}}, [&] { clickInDialog(dialog, "inWindowDialogPrimary"); }},
     };
     for (const Row &row : rows) {
         BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
@@ -564,9 +609,13 @@ TEST_P(RootScreenshots, RendersTheWindowsScenes)
     view.savePng(stem + "provider-menu");
     view.pressKey(Qt::Key_Escape);
 
-    Access::setNotice(engine(LumerantWorkflow::promptOnly),
-                      notice({"The service refused the request: content policy.", "Timed out after 240 s.",
-                              "<b>Upload failed</b>\nThe file could not be read.", "Timed out after 240 s."}));
+    // A long run of one reason reads as ranges.
+    QStringList reasons;
+    for (int index = 1; index <= 1200; ++index)
+        reasons.append(index == 5 || index == 17 ? "The service refused the request: content policy."
+                                                 : index == 30 ? "<b>Upload failed</b>\nThe file could not be read."
+                                                               : "Timed out after 240 s.");
+    setFailures(engine(LumerantWorkflow::promptOnly), notice(reasons));
     view.settle();
     EXPECT_TRUE(view.isVisible("generationFailureWindow"));
     view.savePng(stem + "failure-window");
@@ -579,11 +628,18 @@ TEST_P(RootScreenshots, RendersTheWindowsScenes)
     view.savePng(stem + "update-dialog");
     root().closeAutomaticUpdate();
 
-    Access::setStagedAnswersNotice(engine(LumerantWorkflow::faceSwap),
-                                   StagedAnswersNotice{2, "/home/mika/Pictures/Lumerant", 1, "/media/disk/out",
-                                                       "/home/mika/.local/share/Lumerant/PendingResults"});
+    StagedAnswersNotice staged;
+    staged.addSaved({"/home/mika/Pictures/Lumerant/AI_OUTPUT/a.jpg", "/media/disk/out/AI_OUTPUT/b.jpg", "/srv/shots/c.jpg"});
+    staged.setWaiting({"/media/usb/out", "/media/disk/out"}, "/home/mika/.local/share/Lumerant/PendingResults");
+    Access::setStagedAnswersNotice(engine(LumerantWorkflow::faceSwap), staged);
     ASSERT_TRUE(turnUntil([&] { return view.property("stagedAnswersDialog", "opacity").toDouble() == 1.0; }));
     view.savePng(stem + "staged-answers-dialog");
+    root().closeStagedAnswers();
+
+    Access::setAlert(engine(LumerantWorkflow::promptOnly), QStringLiteral("outputLocationInvalid"),
+                     m_l.t(QStringLiteral("outputLocationInvalid")));
+    ASSERT_TRUE(turnUntil([&] { return view.property("engineAlertDialog", "opacity").toDouble() == 1.0; }));
+    view.savePng(stem + "missing-folder-alert");
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndAppearances, RootScreenshots,
