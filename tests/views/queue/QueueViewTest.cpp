@@ -670,9 +670,11 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
         int key;
         int card;
     };
-    // Down from the second card reaches the one below it; at either end a key stays.
+    // Down from the second card reaches the one below it; at either end a key stays; End and Home
+    // go to the last and the first card.
     for (const Step &step : {Step{Qt::Key_Right, 1}, Step{Qt::Key_Down, 4}, Step{Qt::Key_Up, 1}, Step{Qt::Key_Left, 0},
-                             Step{Qt::Key_Left, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}}) {
+                             Step{Qt::Key_Left, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_End, 4}, Step{Qt::Key_Home, 0},
+                             Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}}) {
         press(step.key);
         EXPECT_EQ(focused(), card(step.card)) << "key " << step.key << " to card " << step.card;
         EXPECT_EQ(ringTarget(), card(step.card));
