@@ -8,7 +8,6 @@ QueueRowList {
     spacing: 2
     model: queue.groups
     delegate: QueueSourceRow {
-        id: row
         required property int index
         // Through the view, typed: Qt 6.4's linter cannot follow an id into a delegate.
         readonly property QueueFlatList list: ListView.view as QueueFlatList

@@ -16,7 +16,8 @@ ListView {
     clip: true
     reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
-    // Its own keys take the arrows: the view's would not move past a recycled row's focus.
+    // The keys below are the list's: they also make the row they step to a Tab stop while it takes
+    // the focus, which the view's own arrows would not.
     keyNavigationEnabled: false
 
     // True while the list moves its current row. The list hands the focus to the row it steps to
