@@ -908,6 +908,20 @@ TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTh
     EXPECT_GT(m_entries.indexOf(focusedName()), paged);
     press(Qt::Key_PageUp);
     EXPECT_EQ(m_entries.indexOf(focusedName()), paged);
+
+    // The row the keys are on goes (its Remove pressed): the keys stay in the list, on the row
+    // that takes its place, drawn.
+    const QString removed = focusedName().section(u':', 1);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "rowRemove:" + removed);
+    for (QueueRootInput &root : m_engine.m_roots)
+        root.images.removeAll(removed);
+    m_engine.m_images.removeAll(removed);
+    Q_EMIT m_engine.inputsChanged();
+    view().settle();
+    EXPECT_TRUE(focusedName().startsWith(QStringLiteral("rowArea:")) || focusedName().startsWith(QStringLiteral("rootArea:")))
+        << focusedName().toStdString();
+    EXPECT_EQ(ringTarget(), focused());
     EXPECT_EQ(view().takeWarnings(), QStringList());
 }
 
