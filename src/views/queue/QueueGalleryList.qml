@@ -38,18 +38,18 @@ GridView {
         const row = queue.groups.rowOf(sourcePath);
         if (!activeFocus || row < 0)
             return;
-        step(() => currentIndex = row);
-        positionViewAtIndex(row, GridView.Contain);
+        moveTo(row);
     }
 
     // True while the grid moves its current card. The grid hands the focus to the card it steps
     // to before it marks that card current, the grid's one Tab stop: meanwhile every card is one,
     // so the card takes the focus as a Tab stop, and the focus ring goes round it.
     property bool stepping: false
-    function step(move) {
+    function moveTo(card) {
         stepping = true;
-        move();
+        currentIndex = card;
         stepping = false;
+        positionViewAtIndex(card, GridView.Contain);
     }
 
     component Cell: FocusScope {
@@ -78,25 +78,13 @@ GridView {
             else
                 card.keepOpenFocused();
         }
+        // The arrows, Home, End and the page keys move the grid's current card.
         Keys.onPressed: event => {
-            if (event.modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            const pageRows = grid.queue.pageRows(grid.height, grid.cellHeight);
+            const target = grid.queue.keyStep(grid.currentIndex, grid.count, event.key, event.modifiers, grid.columns, pageRows);
+            if (target < 0)
                 return;
-            switch (event.key) {
-            case Qt.Key_Left:
-                grid.step(() => grid.moveCurrentIndexLeft());
-                break;
-            case Qt.Key_Right:
-                grid.step(() => grid.moveCurrentIndexRight());
-                break;
-            case Qt.Key_Up:
-                grid.step(() => grid.moveCurrentIndexUp());
-                break;
-            case Qt.Key_Down:
-                grid.step(() => grid.moveCurrentIndexDown());
-                break;
-            default:
-                return;
-            }
+            grid.moveTo(target);
             // At the grid's edge the keys stay with this card, at its image area.
             if (grid.currentIndex === index)
                 card.focusOpen();
@@ -124,8 +112,7 @@ GridView {
             // keeps its stops while it holds the focus (Qt Quick refuses to take it then), until
             // the focus has moved on to the new one. Before the grid has a current card (its tasks
             // came after it was made), its first card is the stop.
-            tabStop: cell.GridView.isCurrentItem || (cell.index === 0 && cell.grid.currentIndex < 0) || cell.activeFocus
-                     || cell.grid.stepping
+            tabStop: cell.activeFocus || cell.grid.stepping || cell.grid.queue.holdsTabStop(cell.index, cell.grid.currentIndex, cell.grid.count)
         }
     }
 }

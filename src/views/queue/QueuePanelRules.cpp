@@ -4,6 +4,9 @@
 
 #include <QVariantMap>
 
+#include "base/Preferences.h"
+#include "base/RawValueEnum.h"
+
 namespace lumerant {
 
 bool QueuePanelRules::usesPromptOnlyWorkspace(LumerantWorkflow workflow, bool isFreeMode)
@@ -101,6 +104,33 @@ bool QueuePanelRules::acceptDrop(const QueueWorkspaceState &state, const QList<Q
     QList<QUrl> files;
     std::copy_if(urls.begin(), urls.end(), std::back_inserter(files), [](const QUrl &url) { return url.isLocalFile(); });
     return !files.isEmpty() && loadItems(files) > 0;
+}
+
+namespace {
+
+QString presentationKey(LumerantWorkflow workflow)
+{
+    return QStringLiteral("queueLayout.") + rawValue(workflow);
+}
+
+const QString galleryValue = QStringLiteral("gallery");
+const QString listValue = QStringLiteral("list");
+
+} // namespace
+
+std::optional<QueuePresentation> QueuePanelRules::storedPresentation(const Preferences &preferences, LumerantWorkflow workflow)
+{
+    const std::optional<QString> stored = preferences.string(presentationKey(workflow));
+    if (stored == galleryValue)
+        return QueuePresentation::gallery;
+    if (stored == listValue)
+        return QueuePresentation::list;
+    return std::nullopt;
+}
+
+void QueuePanelRules::storePresentation(Preferences &preferences, LumerantWorkflow workflow, QueuePresentation presentation)
+{
+    preferences.setString(presentationKey(workflow), presentation == QueuePresentation::gallery ? galleryValue : listValue);
 }
 
 } // namespace lumerant

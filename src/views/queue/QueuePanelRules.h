@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QList>
 #include <QString>
@@ -12,6 +13,8 @@
 #include "views/queue/QueueProjection.h"
 
 namespace lumerant {
+
+class Preferences;
 
 // What the queue panel, its header and the gallery sheet show and enable, from the workspace's
 // workflow and the engine's published state.
@@ -109,6 +112,12 @@ public:
     // Only local file URLs reach the engine; the drop counts as accepted only when the engine took
     // an input from it.
     static bool acceptDrop(const QueueWorkspaceState &state, const QList<QUrl> &urls, const LoadItems &loadItems);
+
+    // The layout a workflow's queue was last given, kept in the preferences so that it stays as
+    // chosen when the page is made again and at the next launch. None where none was chosen, or
+    // where what is stored names no layout.
+    static std::optional<QueuePresentation> storedPresentation(const Preferences &preferences, LumerantWorkflow workflow);
+    static void storePresentation(Preferences &preferences, LumerantWorkflow workflow, QueuePresentation presentation);
 };
 
 } // namespace lumerant

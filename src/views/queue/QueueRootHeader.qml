@@ -5,8 +5,10 @@ import Lumerant.Views
 
 // The header of an input root folder in the job list: select-all or remove, open folder, the
 // folder's path, its image count and the fold chevron. Each button's spoken name says which folder
-// it acts on, as the list holds one header per folder.
-Item {
+// it acts on, as the list holds one header per folder. The keys come to the header at its area,
+// which a screen reader reads as the folder and its count, so that walking the list tells where
+// each folder's rows begin.
+FocusScope {
     id: root
 
     required property QueueViewModel queue
@@ -15,6 +17,9 @@ Item {
     required property int imageCount
     required property bool selected
     required property bool collapsed
+    // Whether Tab stops at the header's area and buttons; a click reaches the buttons either way.
+    property bool tabStop: true
+    readonly property int buttonFocus: tabStop ? Qt.StrongFocus : Qt.ClickFocus
 
     function t(key) {
         return Localizer.t(key, Localizer.language)
@@ -22,6 +27,20 @@ Item {
 
     objectName: "rootHeader:" + rootPath
     implicitHeight: 32
+    // Once the keys leave the header, its area is where they come back to.
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            area.focus = true;
+    }
+
+    PressArea {
+        id: area
+        objectName: "rootArea:" + root.rootPath
+        focus: true
+        focusPolicy: root.tabStop ? Qt.TabFocus : Qt.NoFocus
+        Accessible.role: Accessible.ListItem
+        Accessible.name: root.queue.sectionName(root.title, root.imageCount, Localizer.language)
+    }
 
     RowLayout {
         anchors.fill: parent
@@ -31,6 +50,7 @@ Item {
 
         QueueIconButton {
             objectName: "rootSelectAll:" + root.rootPath
+            focusPolicy: root.buttonFocus
             visible: root.queue.selectionMode
             symbol: root.selected ? "checkmark.circle.fill" : "circle"
             tint: root.selected ? Theme.colors.coral : Theme.colors.secondaryLabel
@@ -41,6 +61,7 @@ Item {
         }
         QueueIconButton {
             objectName: "rootRemove:" + root.rootPath
+            focusPolicy: root.buttonFocus
             visible: !root.queue.selectionMode
             enabled: root.queue.canEdit
             symbol: "minus.circle"
@@ -52,6 +73,7 @@ Item {
         }
         QueueIconButton {
             objectName: "rootOpenFolder:" + root.rootPath
+            focusPolicy: root.buttonFocus
             symbol: "folder"
             tint: Theme.colors.secondaryLabel
             tip: root.t("openFolder")
@@ -83,6 +105,7 @@ Item {
         }
         QueueIconButton {
             objectName: "rootChevron:" + root.rootPath
+            focusPolicy: root.buttonFocus
             side: 24
             symbol: root.collapsed ? "chevron.right" : "chevron.down"
             tint: Theme.colors.secondaryLabel

@@ -22,6 +22,8 @@ Loader {
     required property bool selected
     required property bool highlighted
     required property bool collapsed
+    // Whether Tab stops at the header or row: the list's current entry.
+    property bool tabStop: true
 
     sourceComponent: kind === QueueListModel.RootHeader ? headerComponent : rowComponent
 
@@ -29,6 +31,8 @@ Loader {
         id: headerComponent
         QueueRootHeader {
             readonly property QueueSectionEntry entry: parent as QueueSectionEntry
+            focus: true
+            tabStop: entry.tabStop
             queue: entry.queue
             rootPath: entry.rootPath
             title: entry.title
@@ -41,9 +45,10 @@ Loader {
     Component {
         id: rowComponent
         // Sized from the row at once, so a new list never lays out empty rows.
-        Item {
+        FocusScope {
             id: rowItem
             readonly property QueueSectionEntry entry: parent as QueueSectionEntry
+            focus: true
             implicitHeight: sourceRow.implicitHeight + 1
             QueueSourceRow {
                 id: sourceRow
@@ -60,6 +65,8 @@ Loader {
                 sourceUrl: rowItem.entry.sourceUrl
                 selected: rowItem.entry.selected
                 highlighted: rowItem.entry.highlighted
+                focus: true
+                tabStop: rowItem.entry.tabStop
             }
             Rectangle {
                 anchors.bottom: parent.bottom

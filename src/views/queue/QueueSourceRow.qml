@@ -5,8 +5,9 @@ import Lumerant.Views
 
 // One row of the job list: a source image's task or the prompt-only task, with its counts, status
 // and error lines, and its remove or selection control, reveal and regenerate buttons. A click on
-// the row selects its source (the model ignores the prompt-only row).
-Item {
+// the row selects its source (the model ignores the prompt-only row); so do Space and Return on its
+// area, where the keys come to the row.
+FocusScope {
     id: root
 
     required property QueueViewModel queue
@@ -21,6 +22,9 @@ Item {
     required property url sourceUrl
     required property bool selected
     required property bool highlighted
+    // Whether Tab stops at the row's area and buttons; a click reaches the buttons either way.
+    property bool tabStop: true
+    readonly property int buttonFocus: tabStop ? Qt.StrongFocus : Qt.ClickFocus
 
     readonly property queueStatusStyle look: queue.statusLook(status)
     readonly property string actionSubject: queue.actionSubject(isPromptOnly, title, Localizer.language)
@@ -31,14 +35,12 @@ Item {
 
     objectName: "sourceRow:" + sourcePath
     implicitHeight: Math.max(row.implicitHeight, queue.thumbSize) + 8
-    // A click selects the row's source: to a screen reader, an entry of the list it can press,
-    // read with what the row shows of its task.
-    Accessible.role: Accessible.ListItem
-    Accessible.name: title
-    Accessible.description: root.queue.rowDescription(root.status, root.doneCount, root.expectedCount, root.failureCount,
-                                                      root.errorLines, Localizer.language)
-    Accessible.selected: root.selected
-    Accessible.onPressAction: root.queue.rowClicked(root.sourcePath)
+    // Once the keys leave the row, its area is where they come back to, whichever of its buttons
+    // they left from.
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            area.focus = true;
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -46,8 +48,19 @@ Item {
         color: root.highlighted ? DesignRules.withAlpha(Theme.colors.coral, 0.08) : "transparent"
     }
 
-    TapHandler {
-        onTapped: root.queue.rowClicked(root.sourcePath)
+    // To a screen reader, an entry of the list it can press, read with what the row shows of its
+    // task.
+    PressArea {
+        id: area
+        objectName: "rowArea:" + root.sourcePath
+        focus: true
+        focusPolicy: root.tabStop ? Qt.TabFocus : Qt.NoFocus
+        Accessible.role: Accessible.ListItem
+        Accessible.name: root.title
+        Accessible.description: root.queue.rowDescription(root.status, root.doneCount, root.expectedCount, root.failureCount,
+                                                          root.errorLines, Localizer.language)
+        Accessible.selected: root.selected
+        onClicked: root.queue.rowClicked(root.sourcePath)
     }
 
     RowLayout {
@@ -59,6 +72,7 @@ Item {
 
         QueueIconButton {
             objectName: "rowSelect:" + root.sourcePath
+            focusPolicy: root.buttonFocus
             Layout.alignment: Qt.AlignTop
             visible: root.queue.selectionMode
             symbol: root.selected ? "checkmark.circle.fill" : "circle"
@@ -70,6 +84,7 @@ Item {
         }
         QueueIconButton {
             objectName: "rowRemove:" + root.sourcePath
+            focusPolicy: root.buttonFocus
             Layout.alignment: Qt.AlignTop
             visible: !root.queue.selectionMode
             enabled: root.queue.canEdit
@@ -160,6 +175,7 @@ Item {
             spacing: 10
             QueueIconButton {
                 objectName: "rowReveal:" + root.sourcePath
+                focusPolicy: root.buttonFocus
                 symbol: "folder"
                 tint: Theme.colors.secondaryLabel
                 tip: root.t("showFinder")
@@ -169,6 +185,7 @@ Item {
             }
             QueueIconButton {
                 objectName: "rowRegenerate:" + root.sourcePath
+                focusPolicy: root.buttonFocus
                 visible: root.queue.canRegenerate
                 enabled: root.queue.canEdit
                 symbol: "wand.and.stars"

@@ -151,6 +151,13 @@ QString QueueTaskPresentation::cardName(AppLanguage language, const QString &tit
     return LanguageJoins::phrases(language, {title, Localizer::tableText(statusStyle(status).key, language)});
 }
 
+QString QueueTaskPresentation::sectionName(AppLanguage language, const QString &title, int imageCount)
+{
+    const QString count = Localizer::tableText(Localizer::countKey(QStringLiteral("folderImageCount"), imageCount), language)
+                              .replace(QStringLiteral("%d"), Localizer::number(imageCount, language));
+    return LanguageJoins::phrases(language, {title, count});
+}
+
 QString QueueTaskPresentation::actionSubject(AppLanguage language, bool isPromptOnly, const QString &title)
 {
     return isPromptOnly ? Localizer::tableText(QStringLiteral("generatedTaskSubject"), language) : title;

@@ -98,6 +98,9 @@ public:
     // What a screen reader reads of a gallery card's image area: its title and status word, joined
     // as the language joins phrases ("a.png, Completed", "a.png、完了").
     static QString cardName(AppLanguage language, const QString &title, JobStatus status);
+    // What a screen reader reads of a root folder's header: the folder and how many of its images
+    // the list shows ("/photos/a, 2 images", "/photos/a、2枚").
+    static QString sectionName(AppLanguage language, const QString &title, int imageCount);
     // What the task's buttons name as the task they act on: its file, or the prompt-only task by
     // what it is ("Remove the AI-generated task"), where its title alone would read as an action.
     static QString actionSubject(AppLanguage language, bool isPromptOnly, const QString &title);

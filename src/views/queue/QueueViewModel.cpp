@@ -3,6 +3,7 @@
 #include "base/RawValueEnum.h"
 #include "localisation/Localizer.h"
 #include "views/queue/QueueEngine.h"
+#include "views/queue/QueueListKeys.h"
 #include "views/queue/QueueSelection.h"
 #include "views/queue/QueueTaskPresentation.h"
 #include "views/workspace/WorkspaceViewState.h"
@@ -27,16 +28,20 @@ QueueViewModel::JobListKind jobListKindOf(QueueJobListKind kind)
 } // namespace
 
 QueueViewModel::QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, DesktopActions &desktop,
-                               LumerantWorkflow workflow, QueueFileCheck exists, OpenableImageCheck openableImage,
-                               QObject *parent)
+                               Preferences &preferences, LumerantWorkflow workflow, QueueFileCheck exists,
+                               OpenableImageCheck openableImage, QObject *parent)
     : QObject(parent)
     , m_engine(engine)
     , m_state(state)
+    , m_preferences(preferences)
+    , m_workflow(workflow)
     , m_actions(desktop, std::move(openableImage))
     , m_controller(engine, state, m_actions, workflow)
     , m_exists(exists)
     , m_feed(std::move(exists))
 {
+    if (const std::optional<QueuePresentation> stored = QueuePanelRules::storedPresentation(m_preferences, m_workflow))
+        m_state.setQueuePresentation(*stored);
     m_feed.setLanguage(m_language);
     m_feed.setSearch(m_state.queueSearch());
     m_feed.setCollapsedRoots(m_state.collapsedRoots());
@@ -245,6 +250,26 @@ QString QueueViewModel::countsColor(int failureCount) const
     return queueColorName(QueueTaskPresentation::countsColor({JobStatus::waiting, 0, 0, failureCount}));
 }
 
+QString QueueViewModel::sectionName(const QString &title, int imageCount, const QString &language) const
+{
+    return QueueTaskPresentation::sectionName(textLanguage(language), title, imageCount);
+}
+
+int QueueViewModel::keyStep(int current, int count, int key, int modifiers, int columns, int pageRows) const
+{
+    return QueueListKeys::step(current, count, key, modifiers, columns, pageRows);
+}
+
+int QueueViewModel::pageRows(qreal viewHeight, qreal rowHeight) const
+{
+    return QueueListKeys::pageRows(viewHeight, rowHeight);
+}
+
+bool QueueViewModel::holdsTabStop(int index, int current, int count) const
+{
+    return index == QueueListKeys::entry(current, count);
+}
+
 // --- Actions ---------------------------------------------------------------------------------------
 
 void QueueViewModel::toggleSelectionMode() { m_controller.setSelectionMode(!m_state.selectionMode()); }
@@ -263,7 +288,11 @@ void QueueViewModel::toggleRootSelection(const QString &root)
     }
 }
 
-void QueueViewModel::choosePresentation(bool gallery) { m_state.setGalleryPresentation(gallery); }
+void QueueViewModel::choosePresentation(bool gallery)
+{
+    m_state.setGalleryPresentation(gallery);
+    QueuePanelRules::storePresentation(m_preferences, m_workflow, m_state.queuePresentation());
+}
 
 void QueueViewModel::choosePresentationValue(const QString &value)
 {

@@ -21,6 +21,7 @@
 
 namespace lumerant {
 
+class Preferences;
 class QueueEngine;
 class WorkspaceViewState;
 
@@ -28,6 +29,9 @@ class WorkspaceViewState;
 // and drop target, the gallery sheet and the two image preview sheets (the workspace's, opened
 // from the panel's cards, and the gallery sheet's own). Every value the views show or enable is a
 // property here; every control calls one operation. The lists are the feed's models.
+//
+// The queue's layout (gallery or list) is the workflow's, kept in the preferences: a page made
+// again, or the next launch, shows the layout last chosen there.
 //
 // Files are checked again when the engine publishes, on activate(), when a sheet opens and on
 // every preview step. GUI thread only.
@@ -76,7 +80,7 @@ public:
     enum class JobListKind { Gallery, FlatList, RootSections };
     Q_ENUM(JobListKind)
 
-    QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, DesktopActions &desktop,
+    QueueViewModel(QueueEngine &engine, WorkspaceViewState &state, DesktopActions &desktop, Preferences &preferences,
                    LumerantWorkflow workflow, QueueFileCheck exists, OpenableImageCheck openableImage,
                    QObject *parent = nullptr);
     ~QueueViewModel() override;
@@ -128,6 +132,16 @@ public:
     // The status word's key and its colours with the badge opacity; `status` is a job status's raw value.
     Q_INVOKABLE lumerant::QueueStatusStyle statusLook(const QString &status) const;
     Q_INVOKABLE QString countsColor(int failureCount) const;
+    // What a screen reader reads of a root folder's header in the list: the folder and how many of
+    // its images the list shows, joined as the language joins phrases.
+    Q_INVOKABLE QString sectionName(const QString &title, int imageCount, const QString &language) const;
+
+    // The keys of the lists and grids (QueueListKeys): where a key moves the current row or card,
+    // -1 where the key is not theirs; how many rows a page key moves; which row or card holds the
+    // Tab stop.
+    Q_INVOKABLE int keyStep(int current, int count, int key, int modifiers, int columns, int pageRows) const;
+    Q_INVOKABLE int pageRows(qreal viewHeight, qreal rowHeight) const;
+    Q_INVOKABLE bool holdsTabStop(int index, int current, int count) const;
 
     // Selection.
     Q_INVOKABLE void toggleSelectionMode();
@@ -211,6 +225,8 @@ private:
 
     QueueEngine &m_engine;
     WorkspaceViewState &m_state;
+    Preferences &m_preferences;
+    LumerantWorkflow m_workflow;
     QueueDesktopActions m_actions;
     QueueController m_controller;
     QueueFileCheck m_exists;

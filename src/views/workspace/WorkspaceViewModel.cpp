@@ -88,7 +88,7 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     , m_desktop(desktop)
     , m_actions(desktop, m_services.openableImage)
     , m_queueEngine(std::make_unique<BatchQueueEngine>(engine))
-    , m_queue(std::make_unique<QueueViewModel>(*m_queueEngine, m_state, desktop, engine.workflow(),
+    , m_queue(std::make_unique<QueueViewModel>(*m_queueEngine, m_state, desktop, m_services.preferences, engine.workflow(),
                                                m_services.fileExists, m_services.openableImage))
 {
     // A new batch or source starts at its first result; connected first so that the refresh

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include "base/Preferences.h"
 #include "views/queue/QueuePanelRules.h"
 
 using namespace lumerant;
@@ -152,4 +155,25 @@ TEST(QueuePanelRules, DropHighlightOnlyWhereImagesAreTakenAndNotDuringARun)
     EXPECT_FALSE(QueuePanelRules::dropTargeted(state(W::promptOnly), true));
     EXPECT_TRUE(QueuePanelRules::showsDropHighlight(state(W::productModel), true));
     EXPECT_FALSE(QueuePanelRules::showsDropHighlight(state(W::productModel, false, true), true));
+}
+
+// Each workflow keeps the layout chosen for it; a preferences file that names no layout (edited by
+// hand, or written by another version) leaves the page at its first layout.
+TEST(QueuePanelRules, EachWorkflowKeepsItsLayoutInThePreferences)
+{
+    const QTemporaryDir folder;
+    Preferences preferences(QStringLiteral("queue-layout"), folder.path());
+    EXPECT_EQ(QueuePanelRules::storedPresentation(preferences, W::faceSwap), std::nullopt);
+    QueuePanelRules::storePresentation(preferences, W::faceSwap, QueuePresentation::gallery);
+    QueuePanelRules::storePresentation(preferences, W::productModel, QueuePresentation::list);
+    EXPECT_EQ(QueuePanelRules::storedPresentation(preferences, W::faceSwap), QueuePresentation::gallery);
+    EXPECT_EQ(QueuePanelRules::storedPresentation(preferences, W::productModel), QueuePresentation::list);
+    EXPECT_EQ(QueuePanelRules::storedPresentation(preferences, W::promptOnly), std::nullopt);
+
+    const QString key = preferences.keys().filter(QStringLiteral("faceSwap")).value(0);
+    ASSERT_FALSE(key.isEmpty());
+    for (const QVariant &stored : {QVariant(QStringLiteral("grid")), QVariant(true), QVariant(qint64(1))}) {
+        preferences.setValue(key, stored);
+        EXPECT_EQ(QueuePanelRules::storedPresentation(preferences, W::faceSwap), std::nullopt) << stored.toString().toStdString();
+    }
 }

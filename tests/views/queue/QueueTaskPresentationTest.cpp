@@ -254,9 +254,19 @@ TEST(QueueTaskPresentation, ComposedTextsKeepTheTextConventions)
                                    [](AppLanguage language) { return QueueTaskPresentation::waitingCount(language, 3); }),
         test::shownInEveryLanguage("selected count",
                                    [](AppLanguage language) { return QueueTaskPresentation::selectedCountLine(language, 2); }),
+        test::shownInEveryLanguage("folder header of 1,200 images",
+                                   [](AppLanguage language) { return QueueTaskPresentation::sectionName(language, "/photos/a", 1200); }),
     };
     for (const test::ShownText &text : texts) {
         const QStringList breaches = test::conventionBreaches(text);
         EXPECT_TRUE(breaches.isEmpty()) << qPrintable(breaches.join(QLatin1Char('\n')));
     }
+}
+
+// A folder's header reads as the folder and its image count, one image in the singular.
+TEST(QueueTaskPresentation, AFolderHeaderReadsAsItsFolderAndCount)
+{
+    EXPECT_EQ(QueueTaskPresentation::sectionName(AppLanguage::en, "/photos/a", 1), "/photos/a, 1 image");
+    EXPECT_EQ(QueueTaskPresentation::sectionName(AppLanguage::en, "/photos/a", 1200), "/photos/a, 1,200 images");
+    EXPECT_EQ(QueueTaskPresentation::sectionName(AppLanguage::ja, "/photos/a", 2), QStringLiteral("/photos/a、2枚"));
 }

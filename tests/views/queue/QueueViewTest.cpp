@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "base/Preferences.h"
 #include "design/AccessiblePopup.h"
 #include "localisation/LocalizationTable.h"
 #include "localisation/Localizer.h"
@@ -70,7 +71,7 @@ protected:
 
     void show(LumerantWorkflow workflow = LumerantWorkflow::productModel, QSize size = QSize(1180, 763))
     {
-        m_model = std::make_unique<QueueViewModel>(m_engine, m_state, m_desktop, workflow, isExistingRegularFile,
+        m_model = std::make_unique<QueueViewModel>(m_engine, m_state, m_desktop, m_preferences, workflow, isExistingRegularFile,
                                                    ImageFiles::isOpenableImageFile);
         m_view = std::make_unique<ViewHarness>(size);
         ASSERT_TRUE(m_view->load(QStringLiteral("Lumerant.Views"), QStringLiteral("QueuePanel"),
@@ -81,15 +82,17 @@ protected:
     }
 
     // The panel with the window's focus ring, as the window shows it.
-    void showWithRing()
+    void showWithRing(QSize window = QSize(1180, 763), int width = 380)
     {
-        m_model = std::make_unique<QueueViewModel>(m_engine, m_state, m_desktop, LumerantWorkflow::productModel,
+        m_model = std::make_unique<QueueViewModel>(m_engine, m_state, m_desktop, m_preferences, LumerantWorkflow::productModel,
                                                    isExistingRegularFile, ImageFiles::isOpenableImageFile);
-        m_view = std::make_unique<ViewHarness>(QSize(1180, 763));
-        ASSERT_TRUE(m_view->loadSource("import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
-                                       "Item { id: host; required property QueueViewModel queue\n"
-                                       "  QueuePanel { width: 380; height: parent.height; queue: host.queue }\n"
-                                       "  FocusRing {} }\n",
+        m_view = std::make_unique<ViewHarness>(window);
+        ASSERT_TRUE(m_view->loadSource(QStringLiteral("import QtQuick\nimport Lumerant.Design\nimport Lumerant.Views\n"
+                                                      "Item { id: host; required property QueueViewModel queue\n"
+                                                      "  QueuePanel { width: %1; height: parent.height; queue: host.queue }\n"
+                                                      "  FocusRing {} }\n")
+                                           .arg(width)
+                                           .toUtf8(),
                                        {{QStringLiteral("queue"), QVariant::fromValue<QObject *>(m_model.get())}}));
         m_view->settle();
     }
@@ -99,6 +102,33 @@ protected:
 
     ViewHarness &view() { return *m_view; }
 
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        view().pressKey(key, modifiers);
+        view().settle();
+    }
+
+    QString focusedName() { return focused() ? focused()->objectName() : QString(); }
+
+    // The controls whose names start with `inside` that Tab (or Shift+Tab) reaches from `start`,
+    // on from the first, and the control it reaches after them.
+    QStringList walk(const QString &start, const QStringList &inside, Qt::KeyboardModifiers modifiers)
+    {
+        view().find(start)->forceActiveFocus(Qt::TabFocusReason);
+        const auto within = [&] {
+            return std::ranges::any_of(inside, [this](const QString &prefix) { return focusedName().startsWith(prefix); });
+        };
+        for (int step = 0; step < 12 && !within(); ++step)
+            press(Qt::Key_Tab, modifiers);
+        QStringList reached;
+        for (int step = 0; step < 12 && within(); ++step) {
+            reached.append(focusedName());
+            press(Qt::Key_Tab, modifiers);
+        }
+        reached.append(focusedName());
+        return reached;
+    }
+
     void publishJobs()
     {
         Q_EMIT m_engine.jobsChanged();
@@ -107,6 +137,8 @@ protected:
     }
 
     QTemporaryDir m_files;
+    QTemporaryDir m_settings;
+    Preferences m_preferences{QStringLiteral("queue-view"), m_settings.path()};
     QString m_a1, m_a2, m_b1, m_b2, m_result;
     FakeQueueEngine m_engine;
     WorkspaceViewState m_state;
@@ -297,6 +329,9 @@ TEST_F(QueueView, ASearchLeavingOnlyThePromptTaskShowsTheFlatListWhoseRowSelects
     view().click("rowTitle:" + promptOnly);
     EXPECT_TRUE(m_engine.m_calls.isEmpty());
     EXPECT_FALSE(view().findObject("rowReveal:" + promptOnly) && view().isVisible("rowReveal:" + promptOnly));
+    // Its row is the list's Tab stop: its area, read as the task, then its button.
+    EXPECT_EQ(walk(QStringLiteral("queueSearchField"), {QStringLiteral("row")}, Qt::NoModifier),
+              (QStringList{"rowArea:" + promptOnly, "rowRemove:" + promptOnly, QStringLiteral("queueAddButton")}));
 }
 
 TEST_F(QueueView, SelectionToolsActOnVisibleTasksAndRootsSelectTheirImages)
@@ -605,10 +640,6 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     // Cards: the prompt-only task, then one, two, three, four.
     const QStringList cards{promptOnly, m_a1, m_a2, m_b1, m_b2};
     const auto card = [this, &cards](int index) { return view().find("cardOpen:" + cards.at(index)); };
-    const auto press = [this](int key) {
-        view().pressKey(key);
-        view().settle();
-    };
     m_model->choosePresentation(true);
     view().settle();
     card(0)->forceActiveFocus(Qt::TabFocusReason);
@@ -639,9 +670,11 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
         int key;
         int card;
     };
-    // Down from the second card reaches the one below it; at either end a key stays.
+    // Down from the second card reaches the one below it; at either end a key stays; End and Home
+    // go to the last and the first card.
     for (const Step &step : {Step{Qt::Key_Right, 1}, Step{Qt::Key_Down, 4}, Step{Qt::Key_Up, 1}, Step{Qt::Key_Left, 0},
-                             Step{Qt::Key_Left, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}}) {
+                             Step{Qt::Key_Left, 0}, Step{Qt::Key_Up, 0}, Step{Qt::Key_End, 4}, Step{Qt::Key_Home, 0},
+                             Step{Qt::Key_Right, 1}, Step{Qt::Key_Right, 2}}) {
         press(step.key);
         EXPECT_EQ(focused(), card(step.card)) << "key " << step.key << " to card " << step.card;
         EXPECT_EQ(ringTarget(), card(step.card));
@@ -719,27 +752,9 @@ protected:
 
     QQuickItem *card(int index) { return view().find("cardOpen:" + m_engine.m_images.at(index)); }
 
-    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        view().pressKey(key, modifiers);
-        view().settle();
-    }
-
-    // The controls of the grid's cards that Tab (or Shift+Tab) reaches from `start`, on from the
-    // first, and the control it reaches after them.
     QStringList walk(const QString &start, Qt::KeyboardModifiers modifiers)
     {
-        view().find(start)->forceActiveFocus(Qt::TabFocusReason);
-        const auto onCard = [this] { return focused() && focused()->objectName().startsWith(QStringLiteral("card")); };
-        for (int step = 0; step < 12 && !onCard(); ++step)
-            press(Qt::Key_Tab, modifiers);
-        QStringList reached;
-        for (int step = 0; step < 12 && onCard(); ++step) {
-            reached.append(focused()->objectName());
-            press(Qt::Key_Tab, modifiers);
-        }
-        reached.append(focused() ? focused()->objectName() : QString());
-        return reached;
+        return QueueView::walk(start, {QStringLiteral("card")}, modifiers);
     }
 };
 
@@ -787,6 +802,155 @@ INSTANTIATE_TEST_SUITE_P(Grids, QueueScrolledGridKeys,
                                            ScrolledGridCase{"panelDownAndBack", false, "queueSearchField", 12, 12, 0, "dark"},
                                            ScrolledGridCase{"panelLeftLower", false, "queueSearchField", 12, 2, 20, "light"}),
                          [](const auto &row) { return std::string(row.param.name); });
+
+// Three folders of ten images in the list at the window's smallest size: the list makes and
+// recycles its rows in the order it scrolls, yet the keys walk every folder header and row once, in
+// order, each header read as its folder; Tab comes into the list where the keys were left and goes
+// on past that row's buttons, however the list was scrolled.
+class QueueScrolledListKeys : public QueueView, public ::testing::WithParamInterface<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        m_engine.m_images.clear();
+        m_engine.m_roots.clear();
+        m_engine.m_jobs.clear();
+        for (const QString &folder : {QStringLiteral("in/a"), QStringLiteral("in/b"), QStringLiteral("in/c")}) {
+            QDir(m_files.path()).mkpath(folder);
+            QStringList images;
+            for (int item = 1; item <= 10; ++item)
+                images.append(writeImage(folder + QStringLiteral("/item-%1.png").arg(item, 2, 10, QLatin1Char('0')), Qt::darkCyan));
+            m_engine.m_images += images;
+            m_engine.m_roots.append({m_files.filePath(folder), images});
+            m_entries.append("rootArea:" + m_files.filePath(folder));
+            for (const QString &image : std::as_const(images))
+                m_entries.append("rowArea:" + image);
+        }
+    }
+
+    // Whether the focused control lies whole within the list's view.
+    bool focusedShowsWhole()
+    {
+        const QQuickItem *list = view().find(QStringLiteral("queueRootSections"));
+        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF control = focused()->mapRectToScene(QRectF(0, 0, focused()->width(), focused()->height()));
+        return shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(control);
+    }
+
+    // The header and row areas the keys come to, in the list's order.
+    QStringList m_entries;
+};
+
+TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTheyWereLeft)
+{
+    const test::AccessibilityOn reader;
+    showWithRing(QSize(980, 680), 300);
+    view().stores().setAppearance(QString::fromLatin1(GetParam()));
+    view().settle();
+    const QStringList inList{QStringLiteral("root"), QStringLiteral("row")};
+    const QString firstFolder = m_engine.m_roots.first().root;
+    const QStringList fresh = walk(QStringLiteral("queueSearchField"), inList, Qt::NoModifier);
+    EXPECT_EQ(fresh, (QStringList{"rootArea:" + firstFolder, "rootRemove:" + firstFolder, "rootOpenFolder:" + firstFolder,
+                                  "rootChevron:" + firstFolder, "queueAddButton"}))
+        << "a fresh list starts at its first folder's header";
+
+    view().find(m_entries.first())->forceActiveFocus(Qt::TabFocusReason);
+    view().settle();
+    QStringList down{focusedName()};
+    for (int step = 1; step < m_entries.size(); ++step) {
+        press(Qt::Key_Down);
+        down.append(focusedName());
+        EXPECT_EQ(ringTarget(), focused()) << focusedName().toStdString();
+        EXPECT_TRUE(focusedShowsWhole()) << focusedName().toStdString();
+        if (step == 11)
+            view().savePng(QStringLiteral("queue-scrolled-list-header-") + QString::fromLatin1(GetParam()));
+    }
+    EXPECT_EQ(down, m_entries);
+    press(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), m_entries.last()) << "the last row keeps the keys";
+    const QAccessibleInterface *header = QAccessible::queryAccessibleInterface(view().find(m_entries.at(22)));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(QAccessible::Name), m_engine.m_roots.at(2).root + QStringLiteral(", 10 images"));
+    EXPECT_EQ(test::accessibleMismatch(view().find(m_entries.at(22))).toStdString(), "");
+
+    struct Step
+    {
+        int key;
+        int entry;
+    };
+    // Home and End go to either end; a page moves by the rows shown, less one, and stops at the end.
+    for (const Step &step : {Step{Qt::Key_Home, 0}, Step{Qt::Key_End, 32}, Step{Qt::Key_Up, 31}, Step{Qt::Key_Up, 30}, Step{Qt::Key_Up, 29}}) {
+        press(step.key);
+        EXPECT_EQ(focusedName(), m_entries.at(step.entry)) << "key " << step.key;
+    }
+    EXPECT_TRUE(focusedShowsWhole());
+    view().savePng(QStringLiteral("queue-scrolled-list-") + QString::fromLatin1(GetParam()));
+    const QString keysImage = m_engine.m_roots.at(2).images.at(6);
+    QStringList expected{"rowArea:" + keysImage, "rowRemove:" + keysImage, "rowReveal:" + keysImage, "rowRegenerate:" + keysImage,
+                         QStringLiteral("queueAddButton")};
+    const QStringList forward = walk(QStringLiteral("queueSearchField"), inList, Qt::NoModifier);
+    EXPECT_EQ(forward, expected);
+    // Shift+Tab from the control after the list: the same row's stops the other way round.
+    QStringList back = walk(QStringLiteral("queueAddButton"), inList, Qt::ShiftModifier);
+    expected.removeLast();
+    std::reverse(expected.begin(), expected.end());
+    ASSERT_FALSE(back.isEmpty());
+    back.removeLast();
+    EXPECT_EQ(back, expected);
+
+    view().find("rowArea:" + keysImage)->forceActiveFocus(Qt::TabFocusReason);
+    press(Qt::Key_Home);
+    press(Qt::Key_PageDown);
+    const qsizetype paged = m_entries.indexOf(focusedName());
+    EXPECT_GT(paged, 1) << "a page is more than a row";
+    EXPECT_TRUE(focusedShowsWhole());
+    press(Qt::Key_PageDown);
+    EXPECT_GT(m_entries.indexOf(focusedName()), paged);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(m_entries.indexOf(focusedName()), paged);
+
+    // The row the keys are on goes (its Remove pressed): the keys stay in the list, on the row
+    // that takes its place, drawn.
+    const QString removed = focusedName().section(u':', 1);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "rowRemove:" + removed);
+    for (QueueRootInput &root : m_engine.m_roots)
+        root.images.removeAll(removed);
+    m_engine.m_images.removeAll(removed);
+    Q_EMIT m_engine.inputsChanged();
+    view().settle();
+    EXPECT_TRUE(focusedName().startsWith(QStringLiteral("rowArea:")) || focusedName().startsWith(QStringLiteral("rootArea:")))
+        << focusedName().toStdString();
+    EXPECT_EQ(ringTarget(), focused());
+    EXPECT_EQ(view().takeWarnings(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, QueueScrolledListKeys, ::testing::Values("light", "dark"));
+
+// The layout chosen in the presentation menu is the workflow's: the page made again as it comes
+// back (a new view state and queue) and the next launch (the preferences read again) show it, and
+// the other workflows keep their own.
+TEST_F(QueueView, TheChosenLayoutStaysAcrossPageChangesAndLaunches)
+{
+    show();
+    view().click(QStringLiteral("queueViewMenu"));
+    view().click(QStringLiteral("choiceMenuRow0"));
+    ASSERT_TRUE(view().isVisible("queueGalleryList"));
+    const auto shownOnAPageMadeAgain = [this](Preferences &preferences, LumerantWorkflow workflow) {
+        WorkspaceViewState state;
+        const QueueViewModel queue(m_engine, state, m_desktop, preferences, workflow, isExistingRegularFile,
+                                   ImageFiles::isOpenableImageFile);
+        return queue.jobListKind();
+    };
+    EXPECT_EQ(shownOnAPageMadeAgain(m_preferences, LumerantWorkflow::productModel), QueueViewModel::JobListKind::Gallery);
+    EXPECT_EQ(shownOnAPageMadeAgain(m_preferences, LumerantWorkflow::faceSwap), QueueViewModel::JobListKind::RootSections);
+    Preferences relaunched(m_preferences.domain(), m_settings.path());
+    EXPECT_EQ(shownOnAPageMadeAgain(relaunched, LumerantWorkflow::productModel), QueueViewModel::JobListKind::Gallery);
+
+    m_model->choosePresentationValue(QStringLiteral("list"));
+    Preferences again(m_preferences.domain(), m_settings.path());
+    EXPECT_EQ(shownOnAPageMadeAgain(again, LumerantWorkflow::productModel), QueueViewModel::JobListKind::RootSections);
+}
 
 TEST_F(QueueView, TheGallerySheetsEmptyStateExplainsTheAddButton)
 {
