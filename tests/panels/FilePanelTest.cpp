@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -529,6 +530,27 @@ TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
     QTest::keyClick(view.window(), Qt::Key_4, Qt::ControlModifier);
     view.settle();
     EXPECT_EQ(root().routedPage(), QStringLiteral("presets")) << "with the panel gone the shortcuts act again";
+}
+
+// A press on the window behind a panel makes Qt on X ask for the focus for that window, which the
+// panel holds: the keys come back to the panel, where Escape still closes it.
+TEST_F(FilePanelOnDisplay, AClickOnTheWindowBehindLeavesTheKeysWithThePanel)
+{
+    load();
+    root().setPage(QStringLiteral("faceSwap"));
+    view.settle();
+    view.click(QStringLiteral("chooseInput"));
+    QFileDialog *panel = shownPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel->windowHandle()));
+    QSignalSpy focusMoves(qGuiApp, &QGuiApplication::focusWindowChanged);
+
+    view.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusMoves.size() >= 2 && QGuiApplication::focusWindow() == panel->windowHandle(); }))
+        << "the keys stayed with the window behind";
+    EXPECT_EQ(focusMoves.constFirst().constFirst().value<QWindow *>(), view.window()) << "the window had the focus first";
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
 }
 
 // A panel opened while none of the application's windows has the focus (from assistive
