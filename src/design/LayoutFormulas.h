@@ -67,7 +67,7 @@ double previewSide(QSizeF area, double minimumAreaHeight = 210);
 // it once the picture is smaller than that, where they hide none of it. There the picture keeps the
 // rest of the area, and the area is never lower than previewAreaFloor(), so that the picture stays
 // at least minimumPreviewSide across where the area's width allows.
-inline constexpr double minimumPreviewSide = 96;
+inline constexpr double minimumPreviewSide = 80;
 inline constexpr double previewActionsGap = 6;
 struct PreviewSquare
 {
