@@ -76,6 +76,16 @@ protected:
         return QTest::qWaitForWindowExposed(panel->windowHandle()) ? panel : nullptr;
     }
 
+    // The window on a workflow page, and the source panel its Choose button opened over it.
+    QFileDialog *sourcePanelOverTheWindow()
+    {
+        load();
+        root().setPage(QStringLiteral("faceSwap"));
+        view.settle();
+        view.click(QStringLiteral("chooseInput"));
+        return shownPanel();
+    }
+
     // The panel's view of its folder on screen, the list or the detail view (Qt remembers which).
     static QAbstractItemView *list(QFileDialog *panel)
     {
@@ -500,11 +510,7 @@ TEST_F(FilePanelOnDisplay, SpeaksTheInterfaceLanguage)
 // while a panel is open over the window.
 TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 {
-    load();
-    root().setPage(QStringLiteral("faceSwap"));
-    view.settle();
-    view.click(QStringLiteral("chooseInput"));
-    QFileDialog *panel = shownPanel();
+    QFileDialog *panel = sourcePanelOverTheWindow();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->windowHandle()->transientParent(), view.window());
 
@@ -536,11 +542,7 @@ TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 // panel holds: the keys come back to the panel, where Escape still closes it.
 TEST_F(FilePanelOnDisplay, AClickOnTheWindowBehindLeavesTheKeysWithThePanel)
 {
-    load();
-    root().setPage(QStringLiteral("faceSwap"));
-    view.settle();
-    view.click(QStringLiteral("chooseInput"));
-    QFileDialog *panel = shownPanel();
+    QFileDialog *panel = sourcePanelOverTheWindow();
     ASSERT_TRUE(panel);
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel->windowHandle()));
     QSignalSpy focusMoves(qGuiApp, &QGuiApplication::focusWindowChanged);

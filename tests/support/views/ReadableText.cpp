@@ -180,25 +180,33 @@ bool declaresLightFace(const QQuickItem *item)
     return false;
 }
 
-// A wrapped line break that leaves one character on the last line (a CJK text breaks anywhere).
-bool leavesOrphan(const QQuickItem *item, const QString &text)
+// Where each line of the item's text starts as the item wraps it: the text laid out in the item's
+// font, wrap mode and width.
+QList<int> lineStarts(const QQuickItem *item, const QString &text)
 {
-    if (item->property("lineCount").toInt() < 2 || text.contains(QLatin1Char('\n')))
-        return false;
     QTextLayout layout(text, item->property("font").value<QFont>());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapMode(item->property("wrapMode").toInt()));
     layout.setTextOption(option);
     layout.beginLayout();
-    QTextLine last;
+    QList<int> starts;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(item->width());
-        last = line;
+        starts.append(line.textStart());
     }
     layout.endLayout();
-    if (layout.lineCount() < 2)
+    return starts;
+}
+
+// A wrapped line break that leaves one character on the last line (a CJK text breaks anywhere).
+bool leavesOrphan(const QQuickItem *item, const QString &text)
+{
+    if (item->property("lineCount").toInt() < 2 || text.contains(QLatin1Char('\n')))
         return false;
-    const QString tail = text.mid(last.textStart(), last.textLength()).trimmed();
+    const QList<int> starts = lineStarts(item, text);
+    if (starts.size() < 2)
+        return false;
+    const QString tail = text.mid(starts.last()).trimmed();
     return tail.size() == 1 && tail.at(0).isLetter();
 }
 
@@ -208,21 +216,11 @@ bool splitsKatakanaWord(const QQuickItem *item, const QString &text)
 {
     if (item->property("lineCount").toInt() < 2)
         return false;
-    QTextLayout layout(text, item->property("font").value<QFont>());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapMode(item->property("wrapMode").toInt()));
-    layout.setTextOption(option);
-    layout.beginLayout();
-    bool splits = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(item->width());
-        const int start = line.textStart();
-        splits = splits
-            || (start > 0 && LanguageJoins::inKatakanaWord(text.at(start - 1).unicode())
-                && LanguageJoins::inKatakanaWord(text.at(start).unicode()));
-    }
-    layout.endLayout();
-    return splits;
+    const QList<int> starts = lineStarts(item, text);
+    return std::any_of(starts.begin(), starts.end(), [&text](int start) {
+        return start > 0 && LanguageJoins::inKatakanaWord(text.at(start - 1).unicode())
+            && LanguageJoins::inKatakanaWord(text.at(start).unicode());
+    });
 }
 
 // A text that was read, and where its glyphs are drawn.
