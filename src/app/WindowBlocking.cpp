@@ -1,6 +1,7 @@
 #include "app/WindowBlocking.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QQuickWindow>
 
 namespace lumerant {
@@ -25,6 +26,9 @@ bool WindowBlocking::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked))
         setBlocked(event->type() == QEvent::WindowBlocked);
+    // Asked once the focus change is over, which the panel's activation would otherwise run into.
+    if (watched == m_window && event->type() == QEvent::FocusIn && m_blocked)
+        QMetaObject::invokeMethod(this, &WindowBlocking::returnKeysToModal, Qt::QueuedConnection);
     return QQuickItem::eventFilter(watched, event);
 }
 
@@ -34,6 +38,15 @@ void WindowBlocking::setBlocked(bool blocked)
         return;
     m_blocked = blocked;
     Q_EMIT blockedChanged();
+}
+
+void WindowBlocking::returnKeysToModal()
+{
+    QWindow *modal = QGuiApplication::modalWindow();
+    if (!m_blocked || !modal || !m_window || !m_window->isActive())
+        return;
+    modal->raise();
+    modal->requestActivate();
 }
 
 } // namespace lumerant

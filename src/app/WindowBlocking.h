@@ -11,6 +11,8 @@ namespace lumerant {
 // Whether a modal panel (a file dialog) holds the window this item is in. Qt keeps the window's
 // clicks and keys from it meanwhile, but an application-wide shortcut still fires: the window's
 // shortcuts ask this first, so that nothing switches, opens or quits behind an open panel.
+// A click on the held window hands the keys back to the panel: the desktop gives the clicked window
+// the focus, where Qt would drop every key (Escape and Tab too) until the panel was clicked.
 class WindowBlocking : public QQuickItem
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ protected:
 private:
     void watch(QQuickWindow *window);
     void setBlocked(bool blocked);
+    void returnKeysToModal();
 
     QPointer<QQuickWindow> m_window;
     bool m_blocked = false;

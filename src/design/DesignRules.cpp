@@ -131,9 +131,17 @@ QVariantMap DesignRules::settingsOverviewSpacing(double cardHeight) const
             {QStringLiteral("lineSpacing"), spacing.lineSpacing}};
 }
 
-double DesignRules::previewSide(double width, double height, double minimumAreaHeight) const
+QVariantMap DesignRules::previewSquare(double width, double height, double minimumAreaHeight, double actionsHeight) const
 {
-    return LayoutFormulas::previewSide(QSizeF(width, height), minimumAreaHeight);
+    const auto square = LayoutFormulas::previewSquare(QSizeF(width, height), minimumAreaHeight, actionsHeight);
+    return {{QStringLiteral("side"), square.side},
+            {QStringLiteral("actionsBelow"), square.actionsBelow},
+            {QStringLiteral("gap"), LayoutFormulas::previewActionsGap}};
+}
+
+double DesignRules::previewAreaFloor(double minimumAreaHeight, double actionsHeight) const
+{
+    return LayoutFormulas::previewAreaFloor(minimumAreaHeight, actionsHeight);
 }
 
 QPointF DesignRules::popupPosition(const QRectF &opener, const QPointF &wanted, const QSizeF &size, const QSizeF &window,
@@ -218,14 +226,21 @@ bool breaksAnywhere(QChar character)
 
 } // namespace
 
-QString DesignRules::unbrokenTail(const QString &text) const
+QString DesignRules::unbrokenWords(const QString &text) const
 {
     static const QChar wordJoiner(0x2060);
-    if (text.size() < 3 || !breaksAnywhere(text.back()) || text.at(text.size() - 2).isSpace()
-        || text.at(text.size() - 2) == wordJoiner)
-        return text;
-    QString joined = text;
-    joined.insert(text.size() - 1, wordJoiner);
+    QString joined;
+    joined.reserve(text.size());
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        if (index > 0 && LanguageJoins::inKatakanaWord(text.at(index - 1).unicode())
+            && LanguageJoins::inKatakanaWord(text.at(index).unicode()))
+            joined.append(wordJoiner);
+        joined.append(text.at(index));
+    }
+    const qsizetype size = joined.size();
+    if (size < 3 || !breaksAnywhere(joined.back()) || joined.at(size - 2).isSpace() || joined.at(size - 2) == wordJoiner)
+        return joined;
+    joined.insert(size - 1, wordJoiner);
     return joined;
 }
 

@@ -41,8 +41,11 @@ public:
     Q_INVOKABLE QVariantMap panelWidths(double mainColumnWidth) const;
     Q_INVOKABLE double previewHeight(double availableHeight, double editorHeight, bool sideBySide) const;
     Q_INVOKABLE double panelRowHeight(double availableHeight, double above, double contentHeight) const;
-    Q_INVOKABLE double previewSide(double width, double height, double minimumAreaHeight) const;
     Q_INVOKABLE double previewAreaMinimumHeight(double previewHeight) const;
+    // LayoutFormulas::previewSquare as {"side", "actionsBelow", "gap"} (the gap above actions under
+    // the picture), and previewAreaFloor.
+    Q_INVOKABLE QVariantMap previewSquare(double width, double height, double minimumAreaHeight, double actionsHeight) const;
+    Q_INVOKABLE double previewAreaFloor(double minimumAreaHeight, double actionsHeight) const;
     // {"sectionPadding", "groupSpacing", "lineSpacing"}
     Q_INVOKABLE QVariantMap settingsOverviewSpacing(double cardHeight) const;
     // {"symbolSize", "textSize", "squareTextWidth", "symbolGap"}
@@ -62,10 +65,11 @@ public:
 
     // Choice menus (MenuEntries.h): rows as {"kind": "option"|"header"|"separator", "title", "value",
     // "checked"}. `options` are {"value", "title"} maps.
-    // The text with its last two characters joined (U+2060) when they belong to a script that
+    // The text for a wrapping label, with word joiners (U+2060) where a line must not break: inside
+    // a katakana word, and between its last two characters when they belong to a script that
     // breaks between any two characters (Han, kana, Hangul), so a wrapped line never leaves one
     // character alone on the last line; other texts come back unchanged.
-    Q_INVOKABLE QString unbrokenTail(const QString &text) const;
+    Q_INVOKABLE QString unbrokenWords(const QString &text) const;
     Q_INVOKABLE QString selectedTitle(const QVariantList &options, const QString &selection) const;
     Q_INVOKABLE QVariantList centeredMenu(const QVariantList &options, const QString &selection) const;
     // The ratio menu and titles in the engine's current language; pass Localizer.language so that

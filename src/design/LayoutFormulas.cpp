@@ -80,6 +80,22 @@ double previewSide(QSizeF area, double minimumAreaHeight)
     return std::max(std::min(0.68 * area.width(), 0.72 * std::max(area.height(), minimumAreaHeight)), 0.0);
 }
 
+PreviewSquare previewSquare(QSizeF area, double minimumAreaHeight, double actionsHeight)
+{
+    const double over = previewSide(area, minimumAreaHeight);
+    if (actionsHeight <= 0 || actionsHeight <= 0.25 * over)
+        return {over, false};
+    const double room = std::max(area.height(), minimumAreaHeight) - previewActionsGap - actionsHeight;
+    return {std::max(std::min(0.68 * area.width(), room), 0.0), true};
+}
+
+double previewAreaFloor(double minimumAreaHeight, double actionsHeight)
+{
+    if (actionsHeight <= 0)
+        return minimumAreaHeight;
+    return std::max(minimumAreaHeight, minimumPreviewSide + previewActionsGap + actionsHeight);
+}
+
 EmptyStateMetrics emptyStateMetrics(double side)
 {
     EmptyStateMetrics metrics;

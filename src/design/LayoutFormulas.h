@@ -62,6 +62,20 @@ OverviewSpacing settingsOverviewSpacing(double cardHeight);
 // The square of the image preview pane in an area of this size; the area is never lower than
 // `minimumAreaHeight`.
 double previewSide(QSizeF area, double minimumAreaHeight = 210);
+// Where a preview's picture, `side` across, shows its actions (a pill `actionsHeight` high, 0
+// without): over the picture's bottom while they cover no more than a quarter of its height; under
+// it once the picture is smaller than that, where they hide none of it. There the picture keeps the
+// rest of the area, and the area is never lower than previewAreaFloor(), so that the picture stays
+// at least minimumPreviewSide across where the area's width allows.
+inline constexpr double minimumPreviewSide = 80;
+inline constexpr double previewActionsGap = 6;
+struct PreviewSquare
+{
+    double side = 0;
+    bool actionsBelow = false;
+};
+PreviewSquare previewSquare(QSizeF area, double minimumAreaHeight, double actionsHeight);
+double previewAreaFloor(double minimumAreaHeight, double actionsHeight);
 // The empty state of a preview pane, whose square is `side` wide in an area `area` big, with
 // actions `actionsHeight` high at its bottom (0 without). Its text stands whole above the actions,
 // never under them: in the square where the text, wrapped in the square (`textHeightInSquare`

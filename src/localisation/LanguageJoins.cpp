@@ -136,4 +136,10 @@ bool writtenUnspaced(char32_t character)
            || within(0xFFE0, 0xFFE6); // full-width signs
 }
 
+bool inKatakanaWord(char32_t character)
+{
+    // The prolonged-sound mark, full and half width, belongs to no script of its own.
+    return QChar::script(character) == QChar::Script_Katakana || character == 0x30FC || character == 0xFF70;
+}
+
 } // namespace lumerant::LanguageJoins

@@ -44,4 +44,9 @@ bool joinsUnspaced(QStringView left, QStringView right);
 // and Bopomofo, CJK punctuation and brackets (、。「」【】), and the full-width forms (（），：).
 bool writtenUnspaced(char32_t character);
 
+// Whether `character` belongs to a word written in katakana ("ドロップ", "ファイル"): the katakana
+// and their prolonged-sound mark. Japanese lines break between any two kana, so a wrapped line would
+// otherwise split such a word.
+bool inKatakanaWord(char32_t character);
+
 } // namespace lumerant::LanguageJoins

@@ -218,8 +218,8 @@ protected:
     // wherever the window lets them.
     void noteWrappedTitles(QQuickItem *item, const QString &title = {})
     {
-        static const QStringList oneLine{QStringLiteral("toolbarTitle"), QStringLiteral("settingsMenuTitle"),
-                                         QStringLiteral("queuePreviewSheetTitle"), QStringLiteral("comparisonTitle")};
+        static const QStringList oneLine{QStringLiteral("settingsMenuTitle"), QStringLiteral("queuePreviewSheetTitle"),
+                                         QStringLiteral("comparisonTitle")};
         if (!item->isVisible())
             return;
         const QString named = oneLine.contains(item->objectName()) ? item->objectName() : title;

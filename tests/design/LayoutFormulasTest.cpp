@@ -115,6 +115,31 @@ TEST(LayoutFormulas, PreviewSquareAndEmptyState)
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 100), previewAreaMinimumHeight(250)), 0.72 * 110);
     EXPECT_DOUBLE_EQ(previewSide(QSizeF(1000, 150), previewAreaMinimumHeight(250)), 0.72 * 150);
 
+    // Actions 39 high float over a picture four times their height, and stand under a smaller one,
+    // which keeps the rest of the area; the area's floor keeps that picture 80 across.
+    const struct
+    {
+        QSizeF area;
+        double minimumAreaHeight;
+        double side;
+        bool below;
+    } squares[] = {
+        {{1000, 300}, 210, 216, false},
+        {{1000, 217}, 110, 0.72 * 217, false},
+        {{1000, 200}, 110, 155, true},
+        {{180, 125}, 110, 80, true},
+        {{100, 125}, 110, 0.68 * 100, true},
+    };
+    for (const auto &row : squares) {
+        const PreviewSquare square = previewSquare(row.area, row.minimumAreaHeight, 39);
+        EXPECT_DOUBLE_EQ(square.side, row.side) << row.area.width() << "x" << row.area.height();
+        EXPECT_EQ(square.actionsBelow, row.below) << row.area.width() << "x" << row.area.height();
+    }
+    EXPECT_DOUBLE_EQ(previewSquare(QSizeF(1000, 100), 110, 0).side, 0.72 * 110) << "nothing to place: the plain square";
+    EXPECT_DOUBLE_EQ(previewAreaFloor(110, 39), 125);
+    EXPECT_DOUBLE_EQ(previewAreaFloor(210, 39), 210);
+    EXPECT_DOUBLE_EQ(previewAreaFloor(110, 0), 110);
+
     const EmptyStateMetrics large = emptyStateMetrics(300);
     EXPECT_DOUBLE_EQ(large.symbolSize, 30);
     EXPECT_DOUBLE_EQ(large.textSize, 14);

@@ -47,7 +47,7 @@ TEST(ReadableColours, EveryTextColourReadsOnEveryBackgroundOfItsAppearance)
     }
 }
 
-TEST(ReadableColours, UnbrokenTailJoinsOnlyTheLastTwoCharactersOfScriptsThatBreakAnywhere)
+TEST(ReadableColours, UnbrokenWordsJoinKatakanaWordsAndTheLastTwoCharactersOfScriptsThatBreakAnywhere)
 {
     const DesignRules rules;
     const QChar joiner(0x2060);
@@ -64,12 +64,17 @@ TEST(ReadableColours, UnbrokenTailJoinsOnlyTheLastTwoCharactersOfScriptsThatBrea
         {QStringLiteral("結果。"), QStringLiteral("結果。")},
         {QStringLiteral("이미 지"), QStringLiteral("이미 지")},
         {QStringLiteral("ん"), QStringLiteral("ん")},
+        {QStringLiteral("参考画像を追加またはドロップ"),
+         QStringLiteral("参考画像を追加またはド") + joiner + QStringLiteral("ロ") + joiner + QStringLiteral("ッ") + joiner + QStringLiteral("プ")},
+        {QStringLiteral("キューに追加"), QStringLiteral("キ") + joiner + QStringLiteral("ュ") + joiner + QStringLiteral("ーに追") + joiner + QStringLiteral("加")},
+        {QStringLiteral("プロンプト・メモ"), QStringLiteral("プ") + joiner + QStringLiteral("ロ") + joiner + QStringLiteral("ン") + joiner
+                                                 + QStringLiteral("プ") + joiner + QStringLiteral("ト・メ") + joiner + QStringLiteral("モ")},
         {QString(), QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(rules.unbrokenTail(c.text), c.expected);
-        EXPECT_EQ(rules.unbrokenTail(rules.unbrokenTail(c.text)), c.expected);
+        EXPECT_EQ(rules.unbrokenWords(c.text), c.expected);
+        EXPECT_EQ(rules.unbrokenWords(rules.unbrokenWords(c.text)), c.expected);
     }
 }
 

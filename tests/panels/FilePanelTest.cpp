@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -73,6 +74,16 @@ protected:
             return nullptr;
         QFileDialog *panel = openPanels().constFirst();
         return QTest::qWaitForWindowExposed(panel->windowHandle()) ? panel : nullptr;
+    }
+
+    // The window on a workflow page, and the source panel its Choose button opened over it.
+    QFileDialog *sourcePanelOverTheWindow()
+    {
+        load();
+        root().setPage(QStringLiteral("faceSwap"));
+        view.settle();
+        view.click(QStringLiteral("chooseInput"));
+        return shownPanel();
     }
 
     // The panel's view of its folder on screen, the list or the detail view (Qt remembers which).
@@ -499,11 +510,7 @@ TEST_F(FilePanelOnDisplay, SpeaksTheInterfaceLanguage)
 // while a panel is open over the window.
 TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
 {
-    load();
-    root().setPage(QStringLiteral("faceSwap"));
-    view.settle();
-    view.click(QStringLiteral("chooseInput"));
-    QFileDialog *panel = shownPanel();
+    QFileDialog *panel = sourcePanelOverTheWindow();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->windowHandle()->transientParent(), view.window());
 
@@ -529,6 +536,23 @@ TEST_F(FilePanelOnDisplay, NothingActsBehindAnOpenPanel)
     QTest::keyClick(view.window(), Qt::Key_4, Qt::ControlModifier);
     view.settle();
     EXPECT_EQ(root().routedPage(), QStringLiteral("presets")) << "with the panel gone the shortcuts act again";
+}
+
+// A press on the window behind a panel makes Qt on X ask for the focus for that window, which the
+// panel holds: the keys come back to the panel, where Escape still closes it.
+TEST_F(FilePanelOnDisplay, AClickOnTheWindowBehindLeavesTheKeysWithThePanel)
+{
+    QFileDialog *panel = sourcePanelOverTheWindow();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel->windowHandle()));
+    QSignalSpy focusMoves(qGuiApp, &QGuiApplication::focusWindowChanged);
+
+    view.window()->requestActivate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusMoves.size() >= 2 && QGuiApplication::focusWindow() == panel->windowHandle(); }))
+        << "the keys stayed with the window behind";
+    EXPECT_EQ(focusMoves.constFirst().constFirst().value<QWindow *>(), view.window()) << "the window had the focus first";
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return openPanels().isEmpty(); }));
 }
 
 // A panel opened while none of the application's windows has the focus (from assistive

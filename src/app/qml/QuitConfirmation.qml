@@ -110,7 +110,7 @@ Popup {
                 SpokenText {
                     objectName: "quitConfirmationMessage"
                     Layout.fillWidth: true
-                    text: Localizer.t("quitConfirmationMessage", Localizer.language)
+                    text: DesignRules.unbrokenWords(Localizer.t("quitConfirmationMessage", Localizer.language))
                     font: Theme.fonts.callout
                     color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap

@@ -51,7 +51,7 @@ Button {
             x: symbolIcon.x + face.symbolSpace
             width: face.textWidth
             anchors.verticalCenter: parent.verticalCenter
-            text: DesignRules.unbrokenTail(control.text)
+            text: DesignRules.unbrokenWords(control.text)
             textFormat: Text.PlainText
             font: control.font
             color: control.foreground

@@ -39,7 +39,7 @@ Button {
             x: face.symbolSpace
             width: Math.min(implicitWidth, face.width - face.symbolSpace)
             anchors.verticalCenter: parent.verticalCenter
-            text: DesignRules.unbrokenTail(control.text)
+            text: DesignRules.unbrokenWords(control.text)
             textFormat: Text.PlainText
             font: control.font
             color: control.down ? Theme.colors.secondaryLabel : Theme.colors.label

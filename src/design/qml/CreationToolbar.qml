@@ -85,19 +85,17 @@ Item {
                 anchors.leftMargin: 8
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                height: parent.height
-                verticalAlignment: Text.AlignVCenter
-                text: root.title
+                text: DesignRules.unbrokenWords(root.title)
                 font.family: Theme.fonts.headline.family
                 font.pixelSize: Theme.fonts.headline.pixelSize
                 font.weight: Font.Bold
                 color: Theme.colors.label
-                // One line: a title too long for the slot shrinks to 0.7 of its size before it is
-                // cut; the identity's accessible name carries it whole.
-                readonly property string elisionReason: root.density === "regular" ? ""
-                    : "a denser row narrows the identity slot so that the settings show their values whole"
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Math.floor(Theme.fonts.headline.pixelSize * 0.7)
+                // A denser row narrows the identity slot so that the settings show their values
+                // whole: a title too long for it takes a second line at its own size, which the
+                // toolbar's height holds, rather than a smaller font or a cut.
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                lineHeight: 0.92
                 elide: Text.ElideRight
             }
         }

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Lumerant.Design
 
 // A titled square preview of one image file that scales with its space, or an empty state when
-// there is no file. `actions` float in a pill over the bottom of the square.
+// there is no file. `actions` float in a pill over the bottom of the square, or stand under a
+// picture too small to carry them.
 Item {
     id: root
 
@@ -18,10 +19,15 @@ Item {
     readonly property bool hasSource: source.toString().length > 0
     // Lower where the viewer holding the pane gave way to the editor below it.
     property real minimumAreaHeight: 210
-    readonly property real side: DesignRules.previewSide(area.width, area.height, minimumAreaHeight)
+    readonly property real actionsHeight: actions !== null ? actionsPill.height : 0
+    readonly property var placement: DesignRules.previewSquare(area.width, area.height, minimumAreaHeight,
+                                                             hasSource ? actionsHeight : 0)
+    readonly property real side: placement.side
+    readonly property bool actionsBelow: placement.actionsBelow
+    readonly property real areaFloor: DesignRules.previewAreaFloor(minimumAreaHeight, actionsHeight)
     readonly property var empty: DesignRules.emptyStateMetrics(side)
     readonly property var emptyFrame: DesignRules.emptyStateFrame(side, area.width, area.height,
-                                                                  actions !== null ? actionsPill.height : 0,
+                                                                  actionsHeight,
                                                                   textInSquare.height)
 
     component EmptyText: Text {
@@ -34,7 +40,7 @@ Item {
 
     objectName: "imagePreviewPane"
     // The title over the smallest preview area, so that a viewer can make room for both.
-    implicitHeight: header.implicitHeight + 6 + minimumAreaHeight
+    implicitHeight: header.implicitHeight + 6 + areaFloor
 
     ColumnLayout {
         anchors.fill: parent
@@ -70,7 +76,7 @@ Item {
             objectName: "imagePreviewPaneArea"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: root.minimumAreaHeight
+            Layout.minimumHeight: root.areaFloor
 
             // The empty text wrapped in the square, measured to choose the empty state's frame.
             EmptyText {
@@ -84,7 +90,9 @@ Item {
             Item {
                 id: square
                 objectName: "imagePreviewPaneSquare"
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                // Centred with the actions under it where they stand there.
+                y: Math.round((parent.height - height - (root.actionsBelow ? root.placement.gap + actionsPill.height : 0)) / 2)
                 width: root.hasSource ? root.side : root.emptyFrame.width
                 height: root.hasSource ? root.side : root.emptyFrame.height
 
@@ -123,7 +131,7 @@ Item {
                         id: emptyText
                         objectName: "imagePreviewPaneEmptyText"
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: DesignRules.unbrokenTail(root.emptyText)
+                        text: DesignRules.unbrokenWords(root.emptyText)
                         font.pixelSize: root.empty.textSize
                         width: Math.min(implicitWidth, root.emptyFrame.textWidth)
                     }
@@ -143,8 +151,7 @@ Item {
                 objectName: "imagePreviewPaneActions"
                 visible: root.actions !== null
                 anchors.horizontalCenter: square.horizontalCenter
-                anchors.bottom: square.bottom
-                anchors.bottomMargin: 8
+                y: root.actionsBelow ? square.y + square.height + root.placement.gap : square.y + square.height - 8 - height
                 width: actionsLoader.implicitWidth + 14
                 height: actionsLoader.implicitHeight + 14
                 radius: height / 2

@@ -18,6 +18,9 @@ Rectangle {
     property color fill: Theme.colors.fill
     property real strokeOpacity: 0.08
 
+    // The width at which the placeholder shows whole, for a caller that makes room for it.
+    readonly property real placeholderWidth: 2 * horizontalPadding + glass.width + 8 + Math.ceil(hint.advanceWidth) + 1
+
     objectName: "searchField"
     implicitWidth: 200
     implicitHeight: fixedHeight >= 0 ? fixedHeight : Math.max(glass.implicitHeight, field.implicitHeight) + 2 * verticalPadding
@@ -25,6 +28,12 @@ Rectangle {
     color: fill
     border.width: strokeOpacity > 0 ? 1 : 0
     border.color: DesignRules.withAlpha(Theme.colors.label, strokeOpacity / 0.85)
+
+    TextMetrics {
+        id: hint
+        font: field.font
+        text: root.placeholder
+    }
 
     Row {
         anchors.fill: parent

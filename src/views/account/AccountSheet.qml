@@ -114,9 +114,13 @@ Item {
                 }
             }
 
+            // Signing in or out replaces the content, and with it the control that held the keys
+            // (the sign-in button pressed in the browser's hand-off, Sign Out): the keys go to the
+            // first control rather than staying with the sheet itself, unseen and unread.
             Loader {
                 Layout.fillWidth: true
                 sourceComponent: root.sheet.isSignedIn ? signedInContent : signedOutContent
+                onLoaded: closeButton.forceActiveFocus()
             }
         }
     }

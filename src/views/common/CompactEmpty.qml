@@ -25,7 +25,7 @@ Column {
         objectName: "compactEmptyText"
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(implicitWidth, 240, root.maximumWidth - root.leftPadding - root.rightPadding)
-        text: DesignRules.unbrokenTail(root.title)
+        text: DesignRules.unbrokenWords(root.title)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap

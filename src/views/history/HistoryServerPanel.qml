@@ -41,7 +41,7 @@ ColumnLayout {
         Text {
             objectName: "historyServerDescription"
             Layout.fillWidth: true
-            text: DesignRules.unbrokenTail(root.t("historyServerDescription"))
+            text: DesignRules.unbrokenWords(root.t("historyServerDescription"))
             font: Theme.fonts.caption
             color: Theme.colors.secondaryLabel
             wrapMode: Text.Wrap

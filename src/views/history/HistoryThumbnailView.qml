@@ -110,7 +110,7 @@ Item {
         Text {
             objectName: "thumbnailPlaceholderText"
             width: parent.width
-            text: DesignRules.unbrokenTail(root.t(thumbnail.placeholderKey))
+            text: DesignRules.unbrokenWords(root.t(thumbnail.placeholderKey))
             font: Theme.fonts.caption
             color: Theme.colors.secondaryLabel
             horizontalAlignment: Text.AlignHCenter

@@ -90,13 +90,21 @@ Item {
         }
 
         detail: ColumnLayout {
+            id: detailColumn
             spacing: 12
 
-            RowLayout {
+            // The search shares its line with its tools where its hint shows whole there, and
+            // takes a line of its own above them where it would be cut.
+            GridLayout {
                 Layout.fillWidth: true
-                spacing: 10
+                // Read from the column's width, which the page gives, not the grid's own, which
+                // the column sets from what the grid asks for.
+                columns: detailColumn.width >= search.placeholderWidth + columnSpacing + tools.implicitWidth ? 2 : 1
+                columnSpacing: 10
+                rowSpacing: 8
 
                 SearchField {
+                    id: search
                     objectName: "historySearch"
                     Layout.fillWidth: true
                     text: root.page.query
@@ -111,79 +119,85 @@ Item {
                     onTextChanged: root.page.query = text
                 }
 
-                AbstractButton {
-                    id: sortButton
-                    objectName: "historySortMenu"
-                    implicitHeight: 36
-                    implicitWidth: sortRow.implicitWidth + 12
-                    Accessible.name: DesignRules.menuButtonName(root.t("historySort"), root.page.sortTitle, Localizer.language)
+                RowLayout {
+                    id: tools
+                    Layout.alignment: Qt.AlignRight
+                    spacing: 10
 
-                    background: Rectangle {
-                        radius: 8
-                        color: sortButton.hovered ? DesignRules.withAlpha(Theme.colors.label, 0.06) : "transparent"
-                        border.width: sortButton.visualFocus ? 2 : 0
-                        border.color: DesignRules.withAlpha(Theme.colors.coral, 0.7)
-                    }
+                    AbstractButton {
+                        id: sortButton
+                        objectName: "historySortMenu"
+                        implicitHeight: 36
+                        implicitWidth: sortRow.implicitWidth + 12
+                        Accessible.name: DesignRules.menuButtonName(root.t("historySort"), root.page.sortTitle, Localizer.language)
 
-                    contentItem: Item {
-                        Row {
-                            id: sortRow
-                            anchors.centerIn: parent
-                            spacing: 5
+                        background: Rectangle {
+                            radius: 8
+                            color: sortButton.hovered ? DesignRules.withAlpha(Theme.colors.label, 0.06) : "transparent"
+                            border.width: sortButton.visualFocus ? 2 : 0
+                            border.color: DesignRules.withAlpha(Theme.colors.coral, 0.7)
+                        }
 
-                            SymbolIcon {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "arrow.up.arrow.down"
-                                pixelSize: Theme.fonts.body.pixelSize
+                        contentItem: Item {
+                            Row {
+                                id: sortRow
+                                anchors.centerIn: parent
+                                spacing: 5
+
+                                SymbolIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "arrow.up.arrow.down"
+                                    pixelSize: Theme.fonts.body.pixelSize
+                                }
+
+                                Text {
+                                    objectName: "historySortTitle"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: root.page.sortTitle
+                                    font: Theme.fonts.body
+                                    color: Theme.colors.label
+                                }
                             }
+                        }
 
-                            Text {
-                                objectName: "historySortTitle"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: root.page.sortTitle
-                                font: Theme.fonts.body
-                                color: Theme.colors.label
+                        Component {
+                            id: sortMenu
+
+                            ChoiceMenu {
+                                objectName: "historySortChoices"
+                                onChosen: value => root.page.sortOrder = value
+                                onClosed: destroy()
                             }
+                        }
+
+                        onClicked: {
+                            const rows = ["newest", "oldest"].map(order => ({
+                                kind: "option",
+                                title: root.t(order === "newest" ? "historyNewest" : "historyOldest"),
+                                value: order,
+                                checked: root.page.sortOrder === order
+                            }));
+                            const menu = sortMenu.createObject(sortButton, { rows: rows, title: root.t("historySort") });
+                            menu.open();
                         }
                     }
 
-                    Component {
-                        id: sortMenu
-
-                        ChoiceMenu {
-                            objectName: "historySortChoices"
-                            onChosen: value => root.page.sortOrder = value
-                            onClosed: destroy()
-                        }
+                    SquareButton {
+                        objectName: "historyRefresh"
+                        symbol: "arrow.clockwise"
+                        tip: root.t("historyRefresh")
+                        onClicked: root.page.refreshLocalHistory()
                     }
 
-                    onClicked: {
-                        const rows = ["newest", "oldest"].map(order => ({
-                            kind: "option",
-                            title: root.t(order === "newest" ? "historyNewest" : "historyOldest"),
-                            value: order,
-                            checked: root.page.sortOrder === order
-                        }));
-                        const menu = sortMenu.createObject(sortButton, { rows: rows, title: root.t("historySort") });
-                        menu.open();
+                    SquareButton {
+                        objectName: "historyClear"
+                        symbol: "trash"
+                        tint: Theme.colors.red
+                        fillOpacity: 0.06
+                        tip: root.t("clearHistory")
+                        enabled: root.page.canClearHistory
+                        onClicked: root.page.requestClear()
                     }
-                }
-
-                SquareButton {
-                    objectName: "historyRefresh"
-                    symbol: "arrow.clockwise"
-                    tip: root.t("historyRefresh")
-                    onClicked: root.page.refreshLocalHistory()
-                }
-
-                SquareButton {
-                    objectName: "historyClear"
-                    symbol: "trash"
-                    tint: Theme.colors.red
-                    fillOpacity: 0.06
-                    tip: root.t("clearHistory")
-                    enabled: root.page.canClearHistory
-                    onClicked: root.page.requestClear()
                 }
             }
 

@@ -103,7 +103,7 @@ Item {
                                 objectName: countRow.modelData.name
                                 Layout.fillWidth: true
                                 text: countRow.modelData.name === "presetTotalCount" ? root.page.totalCountText
-                                                                            : DesignRules.unbrokenTail(root.t("presetLocalHelp"))
+                                                                            : DesignRules.unbrokenWords(root.t("presetLocalHelp"))
                                 font: Theme.fonts.callout
                                 color: Theme.colors.secondaryLabel
                                 wrapMode: Text.Wrap

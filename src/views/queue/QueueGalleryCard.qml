@@ -163,12 +163,14 @@ Item {
             }
         }
 
-        // The task's buttons beside its name and counts, at the top of a row at least 28 high.
+        // The task's name on a line as wide as the card, so that a file name reads whole in a
+        // narrow grid; below it the counts beside the task's buttons; the selection mark before
+        // both. A row at least 28 high.
         Item {
             id: bottomRow
             y: imageArea.height + 6
             width: Math.round(parent.width)
-            height: Math.max(28, texts.implicitHeight)
+            height: Math.max(28, texts.implicitHeight, buttons.y + buttons.height)
 
             Loader {
                 id: selectButton
@@ -194,8 +196,9 @@ Item {
                 width: (buttons.width > 0 ? buttons.x - 5 : parent.width) - x
                 spacing: 2
                 Text {
+                    id: titleText
                     objectName: "cardTitle:" + root.sourcePath
-                    width: parent.width
+                    width: bottomRow.width - texts.x
                     text: root.title
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
@@ -222,6 +225,7 @@ Item {
             Row {
                 id: buttons
                 anchors.right: parent.right
+                y: titleText.height + texts.spacing
                 spacing: 5
 
                 Loader {

@@ -223,9 +223,12 @@ Popup {
                 text: root.t("addQueue")
                 onClicked: root.queue.addClicked()
             }
+            // The pointer's Close at the foot of the sheet. Tab stops at the one at its head, the
+            // sheet's first stop, which it would otherwise reach right after this one.
             QueueTextButton {
                 objectName: "gallerySheetCloseButton"
                 text: root.t("close")
+                focusPolicy: Qt.NoFocus
                 onClicked: root.close()
             }
         }

@@ -124,8 +124,9 @@ Popup {
 
             // Where the arrow keys go, a stop of Tab between the header and the step buttons, its
             // ring around the two pictures they step through. Named as the sheet's title reads,
-            // and the task it shows. An item of its own around the panes' row, which would take
-            // the ring for one more of the items it lays out.
+            // and described by the task it shows and its place among the tasks, told again at each
+            // step. An item of its own around the panes' row, which would take the ring for one
+            // more of the items it lays out.
             Item {
                 id: panes
                 objectName: root.objectName + ".panes"
@@ -136,7 +137,7 @@ Popup {
                 focus: true
                 activeFocusOnTab: true
                 Accessible.name: root.t("queuePreviewTitle")
-                Accessible.description: root.preview ? root.preview.title : ""
+                Accessible.description: root.preview ? root.preview.spokenTask : ""
                 Keys.onPressed: event => { event.accepted = root.preview !== null && root.preview.handleKey(event.key) }
                 onActiveFocusChanged: if (root.preview !== null) root.preview.focused = activeFocus
 

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "localisation/LanguageJoins.h"
 #include "views/common/ArrowStep.h"
 #include "views/queue/QueueDesktopActions.h"
 #include "views/queue/QueueEngine.h"
@@ -39,6 +40,11 @@ QString QueuePreviewSheetModel::title() const
 {
     const std::optional<QString> &source = m_navigator.sourcePath();
     return source ? QueueTaskPresentation::singleLine(QFileInfo(*source).fileName()) : m_promptTitle;
+}
+
+QString QueuePreviewSheetModel::spokenTask() const
+{
+    return LanguageJoins::phrases(m_language, {title(), taskCounter()});
 }
 
 QString QueuePreviewSheetModel::statusKey() const

@@ -30,6 +30,9 @@ class QueuePreviewSheetModel : public QObject
     Q_PROPERTY(QUrl currentOutputUrl READ currentOutputUrl NOTIFY currentOutputUrlChanged)
     Q_PROPERTY(QString taskCounter READ taskCounter NOTIFY taskCounterChanged)
     Q_PROPERTY(QString resultCounter READ resultCounter NOTIFY resultCounterChanged)
+    // The task shown and where it stands among the tasks, "shoe-03.jpg, 3 / 3": what a screen
+    // reader says as the arrows step from task to task.
+    Q_PROPERTY(QString spokenTask READ spokenTask NOTIFY spokenTaskChanged)
     Q_PROPERTY(bool canPreviousTask READ canPreviousTask NOTIFY canPreviousTaskChanged)
     Q_PROPERTY(bool canNextTask READ canNextTask NOTIFY canNextTaskChanged)
     Q_PROPERTY(bool canPreviousResult READ canPreviousResult NOTIFY canPreviousResultChanged)
@@ -53,6 +56,7 @@ public:
     QUrl currentOutputUrl() const;
     QString taskCounter() const { return m_navigator.taskCounter(m_language); }
     QString resultCounter() const { return m_navigator.resultCounter(m_language); }
+    QString spokenTask() const;
     bool canPreviousTask() const { return m_navigator.canMoveTask(-1); }
     bool canNextTask() const { return m_navigator.canMoveTask(1); }
     bool canPreviousResult() const { return m_navigator.canMoveResult(-1); }
@@ -80,6 +84,7 @@ Q_SIGNALS:
     void currentOutputUrlChanged();
     void taskCounterChanged();
     void resultCounterChanged();
+    void spokenTaskChanged();
     void canPreviousTaskChanged();
     void canNextTaskChanged();
     void canPreviousResultChanged();

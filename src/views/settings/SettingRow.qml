@@ -36,7 +36,7 @@ GridLayout {
         Text {
             id: label
             Layout.fillWidth: true
-            text: DesignRules.unbrokenTail(root.title)
+            text: DesignRules.unbrokenWords(root.title)
             font: Theme.fonts.body
             color: Theme.colors.label
             wrapMode: Text.Wrap

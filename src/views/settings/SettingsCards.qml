@@ -92,7 +92,7 @@ Flickable {
                     onSwitched: on => scroller.page.keepSignedIn = on
                 }
             }
-            Caption { text: scroller.t("keepSignedInHelp") }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("keepSignedInHelp")) }
         }
 
         SettingsCard {
@@ -115,7 +115,7 @@ Flickable {
                     onClicked: scroller.page.checkCloudService()
                 }
             }
-            Caption { text: scroller.t("managedCloudServiceHelp") }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("managedCloudServiceHelp")) }
             SettingsDivider {}
             SettingRow {
                 title: scroller.t("imageProvider")
@@ -130,7 +130,7 @@ Flickable {
                     onChose: value => scroller.page.providerRawValue = value
                 }
             }
-            Caption { text: scroller.t("imageProviderHelp") }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("imageProviderHelp")) }
             RowLayout {
                 visible: scroller.page.hasServiceResult
                 Layout.fillWidth: true
@@ -203,14 +203,14 @@ Flickable {
                     }
                 }
             }
-            Caption { text: scroller.t("generationNotificationsHelp") }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("generationNotificationsHelp")) }
             Caption {
                 objectName: "notificationPermissionDenied"
                 visible: scroller.page.notificationPermissionDenied
                 text: scroller.t("notificationPermissionDenied")
                 color: Theme.colors.warningText
             }
-            Caption { text: scroller.t("imageQualityHelp") }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("imageQualityHelp")) }
         }
 
         SettingsCard {
@@ -220,8 +220,8 @@ Flickable {
             title: scroller.t("dataManagement")
             icon: "externaldrive"
 
-            Caption { text: scroller.t("dataManagementHelp"); font: Theme.fonts.callout }
-            Caption { text: scroller.t("historyServerDataHelp"); font: Theme.fonts.callout }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("dataManagementHelp")); font: Theme.fonts.callout }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("historyServerDataHelp")); font: Theme.fonts.callout }
             SettingsDivider {}
             RowLayout {
                 Layout.fillWidth: true
@@ -290,7 +290,7 @@ Flickable {
                         font: Theme.fonts.subheadline
                         color: Theme.colors.label
                     }
-                    Caption { text: scroller.page.accountDeletionSummary }
+                    Caption { text: DesignRules.unbrokenWords(scroller.page.accountDeletionSummary) }
                 }
                 Text {
                     objectName: "deletingAccount"
@@ -318,7 +318,7 @@ Flickable {
             title: scroller.t("aboutApp")
             icon: "info.circle"
 
-            Caption { text: scroller.t("aboutAppDescription"); font: Theme.fonts.callout }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("aboutAppDescription")); font: Theme.fonts.callout }
             SettingsDivider {}
             SettingRow {
                 title: scroller.t("developerCompany")
@@ -383,7 +383,7 @@ Flickable {
                 font: Theme.fonts.subheadline
                 color: Theme.colors.label
             }
-            Caption { text: scroller.t("privacySummaryDescription") }
+            Caption { text: DesignRules.unbrokenWords(scroller.t("privacySummaryDescription")) }
         }
     }
 }

@@ -284,7 +284,7 @@ Item {
                 PlainLabel {
                     objectName: "previewKeyHint"
                     Layout.fillWidth: true
-                    text: root.t("promptKeyboardNavigationHelp")
+                    text: DesignRules.unbrokenWords(root.t("promptKeyboardNavigationHelp"))
                     font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap; maximumLineCount: 2
                 }
@@ -442,7 +442,7 @@ Item {
                 PlainLabel {
                     objectName: "previewKeyHint"
                     Layout.fillWidth: true
-                    text: root.t("keyboardNavigationHelp")
+                    text: DesignRules.unbrokenWords(root.t("keyboardNavigationHelp"))
                     font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap; maximumLineCount: 2
                 }
@@ -519,7 +519,7 @@ Item {
             PlainLabel {
                 visible: root.vm.referenceImages.length === 0
                 Layout.fillWidth: true
-                text: root.t("referencePreviewHelp")
+                text: DesignRules.unbrokenWords(root.t("referencePreviewHelp"))
                 font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
                 wrapMode: Text.Wrap; maximumLineCount: 5
             }
@@ -536,7 +536,7 @@ Item {
             SymbolIcon { Layout.alignment: Qt.AlignHCenter; name: "person.crop.square.badge.xmark"; pixelSize: 34; color: Theme.colors.coral }
             PlainLabel {
                 Layout.fillWidth: true
-                text: root.t("freeProductReferencesIgnored")
+                text: DesignRules.unbrokenWords(root.t("freeProductReferencesIgnored"))
                 font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                 wrapMode: Text.Wrap
             }
@@ -572,7 +572,7 @@ Item {
             IconLabel { symbol: "wand.and.stars"; text: root.t("freeWorkflowMode"); font: Theme.fonts.headline; lines: 2 }
             PlainLabel {
                 Layout.fillWidth: true
-                text: root.t("freeProductWorkflowModeHelp")
+                text: DesignRules.unbrokenWords(root.t("freeProductWorkflowModeHelp"))
                 font: Theme.fonts.caption; color: Theme.colors.secondaryLabel
                 wrapMode: Text.Wrap
             }
@@ -635,7 +635,7 @@ Item {
                 }
                 PlainLabel {
                     Layout.fillWidth: true
-                    text: root.t("variationProfileHelp")
+                    text: DesignRules.unbrokenWords(root.t("variationProfileHelp"))
                     font: Theme.fonts.caption2; color: Theme.colors.secondaryLabel
                     wrapMode: Text.Wrap
                 }

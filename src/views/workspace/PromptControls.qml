@@ -251,7 +251,7 @@ ColumnLayout {
             y: 9
             width: parent.width - 34
             visible: root.composer.placeholderVisible
-            text: root.composer.editorHint
+            text: DesignRules.unbrokenWords(root.composer.editorHint)
             textFormat: Text.PlainText
             color: Theme.colors.tertiaryLabel
             font: Theme.fonts.body

@@ -54,7 +54,7 @@ Column {
         property font textFont: Theme.fonts.caption
         property string help
         width: parent.width
-        text: DesignRules.unbrokenTail(help)
+        text: DesignRules.unbrokenWords(help)
         textFormat: Text.PlainText
         color: Theme.colors.secondaryLabel
         font: textFont

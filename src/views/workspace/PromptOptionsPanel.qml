@@ -62,7 +62,7 @@ Item {
 
         Text {
             width: parent.width
-            text: DesignRules.unbrokenTail(Localizer.t("promptTaskQueueHelp", Localizer.language))
+            text: DesignRules.unbrokenWords(Localizer.t("promptTaskQueueHelp", Localizer.language))
             textFormat: Text.PlainText
             color: Theme.colors.secondaryLabel
             font: Theme.fonts.caption2

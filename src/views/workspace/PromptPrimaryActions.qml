@@ -154,7 +154,7 @@ Item {
         y: 52
         width: parent.width
         visible: text.length > 0
-        text: root.composer.generateDisabledReason
+        text: DesignRules.unbrokenWords(root.composer.generateDisabledReason)
         textFormat: Text.PlainText
         color: Theme.colors.secondaryLabel
         font: Theme.fonts.caption

@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QTextLayout>
 
+#include "localisation/LanguageJoins.h"
+
 namespace lumerant::test {
 namespace {
 
@@ -178,26 +180,47 @@ bool declaresLightFace(const QQuickItem *item)
     return false;
 }
 
-// A wrapped line break that leaves one character on the last line (a CJK text breaks anywhere).
-bool leavesOrphan(const QQuickItem *item, const QString &text)
+// Where each line of the item's text starts as the item wraps it: the text laid out in the item's
+// font, wrap mode and width.
+QList<int> lineStarts(const QQuickItem *item, const QString &text)
 {
-    if (item->property("lineCount").toInt() < 2 || text.contains(QLatin1Char('\n')))
-        return false;
     QTextLayout layout(text, item->property("font").value<QFont>());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapMode(item->property("wrapMode").toInt()));
     layout.setTextOption(option);
     layout.beginLayout();
-    QTextLine last;
+    QList<int> starts;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(item->width());
-        last = line;
+        starts.append(line.textStart());
     }
     layout.endLayout();
-    if (layout.lineCount() < 2)
+    return starts;
+}
+
+// A wrapped line break that leaves one character on the last line (a CJK text breaks anywhere).
+bool leavesOrphan(const QQuickItem *item, const QString &text)
+{
+    if (item->property("lineCount").toInt() < 2 || text.contains(QLatin1Char('\n')))
         return false;
-    const QString tail = text.mid(last.textStart(), last.textLength()).trimmed();
+    const QList<int> starts = lineStarts(item, text);
+    if (starts.size() < 2)
+        return false;
+    const QString tail = text.mid(starts.last()).trimmed();
     return tail.size() == 1 && tail.at(0).isLetter();
+}
+
+// A wrapped line break inside a katakana word ("ド" | "ロップ"), where Qt's line breaking, which
+// breaks between any two kana, splits what a reader takes as one word.
+bool splitsKatakanaWord(const QQuickItem *item, const QString &text)
+{
+    if (item->property("lineCount").toInt() < 2)
+        return false;
+    const QList<int> starts = lineStarts(item, text);
+    return std::any_of(starts.begin(), starts.end(), [&text](int start) {
+        return start > 0 && LanguageJoins::inKatakanaWord(text.at(start - 1).unicode())
+            && LanguageJoins::inKatakanaWord(text.at(start).unicode());
+    });
 }
 
 // A text that was read, and where its glyphs are drawn.
@@ -240,9 +263,6 @@ void readText(QQuickItem *item, const QImage &frame, bool dark, QList<Unreadable
 
     if (!item->property("elisionReason").toString().isEmpty())
         return;
-    // A field's hint shortens with the field; the field's accessible name carries it whole.
-    if (item->parentItem() && item->parentItem()->inherits("QQuickTextField"))
-        return;
     if (item->property("truncated").toBool())
         report(QStringLiteral("elided or cut to its lines"));
     else if (item->inherits("QQuickText") && item->property("wrapMode").toInt() == 0
@@ -252,6 +272,8 @@ void readText(QQuickItem *item, const QImage &frame, bool dark, QList<Unreadable
         report(QStringLiteral("cut by ") + box.cutBy);
     if (item->inherits("QQuickText") && leavesOrphan(item, text))
         report(QStringLiteral("one character alone on its last line"));
+    if (item->inherits("QQuickText") && splitsKatakanaWord(item, text))
+        report(QStringLiteral("breaks a line inside a word"));
 }
 
 void walk(QQuickItem *item, const QImage &frame, bool dark, QList<UnreadableText> &findings, QList<ReadText> &read)

@@ -32,8 +32,9 @@ QColor dominantColour(const QImage &frame, const QRect &area);
 // colour, with its opacity laid over the colour drawn behind it, needs a contrast of 4.5:1, or
 // 3:1 for large or bold titles. A text must not be elided, cut by a clipping ancestor or the
 // window, or wider than its box, unless it declares why in a `elisionReason` property (file names,
-// prompts and paths may be longer than any box). A wrapped text must not leave one character
-// alone on its last line. In the dark appearance no text may sit on a light face (a stock control
+// prompts and paths may be longer than any box); a field's hint, shown while the field is empty,
+// is read as any text. A wrapped text must not leave one character alone on its last line, nor
+// break a line inside a katakana word. In the dark appearance no text may sit on a light face (a stock control
 // drawn in its light defaults). Two texts placed by one layout or positioner must not be drawn
 // over each other.
 QList<UnreadableText> unreadableTexts(QQuickItem *root, const QImage &frame, bool dark);

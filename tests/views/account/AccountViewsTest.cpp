@@ -136,6 +136,31 @@ TEST(AccountSheetView, SignOutLeavesTheSheetOpenSignedOut)
     EXPECT_TRUE(f.view.isVisible(QStringLiteral("signedOutContent")));
 }
 
+// Signing in (the browser's hand-off ends it while the sheet waits) and out replace the control
+// that held the keys: they land on the sheet's first control, where Tab and a screen reader go on.
+TEST(AccountSheetView, SigningInOrOutLeavesTheKeysOnTheFirstControl)
+{
+    SheetView f;
+    f.open();
+    const auto focused = [&f] {
+        const QQuickItem *item = f.view.window()->activeFocusItem();
+        return item ? item->objectName() : QString();
+    };
+    f.view.find(QStringLiteral("googleLoginButton"))->forceActiveFocus(Qt::TabFocusReason);
+    f.view.pressKey(Qt::Key_Space);
+    ASSERT_EQ(f.account.calls.googleSignIn, 1);
+    f.account.signIn(FakeAuthenticationAccess::makeUser(QStringLiteral("u1")));
+    f.view.settle();
+    ASSERT_EQ(f.view.text(QStringLiteral("accountSheetTitle")), QStringLiteral("Account Details"));
+    EXPECT_EQ(focused(), QStringLiteral("accountSheetClose"));
+
+    f.view.find(QStringLiteral("signOutButton"))->forceActiveFocus(Qt::TabFocusReason);
+    f.view.pressKey(Qt::Key_Space);
+    f.view.settle();
+    ASSERT_TRUE(f.view.isVisible(QStringLiteral("signedOutContent")));
+    EXPECT_EQ(focused(), QStringLiteral("accountSheetClose"));
+}
+
 TEST(AccountSheetView, EscapeOverTheErrorDialogKeepsTheSheetAndPlainTextStaysPlain)
 {
     SheetView f;

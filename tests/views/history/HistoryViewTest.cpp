@@ -176,6 +176,36 @@ TEST_F(HistoryViewTest, FilterRowsSearchAndSortChooseTheCards)
 // The sort button reads as "Sort" and the order in force, joined as each language joins a label
 // and its value, and its menu as a dialog named "Sort" that opens on that order, from the pointer
 // and the keyboard alike, in every language.
+// The search's hint names what it finds: where the line it shares with its tools would cut it, the
+// search takes a line of its own, its tools under it.
+TEST_F(HistoryViewTest, TheSearchHintShowsWholeAtEveryWidth)
+{
+    const auto hint = [this]() -> QQuickItem * {
+        for (QQuickItem *child : m_view.find(QStringLiteral("historySearch"))->findChild<QQuickItem *>(QStringLiteral("searchFieldInput"))->childItems()) {
+            if (child->inherits("QQuickText"))
+                return child;
+        }
+        return nullptr;
+    };
+    open({});
+    for (const char *language : {"en", "ja", "zhHans", "ko"}) {
+        m_view.stores().setLanguage(QString::fromLatin1(language));
+        // The page beside the sidebar in the smallest window, and in a wide one.
+        for (const int width : {739, 1400}) {
+            m_view.resizeWindow(QSize(width, 763));
+            m_view.settle();
+            ASSERT_NE(hint(), nullptr);
+            EXPECT_FALSE(hint()->property("truncated").toBool()) << language << " at " << width;
+            if (width > 1000) {
+                const QQuickItem *search = m_view.find(QStringLiteral("historySearch"));
+                const QQuickItem *sort = m_view.find(QStringLiteral("historySortMenu"));
+                EXPECT_LT(sort->mapToScene(QPointF()).y(), search->mapToScene(QPointF(0, search->height())).y())
+                    << language << ": a wide page keeps the tools beside the search";
+            }
+        }
+    }
+}
+
 TEST_F(HistoryViewTest, TheSortMenuIsADialogNamedByItsButton)
 {
     const AccessibilityOn reader;

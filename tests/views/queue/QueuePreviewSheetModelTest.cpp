@@ -83,3 +83,32 @@ TEST_F(QueuePreviewSheetModelTest, ArrowKeysStepTasksAndResults)
     EXPECT_FALSE(m_sheet.handleKey(Qt::Key_Escape));
     EXPECT_FALSE(m_sheet.handleKey(Qt::Key_PageDown));
 }
+
+// Only the focused pictures' description changes as the arrows step, so it carries the task's
+// place too, written in each language's order.
+TEST_F(QueuePreviewSheetModelTest, EachTaskStepIsToldWithTheTasksNameAndPlace)
+{
+    m_files.insert("/in/b.png");
+    const struct
+    {
+        AppLanguage language;
+        const char *first;
+        const char *second;
+    } rows[] = {
+        {AppLanguage::en, "a.png, 1 / 2", "b.png, 2 / 2"},
+        {AppLanguage::ko, "a.png, 1 / 2", "b.png, 2 / 2"},
+        {AppLanguage::zhHans, "a.png，1 / 2", "b.png，2 / 2"},
+        {AppLanguage::ja, "a.png、1 / 2", "b.png、2 / 2"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.language));
+        QueuePreviewSheetModel sheet{m_engine, m_feed, m_actions, "/in/a.png",
+                                     [this](const QString &path) { return m_files.contains(path); }, "AI-generated", row.language};
+        QSignalSpy spoken(&sheet, &QueuePreviewSheetModel::spokenTaskChanged);
+        EXPECT_EQ(sheet.spokenTask(), QString::fromUtf8(row.first));
+        sheet.handleKey(Qt::Key_Down);
+        EXPECT_EQ(sheet.spokenTask(), QString::fromUtf8(row.second));
+        sheet.handleKey(Qt::Key_Right);
+        EXPECT_EQ(spoken.size(), 1) << "a step between results leaves the task's words alone";
+    }
+}

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -563,6 +564,10 @@ TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
         ASSERT_TRUE(node) << counter;
         EXPECT_EQ(node->text(QAccessible::Name), view().text(QString::fromLatin1(counter))) << counter;
     }
+    // The pictures hold the keys, so their description tells the step: the task and its place.
+    const QAccessibleInterface *pictures = QAccessible::queryAccessibleInterface(view().find("workspacePreviewSheet.panes"));
+    ASSERT_TRUE(pictures);
+    EXPECT_EQ(pictures->text(QAccessible::Description), QFileInfo(m_b1).fileName() + ", 4 / 5");
     EXPECT_FALSE(view().isVisible("workspacePreviewSheet.openResult"));
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1);
     view().pressKey(Qt::Key_Up);
@@ -597,6 +602,10 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
     view().click("queueGalleryButton");
     ASSERT_TRUE(view().property("queueGallerySheet", "opened").toBool());
     EXPECT_EQ(view().text("gallerySheetCount"), "5");
+    // One Close among the stops: Tab from the last one comes round to the sheet's first, its ×.
+    view().find("gallerySheetAdd")->forceActiveFocus(Qt::TabFocusReason);
+    view().pressKey(Qt::Key_Tab);
+    EXPECT_EQ(focused(), view().find("gallerySheetClose"));
     m_model->setSearch("e.png");
     view().settle();
     EXPECT_EQ(view().property("gallerySheetSearch", "text").toString(), "e.png");
