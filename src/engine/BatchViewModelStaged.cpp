@@ -1,5 +1,7 @@
 #include "engine/BatchViewModel.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QCoroFuture>
 
 #include "base/Background.h"
+#include "model/SavedOutputLocation.h"
 
 // Paid answers between the backend and their files. Each waits in "PendingResults" with a record
 // of its own, so that nothing the user does (a clear, a new batch, a restore) and no folder that is
@@ -117,10 +120,14 @@ QCoro::Task<> BatchViewModel::stagedPass(QPointer<BatchViewModel> self)
             co_return;
         self->applyLaunchRead(std::move(saved));
     }
-    auto list = [dataFolder, workflow] { return StagedAnswers::records(dataFolder, workflow); };
-    QList<StagedAnswer> answers = co_await runInBackground(list, BackgroundPriority::UserInitiated);
+    auto list = [dataFolder, workflow, trust = self->recordTrust(), persistence = self->m_persistence] {
+        return StagedAnswers::checkedRecords(dataFolder, workflow, withRecordedFolders(trust, persistence));
+    };
+    StagedAnswers::CheckedRecords checked = co_await runInBackground(list, BackgroundPriority::UserInitiated);
     if (!self)
         co_return;
+    self->tellSetAside(checked.setAside);
+    QList<StagedAnswer> &answers = checked.believed;
     // An answer a run holds is that run's to commit.
     answers.removeIf([&self](const StagedAnswer &answer) { return self->m_claims.contains(answer.job.id); });
     QList<std::pair<StagedAnswer, ReservationPlan>> work;
@@ -149,6 +156,37 @@ QCoro::Task<> BatchViewModel::stagedPass(QPointer<BatchViewModel> self)
         co_return;
     self->m_answersInPass.clear();
     self->takePassOutcomes(outcomes);
+}
+
+RecordTrust BatchViewModel::recordTrust() const
+{
+    RecordTrust trust{m_chosenFolders.values(), settings(ImageJob{}), currentDateFolder(), &BatchViewModel::answerName};
+    if (m_savedSnapshot)
+        trust.chosenFolders.append(m_savedSnapshot->snapshot.outputFolder);
+    return trust;
+}
+
+RecordTrust BatchViewModel::withRecordedFolders(RecordTrust trust, const Persistence &persistence)
+{
+    // The saved folder as written, whether or not it is there now, and where its bookmark leads.
+    if (const auto saved = persistence.loadThrowing<SavedOutputLocation>(Persistence::outputLocationName()))
+        trust.chosenFolders.append(saved.value().path);
+    if (const std::optional<QUrl> location = persistence.loadOutputLocation())
+        trust.chosenFolders.append(location->toLocalFile());
+    return trust;
+}
+
+void BatchViewModel::tellSetAside(const QList<RecordFault> &faults)
+{
+    if (faults.isEmpty())
+        return;
+    StagedAnswersNotice notice = m_stagedAnswersNotice.value_or(StagedAnswersNotice{});
+    const RecordFault shared = notice.setAside > 0 ? notice.setAsideFault : faults.first();
+    const bool oneReason = std::all_of(faults.cbegin(), faults.cend(), [shared](RecordFault fault) { return fault == shared; });
+    notice.setAsideFault = oneReason ? shared : RecordFault::damaged;
+    notice.setAside += static_cast<int>(faults.size());
+    notice.setAsidePlace = StagedAnswers::folder(stagingBase());
+    setStagedAnswersNotice(notice);
 }
 
 void BatchViewModel::takePassOutcomes(const QList<PassOutcome> &outcomes)
@@ -304,18 +342,30 @@ QCoro::Task<std::optional<StagedAnswer>> BatchViewModel::leftOverAnswer(QPointer
     if (!QFileInfo::exists(StagedAnswers::recordPath(dataFolder, job.id)) && !StagedAnswers::hasAnswer(dataFolder, job))
         co_return std::nullopt;
     const StagedAnswer adopted = self->stagedAnswerFor(job, sendsWithStagedAnswer(job));
-    auto find = [dataFolder, adopted]() -> std::optional<StagedAnswer> {
+    using Found = std::pair<std::optional<StagedAnswer>, std::optional<RecordFault>>;
+    auto find = [dataFolder, adopted, trust = self->recordTrust(), persistence = self->m_persistence]() -> Found {
         std::optional<StagedAnswer> answer = StagedAnswers::record(dataFolder, adopted.job.id);
+        // A record that cannot be believed goes aside; the answer it stands beside is this job's
+        // still, and is committed as the window would commit it now.
+        const std::optional<RecordFault> fault =
+            answer ? StagedAnswers::recordFault(dataFolder, *answer, withRecordedFolders(trust, persistence)) : std::nullopt;
+        if (fault) {
+            StagedAnswers::setAside(dataFolder, adopted.job.id);
+            answer.reset();
+        }
         const bool staged = StagedAnswers::hasAnswer(dataFolder, adopted.job);
         if (answer && (answer->committedPath || staged))
-            return answer;
+            return {answer, fault};
         if (!staged)
-            return std::nullopt;
+            return {std::nullopt, fault};
         // Committing needs no record; marking the commit writes one.
         static_cast<void>(StagedAnswers::writeRecord(dataFolder, adopted));
-        return adopted;
+        return {adopted, fault};
     };
-    co_return co_await runInBackground(find, BackgroundPriority::UserInitiated);
+    const Found found = co_await runInBackground(find, BackgroundPriority::UserInitiated);
+    if (self && found.second)
+        self->tellSetAside({*found.second});
+    co_return found.first;
 }
 
 } // namespace lumerant

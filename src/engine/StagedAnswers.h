@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include "base/Json.h"
@@ -14,6 +15,7 @@
 #include "library/PersistenceError.h"
 #include "model/ImageJob.h"
 #include "model/GenerationOptions.h"
+#include "model/GenerationSettingsSnapshot.h"
 
 namespace lumerant {
 
@@ -38,6 +40,40 @@ struct StagedAnswer
     void writeJson(JsonWriter &writer) const;
 };
 
+// Why a record read back is not believed.
+enum class RecordFault {
+    // It cannot be read, names another job, or is past what this app ever writes.
+    damaged,
+    // Its folder is none the user chose, or its file name is not of the app's own form there.
+    foreignPlace,
+    // The file it names as committed does not hold its answer.
+    foreignFile,
+};
+
+// The app's own form of an answer's file below an output folder: the folder its job's kind gives
+// and a numbered name with the job's prefix there, nothing hidden on the way.
+struct AnswerName
+{
+    QString base;
+    QString folder;
+    QString prefix;
+    QString extension;
+
+    bool holds(const QString &path) const;
+};
+
+// What records are checked against: the folders the user chose (the engine's own and those its
+// documents recorded), and the naming rules, given the window's settings and date folder for a job
+// that carries none.
+struct RecordTrust
+{
+    QStringList chosenFolders;
+    GenerationSettingsSnapshot windowSettings;
+    QString todayFolder;
+    AnswerName (*nameBelow)(const ImageJob &job, const GenerationSettingsSnapshot &settings, const QString &base,
+                            const QString &todayFolder) = nullptr;
+};
+
 // What the window tells once about paid answers of an earlier session: how many a launch (or a
 // folder that came back) put in their files and where, and how many still wait for their folder.
 struct StagedAnswersNotice
@@ -49,6 +85,11 @@ struct StagedAnswersNotice
     // The output folder the waiting answers need, and where they wait meanwhile.
     QString waitingFolder;
     QString waitingPlace;
+    // Answers whose records could not be believed: kept where they wait, their records set aside
+    // beside them, and why (the one reason they share, else `damaged`).
+    int setAside = 0;
+    RecordFault setAsideFault = RecordFault::damaged;
+    QString setAsidePlace;
 
     bool operator==(const StagedAnswersNotice &) const = default;
 };
@@ -63,16 +104,36 @@ QSet<QUuid> unfinishedJobs(const QList<ImageJob> &jobs);
 QString folder(const QString &dataFolder);
 QString answerPath(const QString &dataFolder, const ImageJob &job);
 QString recordPath(const QString &dataFolder, const QUuid &jobID);
-// A plain file of ours: a link placed there is never followed.
+// Nothing in "PendingResults" is reached through a link: every operation below refuses (reads
+// nothing, writes nothing, removes nothing) when the folder itself is one, and none follows a link
+// in its place of a file.
 bool hasAnswer(const QString &dataFolder, const ImageJob &job);
 
 // Checks the bytes, then writes the record and the answer after it.
 Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAnswer &answer, const QByteArray &data);
 Result<void, FileSystemError> writeRecord(const QString &dataFolder, const StagedAnswer &answer);
-// The records of one workflow, or of one job; a record that is no plain file of ours, cannot be
-// read or names another file is left alone.
-QList<StagedAnswer> records(const QString &dataFolder, LumerantWorkflow workflow);
+// The staged answer passes the check of a received answer once more: its bytes are outside input.
+bool answerIsSound(const QString &dataFolder, const ImageJob &job);
+
+// The believed records of one workflow, and the faults of those set aside: a record of ours (any
+// ".json" entry but those set aside before) that cannot be read, names another job or fails
+// recordFault() is moved to its quarantine name beside its answer, which stays as it is.
+struct CheckedRecords
+{
+    QList<StagedAnswer> believed;
+    QList<RecordFault> setAside;
+};
+CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust);
+// Why a record may not be believed: past the limits of a saved job, a folder the user did not
+// choose (or the data folder), a name not of the app's own form there, a committed file that does
+// not hold its answer, or staged bytes that fail the answer check. A record without a folder waits
+// for one and is checked once it has it.
+std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAnswer &answer, const RecordTrust &trust);
+// The record of one job as it is on disk, unchecked; none when it is no plain file of ours or
+// names another job.
 std::optional<StagedAnswer> record(const QString &dataFolder, const QUuid &jobID);
+// Moves the job's record to its quarantine name; its answer stays.
+void setAside(const QString &dataFolder, const QUuid &jobID);
 // Records where the answer's bytes are now, and only then lets the staged copy go.
 StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const QString &path);
 // Removes the record of an answer whose bytes reached their file.

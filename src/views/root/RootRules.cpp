@@ -16,6 +16,19 @@ namespace {
 const QStringList restorablePages{QStringLiteral("promptOnly"), QStringLiteral("faceSwap"), QStringLiteral("productModel"),
                                   QStringLiteral("presets"), QStringLiteral("history"), QStringLiteral("settings")};
 
+QString setAsideKey(RecordFault fault)
+{
+    switch (fault) {
+    case RecordFault::damaged:
+        break;
+    case RecordFault::foreignPlace:
+        return QStringLiteral("stagedAnswersSetAsideForeignPlace");
+    case RecordFault::foreignFile:
+        return QStringLiteral("stagedAnswersSetAsideForeignFile");
+    }
+    return QStringLiteral("stagedAnswersSetAsideDamaged");
+}
+
 } // namespace
 
 QString routedPage(const QString &page)
@@ -172,7 +185,10 @@ QString stagedAnswersMessage(const StagedAnswersNotice &notice, const Localizer 
         // In one pass, so that a marker inside the first path is never taken for the second.
         waiting = l.countText(QStringLiteral("stagedAnswersWaiting"), notice.waiting).arg(notice.waitingPlace, notice.waitingFolder);
     }
-    return joinParagraphs(saved, waiting);
+    QString setAside;
+    if (notice.setAside > 0)
+        setAside = l.countText(setAsideKey(notice.setAsideFault), notice.setAside).arg(notice.setAsidePlace);
+    return joinParagraphs(joinParagraphs(saved, waiting), setAside);
 }
 
 } // namespace lumerant::RootRules
