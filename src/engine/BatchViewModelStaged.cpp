@@ -52,7 +52,9 @@ std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::readAtLaunch(const 
 {
     std::optional<SavedSnapshot> saved = loadSavedSnapshot(persistence, workflow);
     for (const ImageJob &job : saved ? saved->snapshot.jobs : QList<ImageJob>{}) {
-        if (!StagedAnswers::hasAnswer(dataFolder, job) || StagedAnswers::record(dataFolder, job.id))
+        // A record there, even one that cannot be read, is the pass's to check (and to set aside).
+        const PersistedFileKind record = PersistedFileKind::probe(StagedAnswers::recordPath(dataFolder, job.id));
+        if (!StagedAnswers::hasAnswer(dataFolder, job) || record.kind != PersistedFileKind::Kind::missing)
             continue;
         // A copy whose commit the document records is redundant; any other gets the record that
         // this version keeps beside every answer. Its folder is the window's once one is chosen.
