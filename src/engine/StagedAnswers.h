@@ -89,7 +89,7 @@ struct StagedAnswersNotice
     // beside them, and why (the one reason they share, else `damaged`).
     int setAside = 0;
     RecordFault setAsideFault = RecordFault::damaged;
-    QString setAsidePlace;
+    QString setAsidePlace{};
 
     bool operator==(const StagedAnswersNotice &) const = default;
 };

@@ -255,6 +255,17 @@ TEST_F(RootRulesTest, StagedAnswersMessageWordsEachPartInItsLanguage)
         {"a marker inside a path stays as it is", {0, {}, 2, "/b%1", "/a%2%d"},
          QStringLiteral("2 images made earlier wait in “/a%2%d” and are saved once the folder “/b%1” is available again."),
          QStringLiteral("以前に生成した画像2枚が「/a%2%d」で待機しています。フォルダ「/b%1」が再び使えるようになると保存されます。")},
+        {"one set aside, its record damaged", {0, {}, 0, {}, {}, 1, RecordFault::damaged, place},
+         QStringLiteral("1 image made earlier waits in “") + place + QStringLiteral("”: its record is damaged, so it was not saved. The image is kept there."),
+         QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」で待機しています。記録が壊れているため保存しませんでした。画像はそこに残してあります。")},
+        {"saved, and set aside for a place nobody chose", {1, "/out", 0, {}, {}, 2, RecordFault::foreignPlace, place},
+         QStringLiteral("1 image made earlier was saved to “/out”.\n\n2 images made earlier wait in “") + place
+             + QStringLiteral("”: their records name places you did not choose for images, so they were not saved. The images are kept there."),
+         QStringLiteral("以前に生成した画像1枚を「/out」に保存しました。\n\n以前に生成した画像2枚が「") + place
+             + QStringLiteral("」で待機しています。記録が選ばれていない場所を指しているため保存しませんでした。画像はそこに残してあります。")},
+        {"set aside for a file without it", {0, {}, 0, {}, {}, 1, RecordFault::foreignFile, place},
+         QStringLiteral("1 image made earlier waits in “") + place + QStringLiteral("”: its record names a file that does not hold it, so it was not saved. The image is kept there."),
+         QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」で待機しています。記録が画像を含まないファイルを指しているため保存しませんでした。画像はそこに残してあります。")},
         {"nothing to tell", {}, {}, {}},
     };
     for (const Case &c : cases) {
