@@ -122,8 +122,9 @@ QCoro::Task<> BatchViewModel::stagedPass(QPointer<BatchViewModel> self)
             co_return;
         self->applyLaunchRead(std::move(saved));
     }
-    auto list = [dataFolder, workflow, trust = self->recordTrust(), persistence = self->m_persistence] {
-        return StagedAnswers::checkedRecords(dataFolder, workflow, withRecordedFolders(trust, persistence));
+    auto list = [dataFolder, workflow, trust = self->recordTrust(), persistence = self->m_persistence,
+                 held = QSet<QUuid>(self->m_claims.keyBegin(), self->m_claims.keyEnd())] {
+        return StagedAnswers::checkedRecords(dataFolder, workflow, withRecordedFolders(trust, persistence), held);
     };
     StagedAnswers::CheckedRecords checked = co_await runInBackground(list, BackgroundPriority::UserInitiated);
     if (!self)
@@ -349,11 +350,13 @@ QCoro::Task<std::optional<StagedAnswer>> BatchViewModel::leftOverAnswer(QPointer
         std::optional<StagedAnswer> answer = StagedAnswers::record(dataFolder, adopted.job.id);
         // A record that cannot be believed goes aside; the answer it stands beside is this job's
         // still, and is committed as the window would commit it now.
-        const std::optional<RecordFault> fault =
+        std::optional<RecordFault> fault =
             answer ? StagedAnswers::recordFault(dataFolder, *answer, withRecordedFolders(trust, persistence)) : std::nullopt;
         if (fault) {
-            StagedAnswers::setAside(dataFolder, adopted.job.id);
             answer.reset();
+            // Told by whoever moved it.
+            if (!StagedAnswers::setAside(dataFolder, adopted.job.id))
+                fault.reset();
         }
         const bool staged = StagedAnswers::hasAnswer(dataFolder, adopted.job);
         if (answer && (answer->committedPath || staged))

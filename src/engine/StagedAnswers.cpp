@@ -78,7 +78,8 @@ bool isWithinLimits(const StagedAnswer &answer)
     const QString date = job.outputDateFolder.value_or(QStringLiteral("000000"));
     const bool sixDigits = date.size() == 6 && std::all_of(date.cbegin(), date.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     const QString committed = answer.committedPath.value_or(QString());
-    return BatchSnapshot::isAcceptableJob(job, answer.workflow) && BatchSnapshot::isAcceptablePath(answer.outputFolder)
+    // No send is ever taken back below none.
+    return job.attempts >= 0 && BatchSnapshot::isAcceptableJob(job, answer.workflow) && BatchSnapshot::isAcceptablePath(answer.outputFolder)
         && BatchSnapshot::isAcceptablePath(committed) && sixDigits && !holdsNul(job.sourcePath)
         && !holdsNul(job.outputPath.value_or(QString())) && !holdsNul(answer.outputFolder) && !holdsNul(committed);
 }
@@ -88,16 +89,17 @@ bool isWithinLimits(const StagedAnswer &answer)
 QList<AnswerName> namesOf(const StagedAnswer &answer, const RecordTrust &trust)
 {
     const GenerationSettingsSnapshot settings = answer.job.generationSettings.value_or(trust.windowSettings);
-    QList<AnswerName> names{trust.nameBelow(answer.job, settings, answer.outputFolder, trust.todayFolder)};
-    const QString resolved = OutputLocationSafety::resolvedPath(answer.outputFolder);
-    if (!resolved.isEmpty() && resolved != answer.outputFolder)
+    const QString written = QDir::cleanPath(answer.outputFolder);
+    QList<AnswerName> names{trust.nameBelow(answer.job, settings, written, trust.todayFolder)};
+    const QString resolved = OutputLocationSafety::resolvedPath(written);
+    if (!resolved.isEmpty() && resolved != written)
         names.append(trust.nameBelow(answer.job, settings, resolved, trust.todayFolder));
     return names;
 }
 
 bool isChosen(const QString &outputFolder, const QString &dataFolder, const RecordTrust &trust)
 {
-    if (!QDir::isAbsolutePath(outputFolder) || QDir::cleanPath(outputFolder) != outputFolder)
+    if (!QDir::isAbsolutePath(outputFolder))
         return false;
     // The data folder is never an output folder, however a document came to name it.
     for (const QString &path : {outputFolder, OutputLocationSafety::resolvedPath(outputFolder)}) {
@@ -106,7 +108,7 @@ bool isChosen(const QString &outputFolder, const QString &dataFolder, const Reco
             return false;
     }
     return std::any_of(trust.chosenFolders.cbegin(), trust.chosenFolders.cend(),
-                       [&outputFolder](const QString &chosen) { return !chosen.isEmpty() && QDir::cleanPath(chosen) == outputFolder; });
+                       [&outputFolder](const QString &chosen) { return !chosen.isEmpty() && QDir::cleanPath(chosen) == QDir::cleanPath(outputFolder); });
 }
 
 // A committed file is a regular file of the app's form whose bytes are the staged copy's while that
@@ -234,7 +236,7 @@ bool answerIsSound(const QString &dataFolder, const ImageJob &job)
     return source && ImageResourceValidator::isSafe(*source);
 }
 
-CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust)
+CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust, const QSet<QUuid> &held)
 {
     CheckedRecords checked;
     if (!isOwnFolder(dataFolder))
@@ -245,6 +247,8 @@ CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workfl
         if (isSetAside(name) || AtomicFile::isTemporaryName(name))
             continue;
         const std::optional<QUuid> id = JsonForms::parseUuid(QStringView(name).chopped(recordSuffix.size()));
+        if (id && held.contains(*id))
+            continue;
         std::optional<StagedAnswer> answer = id ? readRecord(place + u'/' + name, *id) : std::nullopt;
         if (answer && answer->workflow != workflow)
             continue;
@@ -289,13 +293,11 @@ std::optional<StagedAnswer> record(const QString &dataFolder, const QUuid &jobID
     return readRecord(recordPath(dataFolder, jobID), jobID);
 }
 
-void setAside(const QString &dataFolder, const QUuid &jobID)
+bool setAside(const QString &dataFolder, const QUuid &jobID)
 {
     const QString path = recordPath(dataFolder, jobID);
-    if (!isOwnFolder(dataFolder))
-        return;
-    if (const auto identity = identityOf(path))
-        Persistence::setAside(folder(dataFolder), QFileInfo(path).fileName(), *identity);
+    const std::optional<AtomicFile::FileIdentity> identity = identityOf(path);
+    return isOwnFolder(dataFolder) && identity && Persistence::setAside(folder(dataFolder), QFileInfo(path).fileName(), *identity);
 }
 
 StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const QString &path)

@@ -123,7 +123,9 @@ struct CheckedRecords
     QList<StagedAnswer> believed;
     QList<RecordFault> setAside;
 };
-CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust);
+// The records of jobs in `held` are the runs' that hold those jobs, and are left out.
+CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust,
+                              const QSet<QUuid> &held = {});
 // Why a record may not be believed: past the limits of a saved job, a folder the user did not
 // choose (or the data folder), a name not of the app's own form there, a committed file that does
 // not hold its answer, or staged bytes that fail the answer check. A record without a folder waits
@@ -132,8 +134,8 @@ std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAn
 // The record of one job as it is on disk, unchecked; none when it is no plain file of ours or
 // names another job.
 std::optional<StagedAnswer> record(const QString &dataFolder, const QUuid &jobID);
-// Moves the job's record to its quarantine name; its answer stays.
-void setAside(const QString &dataFolder, const QUuid &jobID);
+// Moves the job's record to its quarantine name, its answer staying; whether this call moved it.
+bool setAside(const QString &dataFolder, const QUuid &jobID);
 // Records where the answer's bytes are now, and only then lets the staged copy go.
 StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const QString &path);
 // Removes the record of an answer whose bytes reached their file.

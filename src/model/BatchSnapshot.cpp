@@ -23,7 +23,7 @@ bool fitsBytes(const std::optional<QString> &text, qint64 limit)
 
 bool BatchSnapshot::isAcceptableJob(const ImageJob &job, LumerantWorkflow window)
 {
-    return job.attempts >= 0 && job.attempts <= maximumAttempts && isAcceptablePath(job.sourcePath)
+    return job.attempts <= maximumAttempts && isAcceptablePath(job.sourcePath)
         && (!job.outputPath || isAcceptablePath(*job.outputPath)) && fitsBytes(job.promptSnapshot, maximumPromptBytes)
         && (!job.generationSettings || job.generationSettings->workflow == window);
 }
