@@ -113,13 +113,17 @@ bool isChosen(const QString &outputFolder, const QString &dataFolder, const Reco
 
 // A committed file is a regular file of the app's form whose bytes are the staged copy's while that
 // is there. One that cannot be seen now (its folder's disk away) is taken at its word once the copy
-// is gone: nothing of the answer is left to keep then.
+// is gone: nothing of the answer is left to keep then. The copy is looked at again after the
+// comparison, as the commit that wrote the record may remove it meanwhile.
 bool holdsCommitted(const QString &dataFolder, const StagedAnswer &answer)
 {
     const QString &committed = *answer.committedPath;
-    const PersistedFileKind kind = PersistedFileKind::probe(committed);
+    if (OutputFileCoordinator::holdsStagedBytes(StagedAnswers::answerPath(dataFolder, answer.job), committed)
+        && StagedAnswers::hasAnswer(dataFolder, answer.job))
+        return true;
     if (StagedAnswers::hasAnswer(dataFolder, answer.job))
-        return OutputFileCoordinator::holdsStagedBytes(StagedAnswers::answerPath(dataFolder, answer.job), committed);
+        return false;
+    const PersistedFileKind kind = PersistedFileKind::probe(committed);
     return kind.kind == PersistedFileKind::Kind::missing || kind.isRegularFile();
 }
 
@@ -281,7 +285,8 @@ std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAn
             return RecordFault::foreignPlace;
         return holdsCommitted(dataFolder, answer) ? std::nullopt : std::optional(RecordFault::foreignFile);
     }
-    if (hasAnswer(dataFolder, answer.job) && !answerIsSound(dataFolder, answer.job))
+    // A copy gone meanwhile was committed beside this look; one still there that fails is damaged.
+    if (!answerIsSound(dataFolder, answer.job) && hasAnswer(dataFolder, answer.job))
         return RecordFault::damaged;
     return std::nullopt;
 }
