@@ -84,31 +84,42 @@ bool isWithinLimits(const StagedAnswer &answer)
         && !holdsNul(job.outputPath.value_or(QString())) && !holdsNul(answer.outputFolder) && !holdsNul(committed);
 }
 
-// The answer's own forms below its folder: as the folder is written and with its links resolved,
-// which is where the names were claimed.
-QList<AnswerName> namesOf(const StagedAnswer &answer, const RecordTrust &trust)
+bool isInDataFolder(const QString &path, const QString &dataFolder)
 {
-    const GenerationSettingsSnapshot settings = answer.job.generationSettings.value_or(trust.windowSettings);
-    const QString written = QDir::cleanPath(answer.outputFolder);
-    QList<AnswerName> names{trust.nameBelow(answer.job, settings, written, trust.todayFolder)};
-    const QString resolved = OutputLocationSafety::resolvedPath(written);
-    if (!resolved.isEmpty() && resolved != written)
-        names.append(trust.nameBelow(answer.job, settings, resolved, trust.todayFolder));
-    return names;
+    const QString resolvedData = OutputLocationSafety::resolvedPath(dataFolder);
+    for (const QString &form : {path, OutputLocationSafety::resolvedPath(path)}) {
+        if (OutputLocationSafety::isContained(form, dataFolder) || OutputLocationSafety::isContained(form, resolvedData))
+            return true;
+    }
+    return false;
 }
 
+// The data folder is never an output folder, however a document came to name it.
 bool isChosen(const QString &outputFolder, const QString &dataFolder, const RecordTrust &trust)
 {
-    if (!QDir::isAbsolutePath(outputFolder))
+    if (!QDir::isAbsolutePath(outputFolder) || isInDataFolder(outputFolder, dataFolder))
         return false;
-    // The data folder is never an output folder, however a document came to name it.
-    for (const QString &path : {outputFolder, OutputLocationSafety::resolvedPath(outputFolder)}) {
-        if (OutputLocationSafety::isContained(path, dataFolder)
-            || OutputLocationSafety::isContained(path, OutputLocationSafety::resolvedPath(dataFolder)))
-            return false;
-    }
     return std::any_of(trust.chosenFolders.cbegin(), trust.chosenFolders.cend(),
                        [&outputFolder](const QString &chosen) { return !chosen.isEmpty() && QDir::cleanPath(chosen) == QDir::cleanPath(outputFolder); });
+}
+
+// The answer's own names: below its folder or another the user chose (a run keeps the name it
+// reserved when the folder changes meanwhile), as each folder is written and with its links
+// resolved, which is where the names were claimed.
+QList<AnswerName> namesOf(const StagedAnswer &answer, const QString &dataFolder, const RecordTrust &trust)
+{
+    const GenerationSettingsSnapshot settings = answer.job.generationSettings.value_or(trust.windowSettings);
+    QStringList bases;
+    for (const QString &folder : QStringList{answer.outputFolder} + trust.chosenFolders) {
+        if (!QDir::isAbsolutePath(folder) || isInDataFolder(folder, dataFolder))
+            continue;
+        bases << QDir::cleanPath(folder) << OutputLocationSafety::resolvedPath(folder);
+    }
+    bases.removeDuplicates();
+    QList<AnswerName> names;
+    for (const QString &base : std::as_const(bases))
+        names.append(trust.nameBelow(answer.job, settings, base, trust.todayFolder));
+    return names;
 }
 
 // A committed file is a regular file of the app's form whose bytes are the staged copy's while that
@@ -277,7 +288,7 @@ std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAn
         return answer.committedPath ? std::optional(RecordFault::damaged) : std::nullopt;
     if (!isChosen(answer.outputFolder, dataFolder, trust))
         return RecordFault::foreignPlace;
-    const QList<AnswerName> names = namesOf(answer, trust);
+    const QList<AnswerName> names = namesOf(answer, dataFolder, trust);
     if (answer.job.outputPath && !anyHolds(names, *answer.job.outputPath))
         return RecordFault::foreignPlace;
     if (answer.committedPath) {

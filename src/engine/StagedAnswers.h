@@ -127,9 +127,9 @@ struct CheckedRecords
 CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust,
                               const QSet<QUuid> &held = {});
 // Why a record may not be believed: past the limits of a saved job, a folder the user did not
-// choose (or the data folder), a name not of the app's own form there, a committed file that does
-// not hold its answer, or staged bytes that fail the answer check. A record without a folder waits
-// for one and is checked once it has it.
+// choose (or the data folder), a name not of the app's own form below a folder the user chose, a
+// committed file that does not hold its answer, or staged bytes that fail the answer check. A
+// record without a folder waits for one and is checked once it has it.
 std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAnswer &answer, const RecordTrust &trust);
 // The record of one job as it is on disk, unchecked; none when it is no plain file of ours or
 // names another job.

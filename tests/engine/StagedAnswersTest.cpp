@@ -169,6 +169,27 @@ TEST_F(StagedAnswersTest, AnOlderVersionsCopyOfTheLastSendIsSaved)
     EXPECT_EQ(engine->jobs().first().attempts, BatchSnapshot::maximumAttempts);
 }
 
+// The folder changed while a run held its job: the answer was staged for the new folder, the name
+// the run kept lies in the old one. Both were the user's, so the answer is saved, nothing set aside.
+TEST_F(StagedAnswersTest, ANameKeptFromTheFolderBeforeIsBelieved)
+{
+    stageFor(outputPath());
+    const QString other = m_root.path() + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    const auto engine = makeEngine(LumerantWorkflow::faceSwap);
+    chooseOutput(*engine, outputPath());
+    chooseOutput(*engine, other);
+    StagedAnswer moved = m_answer;
+    moved.outputFolder = other;
+    ASSERT_TRUE(StagedAnswers::writeRecord(dataPath(), moved));
+
+    engine->commitWaitingAnswers();
+    ASSERT_TRUE(waitFor([&engine] { return engine->stagedAnswersNotice() && engine->stagedAnswersNotice()->saved == 1; }));
+    EXPECT_EQ(engine->stagedAnswersNotice()->setAside, 0);
+    EXPECT_TRUE(setAsideRecords().isEmpty());
+    EXPECT_EQ(readFile(other + QStringLiteral("/AI_OUTPUT/GENERAL/jacket/jacket_GENERAL_AI_01.jpg")), m_paid);
+}
+
 // Records a crash, a full disk, a sync tool, an older version or a hand could leave.
 struct HostileRecord
 {
