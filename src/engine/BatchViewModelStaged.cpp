@@ -56,10 +56,13 @@ std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::readAtLaunch(const 
         const PersistedFileKind record = PersistedFileKind::probe(StagedAnswers::recordPath(dataFolder, job.id));
         if (!StagedAnswers::hasAnswer(dataFolder, job) || record.kind != PersistedFileKind::Kind::missing)
             continue;
-        // A copy whose commit the document records is redundant; any other gets the record that
-        // this version keeps beside every answer. Its folder is the window's once one is chosen.
+        // A copy whose commit the document records is redundant, once the named file shows it (the
+        // document is input too); any other gets the record that this version keeps beside every
+        // answer. Its folder is the window's once one is chosen.
         if (job.status == JobStatus::completed) {
-            QFile::remove(StagedAnswers::answerPath(dataFolder, job));
+            const QString copy = StagedAnswers::answerPath(dataFolder, job);
+            if (job.outputPath && OutputFileCoordinator::holdsStagedBytes(copy, *job.outputPath))
+                QFile::remove(copy);
             continue;
         }
         ImageJob sent = job;

@@ -14,7 +14,7 @@ namespace {
 class StagedAnswersTest : public EngineFixture
 {
 protected:
-    void stageFor(const QString &chosenFolder, qint64 attempts = 3)
+    void stageFor(const QString &chosenFolder, qint64 attempts = 3, JobStatus status = JobStatus::generating)
     {
         const auto earlier = makeEngine(LumerantWorkflow::faceSwap);
         chooseOutput(*earlier, chosenFolder);
@@ -24,7 +24,7 @@ protected:
         snapshot.sourceFolder = sourcesPath();
         snapshot.outputFolder = chosenFolder;
         snapshot.prompt = QStringLiteral("denim jacket");
-        ImageJob job = makeJob(image(QStringLiteral("jacket.png")).toLocalFile(), JobStatus::generating);
+        ImageJob job = makeJob(image(QStringLiteral("jacket.png")).toLocalFile(), status);
         job.outputPath = m_reserved;
         job.attempts = attempts;
         snapshot.jobs = {job};
@@ -167,6 +167,22 @@ TEST_F(StagedAnswersTest, AnOlderVersionsCopyOfTheLastSendIsSaved)
     ASSERT_EQ(engine->jobs().size(), 1);
     EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
     EXPECT_EQ(engine->jobs().first().attempts, BatchSnapshot::maximumAttempts);
+}
+
+// A snapshot that calls the job done is a document like any other: the copy an older version left
+// goes only where the file it names holds the copy's bytes.
+TEST_F(StagedAnswersTest, ACopyGoesOnlyWhereItsCommitShows)
+{
+    stageFor(outputPath(), 3, JobStatus::completed);
+    ASSERT_TRUE(QFile::remove(recordPath()));
+    QDir().mkpath(QFileInfo(m_reserved).path());
+    ASSERT_TRUE(writeFile(m_reserved, encodedImage(QSize(9, 9), "jpeg")));
+
+    launch();
+    EXPECT_EQ(readFile(stagedCopy()), m_paid);
+    ASSERT_TRUE(writeFile(m_reserved, m_paid));
+    launch();
+    EXPECT_FALSE(QFile::exists(stagedCopy()));
 }
 
 // The folder changed while a run held its job: the answer was staged for the new folder, the name
