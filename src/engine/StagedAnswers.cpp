@@ -145,16 +145,22 @@ bool anyHolds(const QList<AnswerName> &names, const QString &path)
 
 } // namespace
 
+bool AnswerName::hasSoundFolder() const
+{
+    if (base.isEmpty() || !folder.startsWith(base + u'/') || QDir::cleanPath(folder) != folder)
+        return false;
+    const QStringList below = folder.sliced(base.size() + 1).split(u'/');
+    return std::none_of(below.cbegin(), below.cend(), [](const QString &part) { return part.isEmpty() || part.startsWith(u'.') || holdsNul(part); });
+}
+
 bool AnswerName::holds(const QString &path) const
 {
-    if (base.isEmpty() || !path.startsWith(base + u'/') || QDir::cleanPath(path) != path || QFileInfo(path).path() != folder)
+    if (!hasSoundFolder() || QDir::cleanPath(path) != path || QFileInfo(path).path() != folder)
         return false;
-    const QStringList below = path.sliced(base.size() + 1).split(u'/');
-    if (std::any_of(below.cbegin(), below.cend(), [](const QString &part) { return part.isEmpty() || part.startsWith(u'.') || holdsNul(part); }))
-        return false;
-    const QString name = below.last();
+    const QString name = QFileInfo(path).fileName();
     const QString suffix = u'.' + extension;
-    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix) || !name.endsWith(suffix))
+    if (name.startsWith(u'.') || holdsNul(name) || name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
+        || !name.endsWith(suffix))
         return false;
     const QStringView number = QStringView(name).sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
     return std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })
@@ -289,6 +295,9 @@ std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAn
     if (!isChosen(answer.outputFolder, dataFolder, trust))
         return RecordFault::foreignPlace;
     const QList<AnswerName> names = namesOf(answer, dataFolder, trust);
+    // The folder a new name would be claimed in: nothing hidden, nothing leading out.
+    if (names.isEmpty() || !names.first().hasSoundFolder())
+        return RecordFault::damaged;
     if (answer.job.outputPath && !anyHolds(names, *answer.job.outputPath))
         return RecordFault::foreignPlace;
     if (answer.committedPath) {

@@ -59,6 +59,8 @@ struct AnswerName
     QString prefix;
     QString extension;
 
+    // The folder lies below the base with no hidden or empty component on the way.
+    bool hasSoundFolder() const;
     bool holds(const QString &path) const;
 };
 

@@ -312,6 +312,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileRecord{"NameOutsideItsFolders",
                       [](auto &fixture, StagedAnswer &a) { a.job.outputPath = fixture.output() + QStringLiteral("/AI_GENERATED/jacket_GENERAL_AI_01.jpg"); },
                       RecordFault::foreignPlace},
+        HostileRecord{"HiddenStem",
+                      [](auto &fixture, StagedAnswer &a) {
+                          a.job.sourcePath = fixture.root() + QStringLiteral("/sources/.autostart.png");
+                          a.job.outputPath.reset();
+                      },
+                      RecordFault::damaged},
         HostileRecord{"Dotfile",
                       [](auto &fixture, StagedAnswer &a) { a.job.outputPath = fixture.output() + QStringLiteral("/.config/autostart/x.desktop"); },
                       RecordFault::foreignPlace},
