@@ -108,6 +108,8 @@ bool isChosen(const QString &outputFolder, const QString &dataFolder, const Reco
 // resolved, which is where the names were claimed.
 QList<AnswerName> namesOf(const StagedAnswer &answer, const QString &dataFolder, const RecordTrust &trust)
 {
+    if (!trust.nameBelow)
+        return {};
     const GenerationSettingsSnapshot settings = answer.job.generationSettings.value_or(trust.windowSettings);
     QStringList bases;
     for (const QString &folder : QStringList{answer.outputFolder} + trust.chosenFolders) {
