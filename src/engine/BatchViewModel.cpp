@@ -150,6 +150,8 @@ void BatchViewModel::setFolder(const QUrl &folder) { assign(m_folder, folder, &B
 void BatchViewModel::setOutputLocation(const QUrl &location)
 {
     assign(m_outputLocation, location, &BatchViewModel::outputLocationChanged);
+    if (!location.isEmpty())
+        m_chosenFolders.insert(location.toLocalFile());
     // A folder chosen (perhaps the one a staged answer waits for) is tried at once.
     if (m_answerRetry.canBeCancelled() && !m_answerRetry.isCancelled())
         commitWaitingAnswers();

@@ -642,6 +642,15 @@ private:
     StagedAnswer stagedAnswerFor(ImageJob job, qint64 sends) const;
     // The plan that names `answer` in its own output folder (the window's, when it had none).
     ReservationPlan answerPlan(StagedAnswer &answer) const;
+    // The app's own form of the job's answer files below `base`, by the naming rules.
+    static AnswerName answerName(const ImageJob &job, const GenerationSettingsSnapshot &settings, const QString &base,
+                                 const QString &todayFolder);
+    // What records read back are checked against: this engine's part here, the documents' part
+    // (blocking) added by withRecordedFolders().
+    RecordTrust recordTrust() const;
+    static RecordTrust withRecordedFolders(RecordTrust trust, const Persistence &persistence);
+    // Tells once of answers whose records were set aside.
+    void tellSetAside(const QList<RecordFault> &faults);
     // Puts the staged file under the job's reserved name, or a new one when that name holds another
     // file; `job.outputPath` follows. Needs nothing of the engine.
     static Result<QString, OutputCommitError> publish(const ReservationPlan &plan, const QString &staged, ImageJob &job);
@@ -735,6 +744,8 @@ private:
 
     QUrl m_folder;
     QUrl m_outputLocation;
+    // Every output folder of this session: a record staged for one is the user's.
+    QSet<QString> m_chosenFolders;
     QList<QUrl> m_images;
     QList<QUrl> m_referenceImages;
     QList<ImageJob> m_jobs;

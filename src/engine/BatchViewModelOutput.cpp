@@ -69,6 +69,13 @@ QUrl BatchViewModel::outputRoot(const ImageJob &job, const GenerationSettingsSna
     return QUrl::fromLocalFile(basePath + QStringLiteral("/AI_GENERATED/") + job.outputDateFolder.value_or(todayFolder));
 }
 
+AnswerName BatchViewModel::answerName(const ImageJob &job, const GenerationSettingsSnapshot &settings, const QString &base,
+                                      const QString &todayFolder)
+{
+    const QUrl root = outputRoot(job, settings, QUrl::fromLocalFile(base), todayFolder);
+    return AnswerName{base, root.toLocalFile(), namePrefix(job, settings), extensionOf(job)};
+}
+
 QUrl BatchViewModel::outputRoot(const ImageJob &job, const QUrl &base) const
 {
     return outputRoot(job, settings(job), base, currentDateFolder());
@@ -293,9 +300,15 @@ StagedAnswer BatchViewModel::stagedAnswerFor(ImageJob job, qint64 sends) const
 
 BatchViewModel::ReservationPlan BatchViewModel::answerPlan(StagedAnswer &answer) const
 {
-    // An answer staged before any folder was chosen goes to the one chosen since.
-    if (answer.outputFolder.isEmpty())
+    // An answer staged before any folder was chosen goes to the one chosen since, under a name of
+    // that folder.
+    if (answer.outputFolder.isEmpty()) {
         answer.outputFolder = m_outputLocation.toLocalFile();
+        const QString resolved = OutputLocationSafety::resolvedPath(answer.outputFolder);
+        if (answer.job.outputPath
+            && !answerName(answer.job, settings(answer.job), resolved, currentDateFolder()).holds(*answer.job.outputPath))
+            answer.job.outputPath.reset();
+    }
     ReservationPlan plan = reservationPlan({answer.job});
     plan.outputLocation = answer.outputFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(answer.outputFolder);
     return plan;
@@ -371,6 +384,9 @@ Result<StagedAnswer, OutputCommitError> BatchViewModel::commitAnswer(const QStri
 {
     if (answer.committedPath)
         return answer;
+    // The staged bytes are outside input like any answer: checked again before they are written out.
+    if (!StagedAnswers::answerIsSound(dataFolder, answer.job))
+        return appFailure(AppError::invalidResponse());
     ImageJob job = answer.job;
     const Result<QString, OutputCommitError> published = publish(plan, StagedAnswers::answerPath(dataFolder, job), job);
     if (!published)
@@ -387,7 +403,8 @@ QCoro::Task<Result<StagedAnswer, OutputCommitError>> BatchViewModel::commitInBac
 
 qint64 BatchViewModel::sendsWithStagedAnswer(const ImageJob &job)
 {
-    return job.status == JobStatus::failed ? job.attempts : job.attempts + 1;
+    // A job is sent only while it has sends left, so a count past them is a document's miscount.
+    return std::min(job.status == JobStatus::failed ? job.attempts : job.attempts + 1, BatchSnapshot::maximumAttempts);
 }
 
 } // namespace lumerant

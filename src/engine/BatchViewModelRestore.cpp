@@ -82,15 +82,20 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
         co_await QFuture<void>(self->m_stagedPass->future());
     if (!self)
         co_return;
-    auto load = [persistence, workflow, dataFolder = self->stagingBase()] {
-        return std::make_pair(loadSavedSnapshot(persistence, workflow), StagedAnswers::records(dataFolder, workflow));
+    auto load = [persistence, workflow, dataFolder = self->stagingBase(), trust = self->recordTrust()] {
+        std::optional<SavedSnapshot> saved = loadSavedSnapshot(persistence, workflow);
+        RecordTrust recorded = withRecordedFolders(trust, persistence);
+        if (saved)
+            recorded.chosenFolders.append(saved->snapshot.outputFolder);
+        return std::make_pair(saved, StagedAnswers::checkedRecords(dataFolder, workflow, recorded));
     };
     const auto [loaded, answers] = co_await runInBackground(load);
     if (!self || cancel.isCancelled())
         co_return;
     self->m_restoring = false;
+    self->tellSetAside(answers.setAside);
     if (loaded && self->m_jobs.isEmpty())
-        self->applyRestoredSnapshot(loaded->snapshot, loaded->name, answers);
+        self->applyRestoredSnapshot(loaded->snapshot, loaded->name, answers.believed);
     self->announceChange();
 }
 

@@ -1,5 +1,7 @@
 #include "engine/BatchViewModel.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QCoroFuture>
 
 #include "base/Background.h"
+#include "model/SavedOutputLocation.h"
 
 // Paid answers between the backend and their files. Each waits in "PendingResults" with a record
 // of its own, so that nothing the user does (a clear, a new batch, a restore) and no folder that is
@@ -36,12 +39,17 @@ std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::readAtLaunch(const 
 {
     std::optional<SavedSnapshot> saved = loadSavedSnapshot(persistence, workflow);
     for (const ImageJob &job : saved ? saved->snapshot.jobs : QList<ImageJob>{}) {
-        if (!StagedAnswers::hasAnswer(dataFolder, job) || StagedAnswers::record(dataFolder, job.id))
+        // A record there, even one that cannot be read, is the pass's to check (and to set aside).
+        const PersistedFileKind record = PersistedFileKind::probe(StagedAnswers::recordPath(dataFolder, job.id));
+        if (!StagedAnswers::hasAnswer(dataFolder, job) || record.kind != PersistedFileKind::Kind::missing)
             continue;
-        // A copy whose commit the document records is redundant; any other gets the record that
-        // this version keeps beside every answer. Its folder is the window's once one is chosen.
+        // A copy whose commit the document records is redundant, once the named file shows it (the
+        // document is input too); any other gets the record that this version keeps beside every
+        // answer. Its folder is the window's once one is chosen.
         if (job.status == JobStatus::completed) {
-            QFile::remove(StagedAnswers::answerPath(dataFolder, job));
+            const QString copy = StagedAnswers::answerPath(dataFolder, job);
+            if (job.outputPath && OutputFileCoordinator::holdsStagedBytes(copy, *job.outputPath))
+                QFile::remove(copy);
             continue;
         }
         ImageJob sent = job;
@@ -104,10 +112,15 @@ QCoro::Task<> BatchViewModel::stagedPass(QPointer<BatchViewModel> self)
             co_return;
         self->applyLaunchRead(std::move(saved));
     }
-    auto list = [dataFolder, workflow] { return StagedAnswers::records(dataFolder, workflow); };
-    QList<StagedAnswer> answers = co_await runInBackground(list, BackgroundPriority::UserInitiated);
+    auto list = [dataFolder, workflow, trust = self->recordTrust(), persistence = self->m_persistence,
+                 held = QSet<QUuid>(self->m_claims.keyBegin(), self->m_claims.keyEnd())] {
+        return StagedAnswers::checkedRecords(dataFolder, workflow, withRecordedFolders(trust, persistence), held);
+    };
+    StagedAnswers::CheckedRecords checked = co_await runInBackground(list, BackgroundPriority::UserInitiated);
     if (!self)
         co_return;
+    self->tellSetAside(checked.setAside);
+    QList<StagedAnswer> &answers = checked.believed;
     // An answer a run holds is that run's to commit.
     answers.removeIf([&self](const StagedAnswer &answer) { return self->m_claims.contains(answer.job.id); });
     QList<std::pair<StagedAnswer, ReservationPlan>> work;
@@ -136,6 +149,37 @@ QCoro::Task<> BatchViewModel::stagedPass(QPointer<BatchViewModel> self)
         co_return;
     self->m_answersInPass.clear();
     self->takePassOutcomes(outcomes);
+}
+
+RecordTrust BatchViewModel::recordTrust() const
+{
+    RecordTrust trust{m_chosenFolders.values(), settings(ImageJob{}), currentDateFolder(), &BatchViewModel::answerName};
+    if (m_savedSnapshot)
+        trust.chosenFolders.append(m_savedSnapshot->snapshot.outputFolder);
+    return trust;
+}
+
+RecordTrust BatchViewModel::withRecordedFolders(RecordTrust trust, const Persistence &persistence)
+{
+    // The saved folder as written, whether or not it is there now, and where its bookmark leads.
+    if (const auto saved = persistence.loadThrowing<SavedOutputLocation>(Persistence::outputLocationName()))
+        trust.chosenFolders.append(saved.value().path);
+    if (const std::optional<QUrl> location = persistence.loadOutputLocation())
+        trust.chosenFolders.append(location->toLocalFile());
+    return trust;
+}
+
+void BatchViewModel::tellSetAside(const QList<RecordFault> &faults)
+{
+    if (faults.isEmpty())
+        return;
+    StagedAnswersNotice notice = m_stagedAnswersNotice.value_or(StagedAnswersNotice{});
+    const RecordFault shared = notice.setAside > 0 ? notice.setAsideFault : faults.first();
+    const bool oneReason = std::all_of(faults.cbegin(), faults.cend(), [shared](RecordFault fault) { return fault == shared; });
+    notice.setAsideFault = oneReason ? shared : RecordFault::damaged;
+    notice.setAside += static_cast<int>(faults.size());
+    notice.setAsidePlace = StagedAnswers::folder(stagingBase());
+    setStagedAnswersNotice(notice);
 }
 
 void BatchViewModel::takePassOutcomes(const QList<PassOutcome> &outcomes)
@@ -289,18 +333,32 @@ QCoro::Task<std::optional<StagedAnswer>> BatchViewModel::leftOverAnswer(QPointer
     if (!QFileInfo::exists(StagedAnswers::recordPath(dataFolder, job.id)) && !StagedAnswers::hasAnswer(dataFolder, job))
         co_return std::nullopt;
     const StagedAnswer adopted = self->stagedAnswerFor(job, sendsWithStagedAnswer(job));
-    auto find = [dataFolder, adopted]() -> std::optional<StagedAnswer> {
+    using Found = std::pair<std::optional<StagedAnswer>, std::optional<RecordFault>>;
+    auto find = [dataFolder, adopted, trust = self->recordTrust(), persistence = self->m_persistence]() -> Found {
         std::optional<StagedAnswer> answer = StagedAnswers::record(dataFolder, adopted.job.id);
+        // A record that cannot be believed goes aside; the answer it stands beside is this job's
+        // still, and is committed as the window would commit it now.
+        std::optional<RecordFault> fault =
+            answer ? StagedAnswers::recordFault(dataFolder, *answer, withRecordedFolders(trust, persistence)) : std::nullopt;
+        if (fault) {
+            answer.reset();
+            // Told by whoever moved it.
+            if (!StagedAnswers::setAside(dataFolder, adopted.job.id))
+                fault.reset();
+        }
         const bool staged = StagedAnswers::hasAnswer(dataFolder, adopted.job);
         if (answer && (answer->committedPath || staged))
-            return answer;
+            return {answer, fault};
         if (!staged)
-            return std::nullopt;
+            return {std::nullopt, fault};
         // Committing needs no record; marking the commit writes one.
         static_cast<void>(StagedAnswers::writeRecord(dataFolder, adopted));
-        return adopted;
+        return {adopted, fault};
     };
-    co_return co_await runInBackground(find, BackgroundPriority::UserInitiated);
+    const Found found = co_await runInBackground(find, BackgroundPriority::UserInitiated);
+    if (self && found.second)
+        self->tellSetAside({*found.second});
+    co_return found.first;
 }
 
 } // namespace lumerant

@@ -1,13 +1,18 @@
 #include "engine/StagedAnswers.h"
 
+#include <algorithm>
 #include <cerrno>
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "library/AtomicFile.h"
+#include "library/OutputLocationSafety.h"
 #include "library/Persistence.h"
+#include "model/BatchSnapshot.h"
 #include "model/ImageResourceValidator.h"
 
 namespace lumerant {
@@ -27,6 +32,27 @@ QString jobName(const QUuid &jobID)
 QString extensionOf(const ImageJob &job)
 {
     return job.outputFormat == ImageOutputFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
+// "PendingResults" as a folder of its own, never a link to one elsewhere.
+bool isOwnFolder(const QString &dataFolder)
+{
+    const QFileInfo place(StagedAnswers::folder(dataFolder));
+    return !place.isSymLink() && place.isDir();
+}
+
+std::optional<AtomicFile::FileIdentity> identityOf(const QString &path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return AtomicFile::FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+}
+
+// The name of a record set aside earlier ("<job>.corrupt-<seconds>.json"), which is not read again.
+bool isSetAside(const QString &name)
+{
+    return name.contains(QStringLiteral(".corrupt-"));
 }
 
 std::optional<StagedAnswer> readRecord(const QString &path, const QUuid &jobID)
@@ -60,6 +86,84 @@ void appendNew(QStringList &list, const QString &item)
         list.append(item);
 }
 
+bool holdsNul(const QString &text)
+{
+    return text.contains(QChar(u'\0'));
+}
+
+bool isWithinLimits(const StagedAnswer &answer)
+{
+    const ImageJob &job = answer.job;
+    const QString date = job.outputDateFolder.value_or(QStringLiteral("000000"));
+    const bool sixDigits = date.size() == 6 && std::all_of(date.cbegin(), date.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const QString committed = answer.committedPath.value_or(QString());
+    // No send is ever taken back below none.
+    return job.attempts >= 0 && BatchSnapshot::isAcceptableJob(job, answer.workflow) && BatchSnapshot::isAcceptablePath(answer.outputFolder)
+        && BatchSnapshot::isAcceptablePath(committed) && sixDigits && !holdsNul(job.sourcePath)
+        && !holdsNul(job.outputPath.value_or(QString())) && !holdsNul(answer.outputFolder) && !holdsNul(committed);
+}
+
+bool isInDataFolder(const QString &path, const QString &dataFolder)
+{
+    const QString resolvedData = OutputLocationSafety::resolvedPath(dataFolder);
+    for (const QString &form : {path, OutputLocationSafety::resolvedPath(path)}) {
+        if (OutputLocationSafety::isContained(form, dataFolder) || OutputLocationSafety::isContained(form, resolvedData))
+            return true;
+    }
+    return false;
+}
+
+// The data folder is never an output folder, however a document came to name it.
+bool isChosen(const QString &outputFolder, const QString &dataFolder, const RecordTrust &trust)
+{
+    if (!QDir::isAbsolutePath(outputFolder) || isInDataFolder(outputFolder, dataFolder))
+        return false;
+    return std::any_of(trust.chosenFolders.cbegin(), trust.chosenFolders.cend(),
+                       [&outputFolder](const QString &chosen) { return !chosen.isEmpty() && QDir::cleanPath(chosen) == QDir::cleanPath(outputFolder); });
+}
+
+// The answer's own names: below its folder or another the user chose (a run keeps the name it
+// reserved when the folder changes meanwhile), as each folder is written and with its links
+// resolved, which is where the names were claimed.
+QList<AnswerName> namesOf(const StagedAnswer &answer, const QString &dataFolder, const RecordTrust &trust)
+{
+    if (!trust.nameBelow)
+        return {};
+    const GenerationSettingsSnapshot settings = answer.job.generationSettings.value_or(trust.windowSettings);
+    QStringList bases;
+    for (const QString &folder : QStringList{answer.outputFolder} + trust.chosenFolders) {
+        if (!QDir::isAbsolutePath(folder) || isInDataFolder(folder, dataFolder))
+            continue;
+        bases << QDir::cleanPath(folder) << OutputLocationSafety::resolvedPath(folder);
+    }
+    bases.removeDuplicates();
+    QList<AnswerName> names;
+    for (const QString &base : std::as_const(bases))
+        names.append(trust.nameBelow(answer.job, settings, base, trust.todayFolder));
+    return names;
+}
+
+// A committed file is a regular file of the app's form whose bytes are the staged copy's while that
+// is there. One that cannot be seen now (its folder's disk away) is taken at its word once the copy
+// is gone: nothing of the answer is left to keep then. The copy is looked at again after the
+// comparison, as the commit that wrote the record may remove it meanwhile.
+bool holdsCommitted(const QString &dataFolder, const StagedAnswer &answer)
+{
+    const QString &committed = *answer.committedPath;
+    if (OutputFileCoordinator::holdsStagedBytes(StagedAnswers::answerPath(dataFolder, answer.job), committed)
+        && StagedAnswers::hasAnswer(dataFolder, answer.job))
+        return true;
+    if (StagedAnswers::hasAnswer(dataFolder, answer.job))
+        return false;
+    const PersistedFileKind kind = PersistedFileKind::probe(committed);
+    return kind.kind == PersistedFileKind::Kind::missing || kind.isRegularFile();
+}
+
+bool anyHolds(const QList<AnswerName> &names, const QString &path)
+{
+    return std::any_of(names.cbegin(), names.cend(), [&path](const AnswerName &name) { return name.holds(path); });
+}
+
 } // namespace
 
 void StagedAnswersNotice::addSaved(const QStringList &files)
@@ -79,6 +183,28 @@ void StagedAnswersNotice::setWaiting(const QStringList &outputFolders, const QSt
     waitingFolders.clear();
     for (const QString &folder : outputFolders)
         appendNew(waitingFolders, folder);
+}
+
+bool AnswerName::hasSoundFolder() const
+{
+    if (base.isEmpty() || !folder.startsWith(base + u'/') || QDir::cleanPath(folder) != folder)
+        return false;
+    const QStringList below = folder.sliced(base.size() + 1).split(u'/');
+    return std::none_of(below.cbegin(), below.cend(), [](const QString &part) { return part.isEmpty() || part.startsWith(u'.') || holdsNul(part); });
+}
+
+bool AnswerName::holds(const QString &path) const
+{
+    if (!hasSoundFolder() || QDir::cleanPath(path) != path || QFileInfo(path).path() != folder)
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    const QString suffix = u'.' + extension;
+    if (name.startsWith(u'.') || holdsNul(name) || name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
+        || !name.endsWith(suffix))
+        return false;
+    const QStringView number = QStringView(name).sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })
+        && std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c != u'0'; });
 }
 
 void StagedAnswer::complete(ImageJob &done) const
@@ -136,8 +262,7 @@ QString recordPath(const QString &dataFolder, const QUuid &jobID)
 
 bool hasAnswer(const QString &dataFolder, const ImageJob &job)
 {
-    const QFileInfo info(answerPath(dataFolder, job));
-    return !info.isSymLink() && info.isFile();
+    return isOwnFolder(dataFolder) && PersistedFileKind::probe(answerPath(dataFolder, job)).isRegularFile();
 }
 
 Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAnswer &answer, const QByteArray &data)
@@ -158,33 +283,86 @@ Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAns
 
 Result<void, FileSystemError> writeRecord(const QString &dataFolder, const StagedAnswer &answer)
 {
-    return AtomicFile::replace(recordPath(dataFolder, answer.job.id), encodeJson(answer));
+    const QString path = recordPath(dataFolder, answer.job.id);
+    if (!isOwnFolder(dataFolder))
+        return FileSystemError{QStringLiteral("write"), path, ELOOP};
+    return AtomicFile::replace(path, encodeJson(answer));
 }
 
-QList<StagedAnswer> records(const QString &dataFolder, LumerantWorkflow workflow)
+bool answerIsSound(const QString &dataFolder, const ImageJob &job)
 {
-    QList<StagedAnswer> found;
-    const QFileInfo place(folder(dataFolder));
-    if (place.isSymLink() || !place.isDir())
-        return found;
-    const QStringList names = QDir(place.filePath()).entryList({u'*' + recordSuffix}, QDir::Files | QDir::NoDotAndDotDot | QDir::System);
+    if (!isOwnFolder(dataFolder))
+        return false;
+    const std::optional<ImageSource> source = ImageResourceValidator::source(answerPath(dataFolder, job), maximumAnswerBytes);
+    return source && ImageResourceValidator::isSafe(*source);
+}
+
+CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust, const QSet<QUuid> &held)
+{
+    CheckedRecords checked;
+    if (!isOwnFolder(dataFolder))
+        return checked;
+    const QString place = folder(dataFolder);
+    const QStringList names = QDir(place).entryList({u'*' + recordSuffix}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
-        const std::optional<QUuid> id = JsonForms::parseUuid(QStringView(name).chopped(recordSuffix.size()));
-        if (!id)
+        if (isSetAside(name) || AtomicFile::isTemporaryName(name))
             continue;
-        std::optional<StagedAnswer> answer = readRecord(place.filePath() + u'/' + name, *id);
-        if (answer && answer->workflow == workflow)
-            found.append(std::move(*answer));
+        const std::optional<QUuid> id = JsonForms::parseUuid(QStringView(name).chopped(recordSuffix.size()));
+        if (id && held.contains(*id))
+            continue;
+        std::optional<StagedAnswer> answer = id ? readRecord(place + u'/' + name, *id) : std::nullopt;
+        if (answer && answer->workflow != workflow)
+            continue;
+        const std::optional<RecordFault> fault = answer ? recordFault(dataFolder, *answer, trust) : RecordFault::damaged;
+        if (!fault) {
+            checked.believed.append(std::move(*answer));
+            continue;
+        }
+        // Told by whoever moved it: a pass and a restore may meet here.
+        const auto identity = identityOf(place + u'/' + name);
+        if (identity && Persistence::setAside(place, name, *identity))
+            checked.setAside.append(*fault);
     }
-    return found;
+    return checked;
+}
+
+std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAnswer &answer, const RecordTrust &trust)
+{
+    if (!isWithinLimits(answer))
+        return RecordFault::damaged;
+    if (answer.outputFolder.isEmpty())
+        return answer.committedPath ? std::optional(RecordFault::damaged) : std::nullopt;
+    if (!isChosen(answer.outputFolder, dataFolder, trust))
+        return RecordFault::foreignPlace;
+    const QList<AnswerName> names = namesOf(answer, dataFolder, trust);
+    // The folder a new name would be claimed in: nothing hidden, nothing leading out.
+    if (names.isEmpty() || !names.first().hasSoundFolder())
+        return RecordFault::damaged;
+    if (answer.job.outputPath && !anyHolds(names, *answer.job.outputPath))
+        return RecordFault::foreignPlace;
+    if (answer.committedPath) {
+        if (!anyHolds(names, *answer.committedPath))
+            return RecordFault::foreignPlace;
+        return holdsCommitted(dataFolder, answer) ? std::nullopt : std::optional(RecordFault::foreignFile);
+    }
+    // A copy gone meanwhile was committed beside this look; one still there that fails is damaged.
+    if (!answerIsSound(dataFolder, answer.job) && hasAnswer(dataFolder, answer.job))
+        return RecordFault::damaged;
+    return std::nullopt;
 }
 
 std::optional<StagedAnswer> record(const QString &dataFolder, const QUuid &jobID)
 {
-    const QFileInfo place(folder(dataFolder));
-    if (place.isSymLink())
+    if (!isOwnFolder(dataFolder))
         return std::nullopt;
     return readRecord(recordPath(dataFolder, jobID), jobID);
+}
+
+bool setAside(const QString &dataFolder, const QUuid &jobID)
+{
+    const QString path = recordPath(dataFolder, jobID);
+    const std::optional<AtomicFile::FileIdentity> identity = identityOf(path);
+    return isOwnFolder(dataFolder) && identity && Persistence::setAside(folder(dataFolder), QFileInfo(path).fileName(), *identity);
 }
 
 StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const QString &path)
@@ -193,14 +371,14 @@ StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const
     answer.job.outputPath = path;
     // Without a record of the commit the copy stays: the next try then finds the same bytes at
     // the name and counts the answer as there.
-    if (writeRecord(dataFolder, answer))
+    if (writeRecord(dataFolder, answer) && isOwnFolder(dataFolder))
         QFile::remove(answerPath(dataFolder, answer.job));
     return answer;
 }
 
 void forget(const QString &dataFolder, const StagedAnswer &answer)
 {
-    if (hasAnswer(dataFolder, answer.job))
+    if (!isOwnFolder(dataFolder) || hasAnswer(dataFolder, answer.job))
         return;
     QFile::remove(recordPath(dataFolder, answer.job.id));
 }

@@ -15,6 +15,7 @@
 #include "library/PersistenceError.h"
 #include "model/ImageJob.h"
 #include "model/GenerationOptions.h"
+#include "model/GenerationSettingsSnapshot.h"
 
 namespace lumerant {
 
@@ -39,6 +40,42 @@ struct StagedAnswer
     void writeJson(JsonWriter &writer) const;
 };
 
+// Why a record read back is not believed.
+enum class RecordFault {
+    // It cannot be read, names another job, or is past what this app ever writes.
+    damaged,
+    // Its folder is none the user chose, or its file name is not of the app's own form there.
+    foreignPlace,
+    // The file it names as committed does not hold its answer.
+    foreignFile,
+};
+
+// The app's own form of an answer's file below an output folder: the folder its job's kind gives
+// and a numbered name with the job's prefix there, nothing hidden on the way.
+struct AnswerName
+{
+    QString base;
+    QString folder;
+    QString prefix;
+    QString extension;
+
+    // The folder lies below the base with no hidden or empty component on the way.
+    bool hasSoundFolder() const;
+    bool holds(const QString &path) const;
+};
+
+// What records are checked against: the folders the user chose (the engine's own and those its
+// documents recorded), and the naming rules, given the window's settings and date folder for a job
+// that carries none.
+struct RecordTrust
+{
+    QStringList chosenFolders;
+    GenerationSettingsSnapshot windowSettings;
+    QString todayFolder;
+    AnswerName (*nameBelow)(const ImageJob &job, const GenerationSettingsSnapshot &settings, const QString &base,
+                            const QString &todayFolder) = nullptr;
+};
+
 // What the window tells once about paid answers of an earlier session: how many a launch (or a
 // folder that came back) put in their files and where, and how many still wait for their folder.
 struct StagedAnswersNotice
@@ -56,12 +93,18 @@ struct StagedAnswersNotice
     QStringList savedFolders;
     QStringList waitingFolders;
 
+    // Answers whose records could not be believed: kept where they wait, their records set aside
+    // beside them, and why (the one reason they share, else `damaged`).
+    int setAside = 0;
+    RecordFault setAsideFault = RecordFault::damaged;
+    QString setAsidePlace{};
+
     // Counts the answers saved as `files` and names their folders.
     void addSaved(const QStringList &files);
     // The waiting answers are now those needing `outputFolders`, one entry each.
     void setWaiting(const QStringList &outputFolders, const QString &place);
     // Nothing left to tell.
-    bool isEmpty() const { return saved == 0 && waiting == 0; }
+    bool isEmpty() const { return saved == 0 && waiting == 0 && setAside == 0; }
 
     bool operator==(const StagedAnswersNotice &) const = default;
 };
@@ -76,16 +119,38 @@ QSet<QUuid> unfinishedJobs(const QList<ImageJob> &jobs);
 QString folder(const QString &dataFolder);
 QString answerPath(const QString &dataFolder, const ImageJob &job);
 QString recordPath(const QString &dataFolder, const QUuid &jobID);
-// A plain file of ours: a link placed there is never followed.
+// Nothing in "PendingResults" is reached through a link: every operation below refuses (reads
+// nothing, writes nothing, removes nothing) when the folder itself is one, and none follows a link
+// in its place of a file.
 bool hasAnswer(const QString &dataFolder, const ImageJob &job);
 
 // Checks the bytes, then writes the record and the answer after it.
 Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAnswer &answer, const QByteArray &data);
 Result<void, FileSystemError> writeRecord(const QString &dataFolder, const StagedAnswer &answer);
-// The records of one workflow, or of one job; a record that is no plain file of ours, cannot be
-// read or names another file is left alone.
-QList<StagedAnswer> records(const QString &dataFolder, LumerantWorkflow workflow);
+// The staged answer passes the check of a received answer once more: its bytes are outside input.
+bool answerIsSound(const QString &dataFolder, const ImageJob &job);
+
+// The believed records of one workflow, and the faults of those set aside: a record of ours (any
+// ".json" entry but those set aside before) that cannot be read, names another job or fails
+// recordFault() is moved to its quarantine name beside its answer, which stays as it is.
+struct CheckedRecords
+{
+    QList<StagedAnswer> believed;
+    QList<RecordFault> setAside;
+};
+// The records of jobs in `held` are the runs' that hold those jobs, and are left out.
+CheckedRecords checkedRecords(const QString &dataFolder, LumerantWorkflow workflow, const RecordTrust &trust,
+                              const QSet<QUuid> &held = {});
+// Why a record may not be believed: past the limits of a saved job, a folder the user did not
+// choose (or the data folder), a name not of the app's own form below a folder the user chose, a
+// committed file that does not hold its answer, or staged bytes that fail the answer check. A
+// record without a folder waits for one and is checked once it has it.
+std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAnswer &answer, const RecordTrust &trust);
+// The record of one job as it is on disk, unchecked; none when it is no plain file of ours or
+// names another job.
 std::optional<StagedAnswer> record(const QString &dataFolder, const QUuid &jobID);
+// Moves the job's record to its quarantine name, its answer staying; whether this call moved it.
+bool setAside(const QString &dataFolder, const QUuid &jobID);
 // Records where the answer's bytes are now, and only then lets the staged copy go.
 StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const QString &path);
 // Removes the record of an answer whose bytes reached their file.

@@ -110,7 +110,8 @@ ssize_t readUpTo(int fd, std::vector<char> &buffer)
     return ssize_t(total);
 }
 
-// Regular files only: a link planted at the destination never counts as our output.
+// Regular files only: a link planted at the destination never counts as our output, nor does the
+// staged file itself under another name, which a commit would then take away with the copy.
 bool filesEqual(const QString &staged, const QString &destination)
 {
     struct stat stagedStatus {};
@@ -120,6 +121,8 @@ bool filesEqual(const QString &staged, const QString &destination)
         return false;
     if (!S_ISREG(stagedStatus.st_mode) || !S_ISREG(destinationStatus.st_mode)
         || stagedStatus.st_size != destinationStatus.st_size)
+        return false;
+    if (stagedStatus.st_dev == destinationStatus.st_dev && stagedStatus.st_ino == destinationStatus.st_ino)
         return false;
 
     const int first = openRetrying(nativePath(staged), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -333,6 +336,11 @@ Result<OutputCommitResult, OutputCommitError> OutputFileCoordinator::commit(cons
     }
     ::close(stagedFd);
     return result;
+}
+
+bool OutputFileCoordinator::holdsStagedBytes(const QString &staged, const QString &destination)
+{
+    return filesEqual(staged, destination);
 }
 
 void OutputFileCoordinator::cleanupStaleArtifacts(const QString &folder, const QDateTime &cutoff)

@@ -14,7 +14,8 @@ namespace lumerant {
 enum class OutputCommitResult {
     // This call published the staged bytes under the destination name.
     committed,
-    // The destination already holds a regular file with the staged bytes; nothing was written.
+    // The destination already holds a regular file with the staged bytes (never the staged file
+    // itself); nothing was written.
     alreadyCommitted,
     // The destination holds something else; nothing was published.
     destinationTaken,
@@ -55,6 +56,9 @@ public:
     // Publishes a copy of the staged file under the destination name. The staged file is left as
     // it is; the temporary copy never outlives the call.
     static Result<OutputCommitResult, OutputCommitError> commit(const QString &staged, const QString &destination);
+    // Whether the destination is a regular file of its own (no link, not the staged file under
+    // another name) with the staged file's bytes: what commit() counts as alreadyCommitted.
+    static bool holdsStagedBytes(const QString &staged, const QString &destination);
     // Removes reservations and temporary commit files last modified before the cutoff.
     static void cleanupStaleArtifacts(const QString &folder, const QDateTime &cutoff);
 

@@ -221,7 +221,7 @@ Result<void, PersistenceError> Persistence::loadWith(const QString &name, const 
 
     std::optional<QString> setAsideAs;
     if (undecodable)
-        setAsideAs = setAside(name, *undecodable);
+        setAsideAs = setAside(m_base, name, *undecodable);
     if (report)
         report->setAsideAs = setAsideAs;
 
@@ -240,12 +240,12 @@ Result<void, PersistenceError> Persistence::loadWith(const QString &name, const 
 // Only the file that was read is moved: one written under the name since then is a good document.
 // A second quarantine within the same second finds the name taken and moves on to the next free
 // second; when none is free the document stays where it is, and a writer must not replace it.
-std::optional<QString> Persistence::setAside(const QString &name, const AtomicFile::FileIdentity &identity) const
+std::optional<QString> Persistence::setAside(const QString &folder, const QString &name, const AtomicFile::FileIdentity &identity)
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (qint64 second = now; second < now + quarantineNameAttempts; ++second) {
         const QString quarantine = quarantineName(name, second);
-        const auto moved = AtomicFile::moveWithoutReplacing(filePath(name), filePath(quarantine), identity);
+        const auto moved = AtomicFile::moveWithoutReplacing(folder + u'/' + name, folder + u'/' + quarantine, identity);
         if (moved)
             return quarantine;
         if (moved.error().code != EEXIST)

@@ -61,6 +61,9 @@ public:
     static QString backupName(const QString &name);
     // "history.corrupt-1714566896.json"
     static QString quarantineName(const QString &name, qint64 secondsSinceEpoch);
+    // Moves the file `name` of `folder` to its first free quarantine name, only while the name
+    // still leads to `identity`: the new name, or none when the file stays where it is.
+    static std::optional<QString> setAside(const QString &folder, const QString &name, const AtomicFile::FileIdentity &identity);
 
     // Encodes and writes the value, first rotating the current document into the twin, so the
     // twin holds the content from before this save.
@@ -117,7 +120,6 @@ private:
     Result<void, PersistenceError> saveEncodedData(const QByteArray &data, const QString &name) const;
     Result<void, PersistenceError> loadWith(const QString &name, const Decoder &decode,
                                             PersistenceLoadReport *report) const;
-    std::optional<QString> setAside(const QString &name, const AtomicFile::FileIdentity &identity) const;
     // The document's kind when a write may go ahead: missing or a regular file within the cap.
     Result<PersistedFileKind, PersistenceError> prepareDestination(qint64 dataSize, const QString &name) const;
     Result<void, PersistenceError> copyDocumentToTwin(const QString &name) const;

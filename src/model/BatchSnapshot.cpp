@@ -19,16 +19,19 @@ bool fitsBytes(const std::optional<QString> &text, qint64 limit)
     return !text || fitsBytes(*text, limit);
 }
 
-bool isAcceptableJob(const ImageJob &job, LumerantWorkflow window)
+} // namespace
+
+bool BatchSnapshot::isAcceptableJob(const ImageJob &job, LumerantWorkflow window)
 {
-    return job.attempts <= BatchSnapshot::maximumAttempts
-        && fitsBytes(job.sourcePath, BatchSnapshot::maximumPathBytes)
-        && fitsBytes(job.outputPath, BatchSnapshot::maximumPathBytes)
-        && fitsBytes(job.promptSnapshot, BatchSnapshot::maximumPromptBytes)
+    return job.attempts <= maximumAttempts && isAcceptablePath(job.sourcePath)
+        && (!job.outputPath || isAcceptablePath(*job.outputPath)) && fitsBytes(job.promptSnapshot, maximumPromptBytes)
         && (!job.generationSettings || job.generationSettings->workflow == window);
 }
 
-} // namespace
+bool BatchSnapshot::isAcceptablePath(const QString &path)
+{
+    return fitsBytes(path, maximumPathBytes);
+}
 
 LumerantWorkflow BatchSnapshot::effectiveWorkflow() const
 {

@@ -92,6 +92,12 @@ struct BatchSnapshot
     // restore brought back any reference image (without one, the reference is not kept).
     BatchSnapshotRestoreSettings restoreSettings(LumerantWorkflow window, bool restoredReferenceImages) const;
 
+    // Whether a job, one of these or one kept elsewhere for it, is within the limits above: at most
+    // maximumAttempts sends, paths and prompt within their bytes, settings (when present) of the
+    // window's workflow.
+    static bool isAcceptableJob(const ImageJob &job, LumerantWorkflow window);
+    static bool isAcceptablePath(const QString &path);
+
     static BatchSnapshot readJson(JsonReader &reader);
     void writeJson(JsonWriter &writer) const;
 };

@@ -260,6 +260,8 @@ TEST_F(OutputFileCoordinatorTest, CommitOntoExistingFilesComparesContent)
     ASSERT_TRUE(writeFile(path("other.png"), "diff"));
     ASSERT_TRUE(writeFile(path("longer.png"), "same plus"));
     ASSERT_TRUE(QDir(m_folder.path()).mkdir("folder.png"));
+    // The staged file itself under another name: counted done, its caller would remove the only copy.
+    ASSERT_EQ(::link(QFile::encodeName(staged).constData(), QFile::encodeName(path("itself.png")).constData()), 0);
     const QStringList before = entries();
 
     const QList<std::pair<const char *, OutputCommitResult>> rows{
@@ -267,6 +269,8 @@ TEST_F(OutputFileCoordinatorTest, CommitOntoExistingFilesComparesContent)
         {"other.png", OutputCommitResult::destinationTaken},
         {"longer.png", OutputCommitResult::destinationTaken},
         {"folder.png", OutputCommitResult::destinationTaken},
+        {"itself.png", OutputCommitResult::destinationTaken},
+        {"staged.bin", OutputCommitResult::destinationTaken},
     };
     for (const auto &[name, expected] : rows) {
         const auto result = OutputFileCoordinator::commit(staged, path(name));

@@ -25,6 +25,19 @@ QStringList foldersBeside(const QString &shown, const QStringList &folders)
     return others;
 }
 
+QString setAsideKey(RecordFault fault)
+{
+    switch (fault) {
+    case RecordFault::damaged:
+        break;
+    case RecordFault::foreignPlace:
+        return QStringLiteral("stagedAnswersSetAsideForeignPlace");
+    case RecordFault::foreignFile:
+        return QStringLiteral("stagedAnswersSetAsideForeignFile");
+    }
+    return QStringLiteral("stagedAnswersSetAsideDamaged");
+}
+
 } // namespace
 
 QString routedPage(const QString &page)
@@ -200,7 +213,10 @@ QString stagedAnswersMessage(const StagedAnswersNotice &notice, const Localizer 
     } else if (notice.waiting > 0) {
         waiting = l.countText(QStringLiteral("stagedAnswersWaiting"), notice.waiting).arg(notice.waitingPlace, notice.waitingFolder);
     }
-    return joinParagraphs(saved, waiting);
+    QString setAside;
+    if (notice.setAside > 0)
+        setAside = l.countText(setAsideKey(notice.setAsideFault), notice.setAside).arg(notice.setAsidePlace);
+    return joinParagraphs(joinParagraphs(saved, waiting), setAside);
 }
 
 } // namespace lumerant::RootRules
