@@ -143,6 +143,38 @@ void tenThousandJobQueue(benchmark::State &state)
     }
 }
 
+// A saved prompt-only batch of `count` jobs that a kill left generating, each with `answer` staged
+// for its reserved name in the bench's output folder; false (the bench skipped) when it fails.
+bool stageSavedBatch(const Bench &bench, int count, const QByteArray &answer, benchmark::State &state)
+{
+    const QString data = bench.root.path() + QStringLiteral("/data");
+    const QString output = bench.root.path() + QStringLiteral("/output");
+    BatchSnapshot snapshot;
+    snapshot.workflow = LumerantWorkflow::promptOnly;
+    snapshot.sourceFolder = bench.root.path();
+    snapshot.prompt = QStringLiteral("a lighthouse at dusk");
+    snapshot.mode = GenerationMode::anime;
+    for (int i = 0; i < count; ++i) {
+        ImageJob job;
+        job.sourcePath = ImageJob::promptOnlySourcePath;
+        job.outputIndex = i + 1;
+        job.status = JobStatus::generating;
+        job.outputDateFolder = QStringLiteral("250101");
+        job.outputFormat = ImageOutputFormat::png;
+        job.outputPath = output + QStringLiteral("/AI_GENERATED/250101/AI_GEN_ANIME_%1.png").arg(i + 1, 4, 10, QLatin1Char('0'));
+        snapshot.jobs.append(job);
+        if (!StagedAnswers::stage(data, StagedAnswer{job, LumerantWorkflow::promptOnly, output, std::nullopt}, answer)) {
+            state.SkipWithError("an answer could not be staged");
+            return false;
+        }
+    }
+    if (!Persistence(data).writeEncodedData(encodeJson(snapshot), Persistence::activeSnapshotName(LumerantWorkflow::promptOnly))) {
+        state.SkipWithError("the snapshot could not be written");
+        return false;
+    }
+    return true;
+}
+
 // A launch that finds three 20 MB paid answers staged for the saved batch, and the user presses
 // Clear before its read came back: the GUI thread's longest busy stretch until all three are in
 // their files.
@@ -161,31 +193,8 @@ void stagedAnswersAtALaunch(benchmark::State &state)
     for (auto _ : state) {
         Bench bench;
         const QString data = bench.root.path() + QStringLiteral("/data");
-        const QString output = bench.root.path() + QStringLiteral("/output");
-        BatchSnapshot snapshot;
-        snapshot.workflow = LumerantWorkflow::promptOnly;
-        snapshot.sourceFolder = bench.root.path();
-        snapshot.prompt = QStringLiteral("a lighthouse at dusk");
-        snapshot.mode = GenerationMode::anime;
-        for (int i = 0; i < 3; ++i) {
-            ImageJob job;
-            job.sourcePath = ImageJob::promptOnlySourcePath;
-            job.outputIndex = i + 1;
-            job.status = JobStatus::generating;
-            job.outputDateFolder = QStringLiteral("250101");
-            job.outputFormat = ImageOutputFormat::png;
-            job.outputPath = output + QStringLiteral("/AI_GENERATED/250101/AI_GEN_ANIME_%1.png").arg(i + 1, 2, 10, QLatin1Char('0'));
-            snapshot.jobs.append(job);
-            if (!StagedAnswers::stage(data, StagedAnswer{job, LumerantWorkflow::promptOnly, output, std::nullopt}, answer)) {
-                state.SkipWithError("an answer could not be staged");
-                return;
-            }
-        }
-        QDir().mkpath(data);
-        if (!Persistence(data).writeEncodedData(encodeJson(snapshot), Persistence::activeSnapshotName(LumerantWorkflow::promptOnly))) {
-            state.SkipWithError("the snapshot could not be written");
+        if (!stageSavedBatch(bench, 3, answer, state))
             return;
-        }
         const auto engine = bench.engine(LumerantWorkflow::promptOnly);
         const bench::StallMeter stalls;
         QElapsedTimer wall;
@@ -200,8 +209,48 @@ void stagedAnswersAtALaunch(benchmark::State &state)
     }
 }
 
+// The window holds 1,001 jobs whose paid answers wait for their folder; the folder comes back and
+// one pass commits them all: the GUI thread's longest busy stretch until every job shows done and
+// every record has gone.
+void passOfAThousandAnswers(benchmark::State &state)
+{
+    constexpr int answers = 1001;
+    QByteArray answer;
+    QBuffer buffer(&answer);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(16, 16, QImage::Format_RGB888).save(&buffer, "PNG");
+    for (auto _ : state) {
+        Bench bench;
+        const QString data = bench.root.path() + QStringLiteral("/data");
+        const QString output = bench.root.path() + QStringLiteral("/output");
+        if (!stageSavedBatch(bench, answers, answer, state))
+            return;
+        const auto engine = bench.engine(LumerantWorkflow::promptOnly);
+        const QString away = output + QStringLiteral("-away");
+        QDir().rename(output, away);
+        engine->restore();
+        while (engine->isRestoring() || !engine->stagedAnswersNotice() || engine->stagedAnswersNotice()->waiting < answers)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QDir().rename(away, output);
+        const auto done = [&engine] {
+            return std::all_of(engine->jobs().cbegin(), engine->jobs().cend(),
+                               [](const ImageJob &job) { return job.status == JobStatus::completed; });
+        };
+        const bench::StallMeter stalls;
+        QElapsedTimer wall;
+        wall.start();
+        engine->commitWaitingAnswers();
+        while (!done() || !QDir(StagedAnswers::folder(data)).isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.counters["until_done_ms"] = double(wall.nsecsElapsed()) / 1e6;
+        state.counters["longest_gui_busy_ms"] = stalls.largestBusyMs();
+        state.counters["longest_gui_gap_ms"] = stalls.largestGapMs();
+    }
+}
+
 } // namespace
 
+BENCHMARK(passOfAThousandAnswers)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(stagedAnswersAtALaunch)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(promptOnlyBatch)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(tenThousandJobQueue)->Iterations(1)->Unit(benchmark::kMillisecond);

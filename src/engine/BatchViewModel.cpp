@@ -95,7 +95,6 @@ BatchViewModel::~BatchViewModel()
     m_scanCancel.cancel();
     m_preparationCancel.cancel();
     m_restoreCancel.cancel();
-    m_answerRetry.cancel();
     cancelWorkers();
     // The end of the engine (a quit) aborts even the requests on the wire.
     for (const Claim &claim : std::as_const(m_claims))
@@ -153,7 +152,7 @@ void BatchViewModel::setOutputLocation(const QUrl &location)
     if (!location.isEmpty())
         m_chosenFolders.insert(location.toLocalFile());
     // A folder chosen (perhaps the one a staged answer waits for) is tried at once.
-    if (m_answerRetry.canBeCancelled() && !m_answerRetry.isCancelled())
+    if (m_passes.answersWait())
         commitWaitingAnswers();
 }
 void BatchViewModel::setImages(QList<QUrl> images) { assign(m_images, std::move(images), &BatchViewModel::imagesChanged); }

@@ -22,6 +22,7 @@
 #include "base/Clock.h"
 #include "base/PropertyChangeNotifier.h"
 #include "base/Result.h"
+#include "engine/StagedAnswerPasses.h"
 #include "engine/StagedAnswers.h"
 #include "library/FolderScanner.h"
 #include "library/OutputFileCoordinator.h"
@@ -84,9 +85,6 @@ struct BatchEngineServices
     // The data folder that holds "PendingResults"; the default data folder when empty.
     QString stagingBase{};
 };
-
-// A queued document write whose result several tasks may await.
-using PersistenceWrite = QFuture<PersistenceWriteResult>;
 
 // The engine of one workflow window: its inputs, settings and jobs, the run state, the alert, and
 // the documents that carry them across launches. Confined to the GUI thread; asynchronous steps
@@ -346,7 +344,7 @@ public:
     Result<QUrl, OutputCommitError> commitStagedResult(const QUrl &staged, ImageJob &job);
     // Puts every staged answer of this workflow that no run holds in its file, when its folder is
     // there; a pass asked for while one runs follows it.
-    void commitWaitingAnswers();
+    void commitWaitingAnswers() { m_passes.commitWaitingAnswers(); }
     // The sends of a job whose staged answer is committed now, that answer's send included: a
     // send is counted when its answer is committed or its job fails, so only a failed job's count
     // already holds it.
@@ -389,14 +387,11 @@ public:
     static LumerantWorkflow inferredWorkflow(const BatchSnapshot &snapshot);
     // Tells when a restore has been applied (or found nothing).
     bool isRestoring() const { return m_restoring; }
-    // The saved snapshot document and the name it was read under.
-    struct SavedSnapshot
-    {
-        BatchSnapshot snapshot;
-        QString name;
-    };
+    using SavedSnapshot = lumerant::SavedSnapshot;
     // The newest sound snapshot of the workflow, its own or the legacy one. Blocking.
     static std::optional<SavedSnapshot> loadSavedSnapshot(const Persistence &persistence, LumerantWorkflow workflow);
+    // The snapshot document of that name when it is sound and the workflow's. Blocking.
+    static std::optional<SavedSnapshot> loadSnapshot(const Persistence &persistence, LumerantWorkflow workflow, const QString &name);
 
     // --- Documents -------------------------------------------------------------------------------
     static QString draftFileName(LumerantWorkflow workflow);
@@ -492,6 +487,7 @@ Q_SIGNALS:
 
 private:
     friend class BatchViewModelTestAccess;
+    friend class StagedAnswerPasses;
 
     // Stores a value and, when it differs from the one held, tells its observers (and the
     // read-outs); the setter's handlers follow either way.
@@ -542,6 +538,8 @@ private:
         QDateTime staleCutoff;
         QSet<QString> ownClaims;
         QList<Entry> entries;
+        // The folder the user chose, for an answer whose own folder can no longer be used.
+        QUrl chosenLocation{};
     };
     struct Reservations
     {
@@ -636,6 +634,8 @@ private:
     void refreshCreditsIfCharged(const QUuid &runID);
     void setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts);
     std::optional<ImageJob> job(const QUuid &id) const;
+    // The window still holds the job, and not completed.
+    bool isUnfinished(const QUuid &id) const;
     void applyRestoredSnapshot(const BatchSnapshot &snapshot, const QString &documentName, const QList<StagedAnswer> &answers);
     // --- Staged answers ---------------------------------------------------------------------------
     // The answer of `job` as staged now, with `sends` counted.
@@ -645,12 +645,6 @@ private:
     // The app's own form of the job's answer files below `base`, by the naming rules.
     static AnswerName answerName(const ImageJob &job, const GenerationSettingsSnapshot &settings, const QString &base,
                                  const QString &todayFolder);
-    // What records read back are checked against: this engine's part here, the documents' part
-    // (blocking) added by withRecordedFolders().
-    RecordTrust recordTrust() const;
-    static RecordTrust withRecordedFolders(RecordTrust trust, const Persistence &persistence);
-    // Tells once of answers whose records were set aside.
-    void tellSetAside(const QList<RecordFault> &faults);
     // Puts the staged file under the job's reserved name, or a new one when that name holds another
     // file; `job.outputPath` follows. Needs nothing of the engine.
     static Result<QString, OutputCommitError> publish(const ReservationPlan &plan, const QString &staged, ImageJob &job);
@@ -659,40 +653,6 @@ private:
                                                                 const StagedAnswer &answer);
     static QCoro::Task<Result<StagedAnswer, OutputCommitError>> commitInBackground(QString dataFolder, ReservationPlan plan,
                                                                                    StagedAnswer answer);
-    // What a launch finds of the last session: the saved snapshot, and the staged answers of its
-    // jobs that an earlier version left without a record, now given one. Blocking.
-    static std::optional<SavedSnapshot> readAtLaunch(const QString &dataFolder, const Persistence &persistence,
-                                                     LumerantWorkflow workflow);
-    void applyLaunchRead(std::optional<SavedSnapshot> saved);
-    // Before this engine first writes its snapshot or restores it: the launch's look at the
-    // document it replaces, at once if the background read has not come back.
-    void ensureLaunchRead();
-    static QCoro::Task<> runStagedPasses(QPointer<BatchViewModel> self);
-    static QCoro::Task<> stagedPass(QPointer<BatchViewModel> self);
-    static QCoro::Task<> retryWaitingAnswers(QPointer<BatchViewModel> self, CancelToken cancel);
-    struct PassOutcome
-    {
-        StagedAnswer answer;
-        // Committed by this pass (not before).
-        bool committedNow = false;
-    };
-    void takePassOutcomes(const QList<PassOutcome> &outcomes);
-    // Completes the window's job of a committed answer; true when it changed.
-    bool completeJob(const StagedAnswer &answer);
-    void tellAboutAnswers(const QList<PassOutcome> &outcomes);
-    // The record of a committed answer stays until no snapshot document, on disk or on its way
-    // there, leaves its job unfinished: only then can no restore send it again.
-    void keepUntilDocumentsLetGo(const StagedAnswer &answer);
-    bool documentsLetGo(const QUuid &jobID) const;
-    void forgetSettledAnswers();
-    void trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, QSet<QUuid> unfinished);
-    static QCoro::Task<> awaitSnapshotWrite(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision);
-    // What a snapshot write's answer tells about the document on disk; once per write.
-    void noteSnapshotWrite(quint64 revision, const PersistenceWriteResult &result);
-    void writeBackSavedSnapshot();
-    // The staged answer of a job about to be sent: its record, or a record given to a copy an
-    // earlier version staged.
-    static QCoro::Task<std::optional<StagedAnswer>> leftOverAnswer(QPointer<BatchViewModel> self, ImageJob job);
     static QCoro::Task<Result<void, OutputCommitError>> stageInBackground(QString dataFolder, StagedAnswer answer,
                                                                           QByteArray data);
     // Stages a paid answer, scores it against its source when `scored`, and commits it; the error
@@ -728,7 +688,6 @@ private:
     static QCoro::Task<> finishRun(QPointer<BatchViewModel> self, HistoryRecord record, QUuid batchID, QUrl outputFolder);
     static QCoro::Task<> loadAndRestore(QPointer<BatchViewModel> self, Persistence persistence, LumerantWorkflow workflow,
                                         CancelToken cancel);
-    static QCoro::Task<> removeLegacySnapshotAfter(QPointer<BatchViewModel> self, PersistenceWrite write);
 
     LibraryStore &m_library;
     const LumerantWorkflow m_workflow;
@@ -819,21 +778,8 @@ private:
     quint64 m_lastSnapshotRevision = 0;
     CancelToken m_restoreCancel;
     bool m_restoring = false;
-    // Staged answers: whether the launch has looked at the saved snapshot, the snapshot as it is on
-    // disk while no write of this engine replaced it, the jobs the snapshot on disk (none: not
-    // known) and each write on its way there leave unfinished, committed answers whose records
-    // wait for those documents, the answers a pass holds, and the passes themselves.
-    bool m_launchReadDone = false;
-    std::optional<SavedSnapshot> m_savedSnapshot;
-    std::optional<QSet<QUuid>> m_unfinishedOnDisk;
-    QHash<quint64, QSet<QUuid>> m_unfinishedInWrites;
-    QHash<QUuid, StagedAnswer> m_committedAnswers;
-    QSet<QUuid> m_answersInPass;
-    std::shared_ptr<QPromise<void>> m_stagedPass;
-    bool m_stagedPassAgain = false;
-    // Waiting answers the user was told about, and the retry while some wait.
-    QSet<QUuid> m_toldWaiting;
-    CancelToken m_answerRetry;
+    // The passes that commit staged answers, and what decides when their records go.
+    StagedAnswerPasses m_passes{*this};
     PropertyChangeNotifier m_notifier{*this, setterSignals()};
 };
 

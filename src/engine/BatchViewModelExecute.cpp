@@ -153,14 +153,16 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
 
     // An answer paid for earlier and staged (its commit failed, or the application ended first) is
     // the job's result: it is committed, and the job is not bought again.
-    const std::optional<StagedAnswer> leftOver = co_await leftOverAnswer(self, job);
-    if (!self)
+    const std::optional<StagedAnswer> leftOver = co_await self->m_passes.leftOverAnswer(job);
+    // A pass that held the job meanwhile may have completed it, and its record may be gone by now;
+    // the user may have removed it: either way nothing is left to send.
+    if (!self || !self->isUnfinished(jobID))
         co_return;
     if (leftOver) {
         const std::optional<ServiceError> failure = co_await commitResult(self, *leftOver, &job, mayAnchor, runID);
         if (!self)
             co_return;
-        if (failure && self->generationRunIsActive(runID)) {
+        if (failure && self->generationRunIsActive(runID) && self->isUnfinished(jobID)) {
             self->markFailed(jobID, failure->localizedDescription(), std::nullopt);
             self->saveCurrent();
         }
@@ -343,14 +345,14 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
     // The answer's record goes once the documents record the commit, or no longer name the job
     // (the user dropped it meanwhile). The answer is work in flight until then, so that a quit
     // waits for its document.
-    self->keepUntilDocumentsLetGo(done);
+    self->m_passes.keepUntilDocumentsLetGo(done);
     const std::optional<PersistenceWrite> write = self->saveCurrent();
     const quint64 revision = self->m_persistenceRevision;
-    self->forgetSettledAnswers();
+    self->m_passes.forgetSettledAnswers();
     if (write) {
         const PersistenceWriteResult written = co_await *write;
         if (self)
-            self->noteSnapshotWrite(revision, written);
+            self->m_passes.noteSnapshotWrite(revision, written);
     }
     co_return std::nullopt;
 }

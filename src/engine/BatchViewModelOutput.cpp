@@ -14,11 +14,6 @@ namespace {
 constexpr int maximumCommitAttempts = 10'000;
 constexpr qint64 staleArtifactSeconds = 86'400;
 
-QString extensionOf(const ImageJob &job)
-{
-    return job.outputFormat == ImageOutputFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
-}
-
 QString stemOf(const ImageJob &job)
 {
     return QFileInfo(job.sourcePath).completeBaseName();
@@ -73,7 +68,7 @@ AnswerName BatchViewModel::answerName(const ImageJob &job, const GenerationSetti
                                       const QString &todayFolder)
 {
     const QUrl root = outputRoot(job, settings, QUrl::fromLocalFile(base), todayFolder);
-    return AnswerName{base, root.toLocalFile(), namePrefix(job, settings), extensionOf(job)};
+    return AnswerName{base, root.toLocalFile(), namePrefix(job, settings), job.fileExtension()};
 }
 
 QUrl BatchViewModel::outputRoot(const ImageJob &job, const QUrl &base) const
@@ -112,7 +107,7 @@ BatchViewModel::ReservationPlan BatchViewModel::reservationPlan(const QList<Imag
     plan.entries.reserve(jobs.size());
     for (const ImageJob &job : jobs) {
         const GenerationSettingsSnapshot snapshot = settings(job);
-        plan.entries.append({job, snapshot, namePrefix(job, snapshot), extensionOf(job)});
+        plan.entries.append({job, snapshot, namePrefix(job, snapshot), job.fileExtension()});
     }
     return plan;
 }
@@ -311,6 +306,7 @@ BatchViewModel::ReservationPlan BatchViewModel::answerPlan(StagedAnswer &answer)
     }
     ReservationPlan plan = reservationPlan({answer.job});
     plan.outputLocation = answer.outputFolder.isEmpty() ? QUrl() : QUrl::fromLocalFile(answer.outputFolder);
+    plan.chosenLocation = m_outputLocation;
     return plan;
 }
 
@@ -387,11 +383,20 @@ Result<StagedAnswer, OutputCommitError> BatchViewModel::commitAnswer(const QStri
     // The staged bytes are outside input like any answer: checked again before they are written out.
     if (!StagedAnswers::answerIsSound(dataFolder, answer.job))
         return appFailure(AppError::invalidResponse());
-    ImageJob job = answer.job;
-    const Result<QString, OutputCommitError> published = publish(plan, StagedAnswers::answerPath(dataFolder, job), job);
+    StagedAnswer placed = answer;
+    ReservationPlan target = plan;
+    // A folder gone for good (or no longer safe) would keep the answer waiting for ever: it goes
+    // to the folder the user chose, under a name of its own there.
+    if (!target.chosenLocation.isEmpty() && !usableDirectory(target.outputLocation, true)
+        && usableDirectory(target.chosenLocation, true)) {
+        target.outputLocation = target.chosenLocation;
+        placed.outputFolder = target.chosenLocation.toLocalFile();
+    }
+    ImageJob job = placed.job;
+    const Result<QString, OutputCommitError> published = publish(target, StagedAnswers::answerPath(dataFolder, job), job);
     if (!published)
         return published.error();
-    return StagedAnswers::markCommitted(dataFolder, answer, published.value());
+    return StagedAnswers::markCommitted(dataFolder, placed, published.value());
 }
 
 QCoro::Task<Result<StagedAnswer, OutputCommitError>> BatchViewModel::commitInBackground(QString dataFolder, ReservationPlan plan,

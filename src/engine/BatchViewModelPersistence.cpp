@@ -78,12 +78,12 @@ PersistenceWrite BatchViewModel::enqueueClear(const QString &name)
 {
     const bool snapshot = name == Persistence::activeSnapshotName(m_workflow);
     if (snapshot)
-        ensureLaunchRead();
+        m_passes.ensureLaunchRead();
     const quint64 revision = nextRevision();
     const PersistenceWrite write = track(m_persistenceWriter.enqueueClear(name, revision), revision);
     if (snapshot) {
-        trackSnapshotWrite(write, revision, {});
-        m_savedSnapshot.reset();
+        m_passes.trackSnapshotWrite(write, revision, {});
+        m_passes.dropSavedSnapshot();
     }
     return write;
 }
@@ -246,8 +246,7 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
     }
     // Answers paid for before a kill reach the output folder now, whatever the user does next.
     commitWaitingAnswers();
-    if (m_stagedPass)
-        co_await QFuture<void>(m_stagedPass->future());
+    co_await m_passes.passesDone();
 }
 
 QCoro::Task<> BatchViewModel::retakeSavedOutputLocation()
@@ -331,12 +330,12 @@ BatchSnapshot BatchViewModel::makeSnapshot(const QUrl &batchFolder) const
 
 PersistenceWrite BatchViewModel::saveSnapshotTask(const QUrl &batchFolder)
 {
-    ensureLaunchRead();
+    m_passes.ensureLaunchRead();
     BatchSnapshot snapshot = makeSnapshot(batchFolder);
     QSet<QUuid> unfinished = StagedAnswers::unfinishedJobs(snapshot.jobs);
     const PersistenceWrite write = enqueuePersistence(std::move(snapshot), Persistence::activeSnapshotName(m_workflow));
-    trackSnapshotWrite(write, m_persistenceRevision, std::move(unfinished));
-    m_savedSnapshot.reset();
+    m_passes.trackSnapshotWrite(write, m_persistenceRevision, std::move(unfinished));
+    m_passes.dropSavedSnapshot();
     m_lastSnapshotWrite = write;
     m_lastSnapshotRevision = m_persistenceRevision;
     return write;

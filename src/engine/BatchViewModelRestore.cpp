@@ -52,21 +52,29 @@ std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::loadSavedSnapshot(c
                                                                                LumerantWorkflow workflow)
 {
     for (const QString &name : {Persistence::activeSnapshotName(workflow), Persistence::legacyActiveSnapshotName()}) {
-        const auto loaded = persistence.loadThrowing<BatchSnapshot>(name);
-        if (!loaded)
-            continue;
-        const BatchSnapshot snapshot = withUniqueJobIDs(loaded.value());
-        if (snapshotIsValid(snapshot, workflow))
-            return SavedSnapshot{snapshot, name};
+        if (std::optional<SavedSnapshot> saved = loadSnapshot(persistence, workflow, name))
+            return saved;
     }
     return std::nullopt;
+}
+
+std::optional<BatchViewModel::SavedSnapshot> BatchViewModel::loadSnapshot(const Persistence &persistence, LumerantWorkflow workflow,
+                                                                          const QString &name)
+{
+    const auto loaded = persistence.loadThrowing<BatchSnapshot>(name);
+    if (!loaded)
+        return std::nullopt;
+    const BatchSnapshot snapshot = withUniqueJobIDs(loaded.value());
+    if (!snapshotIsValid(snapshot, workflow))
+        return std::nullopt;
+    return SavedSnapshot{snapshot, name};
 }
 
 void BatchViewModel::restore()
 {
     if (!m_jobs.isEmpty())
         return;
-    ensureLaunchRead();
+    m_passes.ensureLaunchRead();
     m_restoreCancel.cancel();
     m_restoreCancel = CancelToken::create();
     m_restoring = true;
@@ -78,13 +86,12 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
 {
     // The answers the launch found are committed and recorded first, so that no job comes back
     // without its committed answer.
-    if (self->m_stagedPass)
-        co_await QFuture<void>(self->m_stagedPass->future());
+    co_await self->m_passes.passesDone();
     if (!self)
         co_return;
-    auto load = [persistence, workflow, dataFolder = self->stagingBase(), trust = self->recordTrust()] {
+    auto load = [persistence, workflow, dataFolder = self->stagingBase(), trust = self->m_passes.recordTrust()] {
         std::optional<SavedSnapshot> saved = loadSavedSnapshot(persistence, workflow);
-        RecordTrust recorded = withRecordedFolders(trust, persistence);
+        RecordTrust recorded = StagedAnswerPasses::withRecordedFolders(trust, persistence);
         if (saved)
             recorded.chosenFolders.append(saved->snapshot.outputFolder);
         return std::make_pair(saved, StagedAnswers::checkedRecords(dataFolder, workflow, recorded));
@@ -93,7 +100,7 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
     if (!self || cancel.isCancelled())
         co_return;
     self->m_restoring = false;
-    self->tellSetAside(answers.setAside);
+    self->m_passes.tellSetAside(answers.setAside);
     if (loaded && self->m_jobs.isEmpty())
         self->applyRestoredSnapshot(loaded->snapshot, loaded->name, answers.believed);
     self->announceChange();
@@ -213,12 +220,12 @@ void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const 
         // waiting, and its next run or pass commits it.
         if (answer->committedPath) {
             answer->complete(job);
-            keepUntilDocumentsLetGo(*answer);
+            m_passes.keepUntilDocumentsLetGo(*answer);
             completedNow = true;
         }
     }
     // From here on the window's jobs are what its snapshot says.
-    m_savedSnapshot.reset();
+    m_passes.dropSavedSnapshot();
     setJobs(jobs);
     setCurrentPreviewBatchID(snapshot.currentPreviewBatchID ? snapshot.currentPreviewBatchID : jobs.last().batchID);
 
@@ -246,19 +253,10 @@ void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const 
         commitWaitingAnswers();
     if (sources.failedCount + references.failedCount > 0)
         presentLocalizedAlert(QStringLiteral("filePermissionRestoreFailed"));
+    // Once written, the workflow's own snapshot replaces the older layout's, which then goes.
     const bool legacy = documentName == Persistence::legacyActiveSnapshotName();
-    if ((completedNow || legacy || sources.hasStaleBookmark || references.hasStaleBookmark) && !m_folder.isEmpty()) {
-        const PersistenceWrite write = saveSnapshotTask(m_folder);
-        if (legacy)
-            removeLegacySnapshotAfter(this, write);
-    }
-}
-
-QCoro::Task<> BatchViewModel::removeLegacySnapshotAfter(QPointer<BatchViewModel> self, PersistenceWrite write)
-{
-    const PersistenceWriteResult result = co_await write;
-    if (self && result.kind() == PersistenceWriteResult::Kind::written)
-        self->enqueueClear(Persistence::legacyActiveSnapshotName());
+    if ((completedNow || legacy || sources.hasStaleBookmark || references.hasStaleBookmark) && !m_folder.isEmpty())
+        saveSnapshotTask(m_folder);
 }
 
 } // namespace lumerant

@@ -43,6 +43,12 @@ std::optional<ImageJob> BatchViewModel::job(const QUuid &id) const
     return std::nullopt;
 }
 
+bool BatchViewModel::isUnfinished(const QUuid &id) const
+{
+    const std::optional<ImageJob> held = job(id);
+    return held && held->status != JobStatus::completed;
+}
+
 void BatchViewModel::setJobStatus(const QUuid &id, JobStatus status, std::optional<QString> error, std::optional<qint64> attempts)
 {
     updateJob(id, [&](ImageJob &job) {

@@ -29,11 +29,6 @@ QString jobName(const QUuid &jobID)
     return jobID.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QString extensionOf(const ImageJob &job)
-{
-    return job.outputFormat == ImageOutputFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
-}
-
 // "PendingResults" as a folder of its own, never a link to one elsewhere.
 bool isOwnFolder(const QString &dataFolder)
 {
@@ -252,7 +247,7 @@ QString folder(const QString &dataFolder)
 
 QString answerPath(const QString &dataFolder, const ImageJob &job)
 {
-    return folder(dataFolder) + u'/' + jobName(job.id) + u'.' + extensionOf(job);
+    return folder(dataFolder) + u'/' + jobName(job.id) + u'.' + job.fileExtension();
 }
 
 QString recordPath(const QString &dataFolder, const QUuid &jobID)
@@ -380,7 +375,29 @@ void forget(const QString &dataFolder, const StagedAnswer &answer)
 {
     if (!isOwnFolder(dataFolder) || hasAnswer(dataFolder, answer.job))
         return;
-    QFile::remove(recordPath(dataFolder, answer.job.id));
+    // Read again: a record written since the answer was taken (a new answer of the job) stays.
+    const std::optional<StagedAnswer> current = record(dataFolder, answer.job.id);
+    if (current && current->committedPath == answer.committedPath)
+        QFile::remove(recordPath(dataFolder, answer.job.id));
+}
+
+void forgetUnanswered(const QString &dataFolder, const QUuid &jobID)
+{
+    if (!isOwnFolder(dataFolder))
+        return;
+    const std::optional<StagedAnswer> current = record(dataFolder, jobID);
+    if (current && !current->committedPath && !hasAnswer(dataFolder, current->job))
+        QFile::remove(recordPath(dataFolder, jobID));
+}
+
+void dropCommittedCopy(const QString &dataFolder, const StagedAnswer &answer)
+{
+    if (!isOwnFolder(dataFolder) || !answer.committedPath || !hasAnswer(dataFolder, answer.job))
+        return;
+    // Never the copy itself under another name: that would take the paid bytes with it.
+    const QString copy = answerPath(dataFolder, answer.job);
+    if (OutputFileCoordinator::holdsStagedBytes(copy, *answer.committedPath))
+        QFile::remove(copy);
 }
 
 } // namespace StagedAnswers

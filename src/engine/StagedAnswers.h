@@ -20,8 +20,10 @@
 namespace lumerant {
 
 // A paid answer in "PendingResults" with everything it needs to reach its file on its own: no
-// engine, snapshot or window has to remember it. Its record is written before the answer, so an
-// answer never lies there without one, and it stays until no document can send its job again.
+// engine, snapshot or window has to remember it. Its record is written before the answer; only a
+// copy an earlier version staged lies there without one, until the launch that finds it in the
+// saved snapshot gives it one. The record stays until no snapshot document, on disk or on its way
+// there, can send its job again.
 struct StagedAnswer
 {
     // The job as it was sent: its reserved name in `outputPath`, its settings and date folder
@@ -153,8 +155,14 @@ std::optional<StagedAnswer> record(const QString &dataFolder, const QUuid &jobID
 bool setAside(const QString &dataFolder, const QUuid &jobID);
 // Records where the answer's bytes are now, and only then lets the staged copy go.
 StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const QString &path);
-// Removes the record of an answer whose bytes reached their file.
+// Removes the record of an answer whose bytes reached their file, once its copy is gone; a record
+// that differs from `answer` when read again stays.
 void forget(const QString &dataFolder, const StagedAnswer &answer);
+// Removes the record of a job whose answer was never staged (a kill between the record and its
+// answer), read again first: a record with an answer or a commit stays.
+void forgetUnanswered(const QString &dataFolder, const QUuid &jobID);
+// The copy a kill left beside the record of its commit goes once the named file holds its bytes.
+void dropCommittedCopy(const QString &dataFolder, const StagedAnswer &answer);
 
 } // namespace StagedAnswers
 

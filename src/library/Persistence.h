@@ -55,7 +55,8 @@ public:
     static QString pendingResultsName();
     static QString activeSnapshotName(LumerantWorkflow workflow);
     static QString draftName(LumerantWorkflow workflow);
-    // The snapshot of the older single-snapshot layout; read, never written.
+    // The snapshot of the older single-snapshot layout: read, written back only to record the
+    // commits of its jobs' answers, and removed once a workflow's own snapshot replaces it.
     static QString legacyActiveSnapshotName();
     // "history.json.backup"
     static QString backupName(const QString &name);

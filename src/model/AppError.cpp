@@ -31,7 +31,6 @@ QString text(const Texts &texts, AppLanguage language)
     return QString::fromUtf8(texts.en);
 }
 
-// Korean reads the reason as the next sentence; Chinese and Japanese introduce it with a colon.
 // `sentence` ended with the language's stop, unless it ends with one already.
 QString withStop(const QString &sentence, AppLanguage language)
 {

@@ -27,6 +27,11 @@ std::optional<double> ImageJob::effectiveConsistencyScore() const
     return std::nullopt;
 }
 
+QString ImageJob::fileExtension() const
+{
+    return outputFormat == ImageOutputFormat::png ? QStringLiteral("png") : QStringLiteral("jpg");
+}
+
 ImageJob ImageJob::readJson(JsonReader &reader)
 {
     // Braced initialisation evaluates in order, so the keys are read in declaration order.

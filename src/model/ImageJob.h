@@ -43,6 +43,8 @@ struct ImageJob
     // The score, or none when it is not a finite number: such a score counts as no score in
     // equality, hashing and the JSON form alike.
     std::optional<double> effectiveConsistencyScore() const;
+    // The extension of the job's file, staged or committed: "png" or "jpg".
+    QString fileExtension() const;
 
     static ImageJob readJson(JsonReader &reader);
     void writeJson(JsonWriter &writer) const;

@@ -44,6 +44,20 @@ public:
     {
         return QSet<QUuid>(engine.m_claims.keyBegin(), engine.m_claims.keyEnd());
     }
+    static bool passesDone(const BatchViewModel &engine) { return engine.m_passes.passesDone().isFinished(); }
+    // Stands for a pass that has taken the job's staged answer and not yet finished, until
+    // endHeldPass().
+    static void holdAsPass(BatchViewModel &engine, const QUuid &jobID)
+    {
+        engine.m_passes.m_answersInPass.insert(jobID);
+        engine.m_passes.m_stagedPass = std::make_shared<QPromise<void>>();
+        engine.m_passes.m_stagedPass->start();
+    }
+    static void endHeldPass(BatchViewModel &engine)
+    {
+        engine.m_passes.m_answersInPass.clear();
+        std::exchange(engine.m_passes.m_stagedPass, nullptr)->finish();
+    }
 };
 
 } // namespace lumerant

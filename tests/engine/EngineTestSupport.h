@@ -1,11 +1,13 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -436,6 +438,28 @@ protected:
     }
 
     bool documentExists(const QString &name) const { return QFile::exists(dataPath() + u'/' + name); }
+
+    // Holds every thread of a background pool until the returned promise is set.
+    static std::promise<void> holdPool(BackgroundPriority priority)
+    {
+        QThreadPool &pool = backgroundPool(priority);
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        for (int i = 0; i < pool.maxThreadCount(); ++i)
+            pool.start([released] { released.wait(); });
+        return release;
+    }
+
+    // The data folder as a kill now would leave it, copied to `copy`.
+    void copyDataFolder(const QString &copy) const
+    {
+        for (QDirIterator it(dataPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString file = it.next();
+            const QString target = copy + file.mid(dataPath().size());
+            QDir().mkpath(QFileInfo(target).path());
+            ASSERT_TRUE(QFile::copy(file, target));
+        }
+    }
 
     QTemporaryDir m_root;
     VirtualClock m_clock;

@@ -473,9 +473,9 @@ TEST_F(PaidAnswerTest, WaitsForItsFolderThroughRestoreAndClear)
     EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
 }
 
-// A start while the answer's folder is still missing (another one chosen meanwhile) neither fails
-// the job nor buys it again: the job waits for its folder and is done once the folder is back.
-TEST_F(PaidAnswerTest, AStartWhileItsFolderIsMissingLeavesItsJobWaitingForIt)
+// A start while the answer's folder is still missing, another one chosen meanwhile, neither fails
+// the job nor buys it again: the run puts the answer in the folder chosen since.
+TEST_F(PaidAnswerTest, AStartWhileItsFolderIsMissingSavesItInTheFolderChosenSince)
 {
     const QString unplugged = outputPath() + QStringLiteral("-unplugged");
     ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
@@ -493,17 +493,14 @@ TEST_F(PaidAnswerTest, AStartWhileItsFolderIsMissingLeavesItsJobWaitingForIt)
     const auto jobOf = [&engine, this] {
         return *std::find_if(engine->jobs().cbegin(), engine->jobs().cend(), [this](const ImageJob &job) { return job.id == m_job.id; });
     };
-    EXPECT_EQ(jobOf().status, JobStatus::waiting);
-    EXPECT_FALSE(jobOf().error);
+    ASSERT_TRUE(waitFor([&] { return jobOf().status == JobStatus::completed; }));
+    const QString saved = jobOf().outputPath.value_or(QString());
+    EXPECT_TRUE(saved.startsWith(elsewhere + u'/')) << saved.toStdString();
+    EXPECT_EQ(readFile(saved), m_paid);
     EXPECT_FALSE(engine->failureNotice()) << "nothing failed";
     for (const ScriptedBackend::Call &call : m_backend.calls)
         EXPECT_NE(call.options.imageJobID, m_job.id) << "the paid answer was bought again";
-
-    ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
-    m_clock.advance(BatchViewModel::waitingAnswerRetry);
-    ASSERT_TRUE(waitFor([&] { return jobOf().status == JobStatus::completed; }));
-    EXPECT_EQ(jobOf().outputPath, m_reserved);
-    expectOnceInItsFile();
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
 }
 
 // The staged copy is moved away by hand while the notice tells it waits: nothing is left to tell,
@@ -558,24 +555,127 @@ TEST_F(PaidAnswerTest, TheReplacingWriteFails)
 // reached its file: the data folder as the kill left it is the next launch's.
 TEST_F(PaidAnswerTest, AKillWhileTheDocumentWritesWait)
 {
-    QThreadPool &documents = backgroundPool(BackgroundPriority::Utility);
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    for (int i = 0; i < documents.maxThreadCount(); ++i)
-        documents.start([released] { released.wait(); });
+    std::promise<void> documents = holdPool(BackgroundPriority::Utility);
     const auto engine = makeEngine(LumerantWorkflow::faceSwap);
     engine->clearBatch();
     ASSERT_TRUE(waitFor([this] { return readFile(m_reserved) == m_paid && !QFileInfo::exists(stagedCopy()); }));
 
     const QString killed = m_root.path() + QStringLiteral("/data-after-the-kill");
-    for (QDirIterator it(dataPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-        const QString file = it.next();
-        const QString copy = killed + file.mid(dataPath().size());
-        QDir().mkpath(QFileInfo(copy).path());
-        ASSERT_TRUE(QFile::copy(file, copy));
-    }
-    release.set_value();
+    copyDataFolder(killed);
+    documents.set_value();
     expectDoneAndNeverBoughtAgain(killed);
+}
+
+// The answer's folder is back while the window waits to be written, and every write fails (the
+// prompt is too long for a document): one in flight, one that a later one supersedes. Neither
+// wrote anything, so the document on disk still sends the job, and the record stays.
+TEST_F(PaidAnswerTest, AWriteThatWroteNothingLetsNoRecordGo)
+{
+    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+    const auto engine = launch(dataPath());
+    restore(*engine);
+    ASSERT_EQ(engine->jobs().size(), 1);
+    ASSERT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::passesDone(*engine); }));
+    engine->setPrompt(QString(Persistence::maximumDocumentBytes, u'x'));
+
+    std::promise<void> documents = holdPool(BackgroundPriority::Utility);
+    ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
+    engine->commitWaitingAnswers();
+    ASSERT_TRUE(waitFor([&engine] { return engine->jobs().first().status == JobStatus::completed; }));
+    QTest::qWait(20);
+    engine->saveSnapshotTask(engine->folder());
+    const PersistenceWrite last = engine->saveSnapshotTask(engine->folder());
+    QTest::qWait(20);
+    documents.set_value();
+    EXPECT_EQ(awaitWrite(last).kind(), PersistenceWriteResult::Kind::failed);
+    QTest::qWait(50);
+    const std::optional<StagedAnswer> kept = StagedAnswers::record(dataPath(), m_job.id);
+    ASSERT_TRUE(kept) << "the document on disk still sends the job";
+    EXPECT_EQ(kept->committedPath, m_reserved);
+    expectDoneAndNeverBoughtAgain(dataPath());
+}
+
+// A kill between the two steps of a commit: the record names the file, and the copy is still there.
+TEST_F(PaidAnswerTest, AKillBetweenTheCommitsTwoStepsLeavesNoCopyBehind)
+{
+    QDir().mkpath(QFileInfo(m_reserved).path());
+    ASSERT_TRUE(writeFile(m_reserved, m_paid));
+    StagedAnswer committed = *StagedAnswers::record(dataPath(), m_job.id);
+    committed.committedPath = m_reserved;
+    committed.job.outputPath = m_reserved;
+    ASSERT_TRUE(StagedAnswers::writeRecord(dataPath(), committed));
+    expectDoneAndNeverBoughtAgain(dataPath());
+}
+
+// The answer's folder is gone for good: the folder the user chooses takes it, under a name there.
+TEST_F(PaidAnswerTest, AnAnswerWhoseFolderIsGoneGoesToTheFolderChosenSince)
+{
+    ASSERT_TRUE(QDir(outputPath()).removeRecursively());
+    const auto engine = launch(dataPath());
+    restore(*engine);
+    const QString chosen = m_root.path() + QStringLiteral("/chosen");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    chooseOutput(*engine, chosen);
+    ASSERT_TRUE(waitFor([&engine] { return engine->jobs().first().status == JobStatus::completed; }));
+    const QString saved = engine->jobs().first().outputPath.value_or(QString());
+    EXPECT_TRUE(saved.startsWith(chosen + u'/')) << saved.toStdString();
+    EXPECT_EQ(readFile(saved), m_paid);
+    EXPECT_TRUE(m_backend.calls.isEmpty());
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+}
+
+// An earlier version left the same batch under the older layout's name too. A Clear removes both,
+// and the answer's record stays until they are gone: no later launch finds the job to send again.
+TEST_F(PaidAnswerTest, AClearRemovesTheOlderLayoutsSnapshotToo)
+{
+    const QString own = Persistence::activeSnapshotName(LumerantWorkflow::faceSwap);
+    const QString legacy = Persistence::legacyActiveSnapshotName();
+    ASSERT_TRUE(QFile::copy(dataPath() + u'/' + own, dataPath() + u'/' + legacy));
+    auto engine = launch(dataPath());
+    ASSERT_TRUE(waitFor([this] { return readFile(m_reserved) == m_paid; }));
+    engine->clearBatch();
+    EXPECT_TRUE(waitFor([&] { return !documentExists(own) && !documentExists(legacy); }));
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+    engine.reset();
+    const auto next = launch(dataPath());
+    restore(*next);
+    EXPECT_TRUE(next->jobs().isEmpty());
+}
+
+// A worker reaches a job whose staged answer a pass has taken: it leaves the answer to the pass
+// until the pass is done, and then sends nothing for the job the pass completed, whose record is
+// gone by then.
+TEST_F(PaidAnswerTest, AWorkerWaitsForThePassThatHoldsItsJob)
+{
+    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+    const auto engine = launch(dataPath());
+    restore(*engine);
+    ASSERT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::passesDone(*engine); }));
+    ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
+    BatchViewModelTestAccess::holdAsPass(*engine, m_job.id);
+    makeReady(*engine);
+    engine->start();
+    ASSERT_TRUE(waitFor([&] { return BatchViewModelTestAccess::admitted(*engine).contains(m_job.id); }));
+    QTest::qWait(200);
+    EXPECT_TRUE(QFileInfo::exists(stagedCopy())) << "the run took an answer a pass holds";
+    EXPECT_NE(engine->jobs().first().status, JobStatus::completed);
+
+    // What the pass does meanwhile: the answer reaches its file, its job shows done, its record goes.
+    QDir().mkpath(QFileInfo(m_reserved).path());
+    ASSERT_TRUE(writeFile(m_reserved, m_paid));
+    const std::optional<StagedAnswer> taken = StagedAnswers::record(dataPath(), m_job.id);
+    ASSERT_TRUE(taken);
+    const StagedAnswer committed = StagedAnswers::markCommitted(dataPath(), *taken, m_reserved);
+    StagedAnswers::forget(dataPath(), committed);
+    QList<ImageJob> jobs = engine->jobs();
+    committed.complete(jobs.first());
+    BatchViewModelTestAccess::setJobs(*engine, jobs);
+    BatchViewModelTestAccess::endHeldPass(*engine);
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+    expectOnceInItsFile();
 }
 
 } // namespace

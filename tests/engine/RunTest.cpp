@@ -68,6 +68,24 @@ protected:
         return engine;
     }
 
+    QStringList stagedAnswers() const
+    {
+        return QDir(stagingPath()).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files);
+    }
+
+    // A product run of `source` whose paid answer is staged and waits for its check, while the
+    // test holds every large-decode place.
+    std::unique_ptr<BatchViewModel> runWithItsAnswerInTheCheck(const QString &source)
+    {
+        auto engine = makeEngine(LumerantWorkflow::productModel);
+        makeReady(*engine);
+        engine->loadItems({QUrl::fromLocalFile(source)});
+        EXPECT_TRUE(waitForScan(*engine));
+        engine->start();
+        EXPECT_TRUE(waitFor([this] { return stagedAnswers().size() == 1; }));
+        return engine;
+    }
+
     // Lets the debounced draft save run, so that the clock's only sleepers are the run's.
     void settleDraft() { m_clock.advance(1s); }
 
@@ -449,7 +467,8 @@ TEST_F(RunTest, AStoppedRunsAnswersAreWorkInFlightAndTheLastOneRefreshesTheCredi
     m_backend.release(1);
     ASSERT_TRUE(waitFor([&] { return inFlight.count() == 1; }));
     EXPECT_EQ(engine->jobs()[0].status, JobStatus::completed);
-    EXPECT_EQ(QDir(stagingPath()).entryList(QDir::Files).size(), 0) << "the snapshot recording it was written first";
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).entryList(QDir::Files).isEmpty(); }))
+        << "its record goes once the snapshot recording it is written";
     EXPECT_EQ(m_accountStatus.calls, 0) << "an answer is still coming";
 
     m_backend.release();
@@ -639,12 +658,8 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<LargeDecodePermit::Lease> held = test::holdEveryPlace();
-        const auto engine = makeEngine(LumerantWorkflow::productModel);
-        makeReady(*engine);
-        engine->loadItems({QUrl::fromLocalFile(source)});
-        ASSERT_TRUE(waitForScan(*engine));
-        engine->start();
-        ASSERT_TRUE(waitFor([&] { return QDir(stagingPath()).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files).size() == 1; }));
+        const auto engine = runWithItsAnswerInTheCheck(source);
+        ASSERT_FALSE(engine->jobs().isEmpty());
         const ImageJob sent = engine->jobs().first();
         EXPECT_EQ(sent.status, JobStatus::generating) << "committed before its check";
         EXPECT_EQ(readFile(engine->stagedResultURL(sent).toLocalFile()), answer);
@@ -657,8 +672,7 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
         held.clear();
         // The copy goes with the commit. After a source's removal its record stays: the snapshot on
         // disk still names the job unfinished, and the record keeps a restore from buying it again.
-        const QStringList answers{QStringLiteral("*.jpg"), QStringLiteral("*.png")};
-        ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && QDir(stagingPath()).entryList(answers, QDir::Files).isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && stagedAnswers().isEmpty(); }));
         EXPECT_EQ(readFile(name), answer);
         if (!row.goAway) {
             ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));
@@ -669,6 +683,77 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
         }
         ASSERT_TRUE(waitForRunEnd(*engine));
     }
+}
+
+// A pass runs beside a run whose answer waits for its check: the answer is the run's to commit,
+// once, with its score.
+TEST_F(RunTest, APassLeavesAnAnswerItsRunHoldsToTheRun)
+{
+    m_concurrency.update(1);
+    const QString source = sourcesPath() + QStringLiteral("/large.png");
+    ASSERT_TRUE(writeFile(source, blackPng({512, 512}, 16, 2, false)));
+    const ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
+    std::vector<LargeDecodePermit::Lease> held = test::holdEveryPlace();
+    const auto engine = runWithItsAnswerInTheCheck(source);
+
+    engine->commitWaitingAnswers();
+    ASSERT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::passesDone(*engine); }));
+    EXPECT_EQ(stagedAnswers().size(), 1) << "the pass took the run's answer";
+    EXPECT_FALSE(engine->stagedAnswersNotice());
+
+    held.clear();
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    const ImageJob done = engine->jobs().first();
+    EXPECT_EQ(done.status, JobStatus::completed);
+    EXPECT_TRUE(done.consistencyScore);
+    int copies = 0;
+    for (QDirIterator it(outputPath(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        copies += readFile(it.next()) == readFile(*done.outputPath) ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    EXPECT_TRUE(stagedAnswers().isEmpty());
+    EXPECT_EQ(m_backend.calls.size(), 1);
+}
+
+// Jobs that join a run may go out before the snapshot that names them is on disk. A kill once
+// that snapshot is written and before the next one is: the record of the joined job's answer,
+// kept while that snapshot was on its way, is what completes the job at the next launch.
+TEST_F(RunTest, AJoinedJobsRecordOutlivesTheSnapshotOnItsWay)
+{
+    // Two jobs on the wire; the first is refused, which frees its worker for the joined job.
+    m_concurrency.update(2);
+    m_backend.hold = true;
+    m_backend.answer = [](const ScriptedBackend::Call &, int index) -> Result<QByteArray, ServiceError> {
+        return index == 0 ? failWith(AppError::api(400, QString(), QString())) : encodedImage(QSize(12, 12), "png");
+    };
+    const auto engine = promptEngine(QStringLiteral("rain"), 2);
+    engine->start();
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2; }));
+    std::promise<void> documents = holdPool(BackgroundPriority::Utility);
+    engine->setPerImage(1);
+    engine->start();
+    ASSERT_EQ(engine->jobs().size(), 3);
+    const QUuid joined = engine->jobs().last().id;
+    ASSERT_TRUE(waitFor([&] { return !BatchViewModelTestAccess::admitted(*engine).contains(joined); })) << "named and resolved";
+    m_backend.release(1);
+    ASSERT_TRUE(waitFor([this] { return m_backend.inFlight() == 2 && m_backend.calls.size() == 3; }));
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return engine->jobs().last().status == JobStatus::completed; }));
+
+    // The snapshot that names the joined job lands; the kill comes before the next one can.
+    documents.set_value();
+    backgroundPool(BackgroundPriority::Utility).waitForDone();
+    const QString killed = m_root.path() + QStringLiteral("/data-after-the-kill");
+    copyDataFolder(killed);
+    ASSERT_TRUE(waitForRunEnd(*engine));
+
+    BatchViewModel relaunched(m_library, LumerantWorkflow::promptOnly, Persistence(killed), m_signOut, m_accountStatus,
+                              m_fakes.services(killed));
+    QCoro::waitFor(relaunched.reloadPersistedStateIfPristine());
+    relaunched.restore();
+    ASSERT_TRUE(waitFor([&] { return !relaunched.isRestoring(); }));
+    ASSERT_EQ(relaunched.jobs().size(), 3);
+    EXPECT_EQ(relaunched.jobs().last().id, joined);
+    EXPECT_EQ(relaunched.jobs().last().status, JobStatus::completed) << "a start would buy the joined job again";
 }
 
 // The anchor request is on the wire when the user stops and starts again at once. Its late answer

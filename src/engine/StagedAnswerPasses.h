@@ -1,0 +1,145 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <QCoroTask>
+
+#include "base/CancelToken.h"
+#include "engine/StagedAnswers.h"
+#include "library/PersistenceWriteResult.h"
+#include "model/BatchSnapshot.h"
+
+namespace lumerant {
+
+class BatchViewModel;
+class Persistence;
+
+// A queued document write whose result several tasks may await.
+using PersistenceWrite = QFuture<PersistenceWriteResult>;
+
+// The saved snapshot document and the name it was read under.
+struct SavedSnapshot
+{
+    BatchSnapshot snapshot;
+    QString name;
+};
+
+// The passes of one engine that put its workflow's staged answers in their files whatever the
+// window does, and the rule for when an answer's record may go: only once no snapshot document, on
+// disk or on its way there, leaves its job unfinished, so that no restore can send the job again.
+// A member of its engine, confined to the GUI thread like it; its tasks re-check the engine after
+// every wait.
+class StagedAnswerPasses
+{
+    friend class BatchViewModelTestAccess;
+
+public:
+    explicit StagedAnswerPasses(BatchViewModel &engine);
+    ~StagedAnswerPasses();
+    StagedAnswerPasses(const StagedAnswerPasses &) = delete;
+    StagedAnswerPasses &operator=(const StagedAnswerPasses &) = delete;
+
+    // Puts every staged answer of the workflow that no run holds in its file, when its folder is
+    // there; a pass asked for while one runs follows it.
+    void commitWaitingAnswers();
+    // Ends when the passes under way have (at once when none runs).
+    QFuture<void> passesDone() const;
+    // Some answer waits for its folder, and is tried again now and then.
+    bool answersWait() const;
+
+    // Before the engine first writes its snapshot or restores it: the launch's look at the
+    // document it replaces, at once if the background read has not come back.
+    void ensureLaunchRead();
+    // What a launch finds of the last session: the saved snapshot, the jobs the older layout's
+    // snapshot leaves unfinished when it is this workflow's, and the staged answers of the saved
+    // jobs that an earlier version left without a record, now given one. Blocking.
+    struct LaunchRead
+    {
+        std::optional<SavedSnapshot> saved;
+        std::optional<QSet<QUuid>> legacyUnfinished;
+    };
+    static LaunchRead readAtLaunch(const QString &dataFolder, const Persistence &persistence, LumerantWorkflow workflow);
+    // From here on the snapshot document is the engine's own.
+    void dropSavedSnapshot() { m_savedSnapshot.reset(); }
+
+    // The staged answer of a job about to be sent: its record, or a record given to a copy an
+    // earlier version staged.
+    QCoro::Task<std::optional<StagedAnswer>> leftOverAnswer(ImageJob job);
+
+    // The record of a committed answer stays until no snapshot document, on disk or on its way
+    // there, the older layout's included, leaves its job unfinished: only then can no restore send
+    // it again.
+    void keepUntilDocumentsLetGo(const StagedAnswer &answer);
+    void forgetSettledAnswers();
+    // A write of the workflow's own snapshot; once one is written, the older layout's goes.
+    void trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, QSet<QUuid> unfinished);
+    // What a snapshot write's answer tells about the document on disk; once per write.
+    void noteSnapshotWrite(quint64 revision, const PersistenceWriteResult &result);
+
+    // What records read back are checked against: this engine's part here, the documents' part
+    // (blocking) added by withRecordedFolders().
+    RecordTrust recordTrust() const;
+    static RecordTrust withRecordedFolders(RecordTrust trust, const Persistence &persistence);
+    // Tells once of answers whose records were set aside.
+    void tellSetAside(const QList<RecordFault> &faults);
+
+private:
+    struct PassOutcome
+    {
+        StagedAnswer answer;
+        // Committed by this pass (not before).
+        bool committedNow = false;
+    };
+
+    // A snapshot write on its way: of the older layout's document or the own one, and the jobs it
+    // leaves unfinished (none: it removes the document).
+    struct SnapshotWrite
+    {
+        bool legacy = false;
+        std::optional<QSet<QUuid>> unfinished;
+    };
+    void applyLaunchRead(LaunchRead read);
+    void track(const PersistenceWrite &write, quint64 revision, SnapshotWrite written);
+    void removeLegacySnapshot();
+    QCoro::Task<> runStagedPasses();
+    QCoro::Task<> stagedPass();
+    QCoro::Task<> retryWaitingAnswers(CancelToken cancel);
+    // In steps, so that a thousand outcomes keep the window's frames.
+    QCoro::Task<> takePassOutcomes(QList<PassOutcome> outcomes);
+    void tellAboutAnswers(const QList<PassOutcome> &outcomes);
+    bool documentsLetGo(const QUuid &jobID) const;
+    QCoro::Task<> awaitSnapshotWrite(PersistenceWrite write, quint64 revision);
+    void writeBackSavedSnapshot();
+
+    BatchViewModel &m_engine;
+    // Whether the launch has looked at the saved snapshot, the snapshot as it is on disk while no
+    // write of this engine replaced it, the jobs the snapshot on disk (none: not known) and each
+    // write on its way there leave unfinished, committed answers whose records wait for those
+    // documents, the answers a pass holds, and the passes themselves.
+    bool m_launchReadDone = false;
+    std::optional<SavedSnapshot> m_savedSnapshot;
+    std::optional<QSet<QUuid>> m_unfinishedOnDisk;
+    // The same of the older layout's snapshot while it is on disk and this workflow's.
+    std::optional<QSet<QUuid>> m_unfinishedInLegacy;
+    QHash<quint64, SnapshotWrite> m_unfinishedInWrites;
+    QHash<QUuid, StagedAnswer> m_committedAnswers;
+    QSet<QUuid> m_answersInPass;
+    std::shared_ptr<QPromise<void>> m_stagedPass;
+    bool m_stagedPassAgain = false;
+    // Waiting answers the user was told about, and the retry while some wait.
+    QSet<QUuid> m_toldWaiting;
+    CancelToken m_answerRetry;
+    // The last look of a job about to be sent for its staged answer.
+    QFuture<void> m_lastLookup = QtFuture::makeReadyFuture();
+};
+
+} // namespace lumerant
