@@ -1,6 +1,7 @@
 #include "service/ImageAnswer.h"
 
 #include <cmath>
+#include <memory>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -36,6 +37,56 @@ Result<QString, ServiceError> imageText(const QByteArray &body)
     if (!text.isString())
         return invalidResponse();
     return text.toString();
+}
+
+bool isBase64Character(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+}
+
+qsizetype skipSpace(const QByteArray &body, qsizetype at)
+{
+    while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\n' || body[at] == '\r'))
+        ++at;
+    return at;
+}
+
+// The image of the usual answer decoded in `body`'s own buffer, without parsing megabytes of JSON:
+// the one "b64_json" key, plain Base64 text after it, and the rest of the body (with that text
+// left out) an answer of the right form to the strict parser. Anything else (escapes in the text,
+// the key twice) is none, and goes the strict way.
+std::optional<QByteArray> imageTextInPlace(QByteArray &body)
+{
+    static const QByteArray key = QByteArrayLiteral("\"b64_json\"");
+    const qsizetype found = body.indexOf(key);
+    if (found < 0 || body.indexOf(key, found + key.size()) >= 0)
+        return std::nullopt;
+    qsizetype at = skipSpace(body, found + key.size());
+    if (at >= body.size() || body[at] != ':')
+        return std::nullopt;
+    at = skipSpace(body, at + 1);
+    if (at >= body.size() || body[at] != '"')
+        return std::nullopt;
+    const qsizetype start = at + 1;
+    qsizetype end = start;
+    while (end < body.size() && isBase64Character(body[end]))
+        ++end;
+    const qsizetype length = end - start;
+    if (end >= body.size() || body[end] != '"' || length > maximumBase64Characters || length % 4 != 0)
+        return std::nullopt;
+    // Padding only at the end, so that the decode below cannot fail half-way.
+    const qsizetype padding = body.indexOf('=', start);
+    if (padding >= 0 && padding < end && (padding < end - 2 || body[end - 1] != '='))
+        return std::nullopt;
+    const QByteArray rest = body.first(start) + body.sliced(end);
+    const Result<QString, ServiceError> emptied = imageText(rest);
+    if (!emptied || !emptied.value().isEmpty())
+        return std::nullopt;
+    body.truncate(end);
+    body.remove(0, start);
+    QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(std::move(body), QByteArray::AbortOnBase64DecodingErrors);
+    // The body is spent by now: a text that would not decode is no image, not a reason to parse.
+    return decoded ? std::move(decoded.decoded) : QByteArray();
 }
 
 // The crop's pixels where they lie in `image`, which must outlive the result: copying the crop
@@ -91,21 +142,30 @@ QRect cropRectangle(QSize size, double ratio)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(QRect(QPoint(0, 0), size));
 }
 
-Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRatioOption ratio, ImageOutputFormat format,
-                                                ImageOutputQuality quality)
+Result<QByteArray, ServiceError> imageBytes(QByteArray body)
 {
     if (body.size() > maximumBodyBytes)
         return ServiceError(AppError::responseTooLarge());
-    auto text = imageText(body);
-    if (!text)
-        return text.error();
-    if (text.value().size() > maximumBase64Characters)
+    std::optional<QByteArray> decoded = imageTextInPlace(body);
+    if (!decoded) {
+        auto text = imageText(body);
+        if (!text)
+            return text.error();
+        if (text.value().size() > maximumBase64Characters)
+            return invalidResponse();
+        decoded = JsonForms::parseBytes(text.value());
+    }
+    if (!decoded || decoded->isEmpty() || decoded->size() > maximumImageBytes)
         return invalidResponse();
-    std::optional<QByteArray> decoded = JsonForms::parseBytes(text.value());
-    text.value().clear();
-    if (!decoded || decoded->size() > maximumImageBytes)
+    return *std::move(decoded);
+}
+
+Result<QByteArray, ServiceError> convertedImage(const QByteArray &received, AspectRatioOption ratio, ImageOutputFormat format,
+                                                ImageOutputQuality quality)
+{
+    if (received.isEmpty() || received.size() > maximumImageBytes)
         return invalidResponse();
-    const Result<ImageSource, AppError> source = ImageResourceValidator::source(*decoded, maximumImageBytes);
+    const Result<ImageSource, AppError> source = ImageResourceValidator::source(received, maximumImageBytes);
     if (!source)
         return invalidResponse();
     // Held until the answer is encoded, which reads its pixels where they lie: a large image keeps
@@ -119,13 +179,13 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
 
     const std::optional<double> target = AspectRatios::targetRatio(ratio);
     if (!target)
-        return *std::move(decoded);
+        return received;
 
     const QRect crop = cropRectangle(image.size(), *target);
     const QByteArray wantedType = format == ImageOutputFormat::png ? QByteArray("png") : QByteArray("jpeg");
     const bool sameType = full.format() == wantedType;
     if (crop == image.rect() && sameType)
-        return *std::move(decoded);
+        return received;
     if (crop.isEmpty())
         return invalidResponse();
 
@@ -143,10 +203,28 @@ Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRa
     return encoded;
 }
 
-QCoro::Task<Result<QByteArray, ServiceError>> validatedImageInBackground(QByteArray body, AspectRatioOption ratio,
+Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRatioOption ratio, ImageOutputFormat format,
+                                                ImageOutputQuality quality)
+{
+    const Result<QByteArray, ServiceError> received = imageBytes(body);
+    if (!received)
+        return received.error();
+    return convertedImage(received.value(), ratio, format, quality);
+}
+
+QCoro::Task<Result<QByteArray, ServiceError>> imageBytesInBackground(QByteArray body)
+{
+    // Shared rather than copied with the task, so that the decode has the body's only reference
+    // and can work in its buffer.
+    const auto held = std::make_shared<QByteArray>(std::move(body));
+    auto extract = [held] { return imageBytes(std::move(*held)); };
+    co_return co_await runInBackground(extract, BackgroundPriority::ImageDecoding);
+}
+
+QCoro::Task<Result<QByteArray, ServiceError>> convertedImageInBackground(QByteArray received, AspectRatioOption ratio,
                                                                          ImageOutputFormat format, ImageOutputQuality quality)
 {
-    const auto convert = [body, ratio, format, quality] { return validatedImage(body, ratio, format, quality); };
+    const auto convert = [received, ratio, format, quality] { return convertedImage(received, ratio, format, quality); };
     co_return co_await runInBackground(convert, BackgroundPriority::ImageDecoding);
 }
 

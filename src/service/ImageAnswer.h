@@ -12,25 +12,34 @@
 
 namespace lumerant {
 
-// The image in a generation or edit answer ({"data": [{"b64_json": …}]}): checked, cut to the
-// requested aspect ratio around its centre and encoded in the requested format. Blocking and
-// thread-safe: run it off the GUI thread.
+// The image in a generation or edit answer ({"data": [{"b64_json": …}]}), and its conversion:
+// checked, cut to the requested aspect ratio around its centre and encoded in the requested
+// format. Blocking and thread-safe: run it off the GUI thread.
 namespace ImageAnswer {
 
 inline constexpr qint64 maximumBodyBytes = 40'000'000;
 inline constexpr qsizetype maximumBase64Characters = 33'333'341;
 inline constexpr qint64 maximumImageBytes = 25'000'000;
 
-// The final image bytes. Too large a body is responseTooLarge, any other problem with the answer
-// invalidResponse; a body that is no JSON at all is ServiceError::other with the parser's text.
-// `original` returns the decoded bytes untouched, as does a result that already has the ratio
-// and the wanted type.
+// The image bytes of an answer as the backend sent them, before any decode: what is staged on
+// disk the moment the answer is in. Too large a body is responseTooLarge, any other problem with
+// the answer invalidResponse; a body that is no JSON at all is ServiceError::other with the
+// parser's text. Takes the body, whose buffer it decodes in place.
+Result<QByteArray, ServiceError> imageBytes(QByteArray body);
+
+// The image of `received` (imageBytes()) checked, cut to `ratio` and encoded as `format`: what the
+// job's file holds. The bytes come back untouched when they already have the ratio and the type.
+Result<QByteArray, ServiceError> convertedImage(const QByteArray &received, AspectRatioOption ratio, ImageOutputFormat format,
+                                                ImageOutputQuality quality);
+
+// imageBytes() and convertedImage() in one.
 Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRatioOption ratio, ImageOutputFormat format,
                                                 ImageOutputQuality quality);
 
-// validatedImage() on the pool of decodes someone waits for or has paid for: the answer never
-// queues behind thumbnails.
-QCoro::Task<Result<QByteArray, ServiceError>> validatedImageInBackground(QByteArray body, AspectRatioOption ratio,
+// imageBytes() and convertedImage() on the pool of decodes someone waits for or has paid for: the
+// answer never queues behind thumbnails.
+QCoro::Task<Result<QByteArray, ServiceError>> imageBytesInBackground(QByteArray body);
+QCoro::Task<Result<QByteArray, ServiceError>> convertedImageInBackground(QByteArray received, AspectRatioOption ratio,
                                                                          ImageOutputFormat format, ImageOutputQuality quality);
 
 // The centred rectangle of `ratio` (width / height) in an image of `size`, rounded outwards to

@@ -348,8 +348,9 @@ QCoro::Task<Result<QByteArray, ServiceError>> LumerantServiceClient::sendImageRe
     auto answer = co_await client.authorizedResponse(std::move(request), inputImageCount, options.onRequestStarted, cancel);
     if (!answer)
         co_return asAppErrorOnly(answer.error());
-    auto image = co_await ImageAnswer::validatedImageInBackground(std::move(answer.value().body), options.ratio,
-                                                                  options.outputFormat, options.quality);
+    // The bytes as sent: the caller puts them on disk before any decode, which is where a paid
+    // answer can take long.
+    auto image = co_await ImageAnswer::imageBytesInBackground(std::move(answer.value().body));
     if (!image)
         co_return asAppErrorOnly(image.error()).answered();
     co_return std::move(image).value();

@@ -88,7 +88,9 @@ public:
     // The base URL with path segments appended ("v1/images/edits").
     QUrl endpoint(const QString &relativePath) const;
 
-    // An image from a prompt alone.
+    // An image from a prompt alone. The answers of both are the image's bytes as the backend sent
+    // them (ImageAnswer::imageBytes()), before any decode: ImageAnswer::convertedImage() makes the
+    // final file of them.
     QCoro::Task<Result<QByteArray, ServiceError>> generate(QString prompt, ImageRequestOptions options, CancelToken cancel = {}) const;
     // An image from `image` and up to four of `references` with the prompt. `primaryIsReference`
     // names the first image a reference rather than a product source on the wire.
@@ -134,7 +136,7 @@ private:
     static QCoro::Task<Result<HttpResponse, ServiceError>> runAuthorized(LumerantServiceClient client, HttpRequest request,
                                                                          qint64 inputImageCount,
                                                                          std::function<bool()> onRequestStarted, CancelToken cancel);
-    // Sends an image request and turns its answer into the final image bytes; AppErrors only.
+    // Sends an image request and takes the image's bytes out of its answer; AppErrors only.
     static QCoro::Task<Result<QByteArray, ServiceError>> sendImageRequest(LumerantServiceClient client, HttpRequest request,
                                                                           qint64 inputImageCount, ImageRequestOptions options,
                                                                           CancelToken cancel);
