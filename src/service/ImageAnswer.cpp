@@ -53,8 +53,8 @@ qsizetype skipSpace(const QByteArray &body, qsizetype at)
 
 // The image of the usual answer decoded in `body`'s own buffer, without parsing megabytes of JSON:
 // the one "b64_json" key, plain Base64 text after it, and the rest of the body (with that text
-// left out) an answer of the right form to the strict parser. Anything else (escapes in the text,
-// the key twice) is none, and goes the strict way.
+// left out) an answer of the right form to the strict parser, whose image is that text. Anything
+// else (escapes in the text, the key twice) is none, and goes the strict way.
 std::optional<QByteArray> imageTextInPlace(QByteArray &body)
 {
     static const QByteArray key = QByteArrayLiteral("\"b64_json\"");
@@ -78,9 +78,14 @@ std::optional<QByteArray> imageTextInPlace(QByteArray &body)
     const qsizetype padding = body.indexOf('=', start);
     if (padding >= 0 && padding < end && (padding < end - 2 || body[end - 1] != '='))
         return std::nullopt;
-    const QByteArray rest = body.first(start) + body.sliced(end);
-    const Result<QString, ServiceError> emptied = imageText(rest);
-    if (!emptied || !emptied.value().isEmpty())
+    // The text is the answer's image only if whatever stands in its place comes out as the image:
+    // an image key spelt with escapes ("b64\u005fjson"), elsewhere or beside this one, keeps its
+    // own value whatever stands here.
+    const auto readsAsImage = [&](const char *standIn) {
+        const Result<QString, ServiceError> read = imageText(body.first(start) + standIn + body.sliced(end));
+        return read && read.value() == QLatin1StringView(standIn);
+    };
+    if (!readsAsImage("") || !readsAsImage("AAAA"))
         return std::nullopt;
     body.truncate(end);
     body.remove(0, start);
