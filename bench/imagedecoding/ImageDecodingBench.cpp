@@ -154,7 +154,10 @@ QByteArray answerBody(const QByteArray &image)
 // and encoded again, on the decoding pool.
 QCoro::Task<bool> convertAnswer(QByteArray body)
 {
-    const auto converted = co_await ImageAnswer::validatedImageInBackground(std::move(body), AspectRatioOption::square,
+    const auto received = co_await ImageAnswer::imageBytesInBackground(std::move(body));
+    if (!received)
+        co_return false;
+    const auto converted = co_await ImageAnswer::convertedImageInBackground(received.value(), AspectRatioOption::square,
                                                                             ImageOutputFormat::png, ImageOutputQuality::high);
     co_return converted.ok();
 }

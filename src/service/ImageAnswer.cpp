@@ -1,7 +1,12 @@
 #include "service/ImageAnswer.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -39,11 +44,6 @@ Result<QString, ServiceError> imageText(const QByteArray &body)
     return text.toString();
 }
 
-bool isBase64Character(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
-}
-
 qsizetype skipSpace(const QByteArray &body, qsizetype at)
 {
     while (at < body.size() && (body[at] == ' ' || body[at] == '\t' || body[at] == '\n' || body[at] == '\r'))
@@ -51,15 +51,64 @@ qsizetype skipSpace(const QByteArray &body, qsizetype at)
     return at;
 }
 
+// Each character's value in Base64, 64 or more for any outside the alphabet ('=' too).
+constexpr std::array<quint8, 256> base64Values = [] {
+    std::array<quint8, 256> values{};
+    values.fill(0xff);
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (size_t i = 0; i < alphabet.size(); ++i)
+        values[quint8(alphabet[i])] = quint8(i);
+    return values;
+}();
+
+// The three bytes of the four Base64 characters at `in` written to `out`, which may overlap them
+// (they are read first); false, with nothing written, when one is outside the alphabet.
+bool decodeFour(const char *in, char *out)
+{
+    const quint32 a = base64Values[quint8(in[0])], b = base64Values[quint8(in[1])];
+    const quint32 c = base64Values[quint8(in[2])], d = base64Values[quint8(in[3])];
+    if ((a | b | c | d) > 63)
+        return false;
+    const quint32 bits = a << 18 | b << 12 | c << 6 | d;
+    out[0] = char(bits >> 16);
+    out[1] = char(bits >> 8);
+    out[2] = char(bits);
+    return true;
+}
+
+// The Base64 `text` (whole fours, padding only at its end) checked and decoded in one pass into
+// `out`, which may lie in the text's own buffer anywhere up to where the text starts. Returns the
+// size of the bytes; at anything else none, with `done` the characters decoded before it, each
+// four into three bytes. Written by hand: Qt's decoder is about ten times slower, and this runs
+// while a paid answer is not yet on disk.
+std::optional<qsizetype> decodeBase64(QByteArrayView text, char *out, qsizetype &done)
+{
+    done = 0;
+    if (text.isEmpty() || text.size() % 4 != 0)
+        return std::nullopt;
+    for (; done < text.size() - 4; done += 4) {
+        if (!decodeFour(text.data() + done, out + done / 4 * 3))
+            return std::nullopt;
+    }
+    std::array<char, 4> last;
+    std::copy_n(text.data() + done, 4, last.begin());
+    const qsizetype padding = last[3] != '=' ? 0 : last[2] != '=' ? 1 : 2;
+    std::fill_n(last.end() - padding, padding, 'A');
+    if (!decodeFour(last.data(), out + done / 4 * 3))
+        return std::nullopt;
+    return done / 4 * 3 + 3 - padding;
+}
+
 // The image of the usual answer decoded in `body`'s own buffer, without parsing megabytes of JSON:
-// the one "b64_json" key, plain Base64 text after it, and the rest of the body (with that text
-// left out) an answer of the right form to the strict parser. Anything else (escapes in the text,
-// the key twice) is none, and goes the strict way.
+// the "b64_json" key, plain Base64 text after it, and the rest of the body (with that text left
+// out) an answer of the right form to the strict parser, whose image is that text. Anything else
+// (escapes in the text, the key spelt otherwise or first found as a value) is none, and leaves the
+// body as it came for the strict way.
 std::optional<QByteArray> imageTextInPlace(QByteArray &body)
 {
     static const QByteArray key = QByteArrayLiteral("\"b64_json\"");
     const qsizetype found = body.indexOf(key);
-    if (found < 0 || body.indexOf(key, found + key.size()) >= 0)
+    if (found < 0)
         return std::nullopt;
     qsizetype at = skipSpace(body, found + key.size());
     if (at >= body.size() || body[at] != ':')
@@ -68,25 +117,33 @@ std::optional<QByteArray> imageTextInPlace(QByteArray &body)
     if (at >= body.size() || body[at] != '"')
         return std::nullopt;
     const qsizetype start = at + 1;
-    qsizetype end = start;
-    while (end < body.size() && isBase64Character(body[end]))
-        ++end;
-    const qsizetype length = end - start;
-    if (end >= body.size() || body[end] != '"' || length > maximumBase64Characters || length % 4 != 0)
+    const auto *closing = static_cast<const char *>(std::memchr(body.constData() + start, '"', body.size() - start));
+    if (!closing)
         return std::nullopt;
-    // Padding only at the end, so that the decode below cannot fail half-way.
-    const qsizetype padding = body.indexOf('=', start);
-    if (padding >= 0 && padding < end && (padding < end - 2 || body[end - 1] != '='))
+    const qsizetype end = closing - body.constData();
+    if (end - start > maximumBase64Characters)
         return std::nullopt;
-    const QByteArray rest = body.first(start) + body.sliced(end);
-    const Result<QString, ServiceError> emptied = imageText(rest);
-    if (!emptied || !emptied.value().isEmpty())
+    // The text is the answer's image only if whatever stands in its place comes out as the image:
+    // an image key the parser takes instead (elsewhere or beside this one, plain or spelt with
+    // escapes, "b64\u005fjson") keeps its own value whatever stands here.
+    const QByteArray head = body.first(start);
+    const auto readsAsImage = [&](const char *standIn) {
+        const Result<QString, ServiceError> read = imageText(head + standIn + body.sliced(end));
+        return read && read.value() == QLatin1StringView(standIn);
+    };
+    if (!readsAsImage("") || !readsAsImage("AAAA"))
         return std::nullopt;
-    body.truncate(end);
-    body.remove(0, start);
-    QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(std::move(body), QByteArray::AbortOnBase64DecodingErrors);
-    // The body is spent by now: a text that would not decode is no image, not a reason to parse.
-    return decoded ? std::move(decoded.decoded) : QByteArray();
+    // The bytes go to the start of the buffer, so that nothing is moved after.
+    char *buffer = body.data();
+    qsizetype done = 0;
+    if (const std::optional<qsizetype> size = decodeBase64(QByteArrayView(buffer + start, end - start), buffer, done)) {
+        body.truncate(*size);
+        return std::move(body);
+    }
+    // Put back for the strict way what was decoded: whole fours without padding encode back to the
+    // very characters they came from.
+    body.replace(0, start + done, head + QByteArray::fromRawData(buffer, done / 4 * 3).toBase64());
+    return std::nullopt;
 }
 
 // The crop's pixels where they lie in `image`, which must outlive the result: copying the crop

@@ -23,8 +23,8 @@ inline constexpr qint64 maximumImageBytes = 25'000'000;
 
 // The image bytes of an answer as the backend sent them, before any decode: what is staged on
 // disk the moment the answer is in. Too large a body is responseTooLarge, any other problem with
-// the answer invalidResponse; a body that is no JSON at all is ServiceError::other with the
-// parser's text. Takes the body, whose buffer it decodes in place.
+// the answer (a body that is no JSON at all too) invalidResponse. Takes the body, whose buffer it
+// decodes in place.
 Result<QByteArray, ServiceError> imageBytes(QByteArray body);
 
 // The image of `received` (imageBytes()) checked, cut to `ratio` and encoded as `format`: what the

@@ -6,6 +6,7 @@
 
 #include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
+#include "service/ImageAnswer.h"
 #include "support/service/InMemoryHttpTransport.h"
 #include "service/LumerantServiceClient.h"
 #include "ServiceTestSupport.h"
@@ -282,11 +283,8 @@ TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
         {"plain http", plainHttp, AppError::Kind::invalidResponse},
         {"server error", json(503, errorBody("unavailable", "down")), AppError::Kind::api},
         {"not json but typed so", json(200, "not json"), AppError::Kind::invalidResponse, true},
-        {"no image inside", json(200, imageAnswerBody("not an image")), AppError::Kind::invalidResponse, true},
-        {"more scans than encoders write", json(200, imageAnswerBody(progressiveGreyJpeg({16, 16}, 201))),
-         AppError::Kind::invalidResponse, true},
-        {"a photo whose data end early", json(200, imageAnswerBody(encodedImage({64, 64}, "jpeg").chopped(300))),
-         AppError::Kind::invalidResponse, true},
+        {"no image text", json(200, R"({"data":[{"b64_json":7}]})"), AppError::Kind::invalidResponse, true},
+        {"bad base64", json(200, R"({"data":[{"b64_json":"@@@@"}]})"), AppError::Kind::invalidResponse, true},
         {"transport failure", HttpError{HttpError::Kind::transport, QStringLiteral("Connection refused")}, AppError::Kind::network},
         {"timeout", HttpError{HttpError::Kind::timedOut, {}}, AppError::Kind::network},
         {"too large", HttpError{HttpError::Kind::bodyTooLarge, {}}, AppError::Kind::responseTooLarge},
@@ -301,4 +299,26 @@ TEST_F(AuthorizedRequestTest, AnswersThatFailTheChecks)
         EXPECT_EQ(gate.activeRequests(), 0);
     }
     EXPECT_EQ(gate.adaptiveRequestSpacing(), 0);
+}
+
+// Answers the client hands over as sent, since it takes the image out unread: their conversion
+// refuses them.
+TEST_F(AuthorizedRequestTest, ImagesTheConversionRefuses)
+{
+    const QList<std::pair<const char *, QByteArray>> images{
+        {"no image inside", "not an image"},
+        {"more scans than encoders write", progressiveGreyJpeg({16, 16}, 201)},
+        {"a photo whose data end early", encodedImage({64, 64}, "jpeg").chopped(300)},
+    };
+    for (const auto &[name, image] : images) {
+        SCOPED_TRACE(name);
+        transport->setHandler(sequence({json(200, imageAnswerBody(image))}));
+        const Result<QByteArray, ServiceError> result = generate();
+        ASSERT_TRUE(result.ok());
+        EXPECT_EQ(result.value(), image);
+        const auto converted = ImageAnswer::convertedImage(result.value(), AspectRatioOption::original, ImageOutputFormat::jpeg,
+                                                           ImageOutputQuality::high);
+        EXPECT_EQ(kindOf(converted), AppError::Kind::invalidResponse);
+        EXPECT_EQ(gate.activeRequests(), 0);
+    }
 }

@@ -10,9 +10,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "base/Json.h"
 #include "library/ImageThumbnailLoader.h"
 #include "model/ImageResourceValidator.h"
 #include "model/JpegDecoder.h"
@@ -51,6 +55,25 @@ QCoro::Task<bool> convertAnswer(QByteArray body)
     const auto converted = co_await ImageAnswer::convertedImageInBackground(received.value(), AspectRatioOption::square,
                                                                             ImageOutputFormat::png, ImageOutputQuality::high);
     co_return converted.ok();
+}
+
+// What an answer holds read the plain way, the whole document parsed: the image bytes, or why not.
+Result<QByteArray, AppError::Kind> readWhole(const QByteArray &body)
+{
+    if (body.size() > ImageAnswer::maximumBodyBytes)
+        return AppError::Kind::responseTooLarge;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    const QJsonValue data = document.object().value(QStringLiteral("data"));
+    if (error.error != QJsonParseError::NoError || !data.isArray() || data.toArray().size() != 1)
+        return AppError::Kind::invalidResponse;
+    const QJsonValue text = data.toArray().first().toObject().value(QStringLiteral("b64_json"));
+    if (!text.isString() || text.toString().size() > ImageAnswer::maximumBase64Characters)
+        return AppError::Kind::invalidResponse;
+    const std::optional<QByteArray> bytes = JsonForms::parseBytes(text.toString());
+    if (!bytes || bytes->isEmpty() || bytes->size() > ImageAnswer::maximumImageBytes)
+        return AppError::Kind::invalidResponse;
+    return *bytes;
 }
 
 QCoro::Task<bool> checkConsistency(QString source, QByteArray generated)
@@ -193,6 +216,85 @@ TEST(ImageAnswer, BadAnswersAreRefused)
         const auto result = ImageAnswer::validatedImage(row.body, AspectRatioOption::square, ImageOutputFormat::png, ImageOutputQuality::high);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(failureKind(result), row.kind);
+    }
+}
+
+// The image is taken out of the usual answer without parsing it whole, and out of any other the
+// slow way: whichever way an answer goes, it gives what reading the whole document gives, the same
+// bytes or the same refusal.
+TEST(ImageAnswer, ImageBytesAreWhatTheWholeAnswerHolds)
+{
+    // A PNG signature and bytes whose Base64 has a "/" and padding.
+    const QByteArray image = QByteArray::fromRawData("\x89PNG\r\n\x1a\n\xfb\xff\xbf", 11);
+    const QByteArray text = image.toBase64();
+    const QByteArray compact = imageAnswerBody(image);
+    const auto answer = [&](const QByteArray &inner, const QByteArray &outer = {}) {
+        return R"({"created":1700000000,"data":[)" + inner + "]" + outer + "}";
+    };
+    const auto item = [](const QByteArray &b64) { return R"({"b64_json":")" + b64 + R"("})"; };
+    const QByteArray pretty = QJsonDocument(QJsonObject{
+                                                {QStringLiteral("created"), 1700000000},
+                                                {QStringLiteral("data"), QJsonArray{QJsonObject{{QStringLiteral("b64_json"), QString::fromLatin1(text)},
+                                                                                                {QStringLiteral("revised_prompt"), QStringLiteral("a lamp")}}}},
+                                                {QStringLiteral("usage"), QJsonObject{{QStringLiteral("total_tokens"), 4160}}},
+                                            })
+                                  .toJson(QJsonDocument::Indented);
+    const QByteArray largest(ImageAnswer::maximumImageBytes, '\xfb');
+    struct Row
+    {
+        const char *name;
+        QByteArray body;
+    };
+    const QList<Row> rows{
+        {"compact", compact},
+        {"pretty-printed", pretty},
+        {"fields before and after", answer(R"({"revised_prompt":"a lamp","b64_json":")" + text + R"(","index":0})", R"(,"usage":{"total_tokens":4160})")},
+        {"space around the colon", answer(R"({"b64_json" :)" "\n" R"( ")" + text + R"("})")},
+        {"escaped slash", answer(item(QByteArray(text).replace("/", "\\/")))},
+        {"escaped slashes after whole fours", answer(item(text.first(12) + R"(\/\/\/\/)"))},
+        {"two images", imageAnswerBody(image, 2)},
+        {"two different images", answer(item(text) + "," + item("QUFB"))},
+        {"the key in a second object", answer(item(text), R"(,"extra":{"b64_json":"QUFB"})")},
+        {"the key escaped", answer(R"({"b64\u005fjson":")" + text + R"("})")},
+        {"the key escaped, and plain in a second object", answer(R"({"b64\u005fjson":""})", R"(,"extra":{"b64_json":")" + text + R"("})")},
+        {"the key plain and escaped in one object", answer(R"({"b64_json":")" + text + R"(","b64\u005fjson":""})")},
+        {"the key escaped and plain in one object", answer(R"({"b64\u005fjson":"","b64_json":")" + text + R"("})")},
+        {"the key plain twice in one object", answer(R"({"b64_json":"QUFB","b64_json":")" + text + R"("})")},
+        {"the key as a value too", answer(item(text), R"(,"note":"b64_json")")},
+        {"the key only as a value", answer(R"({"note":"b64_json"})")},
+        {"the key as its own value", answer(item("b64_json"))},
+        {"unpadded", answer(item(text.chopped(1)))},
+        {"padded twice over", answer(item(text + "=="))},
+        {"padding before the last character", answer(item("QUFBQQ=A"))},
+        {"padding in the middle", answer(item("QQ==" + text))},
+        {"two padding characters", answer(item(image.first(10).toBase64()))},
+        {"padding alone", answer(item("===="))},
+        {"bits under the padding", answer(item("QUFBQR=="))},
+        {"a character outside Base64", answer(item("QUF@"))},
+        {"a character outside Base64 after whole fours", answer(item(text.first(12) + "QU@="))},
+        {"a non-ASCII character", answer(item(text.first(12) + "\xc3\xa9=="))},
+        {"an escaped quote in the text", answer(item(text.first(12) + R"(QUF\"QUFB)"))},
+        {"empty text", answer(item(""))},
+        {"no data", R"({"created":1700000000})"},
+        {"not JSON", "<html><body>Sign in</body></html>"},
+        {"cut short", compact.chopped(2)},
+        {"text after the answer", compact + "x"},
+        {"body too large", compact + QByteArray(ImageAnswer::maximumBodyBytes - compact.size() + 1, ' ')},
+        {"largest image", imageAnswerBody(largest)},
+        {"image too large", imageAnswerBody(largest + "\xfb")},
+        {"text too long", answer(item(QByteArray(ImageAnswer::maximumBase64Characters + 3, 'A')))},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Result<QByteArray, AppError::Kind> expected = readWhole(row.body);
+        const Result<QByteArray, ServiceError> taken = ImageAnswer::imageBytes(row.body);
+        EXPECT_EQ(taken.ok(), expected.ok());
+        if (taken.ok() != expected.ok())
+            continue;
+        if (expected.ok())
+            EXPECT_EQ(taken.value(), expected.value());
+        else
+            EXPECT_EQ(failureKind(taken), expected.error());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "support/VirtualClock.h"
 #include "service/GenerationRequestCoordinator.h"
+#include "service/ImageAnswer.h"
 #include "service/LumerantServiceClient.h"
 #include "service/NetworkHttpTransport.h"
 #include "support/FakeHttpsServer.h"
@@ -86,7 +87,11 @@ TEST_F(ServiceEndToEndTest, GenerationOverTls)
     options.imageJobID = QUuid::createUuid();
     const auto result = generate(options);
     ASSERT_TRUE(result.ok()) << result.error().localizedDescription().toStdString();
-    EXPECT_EQ(decodedImage(result.value()).size(), QSize(864, 1536));
+    // The image as sent; the cut to the ratio asked for is the conversion's.
+    EXPECT_EQ(result.value(), answer);
+    const auto converted = ImageAnswer::convertedImage(result.value(), options.ratio, options.outputFormat, options.quality);
+    ASSERT_TRUE(converted.ok());
+    EXPECT_EQ(decodedImage(converted.value()).size(), QSize(864, 1536));
 
     const QList<RecordedRequest> sent = server.requests("POST", generations);
     ASSERT_EQ(sent.size(), 1);
@@ -239,6 +244,8 @@ TEST_F(ServiceEndToEndTest, EveryAnswerCheckEndsInAnAppError)
         const char *name;
         FakeResponse response;
         AppError::Kind kind;
+        // The client hands the image over as sent; its conversion refuses it.
+        bool refusedByConversion = false;
     };
     const QList<Row> rows{
         {"html", FakeResponse::bytes("<html>hi</html>", "text/html"), AppError::Kind::invalidResponse},
@@ -254,15 +261,22 @@ TEST_F(ServiceEndToEndTest, EveryAnswerCheckEndsInAnAppError)
         {"wrongly typed", FakeResponse::json(R"({"data":[{"b64_json":7}]})"), AppError::Kind::invalidResponse},
         {"two images", FakeResponse::json(imageAnswerBody(answer, 2)), AppError::Kind::invalidResponse},
         {"bad base64", FakeResponse::json(QByteArray(R"({"data":[{"b64_json":")") + b64.left(50).toLatin1() + "!!\"}]}"), AppError::Kind::invalidResponse},
-        {"not an image", FakeResponse::json(imageAnswerBody("GIF89a but not really")), AppError::Kind::invalidResponse},
+        {"not an image", FakeResponse::json(imageAnswerBody("GIF89a but not really")), AppError::Kind::invalidResponse, true},
         {"server error", FakeResponse::json(errorBody("internal", "boom"), 500), AppError::Kind::api},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         server.on("POST", generations, row.response);
         const auto result = generate();
-        EXPECT_EQ(kindOf(result), row.kind) << (result.ok() ? std::string() : result.error().localizedDescription().toStdString());
         EXPECT_EQ(gate.activeRequests(), 0);
+        if (row.refusedByConversion) {
+            ASSERT_TRUE(result.ok()) << result.error().localizedDescription().toStdString();
+            EXPECT_EQ(kindOf(ImageAnswer::convertedImage(result.value(), AspectRatioOption::original, ImageOutputFormat::png,
+                                                         ImageOutputQuality::high)),
+                      row.kind);
+            continue;
+        }
+        EXPECT_EQ(kindOf(result), row.kind) << (result.ok() ? std::string() : result.error().localizedDescription().toStdString());
     }
 }
 
