@@ -649,17 +649,24 @@ private:
     // file; `job.outputPath` follows. Needs nothing of the engine.
     static Result<QString, OutputCommitError> publish(const ReservationPlan &plan, const QString &staged, ImageJob &job);
     void noteCommittedName(const std::optional<QString> &reserved, const QString &committed);
+    // Converts an answer staged as received first; an image the conversion refuses is the error
+    // isRefusedImage() tells, and fails its job.
     static Result<StagedAnswer, OutputCommitError> commitAnswer(const QString &dataFolder, const ReservationPlan &plan,
                                                                 const StagedAnswer &answer);
+    static bool isRefusedImage(const OutputCommitError &error)
+    {
+        return error.appError && error.appError->kind() == AppError::Kind::invalidImage;
+    }
     static QCoro::Task<Result<StagedAnswer, OutputCommitError>> commitInBackground(QString dataFolder, ReservationPlan plan,
                                                                                    StagedAnswer answer);
     static QCoro::Task<Result<void, OutputCommitError>> stageInBackground(QString dataFolder, StagedAnswer answer,
                                                                           QByteArray data);
-    // Stages a paid answer, scores it against its source when `scored`, and commits it; the error
-    // when it cannot be kept.
-    static QCoro::Task<std::optional<ServiceError>> keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job,
-                                                               qint64 attempts, bool mayAnchor, bool scored, QUuid runID,
-                                                               CancelToken check);
+    // publish() of bytes held in memory: the answer that could not be staged.
+    static Result<QString, OutputCommitError> publishBytes(const ReservationPlan &plan, const QByteArray &bytes, ImageJob &job);
+    // Stages a paid answer as received, converts it, scores it against its source when `scored`,
+    // and commits it. Nothing of it is sent again: a paid answer that cannot be kept fails its job.
+    static QCoro::Task<> keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job, qint64 attempts, bool mayAnchor,
+                                    bool scored, QUuid runID, CancelToken check);
     // Records a send that brought no result on its job; the wait before the next send when one follows.
     std::optional<Clock::Duration> settleFailedSend(const QUuid &jobID, const ServiceError &failure, bool withdrawn, qint64 sends,
                                                     const QUuid &runID);
@@ -667,6 +674,14 @@ private:
     // reach its folder holds its job for it (holdForFolder) and is no failure.
     static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job,
                                                                  bool mayAnchor, QUuid runID);
+    // A paid answer the data folder refused to stage goes straight to its output folder; only when
+    // that refuses it too does its job fail, saying so.
+    static QCoro::Task<> commitUnstaged(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job, AnswerShape shape,
+                                        bool mayAnchor, QUuid runID);
+    // Completes the job with its committed file, and takes it as the run's anchor where it may.
+    void completeWith(const QString &path, ImageJob *job, bool mayAnchor, const QUuid &runID);
+    // The job's text when its paid image was refused; its bytes are kept in "PendingResults".
+    QString paidAnswerUnreadableText() const;
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);

@@ -9,6 +9,7 @@
 
 #include <QCoroFuture>
 
+#include "base/Background.h"
 #include "base/Random.h"
 #include "base/SingleFlight.h"
 #include "engine/AIDataConsentStore.h"
@@ -18,6 +19,7 @@
 #include "localisation/Localizer.h"
 #include "model/ProductConsistencyChecker.h"
 #include "service/GenerationConcurrencySettings.h"
+#include "service/ImageAnswer.h"
 #include "service/LumerantServiceSession.h"
 
 namespace lumerant {
@@ -113,11 +115,6 @@ Request prepareRequest(const ImageJob &job, const GenerationSettingsSnapshot &se
     return request;
 }
 
-ServiceError asServiceError(const OutputCommitError &error)
-{
-    return error.appError ? ServiceError(*error.appError) : ServiceError::other(error.description());
-}
-
 // The score of an answer against its source photo, or nothing. A cancelled check is not waited
 // for: its decodes stop on their own, but one may still be waiting for the large-decode permit or
 // be inside a reader that cannot stop, and the answer need not wait with it.
@@ -153,12 +150,18 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
 
     // An answer paid for earlier and staged (its commit failed, or the application ended first) is
     // the job's result: it is committed, and the job is not bought again.
-    const std::optional<StagedAnswer> leftOver = co_await self->m_passes.leftOverAnswer(job);
+    const StagedAnswerPasses::LeftOver found = co_await self->m_passes.leftOverAnswer(job);
     // A pass that held the job meanwhile may have completed it, and its record may be gone by now;
     // the user may have removed it: either way nothing is left to send.
     if (!self || !self->isUnfinished(jobID))
         co_return;
-    if (leftOver) {
+    if (found.unknown) {
+        // Its answer may be there: sent now, it could be bought twice.
+        self->m_passes.holdUntilReadable(jobID);
+        self->setJobStatus(jobID, JobStatus::waiting, std::nullopt, std::nullopt);
+        co_return;
+    }
+    if (const std::optional<StagedAnswer> &leftOver = found.answer) {
         const std::optional<ServiceError> failure = co_await commitResult(self, *leftOver, &job, mayAnchor, runID);
         if (!self)
             co_return;
@@ -221,21 +224,16 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         // reads the credits again.
         if (reply->ok() || reply->error().wasAnswered())
             self->m_chargedRuns.insert(runID);
-        std::optional<ServiceError> failure;
         if (reply->ok()) {
             // The backend has done and charged this work: whatever became of the run meanwhile,
             // the answer becomes the job's file, and an answer that cannot be kept is not bought
             // again.
-            failure = co_await keepAnswer(self, reply->value(), &job, n + 1, mayAnchor, scored, runID, check);
-            if (!self || !failure)
-                co_return;
-            failure = failure->answered();
-        } else {
-            failure = reply->error();
+            co_await keepAnswer(self, reply->value(), &job, n + 1, mayAnchor, scored, runID, check);
+            co_return;
         }
         self->markUnsent(jobID, ticket);
         const std::optional<Clock::Duration> wait
-            = self->settleFailedSend(jobID, *failure, *heldBack || unsent.isCancelled(), n + 1, runID);
+            = self->settleFailedSend(jobID, reply->error(), *heldBack || unsent.isCancelled(), n + 1, runID);
         if (!wait)
             co_return;
         const bool elapsed = co_await self->m_clock.sleep(*wait, unsent);
@@ -290,22 +288,40 @@ std::optional<Clock::Duration> BatchViewModel::settleFailedSend(const QUuid &job
     return secondsToDuration(std::min(std::pow(2.0, double(sends)) + jitter, 60.0));
 }
 
-QCoro::Task<std::optional<ServiceError>> BatchViewModel::keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job,
-                                                                    qint64 attempts, bool mayAnchor, bool scored, QUuid runID,
-                                                                    CancelToken check)
+QCoro::Task<> BatchViewModel::keepAnswer(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job, qint64 attempts,
+                                         bool mayAnchor, bool scored, QUuid runID, CancelToken check)
 {
-    // The answer reaches the disk before the check, which can take long on a large source photo:
-    // a staged answer survives a kill and is committed at the next launch.
-    const StagedAnswer answer = self->stagedAnswerFor(*job, attempts);
-    const Result<void, OutputCommitError> staged = co_await stageInBackground(self->stagingBase(), answer, data);
+    // The bytes as received reach the disk before any decode, which takes a second on a large
+    // answer: a kill from here on finds them at the next launch, which converts and commits them.
+    StagedAnswer answer = self->stagedAnswerFor(*job, attempts);
+    answer.converted = false;
+    const AnswerShape shape = AnswerShape::of(*job, self->settings(*job));
+    const QString dataFolder = self->stagingBase();
+    const Result<void, OutputCommitError> staged = co_await stageInBackground(dataFolder, answer, data);
     if (!self)
-        co_return std::nullopt;
-    if (!staged)
-        co_return asServiceError(staged.error());
-    if (scored) {
-        const std::optional<ConsistencyReport> report = co_await scoreOf(job->sourcePath, data, check);
+        co_return;
+    if (!staged) {
+        co_await commitUnstaged(self, std::move(data), job, shape, mayAnchor, runID);
+        co_return;
+    }
+    data = QByteArray();
+    auto convert = [dataFolder, answer, shape]() mutable {
+        Result<QByteArray, ConversionFault> converted = StagedAnswers::convert(dataFolder, answer, shape);
+        return std::make_pair(answer, std::move(converted));
+    };
+    const auto [converting, converted] = co_await runInBackground(convert, BackgroundPriority::ImageDecoding);
+    if (!self)
+        co_return;
+    if (!converted && converted.error() == ConversionFault::refused) {
+        self->markFailed(job->id, self->paidAnswerUnreadableText(), attempts);
+        self->saveCurrent();
+        co_return;
+    }
+    // Bytes the disk would not give back wait where they are, as for a missing folder.
+    if (converted && scored) {
+        const std::optional<ConsistencyReport> report = co_await scoreOf(job->sourcePath, converted.value(), check);
         if (!self)
-            co_return std::nullopt;
+            co_return;
         if (report) {
             job->consistencyScore = report->score;
             self->updateJob(job->id, [&report, attempts](ImageJob &stored) {
@@ -314,7 +330,45 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::keepAnswer(QPointer<Bat
             });
         }
     }
-    co_return co_await commitResult(self, answer, job, mayAnchor, runID);
+    co_await commitResult(self, converting, job, mayAnchor, runID);
+}
+
+QCoro::Task<> BatchViewModel::commitUnstaged(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job, AnswerShape shape,
+                                             bool mayAnchor, QUuid runID)
+{
+    const qint64 sends = job->attempts;
+    const Result<QByteArray, ServiceError> converted
+        = co_await ImageAnswer::convertedImageInBackground(std::move(data), shape.ratio, shape.format, shape.quality);
+    if (!self)
+        co_return;
+    if (!converted) {
+        self->markFailed(job->id, converted.error().localizedDescription(), sends);
+        self->saveCurrent();
+        co_return;
+    }
+    StagedAnswer answer = self->stagedAnswerFor(*job, sends);
+    const ReservationPlan plan = self->answerPlan(answer);
+    auto publishNow = [plan, bytes = converted.value(), unsaved = answer.job]() mutable {
+        Result<QString, OutputCommitError> published = publishBytes(plan, bytes, unsaved);
+        return published;
+    };
+    const Result<QString, OutputCommitError> published = co_await runInBackground(publishNow, BackgroundPriority::UserInitiated);
+    if (!self)
+        co_return;
+    if (!published) {
+        const QString text = Localizer::textFor(self->m_services.preferences, QStringLiteral("paidAnswerNotSaved"));
+        self->markFailed(job->id, text.arg(answer.outputFolder, published.error().description()), sends);
+        self->saveCurrent();
+        co_return;
+    }
+    self->completeWith(published.value(), job, mayAnchor, runID);
+    self->updateJob(job->id, [sends](ImageJob &stored) { stored.attempts = sends; });
+    self->saveCurrent();
+}
+
+QString BatchViewModel::paidAnswerUnreadableText() const
+{
+    return Localizer::textFor(m_services.preferences, QStringLiteral("paidAnswerUnreadable")).arg(StagedAnswers::folder(stagingBase()));
 }
 
 QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, StagedAnswer answer,
@@ -324,24 +378,19 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
     const Result<StagedAnswer, OutputCommitError> committed = co_await commitInBackground(self->stagingBase(), plan, answer);
     if (!self)
         co_return std::nullopt;
+    if (!committed && isRefusedImage(committed.error())) {
+        self->markFailed(job->id, self->paidAnswerUnreadableText(), answer.job.attempts);
+        self->saveCurrent();
+        co_return std::nullopt;
+    }
     if (!committed) {
         // Paid for and kept: nothing about the job failed, and sending it again would buy it twice.
         self->holdForFolder(answer);
         co_return std::nullopt;
     }
     const StagedAnswer &done = committed.value();
-    const QString path = *done.committedPath;
-    self->noteCommittedName(job->outputPath, path);
-    job->outputPath = path;
     self->updateJob(job->id, [&done](ImageJob &stored) { done.complete(stored); });
-    // Only a run still going takes its first result as its anchor and widens its pool. The late
-    // answer of a stopped run is its job's result and nothing more: the next run anchors on its own.
-    if (mayAnchor && !self->m_batchAnchorPath && self->generationRunIsActive(runID)) {
-        self->m_batchAnchorPath = path;
-        const int value = self->m_services.concurrency.value();
-        if (value >= 2)
-            self->addWorkers(runID, std::min(value, 3) - 1);
-    }
+    self->completeWith(*done.committedPath, job, mayAnchor, runID);
     // The answer's record goes once the documents record the commit, or no longer name the job
     // (the user dropped it meanwhile). The answer is work in flight until then, so that a quit
     // waits for its document.
@@ -355,6 +404,25 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
             self->m_passes.noteSnapshotWrite(revision, written);
     }
     co_return std::nullopt;
+}
+
+void BatchViewModel::completeWith(const QString &path, ImageJob *job, bool mayAnchor, const QUuid &runID)
+{
+    noteCommittedName(job->outputPath, path);
+    job->outputPath = path;
+    updateJob(job->id, [&path](ImageJob &stored) {
+        stored.status = JobStatus::completed;
+        stored.outputPath = path;
+        stored.error.reset();
+    });
+    // Only a run still going takes its first result as its anchor and widens its pool. The late
+    // answer of a stopped run is its job's result and nothing more: the next run anchors on its own.
+    if (mayAnchor && !m_batchAnchorPath && generationRunIsActive(runID)) {
+        m_batchAnchorPath = path;
+        const int value = m_services.concurrency.value();
+        if (value >= 2)
+            addWorkers(runID, std::min(value, 3) - 1);
+    }
 }
 
 void BatchViewModel::holdForFolder(const StagedAnswer &answer)

@@ -1,6 +1,11 @@
 #include "engine/BatchViewModel.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -365,6 +370,20 @@ Result<QUrl, OutputCommitError> BatchViewModel::commitStagedResult(const QUrl &s
     return QUrl::fromLocalFile(path);
 }
 
+Result<QString, OutputCommitError> BatchViewModel::publishBytes(const ReservationPlan &plan, const QByteArray &bytes, ImageJob &job)
+{
+    // A file of memory, so that the commit copies these bytes as it copies a staged file.
+    const int fd = ::memfd_create("lumerant-answer", MFD_CLOEXEC);
+    if (fd < 0)
+        return OutputCommitError{std::nullopt, errno};
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) || file.write(bytes) != bytes.size() || !file.flush())
+        return OutputCommitError{std::nullopt, EIO};
+    file.close();
+    return publish(plan, QStringLiteral("/proc/self/fd/%1").arg(fd), job);
+}
+
 QCoro::Task<Result<void, OutputCommitError>> BatchViewModel::stageInBackground(QString dataFolder, StagedAnswer answer,
                                                                                QByteArray data)
 {
@@ -380,10 +399,19 @@ Result<StagedAnswer, OutputCommitError> BatchViewModel::commitAnswer(const QStri
 {
     if (answer.committedPath)
         return answer;
-    // The staged bytes are outside input like any answer: checked again before they are written out.
-    if (!StagedAnswers::answerIsSound(dataFolder, answer.job))
-        return appFailure(AppError::invalidResponse());
     StagedAnswer placed = answer;
+    if (!placed.converted) {
+        const ReservationPlan::Entry &entry = plan.entries.first();
+        const Result<QByteArray, ConversionFault> converted
+            = StagedAnswers::convert(dataFolder, placed, AnswerShape::of(entry.job, entry.settings));
+        // A refused image fails its job (invalidImage); bytes the disk would not give wait like an
+        // answer for a missing folder.
+        if (!converted)
+            return appFailure(converted.error() == ConversionFault::refused ? AppError::invalidImage() : AppError::outputUnavailable());
+    }
+    // The staged bytes are outside input like any answer: checked again before they are written out.
+    if (!StagedAnswers::answerIsSound(dataFolder, placed.job))
+        return appFailure(AppError::invalidResponse());
     ReservationPlan target = plan;
     // A folder gone for good (or no longer safe) would keep the answer waiting for ever: it goes
     // to the folder the user chose, under a name of its own there.

@@ -101,8 +101,10 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
         co_return;
     self->m_restoring = false;
     self->m_passes.tellSetAside(answers.setAside);
-    if (loaded && self->m_jobs.isEmpty())
+    if (loaded && self->m_jobs.isEmpty()) {
         self->applyRestoredSnapshot(loaded->snapshot, loaded->name, answers.believed);
+        self->m_passes.failRefusedAnswers();
+    }
     self->announceChange();
 }
 

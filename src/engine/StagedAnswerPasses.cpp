@@ -44,6 +44,20 @@ bool completeIn(QList<ImageJob> &jobs, const QHash<QUuid, StagedAnswer> &committ
     return changed;
 }
 
+// Fails the jobs among `jobs` in `refused`, whose paid images could not be read; true when one changed.
+bool failIn(QList<ImageJob> &jobs, const QSet<QUuid> &refused, const QString &reason)
+{
+    bool changed = false;
+    for (ImageJob &job : jobs) {
+        if (refused.contains(job.id) && job.status != JobStatus::failed) {
+            job.status = JobStatus::failed;
+            job.error = reason;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 StagedAnswerPasses::StagedAnswerPasses(BatchViewModel &engine)
@@ -160,11 +174,13 @@ QCoro::Task<> StagedAnswerPasses::stagedPass()
     }
     auto list = [dataFolder, workflow, trust = recordTrust(), persistence = self->m_persistence,
                  held = QSet<QUuid>(self->m_claims.keyBegin(), self->m_claims.keyEnd())] {
-        return StagedAnswers::checkedRecords(dataFolder, workflow, withRecordedFolders(trust, persistence), held);
+        const bool usable = StagedAnswers::isUsable(dataFolder);
+        return std::make_pair(usable, StagedAnswers::checkedRecords(dataFolder, workflow, withRecordedFolders(trust, persistence), held));
     };
-    StagedAnswers::CheckedRecords checked = co_await runInBackground(list, BackgroundPriority::UserInitiated);
+    auto [usable, checked] = co_await runInBackground(list, BackgroundPriority::UserInitiated);
     if (!self)
         co_return;
+    noteUsable(usable);
     tellSetAside(checked.setAside);
     QList<StagedAnswer> &answers = checked.believed;
     // An answer a run holds is that run's to commit.
@@ -186,7 +202,8 @@ QCoro::Task<> StagedAnswerPasses::stagedPass()
                 StagedAnswers::forgetUnanswered(dataFolder, answer.job.id);
             } else {
                 const Result<StagedAnswer, OutputCommitError> committed = BatchViewModel::commitAnswer(dataFolder, plan, answer);
-                outcomes.append({committed ? committed.value() : answer, committed.ok()});
+                outcomes.append({committed ? committed.value() : answer, committed.ok(),
+                                 !committed && BatchViewModel::isRefusedImage(committed.error())});
             }
         }
         return outcomes;
@@ -242,7 +259,14 @@ QCoro::Task<> StagedAnswerPasses::takePassOutcomes(QList<PassOutcome> outcomes)
         }
         QHash<QUuid, StagedAnswer> committed;
         QSet<QUuid> committedNow;
+        QSet<QUuid> refused;
         for (const PassOutcome &outcome : outcomes.mid(step, outcomesPerStep)) {
+            if (outcome.refused) {
+                refused.insert(outcome.answer.job.id);
+                m_refused.insert(outcome.answer.job.id);
+                m_engine.markFailed(outcome.answer.job.id, m_engine.paidAnswerUnreadableText(), outcome.answer.job.attempts);
+                jobsChanged = true;
+            }
             if (!outcome.answer.committedPath)
                 continue;
             committed.insert(outcome.answer.job.id, outcome.answer);
@@ -259,8 +283,11 @@ QCoro::Task<> StagedAnswerPasses::takePassOutcomes(QList<PassOutcome> outcomes)
             m_engine.setJobs(std::move(jobs));
             jobsChanged = true;
         }
-        if (m_savedSnapshot)
+        // A restore later takes these jobs as they are on disk: none may be sent again.
+        if (m_savedSnapshot) {
             savedChanged = completeIn(m_savedSnapshot->snapshot.jobs, committed) || savedChanged;
+            savedChanged = failIn(m_savedSnapshot->snapshot.jobs, refused, m_engine.paidAnswerUnreadableText()) || savedChanged;
+        }
     }
     if (savedChanged)
         writeBackSavedSnapshot();
@@ -280,7 +307,7 @@ void StagedAnswerPasses::tellAboutAnswers(const QList<PassOutcome> &outcomes)
         if (outcome.committedNow) {
             saved.append(*outcome.answer.committedPath);
             m_toldWaiting.remove(id);
-        } else if (!outcome.answer.committedPath) {
+        } else if (!outcome.answer.committedPath && !outcome.refused) {
             waiting.append(outcome.answer.outputFolder);
             untold = untold || !m_toldWaiting.contains(id);
             m_toldWaiting.insert(id);
@@ -298,12 +325,64 @@ void StagedAnswerPasses::tellAboutAnswers(const QList<PassOutcome> &outcomes)
         else if (!saved.isEmpty() || untold || notice.waiting != shown->waiting)
             m_engine.setStagedAnswersNotice(notice);
     }
-    if (waiting.isEmpty()) {
+    keepRetrying(!waiting.isEmpty() || !m_heldUnreadable.isEmpty());
+}
+
+void StagedAnswerPasses::keepRetrying(bool retry)
+{
+    if (!retry) {
         m_answerRetry.cancel();
     } else if (!m_answerRetry.canBeCancelled() || m_answerRetry.isCancelled()) {
         m_answerRetry = CancelToken::create();
         retryWaitingAnswers(m_answerRetry);
     }
+}
+
+void StagedAnswerPasses::failRefusedAnswers()
+{
+    bool changed = false;
+    for (const QUuid &id : std::as_const(m_refused)) {
+        const std::optional<ImageJob> job = m_engine.job(id);
+        if (job && job->status != JobStatus::failed) {
+            m_engine.markFailed(id, m_engine.paidAnswerUnreadableText(), std::nullopt);
+            changed = true;
+        }
+    }
+    if (changed)
+        m_engine.saveCurrent();
+}
+
+void StagedAnswerPasses::holdUntilReadable(const QUuid &jobID)
+{
+    m_heldUnreadable.insert(jobID);
+    m_engine.m_heldForFolder.insert(jobID);
+    noteUsable(false);
+    keepRetrying(true);
+}
+
+void StagedAnswerPasses::noteUsable(bool usable)
+{
+    const std::optional<StagedAnswersNotice> &shown = m_engine.m_stagedAnswersNotice;
+    if (!usable) {
+        if (m_toldUnusable)
+            return;
+        m_toldUnusable = true;
+        StagedAnswersNotice notice = shown.value_or(StagedAnswersNotice{});
+        notice.unusablePlace = StagedAnswers::folder(m_engine.stagingBase());
+        m_engine.setStagedAnswersNotice(notice);
+        return;
+    }
+    // Held jobs go back to the queue: the next start sends them, now that their answers can be seen.
+    m_engine.m_heldForFolder.subtract(m_heldUnreadable);
+    m_heldUnreadable.clear();
+    if (!m_toldUnusable)
+        return;
+    m_toldUnusable = false;
+    if (!shown || shown->unusablePlace.isEmpty())
+        return;
+    StagedAnswersNotice notice = *shown;
+    notice.unusablePlace.clear();
+    m_engine.setStagedAnswersNotice(notice.isEmpty() ? std::nullopt : std::optional(notice));
 }
 
 QCoro::Task<> StagedAnswerPasses::retryWaitingAnswers(CancelToken cancel)
@@ -413,14 +492,14 @@ void StagedAnswerPasses::writeBackSavedSnapshot()
     track(write, m_engine.m_persistenceRevision, {legacy, StagedAnswers::unfinishedJobs(m_savedSnapshot->snapshot.jobs)});
 }
 
-QCoro::Task<std::optional<StagedAnswer>> StagedAnswerPasses::leftOverAnswer(ImageJob job)
+QCoro::Task<StagedAnswerPasses::LeftOver> StagedAnswerPasses::leftOverAnswer(ImageJob job)
 {
     const QPointer<BatchViewModel> self(&m_engine);
     // A pass that took the answer before this run did finishes with it first.
     while (self && m_answersInPass.contains(job.id) && m_stagedPass)
         co_await QFuture<void>(m_stagedPass->future());
     if (!self)
-        co_return std::nullopt;
+        co_return LeftOver{};
     const QString dataFolder = self->stagingBase();
     const StagedAnswer adopted = self->stagedAnswerFor(job, BatchViewModel::sendsWithStagedAnswer(job));
     // The looks at the folder run off the GUI thread one after another, so that jobs leave in the
@@ -431,8 +510,12 @@ QCoro::Task<std::optional<StagedAnswer>> StagedAnswerPasses::leftOverAnswer(Imag
     m_lastLookup = mine->future();
     const auto done = qScopeGuard([mine] { mine->finish(); });
     co_await previous;
-    using Found = std::pair<std::optional<StagedAnswer>, std::optional<RecordFault>>;
+    if (!self)
+        co_return LeftOver{};
+    using Found = std::pair<LeftOver, std::optional<RecordFault>>;
     auto find = [dataFolder, adopted, trust = recordTrust(), persistence = self->m_persistence]() -> Found {
+        if (StagedAnswers::presence(dataFolder, adopted.job) == Presence::unknown)
+            return {LeftOver{std::nullopt, true}, std::nullopt};
         std::optional<StagedAnswer> answer = StagedAnswers::record(dataFolder, adopted.job.id);
         // A record that cannot be believed goes aside; the answer it stands beside is this job's
         // still, and is committed as the window would commit it now.
@@ -446,12 +529,12 @@ QCoro::Task<std::optional<StagedAnswer>> StagedAnswerPasses::leftOverAnswer(Imag
         }
         const bool staged = StagedAnswers::hasAnswer(dataFolder, adopted.job);
         if (answer && (answer->committedPath || staged))
-            return {answer, fault};
+            return {LeftOver{answer}, fault};
         if (!staged)
-            return {std::nullopt, fault};
+            return {LeftOver{}, fault};
         // Committing needs no record; marking the commit writes one.
         static_cast<void>(StagedAnswers::writeRecord(dataFolder, adopted));
-        return {adopted, fault};
+        return {LeftOver{adopted}, fault};
     };
     const Found found = co_await runInBackground(find, BackgroundPriority::UserInitiated);
     if (self && found.second)

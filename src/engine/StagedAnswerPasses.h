@@ -72,8 +72,19 @@ public:
     void dropSavedSnapshot() { m_savedSnapshot.reset(); }
 
     // The staged answer of a job about to be sent: its record, or a record given to a copy an
-    // earlier version staged.
-    QCoro::Task<std::optional<StagedAnswer>> leftOverAnswer(ImageJob job);
+    // earlier version staged. `unknown` when "PendingResults" cannot be looked into: the job may
+    // have an answer there and must not be sent.
+    struct LeftOver
+    {
+        std::optional<StagedAnswer> answer;
+        bool unknown = false;
+    };
+    QCoro::Task<LeftOver> leftOverAnswer(ImageJob job);
+    // A restore may bring back jobs whose paid images a pass found unreadable before the documents
+    // said so: they fail again instead of being sent.
+    void failRefusedAnswers();
+    // Holds a job until "PendingResults" can be looked into again, and tells once where.
+    void holdUntilReadable(const QUuid &jobID);
 
     // The record of a committed answer stays until no snapshot document, on disk or on its way
     // there, the older layout's included, leaves its job unfinished: only then can no restore send
@@ -98,6 +109,8 @@ private:
         StagedAnswer answer;
         // Committed by this pass (not before).
         bool committedNow = false;
+        // Its image was refused: the job fails, its bytes kept aside.
+        bool refused = false;
     };
 
     // A snapshot write on its way: of the older layout's document or the own one, and the jobs it
@@ -116,6 +129,10 @@ private:
     // In steps, so that a thousand outcomes keep the window's frames.
     QCoro::Task<> takePassOutcomes(QList<PassOutcome> outcomes);
     void tellAboutAnswers(const QList<PassOutcome> &outcomes);
+    // Tells once that "PendingResults" cannot be read or written; once it can, lets the jobs held
+    // for it go and takes the words back.
+    void noteUsable(bool usable);
+    void keepRetrying(bool retry);
     bool documentsLetGo(const QUuid &jobID) const;
     QCoro::Task<> awaitSnapshotWrite(PersistenceWrite write, quint64 revision);
     void writeBackSavedSnapshot();
@@ -135,6 +152,11 @@ private:
     QSet<QUuid> m_answersInPass;
     std::shared_ptr<QPromise<void>> m_stagedPass;
     bool m_stagedPassAgain = false;
+    // Jobs held while "PendingResults" cannot be looked into, and whether it is told.
+    QSet<QUuid> m_heldUnreadable;
+    // Jobs whose paid images were refused.
+    QSet<QUuid> m_refused;
+    bool m_toldUnusable = false;
     // Waiting answers the user was told about, and the retry while some wait.
     QSet<QUuid> m_toldWaiting;
     CancelToken m_answerRetry;

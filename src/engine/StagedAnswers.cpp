@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include "library/Persistence.h"
 #include "model/BatchSnapshot.h"
 #include "model/ImageResourceValidator.h"
+#include "service/ImageAnswer.h"
 
 namespace lumerant {
 
@@ -217,6 +219,7 @@ StagedAnswer StagedAnswer::readJson(JsonReader &reader)
     answer.workflow = reader.required<LumerantWorkflow>("workflow");
     answer.outputFolder = reader.required<QString>("outputFolder");
     answer.committedPath = reader.optional<QString>("committedPath");
+    answer.converted = reader.optional<bool>("converted").value_or(true);
     return answer;
 }
 
@@ -226,6 +229,7 @@ void StagedAnswer::writeJson(JsonWriter &writer) const
     writer.required("workflow", workflow);
     writer.required("outputFolder", outputFolder);
     writer.optional("committedPath", committedPath);
+    writer.optional("converted", converted ? std::nullopt : std::optional(false));
 }
 
 namespace StagedAnswers {
@@ -260,13 +264,40 @@ bool hasAnswer(const QString &dataFolder, const ImageJob &job)
     return isOwnFolder(dataFolder) && PersistedFileKind::probe(answerPath(dataFolder, job)).isRegularFile();
 }
 
+Presence presence(const QString &dataFolder, const ImageJob &job)
+{
+    const PersistedFileKind place = PersistedFileKind::probe(folder(dataFolder));
+    if (place.kind == PersistedFileKind::Kind::missing)
+        return Presence::none;
+    // A folder that can be read but not written still tells what it holds.
+    if (!isOwnFolder(dataFolder) || ::access(QFile::encodeName(folder(dataFolder)).constData(), R_OK | X_OK) != 0)
+        return Presence::unknown;
+    const PersistedFileKind answer = PersistedFileKind::probe(answerPath(dataFolder, job));
+    if (answer.kind == PersistedFileKind::Kind::missing)
+        return Presence::none;
+    return answer.isRegularFile() ? Presence::staged : Presence::unknown;
+}
+
+bool isUsable(const QString &dataFolder)
+{
+    const QByteArray place = QFile::encodeName(folder(dataFolder));
+    struct stat status {};
+    if (::lstat(place.constData(), &status) != 0)
+        return errno == ENOENT;
+    return S_ISDIR(status.st_mode) && ::access(place.constData(), R_OK | W_OK | X_OK) == 0;
+}
+
+QString receivedPath(const QString &dataFolder, const ImageJob &job)
+{
+    return folder(dataFolder) + u'/' + jobName(job.id) + QStringLiteral(".received.") + job.fileExtension();
+}
+
 Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAnswer &answer, const QByteArray &data)
 {
     if (data.isEmpty())
         return OutputCommitError{AppError::invalidResponse(), 0};
-    const Result<ImageSource, AppError> source = ImageResourceValidator::source(data, maximumAnswerBytes);
-    if (!source)
-        return OutputCommitError{source.error(), 0};
+    if (data.size() > maximumAnswerBytes)
+        return OutputCommitError{AppError::responseTooLarge(), 0};
     if (!QDir().mkpath(folder(dataFolder)))
         return OutputCommitError{std::nullopt, errno ? errno : EACCES};
     if (const auto written = writeRecord(dataFolder, answer); !written)
@@ -274,6 +305,33 @@ Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAns
     if (const auto written = AtomicFile::replace(answerPath(dataFolder, answer.job), data); !written)
         return OutputCommitError{std::nullopt, written.error().code};
     return {};
+}
+
+Result<QByteArray, ConversionFault> convert(const QString &dataFolder, StagedAnswer &answer, const AnswerShape &shape)
+{
+    const QString path = answerPath(dataFolder, answer.job);
+    if (!isOwnFolder(dataFolder))
+        return ConversionFault::unreadable;
+    const auto received = AtomicFile::readRegularFile(path, maximumAnswerBytes);
+    if (!received)
+        return ConversionFault::unreadable;
+    const Result<QByteArray, ServiceError> converted = ImageAnswer::convertedImage(received.value(), shape.ratio, shape.format, shape.quality);
+    if (!converted) {
+        // Paid for all the same: the bytes stay where the user can find them, and nothing tries
+        // them again.
+        if (!QFile::rename(path, receivedPath(dataFolder, answer.job)))
+            return ConversionFault::unreadable;
+        QFile::remove(recordPath(dataFolder, answer.job.id));
+        return ConversionFault::refused;
+    }
+    // A kill between the two writes leaves converted bytes under a record that says otherwise:
+    // converting them again changes nothing.
+    if (converted.value() != received.value() && !AtomicFile::replace(path, converted.value()))
+        return ConversionFault::unreadable;
+    answer.converted = true;
+    if (!writeRecord(dataFolder, answer))
+        return ConversionFault::unreadable;
+    return converted.value();
 }
 
 Result<void, FileSystemError> writeRecord(const QString &dataFolder, const StagedAnswer &answer)
@@ -341,7 +399,8 @@ std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAn
         return holdsCommitted(dataFolder, answer) ? std::nullopt : std::optional(RecordFault::foreignFile);
     }
     // A copy gone meanwhile was committed beside this look; one still there that fails is damaged.
-    if (!answerIsSound(dataFolder, answer.job) && hasAnswer(dataFolder, answer.job))
+    // Bytes as received are the conversion's to judge.
+    if (answer.converted && !answerIsSound(dataFolder, answer.job) && hasAnswer(dataFolder, answer.job))
         return RecordFault::damaged;
     return std::nullopt;
 }

@@ -34,6 +34,10 @@ struct StagedAnswer
     QString outputFolder;
     // The answer's file, once its bytes are there; the staged copy is gone by then.
     std::optional<QString> committedPath;
+    // The staged bytes are the file's, checked, cut and encoded; false while they are the image as
+    // the backend sent it. Records of earlier versions, which staged converted answers only, say
+    // nothing and read as true.
+    bool converted = true;
 
     // Marks `job` done by this committed answer: its file, and the sends that bought it.
     void complete(ImageJob &job) const;
@@ -78,6 +82,37 @@ struct RecordTrust
                             const QString &todayFolder) = nullptr;
 };
 
+// How a job's file is made of the image received: its settings at the send.
+struct AnswerShape
+{
+    AspectRatioOption ratio = AspectRatioOption::original;
+    ImageOutputFormat format = ImageOutputFormat::jpeg;
+    ImageOutputQuality quality = ImageOutputQuality::medium;
+
+    static AnswerShape of(const ImageJob &job, const GenerationSettingsSnapshot &settings)
+    {
+        return {settings.ratio, job.outputFormat.value_or(ImageOutputFormat::jpeg), settings.quality};
+    }
+};
+
+// Why a staged answer was not converted.
+enum class ConversionFault {
+    // Its bytes could not be read back or their converted form not written: the disk's fault, the
+    // answer is as it was.
+    unreadable,
+    // The image itself was refused (no image, cut short, over the decode budget): the bytes were
+    // moved to receivedPath() and the record removed.
+    refused,
+};
+
+// Whether a job's answer is staged, as far as "PendingResults" can be looked into.
+enum class Presence {
+    none,
+    staged,
+    // The folder (or the answer's place in it) cannot be looked into: an answer may be there.
+    unknown,
+};
+
 // What the window tells once about paid answers of an earlier session: how many a launch (or a
 // folder that came back) put in their files and where, and how many still wait for their folder.
 struct StagedAnswersNotice
@@ -105,8 +140,12 @@ struct StagedAnswersNotice
     void addSaved(const QStringList &files);
     // The waiting answers are now those needing `outputFolders`, one entry each.
     void setWaiting(const QStringList &outputFolders, const QString &place);
+    // "PendingResults" when it cannot be read or written, and the jobs that may have answers there
+    // are held.
+    QString unusablePlace{};
+
     // Nothing left to tell.
-    bool isEmpty() const { return saved == 0 && waiting == 0 && setAside == 0; }
+    bool isEmpty() const { return saved == 0 && waiting == 0 && setAside == 0 && unusablePlace.isEmpty(); }
 
     bool operator==(const StagedAnswersNotice &) const = default;
 };
@@ -125,9 +164,17 @@ QString recordPath(const QString &dataFolder, const QUuid &jobID);
 // nothing, writes nothing, removes nothing) when the folder itself is one, and none follows a link
 // in its place of a file.
 bool hasAnswer(const QString &dataFolder, const ImageJob &job);
+Presence presence(const QString &dataFolder, const ImageJob &job);
+// "PendingResults" can be listed and written, or is not there yet (it is made on the first answer).
+bool isUsable(const QString &dataFolder);
+// Where the bytes of an answer whose image was refused are kept.
+QString receivedPath(const QString &dataFolder, const ImageJob &job);
 
-// Checks the bytes, then writes the record and the answer after it.
+// Writes the record, then the answer's bytes after it, each flushed; nothing decodes them first.
 Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAnswer &answer, const QByteArray &data);
+// Converts an answer staged as received into its file's form in place (the record says so after
+// the bytes are replaced) and returns the converted bytes. Blocking: a large answer takes a second.
+Result<QByteArray, ConversionFault> convert(const QString &dataFolder, StagedAnswer &answer, const AnswerShape &shape);
 Result<void, FileSystemError> writeRecord(const QString &dataFolder, const StagedAnswer &answer);
 // The staged answer passes the check of a received answer once more: its bytes are outside input.
 bool answerIsSound(const QString &dataFolder, const ImageJob &job);

@@ -18,6 +18,10 @@ class BatchViewModelTestAccess
 {
 public:
     static void setJobs(BatchViewModel &engine, QList<ImageJob> jobs) { engine.setJobs(std::move(jobs)); }
+    static AnswerShape answerShape(const BatchViewModel &engine, const ImageJob &job)
+    {
+        return AnswerShape::of(job, engine.settings(job));
+    }
     static void setRunning(BatchViewModel &engine, std::optional<QUuid> runID)
     {
         engine.m_activeRunID = runID;

@@ -257,8 +257,10 @@ TEST_F(EndToEndTest, MalformedRepliesFailOnlyTheirOwnJob)
 
     const QList<ImageJob> &jobs = engine->jobs();
     ASSERT_EQ(jobs.size(), 4);
+    // Paid for: its job says so, and what came is kept where the text says.
     EXPECT_EQ(jobs[0].status, JobStatus::failed);
-    EXPECT_EQ(jobs[0].error.value_or(QString()).toStdString(), AppError::invalidResponse().errorDescription().toStdString());
+    EXPECT_TRUE(jobs[0].error.value_or(QString()).contains(StagedAnswers::folder(dataPath())));
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(dataPath(), jobs[0])), QByteArray("this is not an image at all"));
     EXPECT_EQ(jobs[1].status, JobStatus::failed);
     EXPECT_EQ(jobs[1].error.value_or(QString()).toStdString(), AppError::responseTooLarge().errorDescription().toStdString());
     EXPECT_EQ(jobs[2].status, JobStatus::failed) << "an answer from another host is never taken";

@@ -148,12 +148,13 @@ TEST_F(OutputNamingTest, CommitNeverOverwritesAndRecognisesItsOwnBytes)
     EXPECT_EQ(QDir(QFileInfo(taken).path()).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(OutputNamingTest, StagingChecksTheReturnedBytes)
+// Staging takes the bytes as received, before any decode: only nothing at all and more than an
+// answer can hold are refused. The conversion after it judges the image.
+TEST_F(OutputNamingTest, StagingRefusesOnlyEmptyOrOversizedBytes)
 {
     const ImageJob job = sourceJob(QStringLiteral("shoe"));
     const QList<std::pair<QByteArray, AppError::Kind>> cases{
         {QByteArray(), AppError::Kind::invalidResponse},
-        {QByteArray("not an image"), AppError::Kind::invalidImage},
         {QByteArray(25'000'001, 'x'), AppError::Kind::responseTooLarge},
     };
     for (const auto &[bytes, kind] : cases) {

@@ -6,6 +6,7 @@
 #include "base/Background.h"
 
 #include "engine/EngineTestSupport.h"
+#include "service/ImageAnswer.h"
 
 namespace lumerant::test {
 namespace {
@@ -676,6 +677,76 @@ TEST_F(PaidAnswerTest, AWorkerWaitsForThePassThatHoldsItsJob)
     ASSERT_TRUE(waitForRunEnd(*engine));
     EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
     expectOnceInItsFile();
+}
+
+
+// An answer a kill left on disk as it was received (its conversion never ran) is converted and
+// committed by the launch, and never bought again; one whose image cannot be read fails its job,
+// saying so, and its bytes are kept beside the records.
+class ReceivedAnswerTest : public PaidAnswerTest
+{
+protected:
+    std::unique_ptr<BatchViewModel> launchWithAnswerLeftAs(const QByteArray &bytes)
+    {
+        StagedAnswer answer = *StagedAnswers::record(dataPath(), m_job.id);
+        answer.converted = false;
+        EXPECT_TRUE(StagedAnswers::stage(dataPath(), answer, bytes));
+        auto engine = launch(dataPath());
+        restore(*engine);
+        EXPECT_TRUE(waitFor([&engine] { return engine->jobs().value(0).status != JobStatus::waiting; }));
+        makeReady(*engine);
+        engine->start();
+        EXPECT_TRUE(waitForRunEnd(*engine));
+        for (const ScriptedBackend::Call &call : m_backend.calls)
+            EXPECT_NE(call.options.imageJobID, m_job.id) << "the paid answer was bought again";
+        return engine;
+    }
+};
+
+TEST_F(ReceivedAnswerTest, ALaunchConvertsAnAnswerLeftAsReceived)
+{
+    const QByteArray received = encodedImage(QSize(20, 10), "png");
+    const auto engine = launchWithAnswerLeftAs(received);
+    const AnswerShape shape = BatchViewModelTestAccess::answerShape(*engine, m_job);
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+    EXPECT_EQ(readFile(m_reserved), ImageAnswer::convertedImage(received, shape.ratio, shape.format, shape.quality).value());
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+}
+
+TEST_F(ReceivedAnswerTest, AnAnswerLeftAsReceivedThatIsNoImageFailsSayingWhereItIsKept)
+{
+    const QByteArray received("not an image at all");
+    const auto engine = launchWithAnswerLeftAs(received);
+    const ImageJob job = engine->jobs().first();
+    EXPECT_EQ(job.status, JobStatus::failed);
+    EXPECT_TRUE(job.error.value_or(QString()).contains(stagingPath()));
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(dataPath(), m_job)), received);
+    EXPECT_FALSE(StagedAnswers::record(dataPath(), m_job.id)) << "nothing tries it again";
+}
+
+// "PendingResults" cannot be looked into (here: something else holds its name): the job, whose
+// answer may lie there, is held instead of sent, the window says where once, and the next start
+// after the folder is back sends it.
+TEST_F(PaidAnswerTest, AJobWaitsWhileItsAnswersFolderCannotBeRead)
+{
+    ASSERT_TRUE(QDir(stagingPath()).removeRecursively());
+    ASSERT_TRUE(writeFile(stagingPath(), "not a folder"));
+    const auto engine = launch(dataPath());
+    restore(*engine);
+    makeReady(*engine);
+    engine->start();
+    EXPECT_TRUE(waitForRunEnd(*engine));
+    EXPECT_TRUE(m_backend.calls.isEmpty()) << "sent while its answer may be there";
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::waiting);
+    ASSERT_TRUE(engine->stagedAnswersNotice());
+    EXPECT_EQ(engine->stagedAnswersNotice()->unusablePlace, stagingPath());
+
+    ASSERT_TRUE(QFile::remove(stagingPath()));
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    ASSERT_TRUE(waitFor([&engine] { return !engine->stagedAnswersNotice(); })) << "the words are taken back";
+    engine->start();
+    ASSERT_TRUE(waitFor([&engine] { return engine->jobs().first().status == JobStatus::completed; }));
+    EXPECT_EQ(m_backend.calls.size(), 1);
 }
 
 } // namespace

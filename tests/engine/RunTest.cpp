@@ -625,7 +625,7 @@ TEST_F(RunTest, AStoppedRunsLateAnswerDecidesItsJobByWhatHappenedToTheRequest)
 
 // A paid answer is on disk before the consistency check of its source photo begins (here the
 // check waits for the large-decode permit the test holds): a kill meanwhile loses nothing, and
-// left alone the check scores it and the same bytes are committed. A quit, a Clear or the removal
+// left alone the check scores its converted form, which is committed. A quit, a Clear or the removal
 // of the job's source ends the check: the answer is committed at once, without a score, while the
 // check would still be waiting.
 TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsScore)
@@ -635,8 +635,6 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
     const QString source = sourcesPath() + QStringLiteral("/large.png");
     ASSERT_TRUE(writeFile(source, blackPng({512, 512}, 16, 2, false)));
     const QByteArray answer = encodedImage(QSize(12, 12), "png");
-    const std::optional<ConsistencyReport> expected = ProductConsistencyChecker::evaluateBlocking(source, answer);
-    ASSERT_TRUE(expected);
     const ScopedLargeDecodeBytes largeFromOneMiB(1024 * 1024);
     struct Row
     {
@@ -662,7 +660,12 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
         ASSERT_FALSE(engine->jobs().isEmpty());
         const ImageJob sent = engine->jobs().first();
         EXPECT_EQ(sent.status, JobStatus::generating) << "committed before its check";
-        EXPECT_EQ(readFile(engine->stagedResultURL(sent).toLocalFile()), answer);
+        // The file's form of the answer, which the check scores: the bytes as received are staged
+        // first and replaced by it.
+        const AnswerShape shape = BatchViewModelTestAccess::answerShape(*engine, sent);
+        const QByteArray converted = ImageAnswer::convertedImage(answer, shape.ratio, shape.format, shape.quality).value();
+        const QByteArray staged = readFile(engine->stagedResultURL(sent).toLocalFile());
+        EXPECT_TRUE(staged == answer || staged == converted);
         const QString name = sent.outputPath.value();
 
         if (row.goAway) {
@@ -670,10 +673,12 @@ TEST_F(RunTest, APaidAnswerIsStagedBeforeItsCheckWhichEndsWhenNobodyWaitsForItsS
             ASSERT_TRUE(waitFor([this] { return m_fakes.answersInFlight.count() == 0; })) << "the commit waited for the check";
         }
         held.clear();
+        const std::optional<ConsistencyReport> expected = ProductConsistencyChecker::evaluateBlocking(source, converted);
+        ASSERT_TRUE(expected);
         // The copy goes with the commit. After a source's removal its record stays: the snapshot on
         // disk still names the job unfinished, and the record keeps a restore from buying it again.
         ASSERT_TRUE(waitFor([&] { return m_fakes.answersInFlight.count() == 0 && stagedAnswers().isEmpty(); }));
-        EXPECT_EQ(readFile(name), answer);
+        EXPECT_EQ(readFile(name), converted);
         if (!row.goAway) {
             ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::completed; }));
             EXPECT_EQ(engine->jobs().first().consistencyScore, expected->score);
@@ -1186,6 +1191,50 @@ TEST_F(RunTest, AFailedHistoryWriteShowsTheLibrarysMessage)
     EXPECT_TRUE(engine->alert().has_value());
     EXPECT_FALSE(engine->alertLocalizationKey());
     EXPECT_TRUE(documentExists(Persistence::activeSnapshotName(LumerantWorkflow::promptOnly))) << "the snapshot stays";
+}
+
+
+// The data folder refuses the staged copy (here a folder holds its record's name): the paid answer
+// goes straight to its file and is bought once. When its output folder refuses it too, the job
+// fails, saying it was paid for and which folder refused it.
+TEST_F(RunTest, AnAnswerTheDataFolderRefusesGoesStraightToItsFile)
+{
+    m_concurrency.update(1);
+    const QString source = sourcesPath() + QStringLiteral("/shoe.png");
+    ASSERT_TRUE(writeFile(source, encodedImage(QSize(40, 40), "png")));
+    for (const bool outputRefuses : {false, true}) {
+        SCOPED_TRACE(outputRefuses ? "the output folder refuses it too" : "the output folder takes it");
+        m_backend.calls.clear();
+        m_backend.answer = [this, outputRefuses](const ScriptedBackend::Call &call, int) -> Result<QByteArray, ServiceError> {
+            QDir().mkpath(StagedAnswers::recordPath(dataPath(), *call.options.imageJobID));
+            if (outputRefuses) {
+                QDir(outputPath()).removeRecursively();
+                writeFile(outputPath(), "not a folder");
+            }
+            return encodedImage(QSize(12, 12), "png");
+        };
+        const auto engine = makeEngine(LumerantWorkflow::productModel);
+        makeReady(*engine);
+        engine->loadItems({QUrl::fromLocalFile(source)});
+        ASSERT_TRUE(waitForScan(*engine));
+        QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+        engine->start();
+        ASSERT_TRUE(finish(*engine, finished));
+        ASSERT_EQ(m_backend.calls.size(), 1);
+        const ImageJob job = engine->jobs().first();
+        EXPECT_FALSE(StagedAnswers::hasAnswer(dataPath(), job));
+        if (!outputRefuses) {
+            EXPECT_EQ(job.status, JobStatus::completed);
+            const AnswerShape shape = BatchViewModelTestAccess::answerShape(*engine, job);
+            EXPECT_EQ(readFile(job.outputPath.value_or(QString())),
+                      ImageAnswer::convertedImage(encodedImage(QSize(12, 12), "png"), shape.ratio, shape.format, shape.quality).value());
+        } else {
+            EXPECT_EQ(job.status, JobStatus::failed);
+            EXPECT_TRUE(job.error.value_or(QString()).startsWith(QStringLiteral("This image was paid for"))) << job.error->toStdString();
+            EXPECT_TRUE(job.error.value_or(QString()).contains(outputPath())) << job.error->toStdString();
+        }
+        engine->clearBatch();
+    }
 }
 
 } // namespace

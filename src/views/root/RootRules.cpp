@@ -216,7 +216,10 @@ QString stagedAnswersMessage(const StagedAnswersNotice &notice, const Localizer 
     QString setAside;
     if (notice.setAside > 0)
         setAside = l.countText(setAsideKey(notice.setAsideFault), notice.setAside).arg(notice.setAsidePlace);
-    return joinParagraphs(joinParagraphs(saved, waiting), setAside);
+    QString unusable;
+    if (!notice.unusablePlace.isEmpty())
+        unusable = l.t(QStringLiteral("stagedAnswersFolderUnusable")).arg(notice.unusablePlace);
+    return joinParagraphs(joinParagraphs(joinParagraphs(saved, waiting), setAside), unusable);
 }
 
 } // namespace lumerant::RootRules

@@ -289,6 +289,12 @@ TEST_F(RootRulesTest, StagedAnswersMessageWordsEachPartInItsLanguage)
         {"set aside for a file without it", {0, {}, 0, {}, {}, {}, {}, 1, RecordFault::foreignFile, place},
          QStringLiteral("1 image generated earlier is waiting in “") + place + QStringLiteral("”: its record names a file that does not hold it, so it was not saved. The image is kept there."),
          QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」に一時保存されています。記録が画像を含まないファイルを指しているため保存しませんでした。画像はそこに残してあります。")},
+        {"the waiting folder cannot be read", {0, {}, 0, {}, {}, {}, {}, 0, RecordFault::damaged, {}, place},
+         QStringLiteral("The folder “") + place
+             + QStringLiteral("”, where generated images are kept until they are saved, can't be read or written. Images that may be "
+                              "kept there won't be generated again until it can be read."),
+         QStringLiteral("生成した画像を保存前に一時保存するフォルダ「") + place
+             + QStringLiteral("」を読み書きできません。そこに一時保存されている可能性のある画像は保留し、フォルダを読めるようになるまで再生成しません。")},
         {"nothing to tell", {}, {}, {}},
     };
     for (const Case &c : cases) {
