@@ -125,6 +125,7 @@ struct Scene
     QueueViewModel queue{engine,
                          state,
                          desktop,
+                         preferences,
                          LumerantWorkflow::productModel,
                          [gui = QThread::currentThread()](const QString &) {
                              ++fileChecks;
