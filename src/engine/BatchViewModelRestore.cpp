@@ -74,7 +74,9 @@ void BatchViewModel::restore()
 {
     if (!m_jobs.isEmpty())
         return;
-    m_passes.ensureLaunchRead();
+    // The launch's look at the saved documents runs in the pass that loadAndRestore() waits for,
+    // off the GUI thread.
+    m_passes.startLaunchRead();
     m_restoreCancel.cancel();
     m_restoreCancel = CancelToken::create();
     m_restoring = true;

@@ -136,6 +136,12 @@ void StagedAnswerPasses::ensureLaunchRead()
     commitWaitingAnswers();
 }
 
+void StagedAnswerPasses::startLaunchRead()
+{
+    if (!m_launchReadDone)
+        commitWaitingAnswers();
+}
+
 void StagedAnswerPasses::commitWaitingAnswers()
 {
     if (m_stagedPass) {

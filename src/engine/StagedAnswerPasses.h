@@ -59,6 +59,8 @@ public:
     // Before the engine first writes its snapshot or restores it: the launch's look at the
     // document it replaces, at once if the background read has not come back.
     void ensureLaunchRead();
+    // Has a pass read it in the background unless that is done; passesDone() ends after it.
+    void startLaunchRead();
     // What a launch finds of the last session: the saved snapshot, the jobs the older layout's
     // snapshot leaves unfinished when it is this workflow's, and the staged answers of the saved
     // jobs that an earlier version left without a record, now given one. Blocking.
