@@ -672,14 +672,13 @@ private:
                                                     const QUuid &runID);
     // Commits a staged answer as the job's result and completes the job. An answer that cannot
     // reach its folder holds its job for it (holdForFolder) and is no failure.
-    static QCoro::Task<std::optional<ServiceError>> commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job,
-                                                                 bool mayAnchor, QUuid runID);
+    static QCoro::Task<> commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job, bool mayAnchor, QUuid runID);
     // A paid answer the data folder refused to stage goes straight to its output folder; only when
     // that refuses it too does its job fail, saying so.
     static QCoro::Task<> commitUnstaged(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job, AnswerShape shape,
                                         bool mayAnchor, QUuid runID);
-    // Completes the job with its committed file, and takes it as the run's anchor where it may.
-    void completeWith(const QString &path, ImageJob *job, bool mayAnchor, const QUuid &runID);
+    // Completes the job with its committed answer, and takes it as the run's anchor where it may.
+    void completeWith(const StagedAnswer &done, ImageJob *job, bool mayAnchor, const QUuid &runID);
     // The job's text when its paid image was refused; its bytes are kept in "PendingResults".
     QString paidAnswerUnreadableText() const;
 

@@ -161,14 +161,8 @@ QCoro::Task<> BatchViewModel::execute(QPointer<BatchViewModel> self, ImageJob jo
         self->setJobStatus(jobID, JobStatus::waiting, std::nullopt, std::nullopt);
         co_return;
     }
-    if (const std::optional<StagedAnswer> &leftOver = found.answer) {
-        const std::optional<ServiceError> failure = co_await commitResult(self, *leftOver, &job, mayAnchor, runID);
-        if (!self)
-            co_return;
-        if (failure && self->generationRunIsActive(runID) && self->isUnfinished(jobID)) {
-            self->markFailed(jobID, failure->localizedDescription(), std::nullopt);
-            self->saveCurrent();
-        }
+    if (found.answer) {
+        co_await commitResult(self, *found.answer, &job, mayAnchor, runID);
         co_return;
     }
     if (!job.outputPath) {
@@ -348,10 +342,7 @@ QCoro::Task<> BatchViewModel::commitUnstaged(QPointer<BatchViewModel> self, QByt
     }
     StagedAnswer answer = self->stagedAnswerFor(*job, sends);
     const ReservationPlan plan = self->answerPlan(answer);
-    auto publishNow = [plan, bytes = converted.value(), unsaved = answer.job]() mutable {
-        Result<QString, OutputCommitError> published = publishBytes(plan, bytes, unsaved);
-        return published;
-    };
+    auto publishNow = [plan, bytes = converted.value(), unsaved = answer.job]() mutable { return publishBytes(plan, bytes, unsaved); };
     const Result<QString, OutputCommitError> published = co_await runInBackground(publishNow, BackgroundPriority::UserInitiated);
     if (!self)
         co_return;
@@ -361,8 +352,8 @@ QCoro::Task<> BatchViewModel::commitUnstaged(QPointer<BatchViewModel> self, QByt
         self->saveCurrent();
         co_return;
     }
-    self->completeWith(published.value(), job, mayAnchor, runID);
-    self->updateJob(job->id, [sends](ImageJob &stored) { stored.attempts = sends; });
+    answer.committedPath = published.value();
+    self->completeWith(answer, job, mayAnchor, runID);
     self->saveCurrent();
 }
 
@@ -371,26 +362,25 @@ QString BatchViewModel::paidAnswerUnreadableText() const
     return Localizer::textFor(m_services.preferences, QStringLiteral("paidAnswerUnreadable")).arg(StagedAnswers::folder(stagingBase()));
 }
 
-QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<BatchViewModel> self, StagedAnswer answer,
-                                                                      ImageJob *job, bool mayAnchor, QUuid runID)
+QCoro::Task<> BatchViewModel::commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job, bool mayAnchor,
+                                           QUuid runID)
 {
     const ReservationPlan plan = self->answerPlan(answer);
     const Result<StagedAnswer, OutputCommitError> committed = co_await commitInBackground(self->stagingBase(), plan, answer);
     if (!self)
-        co_return std::nullopt;
+        co_return;
     if (!committed && isRefusedImage(committed.error())) {
         self->markFailed(job->id, self->paidAnswerUnreadableText(), answer.job.attempts);
         self->saveCurrent();
-        co_return std::nullopt;
+        co_return;
     }
     if (!committed) {
         // Paid for and kept: nothing about the job failed, and sending it again would buy it twice.
         self->holdForFolder(answer);
-        co_return std::nullopt;
+        co_return;
     }
     const StagedAnswer &done = committed.value();
-    self->updateJob(job->id, [&done](ImageJob &stored) { done.complete(stored); });
-    self->completeWith(*done.committedPath, job, mayAnchor, runID);
+    self->completeWith(done, job, mayAnchor, runID);
     // The answer's record goes once the documents record the commit, or no longer name the job
     // (the user dropped it meanwhile). The answer is work in flight until then, so that a quit
     // waits for its document.
@@ -403,18 +393,14 @@ QCoro::Task<std::optional<ServiceError>> BatchViewModel::commitResult(QPointer<B
         if (self)
             self->m_passes.noteSnapshotWrite(revision, written);
     }
-    co_return std::nullopt;
 }
 
-void BatchViewModel::completeWith(const QString &path, ImageJob *job, bool mayAnchor, const QUuid &runID)
+void BatchViewModel::completeWith(const StagedAnswer &done, ImageJob *job, bool mayAnchor, const QUuid &runID)
 {
+    const QString path = *done.committedPath;
     noteCommittedName(job->outputPath, path);
     job->outputPath = path;
-    updateJob(job->id, [&path](ImageJob &stored) {
-        stored.status = JobStatus::completed;
-        stored.outputPath = path;
-        stored.error.reset();
-    });
+    updateJob(job->id, [&done](ImageJob &stored) { done.complete(stored); });
     // Only a run still going takes its first result as its anchor and widens its pool. The late
     // answer of a stopped run is its job's result and nothing more: the next run anchors on its own.
     if (mayAnchor && !m_batchAnchorPath && generationRunIsActive(runID)) {
