@@ -91,8 +91,11 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
     co_await self->m_passes.passesDone();
     if (!self)
         co_return;
-    auto load = [persistence, workflow, dataFolder = self->stagingBase(), trust = self->m_passes.recordTrust()] {
-        std::optional<SavedSnapshot> saved = loadSavedSnapshot(persistence, workflow);
+    // The launch's snapshot as the passes completed it, when they still hold it: its write-back
+    // may not be on disk yet, while the records it lets go may already be gone.
+    auto load = [persistence, workflow, dataFolder = self->stagingBase(), trust = self->m_passes.recordTrust(),
+                 held = self->m_passes.savedSnapshot()] {
+        std::optional<SavedSnapshot> saved = held ? held : loadSavedSnapshot(persistence, workflow);
         RecordTrust recorded = StagedAnswerPasses::withRecordedFolders(trust, persistence);
         if (saved)
             recorded.chosenFolders.append(saved->snapshot.outputFolder);

@@ -70,6 +70,7 @@ public:
         std::optional<QSet<QUuid>> legacyUnfinished;
     };
     static LaunchRead readAtLaunch(const QString &dataFolder, const Persistence &persistence, LumerantWorkflow workflow);
+    const std::optional<SavedSnapshot> &savedSnapshot() const { return m_savedSnapshot; }
     // From here on the snapshot document is the engine's own.
     void dropSavedSnapshot() { m_savedSnapshot.reset(); }
 
