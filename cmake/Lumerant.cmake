@@ -77,7 +77,9 @@ function(lumerant_finish_qml_module target)
 endfunction()
 
 # Every target defined after this call compiles and links with the sanitizers; the first report
-# ends the process, so a test cannot pass over it.
+# ends the process, so a test cannot pass over it. The standard library checks its own
+# preconditions there too (an empty optional read, an index past the end), which the sanitizers
+# see only once memory is already corrupted, if at all.
 # Three checks of the undefined-behaviour sanitizer are left out: they instrument nearly every
 # access and call and so made each file take half as long again to compile, while what they find is
 # reported anyway (a null access ends the process with the address sanitizer's report; an object
@@ -87,4 +89,5 @@ macro(lumerant_enable_sanitizers)
         -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_options(${lumerant_sanitizer_flags})
     add_link_options(${lumerant_sanitizer_flags})
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
 endmacro()

@@ -13,7 +13,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
+
+#include "base/Background.h"
 #include "engine/StagedAnswers.h"
+#include "library/ImageThumbnailLoader.h"
 #include "service/ImageAnswer.h"
 
 using namespace lumerant;
@@ -28,24 +32,44 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// A PNG of noise `side` pixels square: incompressible, so the file is about as large as its
-// pixels, and a real image for whatever the staging checks of it.
-QByteArray noisePng(int side)
+// Random pixels: no encoder makes them much smaller than they are.
+QImage noise(QSize size)
 {
-    QImage image(side, side, QImage::Format_RGB888);
+    QImage image(size, QImage::Format_RGB888);
     QRandomGenerator random(7);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
         for (int x = 0; x < image.bytesPerLine() / 4; ++x)
             line[x] = random.generate();
     }
-    QByteArray png;
-    QBuffer buffer(&png);
+    return image;
+}
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
+    QImageWriter writer(&buffer, format);
     writer.setCompression(0);
     writer.write(image);
-    return png;
+    if (bytes.size() > ImageAnswer::maximumImageBytes)
+        qFatal("the image is past what an answer may hold");
+    return bytes;
+}
+
+// A PNG of noise `side` pixels square: incompressible, so the file is about as large as its
+// pixels, and a real image for whatever the staging checks of it.
+QByteArray noisePng(int side)
+{
+    return encoded(noise(QSize(side, side)), "png");
+}
+
+// A staged answer's files go once it is timed, so that every round writes anew.
+void removeStaged(const QString &dataFolder, const StagedAnswer &answer)
+{
+    QFile::remove(StagedAnswers::answerPath(dataFolder, answer.job));
+    QFile::remove(StagedAnswers::recordPath(dataFolder, answer.job.id));
 }
 
 // The backend's answer around the image, with the fields it sends beside it.
@@ -65,8 +89,6 @@ double msSince(const QElapsedTimer &timer)
 void stagedAnswer(benchmark::State &state)
 {
     const QByteArray image = noisePng(int(state.range(0)));
-    if (image.size() > ImageAnswer::maximumImageBytes)
-        qFatal("the image is past what an answer may hold");
     const QByteArray body = answerBody(image);
     QTemporaryDir dataFolder;
 
@@ -93,8 +115,7 @@ void stagedAnswer(benchmark::State &state)
             file.close();
             bare.push_back(msSince(timer));
 
-            QFile::remove(StagedAnswers::answerPath(dataFolder.path(), answer.job));
-            QFile::remove(StagedAnswers::recordPath(dataFolder.path(), answer.job.id));
+            removeStaged(dataFolder.path(), answer);
             file.remove();
         }
         state.counters["image_MB"] = image.size() / 1e6;
@@ -105,5 +126,92 @@ void stagedAnswer(benchmark::State &state)
 }
 // Noise PNGs of about 1, 15 and 25 MB (the largest an answer may hold).
 BENCHMARK(stagedAnswer)->Arg(576)->Arg(2'232)->Arg(2'880)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The app's own path from the answer's body to its staged bytes: the image taken out and staged on
+// their pool, each step awaited from the event loop as the client and the engine await them.
+QCoro::Task<bool> takeAndStage(QByteArray body, QString dataFolder, StagedAnswer answer)
+{
+    const Result<QByteArray, ServiceError> bytes = co_await ImageAnswer::imageBytesInBackground(std::move(body));
+    if (!bytes)
+        co_return false;
+    const Result<void, OutputCommitError> staged = co_await StagedAnswers::stageInBackground(dataFolder, answer, bytes.value());
+    co_return staged.ok();
+}
+
+double stagedOnce(const QByteArray &body, const QString &dataFolder)
+{
+    StagedAnswer answer;
+    answer.job.outputFormat = ImageOutputFormat::png;
+    QByteArray received = body;
+    received.detach();
+    QElapsedTimer timer;
+    timer.start();
+    if (!QCoro::waitFor(takeAndStage(std::move(received), dataFolder, answer)))
+        qFatal("the answer was not staged");
+    const double ms = msSince(timer);
+    removeStaged(dataFolder, answer);
+    return ms;
+}
+
+// Work that keeps the other pools busy until `stop`: paid answers converted (decoded, cut and
+// encoded as PNG) one after another, and thumbnails of a large photo loaded one after another.
+QCoro::Task<> keepConverting(QByteArray received, std::shared_ptr<bool> stop)
+{
+    while (!*stop)
+        co_await ImageAnswer::convertedImageInBackground(received, AspectRatioOption::square, ImageOutputFormat::png,
+                                                         ImageOutputQuality::high);
+}
+
+QCoro::Task<> keepThumbnailing(QString path, std::shared_ptr<bool> stop)
+{
+    while (!*stop)
+        co_await ImageThumbnailLoader::load(path, 512);
+}
+
+// The same answer staged alone and while two large conversions and 16 thumbnails run, on the app's
+// pools. The aim: staged under that load within 1.5 times of alone.
+void stagedAnswerUnderLoad(benchmark::State &state)
+{
+    const QByteArray image = noisePng(int(state.range(0)));
+    const QByteArray body = answerBody(image);
+    QTemporaryDir dataFolder;
+    // A 12-megapixel photo of noise: its conversion decodes, cuts and deflates a 27 MB PNG.
+    const QByteArray largeJpeg = encoded(noise(QSize(4000, 3000)), "jpeg");
+    const QString photoPath = dataFolder.filePath(QStringLiteral("photo.jpg"));
+    QFile photoFile(photoPath);
+    if (!photoFile.open(QIODevice::WriteOnly) || photoFile.write(largeJpeg) != largeJpeg.size())
+        qFatal("the photo was not written");
+    photoFile.close();
+
+    for (auto _ : state) {
+        std::vector<double> alone;
+        for (int round = 0; round < rounds; ++round)
+            alone.push_back(stagedOnce(body, dataFolder.path()));
+
+        const auto stop = std::make_shared<bool>(false);
+        std::vector<QCoro::Task<>> load;
+        for (int i = 0; i < 2; ++i)
+            load.push_back(keepConverting(largeJpeg, stop));
+        for (int i = 0; i < 16; ++i)
+            load.push_back(keepThumbnailing(photoPath, stop));
+        // Let the load reach its stride: both conversions decoding, the thumbnails queued.
+        QElapsedTimer warmUp;
+        warmUp.start();
+        while (warmUp.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        std::vector<double> loaded;
+        for (int round = 0; round < rounds; ++round)
+            loaded.push_back(stagedOnce(body, dataFolder.path()));
+        *stop = true;
+        for (QCoro::Task<> &work : load)
+            QCoro::waitFor(std::move(work));
+
+        state.counters["image_MB"] = image.size() / 1e6;
+        state.counters["alone_ms"] = median(alone);
+        state.counters["loaded_ms"] = median(loaded);
+        state.counters["ratio"] = median(loaded) / median(alone);
+    }
+}
+BENCHMARK(stagedAnswerUnderLoad)->Arg(576)->Arg(2'232)->Arg(2'880)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

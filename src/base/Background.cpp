@@ -24,10 +24,26 @@ QThreadPool *makePool(QThread::Priority priority, const QString &name, int threa
     return pool;
 }
 
-// How much nicer a thumbnail thread is than the program: Linux's default scheduler ignores QThread's
-// priorities, and a thread's own nice value is the way to let decodes someone waits for have the
-// cores first.
-constexpr int thumbnailNiceness = 10;
+// How much nicer a pool's threads are than the program: Linux's default scheduler ignores QThread's
+// priorities, and a thread's own nice value is the way to let the work that matters more have the
+// cores first. Thumbnails yield most; conversions yield a little to the staging of paid bytes.
+int nicenessOf(BackgroundPriority priority)
+{
+    switch (priority) {
+    case BackgroundPriority::Thumbnail:
+        return 10;
+    case BackgroundPriority::ImageDecoding:
+        return 3;
+    case BackgroundPriority::Utility:
+    case BackgroundPriority::UserInitiated:
+    case BackgroundPriority::PaidAnswers:
+        break;
+    }
+    return 0;
+}
+
+// As many answers as the admission gate lets onto the wire at once.
+constexpr int answersAtOnce = 3;
 
 } // namespace
 
@@ -51,6 +67,11 @@ QThreadPool &backgroundPool(BackgroundPriority priority)
         static QThreadPool *const thumbnail = makePool(QThread::LowPriority, QStringLiteral("lumerant-thumbnails"), half);
         return *thumbnail;
     }
+    case BackgroundPriority::PaidAnswers: {
+        static QThreadPool *const paidAnswers =
+            makePool(QThread::NormalPriority, QStringLiteral("lumerant-paid-answers"), answersAtOnce);
+        return *paidAnswers;
+    }
     case BackgroundPriority::ImageDecoding:
         break;
     }
@@ -65,7 +86,8 @@ void enterPool(BackgroundPriority priority)
 {
 #ifdef Q_OS_LINUX
     thread_local bool entered = false;
-    if (entered || priority != BackgroundPriority::Thumbnail)
+    const int niceness = nicenessOf(priority);
+    if (entered || niceness == 0)
         return;
     entered = true;
     // Only ever raised, which needs no privilege; the thread stays in this pool until it ends.
@@ -73,7 +95,7 @@ void enterPool(BackgroundPriority priority)
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, thread);
     if (errno == 0)
-        ::setpriority(PRIO_PROCESS, thread, std::min(nice + thumbnailNiceness, 19));
+        ::setpriority(PRIO_PROCESS, thread, std::min(nice + niceness, 19));
 #else
     Q_UNUSED(priority);
 #endif

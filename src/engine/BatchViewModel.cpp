@@ -95,6 +95,7 @@ BatchViewModel::~BatchViewModel()
     m_scanCancel.cancel();
     m_preparationCancel.cancel();
     m_restoreCancel.cancel();
+    m_savedOutputLocationWatch.cancel();
     cancelWorkers();
     // The end of the engine (a quit) aborts even the requests on the wire.
     for (const Claim &claim : std::as_const(m_claims))

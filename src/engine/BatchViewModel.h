@@ -569,6 +569,10 @@ private:
     quint64 nextRevision();
     void applyWorkflowDraft(const std::optional<WorkflowDraft> &draft, const DraftInputs &inputs);
     void restoreOutputLocationIfNeeded(const std::optional<QUrl> &folder);
+    // The saved output folder cannot be used: says so, and takes it again once it can be, which
+    // withdraws the words.
+    void presentMissingSavedOutputLocation();
+    static QCoro::Task<> watchSavedOutputLocation(QPointer<BatchViewModel> self, CancelToken cancel);
 
     // Adds what the user picks in `panel` (sources or references) once the panel answers.
     static QCoro::Task<> addChosen(QPointer<BatchViewModel> self, QCoro::Task<std::optional<QList<QUrl>>> panel,
@@ -649,18 +653,12 @@ private:
     // file; `job.outputPath` follows. Needs nothing of the engine.
     static Result<QString, OutputCommitError> publish(const ReservationPlan &plan, const QString &staged, ImageJob &job);
     void noteCommittedName(const std::optional<QString> &reserved, const QString &committed);
-    // Converts an answer staged as received first; an image the conversion refuses is the error
-    // isRefusedImage() tells, and fails its job.
-    static Result<StagedAnswer, OutputCommitError> commitAnswer(const QString &dataFolder, const ReservationPlan &plan,
-                                                                const StagedAnswer &answer);
-    static bool isRefusedImage(const OutputCommitError &error)
-    {
-        return error.appError && error.appError->kind() == AppError::Kind::invalidImage;
-    }
-    static QCoro::Task<Result<StagedAnswer, OutputCommitError>> commitInBackground(QString dataFolder, ReservationPlan plan,
-                                                                                   StagedAnswer answer);
-    static QCoro::Task<Result<void, OutputCommitError>> stageInBackground(QString dataFolder, StagedAnswer answer,
-                                                                          QByteArray data);
+    // Converts an answer staged as received first; an image refused (by the conversion, or its
+    // staged bytes by their check) is kept aside and fails its job.
+    static Result<StagedAnswer, CommitFault> commitAnswer(const QString &dataFolder, const ReservationPlan &plan,
+                                                          const StagedAnswer &answer);
+    static QCoro::Task<Result<StagedAnswer, CommitFault>> commitInBackground(QString dataFolder, ReservationPlan plan,
+                                                                             StagedAnswer answer);
     // publish() of bytes held in memory: the answer that could not be staged.
     static Result<QString, OutputCommitError> publishBytes(const ReservationPlan &plan, const QByteArray &bytes, ImageJob &job);
     // Stages a paid answer as received, converts it, scores it against its source when `scored`,
@@ -673,6 +671,13 @@ private:
     // Commits a staged answer as the job's result and completes the job. An answer that cannot
     // reach its folder holds its job for it (holdForFolder) and is no failure.
     static QCoro::Task<> commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job, bool mayAnchor, QUuid runID);
+    // What a staged answer that did not reach its file makes of its job: held for its folder, or
+    // failed saying why and where the bytes are kept. Never silent, never sent again by itself.
+    static QCoro::Task<> settleUncommitted(QPointer<BatchViewModel> self, StagedAnswer answer, CommitFault fault);
+    // Keeps the record of a committed or refused answer until the documents say so, and writes them.
+    static QCoro::Task<> settleRecord(QPointer<BatchViewModel> self, StagedAnswer answer);
+    // commitWaitingAnswers() once the execution under way has let its job go.
+    void commitWaitingAnswersOnceReleased();
     // A paid answer the data folder refused to stage goes straight to its output folder; only when
     // that refuses it too does its job fail, saying so.
     static QCoro::Task<> commitUnstaged(QPointer<BatchViewModel> self, QByteArray data, ImageJob *job, AnswerShape shape,
@@ -681,6 +686,9 @@ private:
     void completeWith(const StagedAnswer &done, ImageJob *job, bool mayAnchor, const QUuid &runID);
     // The job's text when its paid image was refused; its bytes are kept in "PendingResults".
     QString paidAnswerUnreadableText() const;
+    // The job's text when its staged answer could not be read back or converted in place; a retry
+    // of the job saves it.
+    QString stagedAnswerUnreadableText() const;
 
     static QCoro::Task<> prepareRun(QPointer<BatchViewModel> self, PersistenceWrite write, quint64 revision, QUuid runID,
                                     QList<PromptGroup> groups, bool resolveSubjects, CancelToken cancel);
@@ -792,6 +800,8 @@ private:
     quint64 m_lastSnapshotRevision = 0;
     CancelToken m_restoreCancel;
     bool m_restoring = false;
+    // Looks for the saved output folder again while the window says it is missing.
+    CancelToken m_savedOutputLocationWatch;
     // The passes that commit staged answers, and what decides when their records go.
     StagedAnswerPasses m_passes{*this};
     PropertyChangeNotifier m_notifier{*this, setterSignals()};

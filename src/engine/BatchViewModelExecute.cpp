@@ -291,7 +291,7 @@ QCoro::Task<> BatchViewModel::keepAnswer(QPointer<BatchViewModel> self, QByteArr
     answer.converted = false;
     const AnswerShape shape = AnswerShape::of(*job, self->settings(*job));
     const QString dataFolder = self->stagingBase();
-    const Result<void, OutputCommitError> staged = co_await stageInBackground(dataFolder, answer, data);
+    const Result<void, OutputCommitError> staged = co_await StagedAnswers::stageInBackground(dataFolder, answer, data);
     if (!self)
         co_return;
     if (!staged) {
@@ -300,19 +300,17 @@ QCoro::Task<> BatchViewModel::keepAnswer(QPointer<BatchViewModel> self, QByteArr
     }
     data = QByteArray();
     auto convert = [dataFolder, answer, shape]() mutable {
-        Result<QByteArray, ConversionFault> converted = StagedAnswers::convert(dataFolder, answer, shape);
+        Result<QByteArray, CommitFault> converted = StagedAnswers::convert(dataFolder, answer, shape);
         return std::make_pair(answer, std::move(converted));
     };
     const auto [converting, converted] = co_await runInBackground(convert, BackgroundPriority::ImageDecoding);
     if (!self)
         co_return;
-    if (!converted && converted.error() == ConversionFault::refused) {
-        self->markFailed(job->id, self->paidAnswerUnreadableText(), attempts);
-        self->saveCurrent();
+    if (!converted) {
+        co_await settleUncommitted(self, converting, converted.error());
         co_return;
     }
-    // Bytes the disk would not give back wait where they are, as for a missing folder.
-    if (converted && scored) {
+    if (scored) {
         const std::optional<ConsistencyReport> report = co_await scoreOf(job->sourcePath, converted.value(), check);
         if (!self)
             co_return;
@@ -362,29 +360,56 @@ QString BatchViewModel::paidAnswerUnreadableText() const
     return Localizer::textFor(m_services.preferences, QStringLiteral("paidAnswerUnreadable")).arg(StagedAnswers::folder(stagingBase()));
 }
 
+QString BatchViewModel::stagedAnswerUnreadableText() const
+{
+    return Localizer::textFor(m_services.preferences, QStringLiteral("paidAnswerNotReadBack")).arg(StagedAnswers::folder(stagingBase()));
+}
+
 QCoro::Task<> BatchViewModel::commitResult(QPointer<BatchViewModel> self, StagedAnswer answer, ImageJob *job, bool mayAnchor,
                                            QUuid runID)
 {
     const ReservationPlan plan = self->answerPlan(answer);
-    const Result<StagedAnswer, OutputCommitError> committed = co_await commitInBackground(self->stagingBase(), plan, answer);
+    const Result<StagedAnswer, CommitFault> committed = co_await commitInBackground(self->stagingBase(), plan, answer);
     if (!self)
         co_return;
-    if (!committed && isRefusedImage(committed.error())) {
-        self->markFailed(job->id, self->paidAnswerUnreadableText(), answer.job.attempts);
-        self->saveCurrent();
-        co_return;
-    }
     if (!committed) {
-        // Paid for and kept: nothing about the job failed, and sending it again would buy it twice.
-        self->holdForFolder(answer);
+        co_await settleUncommitted(self, answer, committed.error());
         co_return;
     }
     const StagedAnswer &done = committed.value();
     self->completeWith(done, job, mayAnchor, runID);
-    // The answer's record goes once the documents record the commit, or no longer name the job
-    // (the user dropped it meanwhile). The answer is work in flight until then, so that a quit
-    // waits for its document.
-    self->m_passes.keepUntilDocumentsLetGo(done);
+    co_await settleRecord(self, done);
+}
+
+QCoro::Task<> BatchViewModel::settleUncommitted(QPointer<BatchViewModel> self, StagedAnswer answer, CommitFault fault)
+{
+    const QUuid jobID = answer.job.id;
+    switch (fault) {
+    case CommitFault::folder:
+        // Paid for and kept: nothing about the job failed, and sending it again would buy it twice.
+        self->holdForFolder(answer);
+        co_return;
+    case CommitFault::unreadable:
+        // Kept where it is: a pass tries it again while its record can be read, and a retry of the
+        // job commits it without sending it.
+        self->markFailed(jobID, self->stagedAnswerUnreadableText(), answer.job.attempts);
+        self->saveCurrent();
+        self->commitWaitingAnswersOnceReleased();
+        co_return;
+    case CommitFault::refused:
+        answer.refused = true;
+        self->markFailed(jobID, self->paidAnswerUnreadableText(), answer.job.attempts);
+        co_await settleRecord(self, answer);
+        co_return;
+    }
+}
+
+QCoro::Task<> BatchViewModel::settleRecord(QPointer<BatchViewModel> self, StagedAnswer answer)
+{
+    // The answer's record goes once the documents say what became of its job (committed, or failed
+    // for a refused image), or no longer name the job (the user dropped it meanwhile). The answer
+    // is work in flight until then, so that a quit waits for its document.
+    self->m_passes.keepUntilDocumentsLetGo(answer);
     const std::optional<PersistenceWrite> write = self->saveCurrent();
     const quint64 revision = self->m_persistenceRevision;
     self->m_passes.forgetSettledAnswers();
@@ -424,7 +449,14 @@ void BatchViewModel::holdForFolder(const StagedAnswer &answer)
     }
     saveCurrent();
     // The passes retry it until the folder is back, and tell where it waits.
-    commitWaitingAnswers();
+    commitWaitingAnswersOnceReleased();
+}
+
+void BatchViewModel::commitWaitingAnswersOnceReleased()
+{
+    // A pass leaves alone the answers of jobs a run holds: it looks once the execution that asks
+    // has let its job go.
+    QMetaObject::invokeMethod(this, &BatchViewModel::commitWaitingAnswers, Qt::QueuedConnection);
 }
 
 void BatchViewModel::markFailed(const QUuid &jobID, const QString &reason, std::optional<qint64> attempts)

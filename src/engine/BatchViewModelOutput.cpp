@@ -302,7 +302,8 @@ BatchViewModel::ReservationPlan BatchViewModel::answerPlan(StagedAnswer &answer)
 {
     // An answer staged before any folder was chosen goes to the one chosen since, under a name of
     // that folder.
-    if (answer.outputFolder.isEmpty()) {
+    // While none is chosen, the name it holds stays: the record the commit writes may keep it.
+    if (answer.outputFolder.isEmpty() && !m_outputLocation.isEmpty()) {
         answer.outputFolder = m_outputLocation.toLocalFile();
         const QString resolved = OutputLocationSafety::resolvedPath(answer.outputFolder);
         if (answer.job.outputPath
@@ -384,34 +385,25 @@ Result<QString, OutputCommitError> BatchViewModel::publishBytes(const Reservatio
     return publish(plan, QStringLiteral("/proc/self/fd/%1").arg(fd), job);
 }
 
-QCoro::Task<Result<void, OutputCommitError>> BatchViewModel::stageInBackground(QString dataFolder, StagedAnswer answer,
-                                                                               QByteArray data)
-{
-    // The flushed writes of staging and commit run off the GUI thread, so that a run keeps the
-    // window responsive, and beside the document writes, never queued behind them: a paid answer
-    // reaches its file however long the documents take.
-    auto stage = [dataFolder, answer, data] { return StagedAnswers::stage(dataFolder, answer, data); };
-    co_return co_await runInBackground(stage, BackgroundPriority::UserInitiated);
-}
-
-Result<StagedAnswer, OutputCommitError> BatchViewModel::commitAnswer(const QString &dataFolder, const ReservationPlan &plan,
-                                                                     const StagedAnswer &answer)
+Result<StagedAnswer, CommitFault> BatchViewModel::commitAnswer(const QString &dataFolder, const ReservationPlan &plan,
+                                                               const StagedAnswer &answer)
 {
     if (answer.committedPath)
         return answer;
     StagedAnswer placed = answer;
+    // A refusal a kill interrupted is finished: its bytes go aside.
+    if (placed.refused)
+        return StagedAnswers::refuse(dataFolder, placed);
     if (!placed.converted) {
         const ReservationPlan::Entry &entry = plan.entries.first();
-        const Result<QByteArray, ConversionFault> converted
+        const Result<QByteArray, CommitFault> converted
             = StagedAnswers::convert(dataFolder, placed, AnswerShape::of(entry.job, entry.settings));
-        // A refused image fails its job (invalidImage); bytes the disk would not give wait like an
-        // answer for a missing folder.
         if (!converted)
-            return appFailure(converted.error() == ConversionFault::refused ? AppError::invalidImage() : AppError::outputUnavailable());
+            return converted.error();
     }
     // The staged bytes are outside input like any answer: checked again before they are written out.
-    if (!StagedAnswers::answerIsSound(dataFolder, placed.job))
-        return appFailure(AppError::invalidResponse());
+    if (!StagedAnswers::answerIsSound(dataFolder, placed))
+        return StagedAnswers::refuse(dataFolder, placed);
     ReservationPlan target = plan;
     // A folder gone for good (or no longer safe) would keep the answer waiting for ever: it goes
     // to the folder the user chose, under a name of its own there.
@@ -423,12 +415,12 @@ Result<StagedAnswer, OutputCommitError> BatchViewModel::commitAnswer(const QStri
     ImageJob job = placed.job;
     const Result<QString, OutputCommitError> published = publish(target, StagedAnswers::answerPath(dataFolder, job), job);
     if (!published)
-        return published.error();
+        return CommitFault::folder;
     return StagedAnswers::markCommitted(dataFolder, placed, published.value());
 }
 
-QCoro::Task<Result<StagedAnswer, OutputCommitError>> BatchViewModel::commitInBackground(QString dataFolder, ReservationPlan plan,
-                                                                                        StagedAnswer answer)
+QCoro::Task<Result<StagedAnswer, CommitFault>> BatchViewModel::commitInBackground(QString dataFolder, ReservationPlan plan,
+                                                                                  StagedAnswer answer)
 {
     auto commit = [dataFolder, plan, answer] { return commitAnswer(dataFolder, plan, answer); };
     co_return co_await runInBackground(commit, BackgroundPriority::UserInitiated);

@@ -241,12 +241,36 @@ QCoro::Task<> BatchViewModel::reloadPersistedStateIfPristine()
         applyWorkflowDraft(documents.draft, documents.inputs);
         restoreOutputLocationIfNeeded(documents.outputLocation);
         if (!documents.outputLocation && documents.outputLocationDocumentExists)
-            presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
+            presentMissingSavedOutputLocation();
         m_draftPersistenceEnabled = wasEnabled;
     }
     // Answers paid for before a kill reach the output folder now, whatever the user does next.
     commitWaitingAnswers();
     co_await m_passes.passesDone();
+}
+
+void BatchViewModel::presentMissingSavedOutputLocation()
+{
+    presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
+    if (!m_savedOutputLocationWatch.canBeCancelled() || m_savedOutputLocationWatch.isCancelled()) {
+        m_savedOutputLocationWatch = CancelToken::create();
+        watchSavedOutputLocation(this, m_savedOutputLocationWatch);
+    }
+}
+
+QCoro::Task<> BatchViewModel::watchSavedOutputLocation(QPointer<BatchViewModel> self, CancelToken cancel)
+{
+    // A folder on a disk that comes back, or one the user puts back, is taken again within a
+    // retry, and the alert about it goes.
+    const QString missing = QStringLiteral("outputLocationInvalid");
+    while (self && self->m_outputLocation.isEmpty() && self->alertKeyText() == missing) {
+        const bool elapsed = co_await self->m_clock.sleep(waitingAnswerRetry, cancel);
+        if (!self || !elapsed)
+            co_return;
+        co_await self->retakeSavedOutputLocation();
+    }
+    if (self)
+        self->m_savedOutputLocationWatch.cancel();
 }
 
 QCoro::Task<> BatchViewModel::retakeSavedOutputLocation()
@@ -270,12 +294,12 @@ void BatchViewModel::restoreOutputLocationIfNeeded(const std::optional<QUrl> &fo
     if (!m_outputLocation.isEmpty() || !folder)
         return;
     if (!OutputLocationSafety::isSafeDirectory(*folder, false)) {
-        presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
+        presentMissingSavedOutputLocation();
         return;
     }
     m_scopedAccess.retain({*folder});
     if (!OutputLocationSafety::isSafeDirectory(*folder, true)) {
-        presentLocalizedAlert(QStringLiteral("outputLocationInvalid"));
+        presentMissingSavedOutputLocation();
         return;
     }
     m_suggestedOutputLocation = *folder;
@@ -332,7 +356,7 @@ PersistenceWrite BatchViewModel::saveSnapshotTask(const QUrl &batchFolder)
 {
     m_passes.ensureLaunchRead();
     BatchSnapshot snapshot = makeSnapshot(batchFolder);
-    QSet<QUuid> unfinished = StagedAnswers::unfinishedJobs(snapshot.jobs);
+    StagedAnswers::UnfinishedJobs unfinished = StagedAnswers::unfinishedJobs(snapshot.jobs);
     const PersistenceWrite write = enqueuePersistence(std::move(snapshot), Persistence::activeSnapshotName(m_workflow));
     m_passes.trackSnapshotWrite(write, m_persistenceRevision, std::move(unfinished));
     m_passes.dropSavedSnapshot();

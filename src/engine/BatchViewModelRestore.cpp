@@ -106,10 +106,8 @@ QCoro::Task<> BatchViewModel::loadAndRestore(QPointer<BatchViewModel> self, Pers
         co_return;
     self->m_restoring = false;
     self->m_passes.tellSetAside(answers.setAside);
-    if (loaded && self->m_jobs.isEmpty()) {
+    if (loaded && self->m_jobs.isEmpty())
         self->applyRestoredSnapshot(loaded->snapshot, loaded->name, answers.believed);
-        self->m_passes.failRefusedAnswers();
-    }
     self->announceChange();
 }
 
@@ -216,19 +214,25 @@ void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const 
     for (const StagedAnswer &answer : answers)
         staged.insert(answer.job.id, answer);
     QList<ImageJob> jobs = snapshot.jobs;
-    bool completedNow = false;
+    bool settledNow = false;
     for (ImageJob &job : jobs) {
         if (job.status == JobStatus::generating)
             job.status = JobStatus::waiting;
         const auto answer = staged.constFind(job.id);
         if (answer == staged.cend() || job.status == JobStatus::completed)
             continue;
-        // An answer in its file completes its job; one that waits for its folder keeps the job
-        // waiting, and its next run or pass commits it.
+        // An answer in its file completes its job, and a refused one fails it (a kill came before
+        // the documents said so); one that waits for its folder keeps the job waiting, and its
+        // next run or pass commits it.
         if (answer->committedPath) {
             answer->complete(job);
             m_passes.keepUntilDocumentsLetGo(*answer);
-            completedNow = true;
+            settledNow = true;
+        } else if (answer->refused && job.status != JobStatus::failed) {
+            job.status = JobStatus::failed;
+            job.error = paidAnswerUnreadableText();
+            m_passes.keepUntilDocumentsLetGo(*answer);
+            settledNow = true;
         }
     }
     // From here on the window's jobs are what its snapshot says.
@@ -262,7 +266,7 @@ void BatchViewModel::applyRestoredSnapshot(const BatchSnapshot &snapshot, const 
         presentLocalizedAlert(QStringLiteral("filePermissionRestoreFailed"));
     // Once written, the workflow's own snapshot replaces the older layout's, which then goes.
     const bool legacy = documentName == Persistence::legacyActiveSnapshotName();
-    if ((completedNow || legacy || sources.hasStaleBookmark || references.hasStaleBookmark) && !m_folder.isEmpty())
+    if ((settledNow || legacy || sources.hasStaleBookmark || references.hasStaleBookmark) && !m_folder.isEmpty())
         saveSnapshotTask(m_folder);
 }
 

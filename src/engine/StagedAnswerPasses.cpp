@@ -19,8 +19,9 @@
 // of its own, so that nothing the user does (a clear, a new batch, a restore) and no folder that is
 // missing for a while can lose it or buy it again: passes commit every waiting answer whenever its
 // folder is there (or, once the user has chosen another, to that one when its own can no longer be
-// used), and a record goes only once no snapshot document, the older layout's included, can send
-// its job again.
+// used); an image refused after it was paid for keeps its bytes aside and a record that fails its
+// job; and a record goes only once no snapshot document, the older layout's included, can send its
+// job again by itself.
 
 namespace lumerant {
 
@@ -44,14 +45,16 @@ bool completeIn(QList<ImageJob> &jobs, const QHash<QUuid, StagedAnswer> &committ
     return changed;
 }
 
-// Fails the jobs among `jobs` in `refused`, whose paid images could not be read; true when one changed.
-bool failIn(QList<ImageJob> &jobs, const QSet<QUuid> &refused, const QString &reason)
+// Fails the jobs among `jobs` in `failed`, with their reasons, unless they are done; true when one
+// changed.
+bool failIn(QList<ImageJob> &jobs, const QHash<QUuid, QString> &failed)
 {
     bool changed = false;
     for (ImageJob &job : jobs) {
-        if (refused.contains(job.id) && job.status != JobStatus::failed) {
+        const auto reason = failed.constFind(job.id);
+        if (reason != failed.cend() && job.status != JobStatus::failed && job.status != JobStatus::completed) {
             job.status = JobStatus::failed;
-            job.error = reason;
+            job.error = *reason;
             changed = true;
         }
     }
@@ -90,8 +93,19 @@ StagedAnswerPasses::LaunchRead StagedAnswerPasses::readAtLaunch(const QString &d
     for (const ImageJob &job : saved ? saved->snapshot.jobs : QList<ImageJob>{}) {
         // A record there, even one that cannot be read, is the pass's to check (and to set aside).
         const PersistedFileKind record = PersistedFileKind::probe(StagedAnswers::recordPath(dataFolder, job.id));
-        if (!StagedAnswers::hasAnswer(dataFolder, job) || record.kind != PersistedFileKind::Kind::missing)
+        if (record.kind != PersistedFileKind::Kind::missing)
             continue;
+        if (!StagedAnswers::hasAnswer(dataFolder, job)) {
+            // Bytes an earlier version kept aside when it refused the job's image, after it had
+            // removed the record: the job was paid for, and fails instead of being bought again.
+            if (job.status != JobStatus::completed && job.status != JobStatus::failed
+                && StagedAnswers::hasRefusedBytes(dataFolder, job.id)) {
+                StagedAnswer refused{job, workflow, QString(), std::nullopt, false, true};
+                refused.job.attempts = BatchViewModel::sendsWithStagedAnswer(job);
+                static_cast<void>(StagedAnswers::writeRecord(dataFolder, refused));
+            }
+            continue;
+        }
         // A copy whose commit the document records is redundant, once the named file shows it (the
         // document is input too); any other gets the record that this version keeps beside every
         // answer. Its folder is the window's once one is chosen.
@@ -103,10 +117,11 @@ StagedAnswerPasses::LaunchRead StagedAnswerPasses::readAtLaunch(const QString &d
         }
         ImageJob sent = job;
         sent.attempts = BatchViewModel::sendsWithStagedAnswer(job);
-        // Without it the answer still waits for its job's next run, which records it then.
-        static_cast<void>(StagedAnswers::writeRecord(dataFolder, StagedAnswer{sent, workflow, QString(), std::nullopt}));
+        // Without it the answer still waits for its job's next run, which records it then. Nobody
+        // recorded what form its bytes are in: they are converted (again) before their commit.
+        static_cast<void>(StagedAnswers::writeRecord(dataFolder, StagedAnswer{sent, workflow, QString(), std::nullopt, false}));
     }
-    std::optional<QSet<QUuid>> legacyUnfinished;
+    std::optional<StagedAnswers::UnfinishedJobs> legacyUnfinished;
     if (legacy)
         legacyUnfinished = StagedAnswers::unfinishedJobs(legacy->snapshot.jobs);
     return {std::move(saved), std::move(legacyUnfinished)};
@@ -119,7 +134,7 @@ void StagedAnswerPasses::applyLaunchRead(LaunchRead read)
     m_launchReadDone = true;
     // Nothing of this engine has written the snapshots yet: the read is what is on disk.
     const bool own = read.saved && read.saved->name != Persistence::legacyActiveSnapshotName();
-    m_unfinishedOnDisk = own ? StagedAnswers::unfinishedJobs(read.saved->snapshot.jobs) : QSet<QUuid>{};
+    m_unfinishedOnDisk = own ? StagedAnswers::unfinishedJobs(read.saved->snapshot.jobs) : StagedAnswers::UnfinishedJobs{};
     m_unfinishedInLegacy = std::move(read.legacyUnfinished);
     // The folder the documents recorded at the launch stays one the user chose after another is
     // chosen: answers staged for it are still believed (and go to the new one if it is gone).
@@ -202,14 +217,19 @@ QCoro::Task<> StagedAnswerPasses::stagedPass()
         for (const auto &[answer, plan] : work) {
             if (answer.committedPath) {
                 StagedAnswers::dropCommittedCopy(dataFolder, answer);
-                outcomes.append({answer, false});
-            } else if (!StagedAnswers::hasAnswer(dataFolder, answer.job)) {
+                outcomes.append({answer});
+            } else if (!answer.refused && !StagedAnswers::hasAnswer(dataFolder, answer.job)) {
                 // A kill between the record and its answer: nothing was staged.
                 StagedAnswers::forgetUnanswered(dataFolder, answer.job.id);
             } else {
-                const Result<StagedAnswer, OutputCommitError> committed = BatchViewModel::commitAnswer(dataFolder, plan, answer);
-                outcomes.append({committed ? committed.value() : answer, committed.ok(),
-                                 !committed && BatchViewModel::isRefusedImage(committed.error())});
+                const Result<StagedAnswer, CommitFault> committed = BatchViewModel::commitAnswer(dataFolder, plan, answer);
+                if (committed) {
+                    outcomes.append({committed.value(), true});
+                    continue;
+                }
+                StagedAnswer kept = answer;
+                kept.refused = committed.error() == CommitFault::refused;
+                outcomes.append({kept, false, committed.error()});
             }
         }
         return outcomes;
@@ -257,27 +277,36 @@ QCoro::Task<> StagedAnswerPasses::takePassOutcomes(QList<PassOutcome> outcomes)
     bool jobsChanged = false;
     bool savedChanged = false;
     for (qsizetype step = 0; step < outcomes.size(); step += outcomesPerStep) {
-        // A frame between steps; each outcome looks its job up again, whatever happened meanwhile.
+        // A frame between steps: each step looks up the jobs and the launch's snapshot again,
+        // whatever the user did meanwhile (a Clear or a new batch replaces the snapshot).
         if (step > 0) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await QFuture<void>(m_betweenSteps);
             if (!self)
                 co_return;
         }
         QHash<QUuid, StagedAnswer> committed;
         QSet<QUuid> committedNow;
-        QSet<QUuid> refused;
+        QHash<QUuid, QString> failed;
         for (const PassOutcome &outcome : outcomes.mid(step, outcomesPerStep)) {
-            if (outcome.refused) {
-                refused.insert(outcome.answer.job.id);
-                m_refused.insert(outcome.answer.job.id);
-                m_engine.markFailed(outcome.answer.job.id, m_engine.paidAnswerUnreadableText(), outcome.answer.job.attempts);
-                jobsChanged = true;
+            const QUuid &id = outcome.answer.job.id;
+            if (outcome.fault == CommitFault::refused || outcome.fault == CommitFault::unreadable) {
+                const QString reason = outcome.fault == CommitFault::refused ? m_engine.paidAnswerUnreadableText()
+                                                                             : m_engine.stagedAnswerUnreadableText();
+                failed.insert(id, reason);
+                const std::optional<ImageJob> job = m_engine.job(id);
+                if (job && job->status != JobStatus::failed && job->status != JobStatus::completed) {
+                    m_engine.markFailed(id, reason, outcome.answer.job.attempts);
+                    jobsChanged = true;
+                }
             }
+            if (outcome.fault == CommitFault::refused)
+                keepUntilDocumentsLetGo(outcome.answer);
             if (!outcome.answer.committedPath)
                 continue;
-            committed.insert(outcome.answer.job.id, outcome.answer);
+            committed.insert(id, outcome.answer);
             if (outcome.committedNow)
-                committedNow.insert(outcome.answer.job.id);
+                committedNow.insert(id);
             keepUntilDocumentsLetGo(outcome.answer);
         }
         QList<ImageJob> jobs = m_engine.jobs();
@@ -292,7 +321,7 @@ QCoro::Task<> StagedAnswerPasses::takePassOutcomes(QList<PassOutcome> outcomes)
         // A restore later takes these jobs as they are on disk: none may be sent again.
         if (m_savedSnapshot) {
             savedChanged = completeIn(m_savedSnapshot->snapshot.jobs, committed) || savedChanged;
-            savedChanged = failIn(m_savedSnapshot->snapshot.jobs, refused, m_engine.paidAnswerUnreadableText()) || savedChanged;
+            savedChanged = failIn(m_savedSnapshot->snapshot.jobs, failed) || savedChanged;
         }
     }
     if (savedChanged)
@@ -308,16 +337,18 @@ void StagedAnswerPasses::tellAboutAnswers(const QList<PassOutcome> &outcomes)
     QStringList saved;
     QStringList waiting;
     bool untold = false;
+    bool unreadable = false;
     for (const PassOutcome &outcome : outcomes) {
         const QUuid &id = outcome.answer.job.id;
         if (outcome.committedNow) {
             saved.append(*outcome.answer.committedPath);
             m_toldWaiting.remove(id);
-        } else if (!outcome.answer.committedPath && !outcome.refused) {
+        } else if (outcome.fault == CommitFault::folder) {
             waiting.append(outcome.answer.outputFolder);
             untold = untold || !m_toldWaiting.contains(id);
             m_toldWaiting.insert(id);
         }
+        unreadable = unreadable || outcome.fault == CommitFault::unreadable;
     }
     const std::optional<StagedAnswersNotice> &shown = m_engine.m_stagedAnswersNotice;
     StagedAnswersNotice notice = shown.value_or(StagedAnswersNotice{});
@@ -331,7 +362,8 @@ void StagedAnswerPasses::tellAboutAnswers(const QList<PassOutcome> &outcomes)
         else if (!saved.isEmpty() || untold || notice.waiting != shown->waiting)
             m_engine.setStagedAnswersNotice(notice);
     }
-    keepRetrying(!waiting.isEmpty() || !m_heldUnreadable.isEmpty());
+    // The words about an unusable "PendingResults" are taken back by a later look, held jobs or not.
+    keepRetrying(!waiting.isEmpty() || unreadable || !m_heldUnreadable.isEmpty() || m_toldUnusable);
 }
 
 void StagedAnswerPasses::keepRetrying(bool retry)
@@ -342,20 +374,6 @@ void StagedAnswerPasses::keepRetrying(bool retry)
         m_answerRetry = CancelToken::create();
         retryWaitingAnswers(m_answerRetry);
     }
-}
-
-void StagedAnswerPasses::failRefusedAnswers()
-{
-    bool changed = false;
-    for (const QUuid &id : std::as_const(m_refused)) {
-        const std::optional<ImageJob> job = m_engine.job(id);
-        if (job && job->status != JobStatus::failed) {
-            m_engine.markFailed(id, m_engine.paidAnswerUnreadableText(), std::nullopt);
-            changed = true;
-        }
-    }
-    if (changed)
-        m_engine.saveCurrent();
 }
 
 void StagedAnswerPasses::holdUntilReadable(const QUuid &jobID)
@@ -405,27 +423,37 @@ QCoro::Task<> StagedAnswerPasses::retryWaitingAnswers(CancelToken cancel)
 
 void StagedAnswerPasses::keepUntilDocumentsLetGo(const StagedAnswer &answer)
 {
-    m_committedAnswers.insert(answer.job.id, answer);
+    m_settlingAnswers.insert(answer.job.id, answer);
 }
 
-bool StagedAnswerPasses::documentsLetGo(const QUuid &jobID) const
+bool StagedAnswerPasses::documentsLetGo(const StagedAnswer &answer) const
 {
-    if (!m_unfinishedOnDisk || m_unfinishedOnDisk->contains(jobID))
+    const QUuid &id = answer.job.id;
+    // A refused answer's job is settled once it shows failed: only the user's retry sends it.
+    const auto settled = [&answer](std::optional<JobStatus> unfinished) {
+        return !unfinished || (answer.refused && *unfinished == JobStatus::failed);
+    };
+    const auto in = [&id](const StagedAnswers::UnfinishedJobs &jobs) {
+        const auto found = jobs.constFind(id);
+        return found == jobs.cend() ? std::nullopt : std::optional(*found);
+    };
+    if (!m_unfinishedOnDisk || !settled(in(*m_unfinishedOnDisk)))
         return false;
-    if (m_unfinishedInLegacy && m_unfinishedInLegacy->contains(jobID))
+    if (m_unfinishedInLegacy && !settled(in(*m_unfinishedInLegacy)))
         return false;
     for (const SnapshotWrite &write : m_unfinishedInWrites) {
-        if (write.unfinished && write.unfinished->contains(jobID))
+        if (write.unfinished && !settled(in(*write.unfinished)))
             return false;
     }
-    return !m_engine.isUnfinished(jobID);
+    const std::optional<ImageJob> held = m_engine.job(id);
+    return !held || held->status == JobStatus::completed || settled(held->status);
 }
 
 void StagedAnswerPasses::forgetSettledAnswers()
 {
     QList<StagedAnswer> settled;
-    m_committedAnswers.removeIf([this, &settled](const std::pair<const QUuid &, StagedAnswer &> &entry) {
-        if (!documentsLetGo(entry.first))
+    m_settlingAnswers.removeIf([this, &settled](const std::pair<const QUuid &, StagedAnswer &> &entry) {
+        if (!documentsLetGo(entry.second))
             return false;
         settled.append(entry.second);
         return true;
@@ -440,7 +468,7 @@ void StagedAnswerPasses::forgetSettledAnswers()
     runInBackground(forget, BackgroundPriority::UserInitiated);
 }
 
-void StagedAnswerPasses::trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, QSet<QUuid> unfinished)
+void StagedAnswerPasses::trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, StagedAnswers::UnfinishedJobs unfinished)
 {
     track(write, revision, {false, std::move(unfinished)});
 }
@@ -470,7 +498,7 @@ void StagedAnswerPasses::noteSnapshotWrite(quint64 revision, const PersistenceWr
         if (write->legacy)
             m_unfinishedInLegacy = write->unfinished;
         else
-            m_unfinishedOnDisk = write->unfinished.value_or(QSet<QUuid>{});
+            m_unfinishedOnDisk = write->unfinished.value_or(StagedAnswers::UnfinishedJobs{});
     }
     m_unfinishedInWrites.erase(write);
     if (ownWritten)
@@ -492,6 +520,8 @@ void StagedAnswerPasses::removeLegacySnapshot()
 
 void StagedAnswerPasses::writeBackSavedSnapshot()
 {
+    if (!m_savedSnapshot)
+        return;
     // Under the name it was read from, so that a restore finds the commits.
     const PersistenceWrite write = m_engine.enqueuePersistence(m_savedSnapshot->snapshot, m_savedSnapshot->name);
     const bool legacy = m_savedSnapshot->name == Persistence::legacyActiveSnapshotName();
@@ -507,7 +537,10 @@ QCoro::Task<StagedAnswerPasses::LeftOver> StagedAnswerPasses::leftOverAnswer(Ima
     if (!self)
         co_return LeftOver{};
     const QString dataFolder = self->stagingBase();
-    const StagedAnswer adopted = self->stagedAnswerFor(job, BatchViewModel::sendsWithStagedAnswer(job));
+    // A copy found without a believable record is of a form nobody recorded: it is converted
+    // (again) before its commit, which changes nothing of bytes converted already.
+    StagedAnswer adopted = self->stagedAnswerFor(job, BatchViewModel::sendsWithStagedAnswer(job));
+    adopted.converted = false;
     // The looks at the folder run off the GUI thread one after another, so that jobs leave in the
     // order they were taken instead of in the order background reads come back.
     const QFuture<void> previous = m_lastLookup;
@@ -534,7 +567,8 @@ QCoro::Task<StagedAnswerPasses::LeftOver> StagedAnswerPasses::leftOverAnswer(Ima
                 fault.reset();
         }
         const bool staged = StagedAnswers::hasAnswer(dataFolder, adopted.job);
-        if (answer && (answer->committedPath || staged))
+        // A refused answer's record fails the job without its bytes, which are kept aside.
+        if (answer && (answer->committedPath || answer->refused || staged))
             return {LeftOver{answer}, fault};
         if (!staged)
             return {LeftOver{}, fault};

@@ -67,7 +67,7 @@ public:
     struct LaunchRead
     {
         std::optional<SavedSnapshot> saved;
-        std::optional<QSet<QUuid>> legacyUnfinished;
+        std::optional<StagedAnswers::UnfinishedJobs> legacyUnfinished;
     };
     static LaunchRead readAtLaunch(const QString &dataFolder, const Persistence &persistence, LumerantWorkflow workflow);
     const std::optional<SavedSnapshot> &savedSnapshot() const { return m_savedSnapshot; }
@@ -83,19 +83,16 @@ public:
         bool unknown = false;
     };
     QCoro::Task<LeftOver> leftOverAnswer(ImageJob job);
-    // A restore may bring back jobs whose paid images a pass found unreadable before the documents
-    // said so: they fail again instead of being sent.
-    void failRefusedAnswers();
     // Holds a job until "PendingResults" can be looked into again, and tells once where.
     void holdUntilReadable(const QUuid &jobID);
 
     // The record of a committed answer stays until no snapshot document, on disk or on its way
-    // there, the older layout's included, leaves its job unfinished: only then can no restore send
-    // it again.
+    // there, the older layout's included, leaves its job unfinished, and that of a refused one
+    // until none leaves it anything but failed: only then can no restore send it again by itself.
     void keepUntilDocumentsLetGo(const StagedAnswer &answer);
     void forgetSettledAnswers();
     // A write of the workflow's own snapshot; once one is written, the older layout's goes.
-    void trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, QSet<QUuid> unfinished);
+    void trackSnapshotWrite(const PersistenceWrite &write, quint64 revision, StagedAnswers::UnfinishedJobs unfinished);
     // What a snapshot write's answer tells about the document on disk; once per write.
     void noteSnapshotWrite(quint64 revision, const PersistenceWriteResult &result);
 
@@ -112,8 +109,8 @@ private:
         StagedAnswer answer;
         // Committed by this pass (not before).
         bool committedNow = false;
-        // Its image was refused: the job fails, its bytes kept aside.
-        bool refused = false;
+        // Why it is not in its file, when it is not.
+        std::optional<CommitFault> fault{};
     };
 
     // A snapshot write on its way: of the older layout's document or the own one, and the jobs it
@@ -121,7 +118,7 @@ private:
     struct SnapshotWrite
     {
         bool legacy = false;
-        std::optional<QSet<QUuid>> unfinished;
+        std::optional<StagedAnswers::UnfinishedJobs> unfinished;
     };
     void applyLaunchRead(LaunchRead read);
     void track(const PersistenceWrite &write, quint64 revision, SnapshotWrite written);
@@ -136,35 +133,38 @@ private:
     // for it go and takes the words back.
     void noteUsable(bool usable);
     void keepRetrying(bool retry);
-    bool documentsLetGo(const QUuid &jobID) const;
+    bool documentsLetGo(const StagedAnswer &answer) const;
     QCoro::Task<> awaitSnapshotWrite(PersistenceWrite write, quint64 revision);
+    // Writes the launch's snapshot back as the passes completed it, while it is still the document
+    // on disk (no write of the window has replaced it).
     void writeBackSavedSnapshot();
 
     BatchViewModel &m_engine;
     // Whether the launch has looked at the saved snapshot, the snapshot as it is on disk while no
     // write of this engine replaced it, the jobs the snapshot on disk (none: not known) and each
-    // write on its way there leave unfinished, committed answers whose records wait for those
-    // documents, the answers a pass holds, and the passes themselves.
+    // write on its way there leave unfinished, committed and refused answers whose records wait for
+    // those documents, the answers a pass holds, and the passes themselves.
     bool m_launchReadDone = false;
     std::optional<SavedSnapshot> m_savedSnapshot;
-    std::optional<QSet<QUuid>> m_unfinishedOnDisk;
+    std::optional<StagedAnswers::UnfinishedJobs> m_unfinishedOnDisk;
     // The same of the older layout's snapshot while it is on disk and this workflow's.
-    std::optional<QSet<QUuid>> m_unfinishedInLegacy;
+    std::optional<StagedAnswers::UnfinishedJobs> m_unfinishedInLegacy;
     QHash<quint64, SnapshotWrite> m_unfinishedInWrites;
-    QHash<QUuid, StagedAnswer> m_committedAnswers;
+    QHash<QUuid, StagedAnswer> m_settlingAnswers;
     QSet<QUuid> m_answersInPass;
     std::shared_ptr<QPromise<void>> m_stagedPass;
     bool m_stagedPassAgain = false;
     // Jobs held while "PendingResults" cannot be looked into, and whether it is told.
     QSet<QUuid> m_heldUnreadable;
-    // Jobs whose paid images were refused.
-    QSet<QUuid> m_refused;
     bool m_toldUnusable = false;
     // Waiting answers the user was told about, and the retry while some wait.
     QSet<QUuid> m_toldWaiting;
     CancelToken m_answerRetry;
     // The last look of a job about to be sent for its staged answer.
     QFuture<void> m_lastLookup = QtFuture::makeReadyFuture();
+    // What a pass waits for between two steps besides a frame: nothing, but a test holds it there
+    // as long as the user takes to act.
+    QFuture<void> m_betweenSteps = QtFuture::makeReadyFuture();
 };
 
 } // namespace lumerant

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/Background.h"
 #include "library/AtomicFile.h"
 #include "library/OutputLocationSafety.h"
 #include "library/Persistence.h"
@@ -21,7 +22,12 @@ namespace lumerant {
 
 namespace {
 
-constexpr qint64 maximumAnswerBytes = 25'000'000;
+// What the backend may send (as received), and what the conversion may make of it.
+constexpr qint64 maximumAnswerBytes = ImageAnswer::maximumImageBytes;
+qint64 maximumStagedBytes(const StagedAnswer &answer)
+{
+    return answer.converted ? ImageAnswer::maximumConvertedBytes() : maximumAnswerBytes;
+}
 // A record holds one job: a few kilobytes, however long its prompt.
 constexpr qint64 maximumRecordBytes = 1'000'000;
 const QString recordSuffix = QStringLiteral(".json");
@@ -220,6 +226,7 @@ StagedAnswer StagedAnswer::readJson(JsonReader &reader)
     answer.outputFolder = reader.required<QString>("outputFolder");
     answer.committedPath = reader.optional<QString>("committedPath");
     answer.converted = reader.optional<bool>("converted").value_or(true);
+    answer.refused = reader.optional<bool>("refused").value_or(false);
     return answer;
 }
 
@@ -230,16 +237,17 @@ void StagedAnswer::writeJson(JsonWriter &writer) const
     writer.required("outputFolder", outputFolder);
     writer.optional("committedPath", committedPath);
     writer.optional("converted", converted ? std::nullopt : std::optional(false));
+    writer.optional("refused", refused ? std::optional(true) : std::nullopt);
 }
 
 namespace StagedAnswers {
 
-QSet<QUuid> unfinishedJobs(const QList<ImageJob> &jobs)
+UnfinishedJobs unfinishedJobs(const QList<ImageJob> &jobs)
 {
-    QSet<QUuid> unfinished;
+    UnfinishedJobs unfinished;
     for (const ImageJob &job : jobs) {
         if (job.status != JobStatus::completed)
-            unfinished.insert(job.id);
+            unfinished.insert(job.id, job.status);
     }
     return unfinished;
 }
@@ -292,6 +300,15 @@ QString receivedPath(const QString &dataFolder, const ImageJob &job)
     return folder(dataFolder) + u'/' + jobName(job.id) + QStringLiteral(".received.") + job.fileExtension();
 }
 
+bool hasRefusedBytes(const QString &dataFolder, const QUuid &jobID)
+{
+    if (!isOwnFolder(dataFolder))
+        return false;
+    const QStringList kept = QDir(folder(dataFolder)).entryList({jobName(jobID) + QStringLiteral(".received*")},
+                                                                QDir::Files | QDir::Hidden | QDir::System);
+    return !kept.isEmpty();
+}
+
 Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAnswer &answer, const QByteArray &data)
 {
     if (data.isEmpty())
@@ -307,31 +324,61 @@ Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAns
     return {};
 }
 
-Result<QByteArray, ConversionFault> convert(const QString &dataFolder, StagedAnswer &answer, const AnswerShape &shape)
+QCoro::Task<Result<void, OutputCommitError>> stageInBackground(QString dataFolder, StagedAnswer answer, QByteArray data)
+{
+    auto staging = [dataFolder, answer, data] { return stage(dataFolder, answer, data); };
+    co_return co_await runInBackground(staging, BackgroundPriority::PaidAnswers);
+}
+
+Result<QByteArray, CommitFault> convert(const QString &dataFolder, StagedAnswer &answer, const AnswerShape &shape)
 {
     const QString path = answerPath(dataFolder, answer.job);
     if (!isOwnFolder(dataFolder))
-        return ConversionFault::unreadable;
-    const auto received = AtomicFile::readRegularFile(path, maximumAnswerBytes);
-    if (!received)
-        return ConversionFault::unreadable;
-    const Result<QByteArray, ServiceError> converted = ImageAnswer::convertedImage(received.value(), shape.ratio, shape.format, shape.quality);
-    if (!converted) {
-        // Paid for all the same: the bytes stay where the user can find them, and nothing tries
-        // them again.
-        if (!QFile::rename(path, receivedPath(dataFolder, answer.job)))
-            return ConversionFault::unreadable;
-        QFile::remove(recordPath(dataFolder, answer.job.id));
-        return ConversionFault::refused;
+        return CommitFault::unreadable;
+    // Read as far as a converted answer may reach: a kill between the two writes below leaves
+    // converted bytes under a record that says otherwise.
+    const auto staged = AtomicFile::readRegularFile(path, ImageAnswer::maximumConvertedBytes());
+    if (!staged && staged.error().failure == AtomicFile::ReadFailure::tooLarge)
+        return refuse(dataFolder, answer);
+    if (!staged)
+        return CommitFault::unreadable;
+    // Past what the backend may send, the bytes can only be this app's own converted form.
+    answer.converted = staged.value().size() > maximumAnswerBytes;
+    const Result<QByteArray, ServiceError> converted = answer.converted
+        ? Result<QByteArray, ServiceError>(staged.value())
+        : ImageAnswer::convertedImage(staged.value(), shape.ratio, shape.format, shape.quality);
+    if (!converted || (answer.converted && !answerIsSound(dataFolder, answer))) {
+        answer.converted = false;
+        return refuse(dataFolder, answer);
     }
-    // A kill between the two writes leaves converted bytes under a record that says otherwise:
-    // converting them again changes nothing.
-    if (converted.value() != received.value() && !AtomicFile::replace(path, converted.value()))
-        return ConversionFault::unreadable;
     answer.converted = true;
+    // Converting them again changes nothing: the record may say so after the bytes are replaced.
+    if (converted.value() != staged.value() && !AtomicFile::replace(path, converted.value()))
+        return CommitFault::unreadable;
     if (!writeRecord(dataFolder, answer))
-        return ConversionFault::unreadable;
+        return CommitFault::unreadable;
     return converted.value();
+}
+
+CommitFault refuse(const QString &dataFolder, StagedAnswer &answer)
+{
+    answer.refused = true;
+    if (!writeRecord(dataFolder, answer))
+        return CommitFault::unreadable;
+    // Paid for all the same: the bytes stay where the user can find them, never replacing those of
+    // an earlier refusal, and nothing tries them again.
+    const QString copy = answerPath(dataFolder, answer.job);
+    if (!PersistedFileKind::probe(copy).isRegularFile())
+        return CommitFault::refused;
+    const QString kept = receivedPath(dataFolder, answer.job);
+    for (int number = 1; number < 100; ++number) {
+        const QString name = number == 1 ? kept : QFileInfo(kept).path() + u'/' + jobName(answer.job.id)
+                + QStringLiteral(".received-%1.").arg(number) + answer.job.fileExtension();
+        const auto moved = AtomicFile::moveWithoutReplacing(copy, name);
+        if (moved || moved.error().code != EEXIST)
+            break;
+    }
+    return CommitFault::refused;
 }
 
 Result<void, FileSystemError> writeRecord(const QString &dataFolder, const StagedAnswer &answer)
@@ -342,11 +389,12 @@ Result<void, FileSystemError> writeRecord(const QString &dataFolder, const Stage
     return AtomicFile::replace(path, encodeJson(answer));
 }
 
-bool answerIsSound(const QString &dataFolder, const ImageJob &job)
+bool answerIsSound(const QString &dataFolder, const StagedAnswer &answer)
 {
     if (!isOwnFolder(dataFolder))
         return false;
-    const std::optional<ImageSource> source = ImageResourceValidator::source(answerPath(dataFolder, job), maximumAnswerBytes);
+    const std::optional<ImageSource> source =
+        ImageResourceValidator::source(answerPath(dataFolder, answer.job), maximumStagedBytes(answer));
     return source && ImageResourceValidator::isSafe(*source);
 }
 
@@ -383,6 +431,9 @@ std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAn
 {
     if (!isWithinLimits(answer))
         return RecordFault::damaged;
+    // A refusal writes nothing anywhere: it only keeps its job from being bought again.
+    if (answer.refused)
+        return answer.committedPath ? std::optional(RecordFault::damaged) : std::nullopt;
     if (answer.outputFolder.isEmpty())
         return answer.committedPath ? std::optional(RecordFault::damaged) : std::nullopt;
     if (!isChosen(answer.outputFolder, dataFolder, trust))
@@ -400,7 +451,7 @@ std::optional<RecordFault> recordFault(const QString &dataFolder, const StagedAn
     }
     // A copy gone meanwhile was committed beside this look; one still there that fails is damaged.
     // Bytes as received are the conversion's to judge.
-    if (answer.converted && !answerIsSound(dataFolder, answer.job) && hasAnswer(dataFolder, answer.job))
+    if (answer.converted && !answerIsSound(dataFolder, answer) && hasAnswer(dataFolder, answer.job))
         return RecordFault::damaged;
     return std::nullopt;
 }
@@ -436,7 +487,7 @@ void forget(const QString &dataFolder, const StagedAnswer &answer)
         return;
     // Read again: a record written since the answer was taken (a new answer of the job) stays.
     const std::optional<StagedAnswer> current = record(dataFolder, answer.job.id);
-    if (current && current->committedPath == answer.committedPath)
+    if (current && current->committedPath == answer.committedPath && current->refused == answer.refused)
         QFile::remove(recordPath(dataFolder, answer.job.id));
 }
 
@@ -445,7 +496,7 @@ void forgetUnanswered(const QString &dataFolder, const QUuid &jobID)
     if (!isOwnFolder(dataFolder))
         return;
     const std::optional<StagedAnswer> current = record(dataFolder, jobID);
-    if (current && !current->committedPath && !hasAnswer(dataFolder, current->job))
+    if (current && !current->committedPath && !current->refused && !hasAnswer(dataFolder, current->job))
         QFile::remove(recordPath(dataFolder, jobID));
 }
 

@@ -3,11 +3,14 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+
+#include <QCoroTask>
 
 #include "base/Json.h"
 #include "base/Result.h"
@@ -35,9 +38,13 @@ struct StagedAnswer
     // The answer's file, once its bytes are there; the staged copy is gone by then.
     std::optional<QString> committedPath;
     // The staged bytes are the file's, checked, cut and encoded; false while they are the image as
-    // the backend sent it. Records of earlier versions, which staged converted answers only, say
+    // the backend sent it, or bytes of a form nobody recorded (converting a converted answer
+    // changes nothing). Records of earlier versions, which staged converted answers only, say
     // nothing and read as true.
     bool converted = true;
+    // The image was refused after it was paid for: its bytes are kept aside (receivedPath()), and
+    // its job fails, never to be sent by itself again. The record stays until the documents say so.
+    bool refused = false;
 
     // Marks `job` done by this committed answer: its file, and the sends that bought it.
     void complete(ImageJob &job) const;
@@ -95,13 +102,15 @@ struct AnswerShape
     }
 };
 
-// Why a staged answer was not converted.
-enum class ConversionFault {
-    // Its bytes could not be read back or their converted form not written: the disk's fault, the
-    // answer is as it was.
+// Why a staged answer did not reach its file.
+enum class CommitFault {
+    // Its output folder cannot take it now: it waits there for the folder.
+    folder,
+    // Its bytes could not be read back or their converted form not written: the data disk's
+    // fault; the answer is as it was, and is tried again.
     unreadable,
-    // The image itself was refused (no image, cut short, over the decode budget): the bytes were
-    // moved to receivedPath() and the record removed.
+    // The image itself was refused (no image, cut short, over the decode budget): the record says
+    // so and the bytes are kept aside (refuse()).
     refused,
 };
 
@@ -154,8 +163,10 @@ struct StagedAnswersNotice
 // `dataFolder` is the folder that holds "PendingResults".
 namespace StagedAnswers {
 
-// The jobs a snapshot leaves unfinished: any not completed, which a restore may send again.
-QSet<QUuid> unfinishedJobs(const QList<ImageJob> &jobs);
+// The jobs a snapshot leaves unfinished, any not completed, with their states: a restore may send
+// them again (a failed one when the user retries it).
+using UnfinishedJobs = QHash<QUuid, JobStatus>;
+UnfinishedJobs unfinishedJobs(const QList<ImageJob> &jobs);
 
 QString folder(const QString &dataFolder);
 QString answerPath(const QString &dataFolder, const ImageJob &job);
@@ -167,17 +178,29 @@ bool hasAnswer(const QString &dataFolder, const ImageJob &job);
 Presence presence(const QString &dataFolder, const ImageJob &job);
 // "PendingResults" can be listed and written, or is not there yet (it is made on the first answer).
 bool isUsable(const QString &dataFolder);
-// Where the bytes of an answer whose image was refused are kept.
+// Where the bytes of an answer whose image was refused are kept; a second refusal of the job (the
+// user retried it) keeps its bytes beside the first's, numbered.
 QString receivedPath(const QString &dataFolder, const ImageJob &job);
+// Bytes of a refused answer of the job lie in "PendingResults".
+bool hasRefusedBytes(const QString &dataFolder, const QUuid &jobID);
 
 // Writes the record, then the answer's bytes after it, each flushed; nothing decodes them first.
 Result<void, OutputCommitError> stage(const QString &dataFolder, const StagedAnswer &answer, const QByteArray &data);
+// stage() off the GUI thread, so that a run keeps the window responsive, on the pool of paid bytes
+// alone: never queued behind the document writes, the passes' commits or any decode.
+QCoro::Task<Result<void, OutputCommitError>> stageInBackground(QString dataFolder, StagedAnswer answer, QByteArray data);
 // Converts an answer staged as received into its file's form in place (the record says so after
-// the bytes are replaced) and returns the converted bytes. Blocking: a large answer takes a second.
-Result<QByteArray, ConversionFault> convert(const QString &dataFolder, StagedAnswer &answer, const AnswerShape &shape);
+// the bytes are replaced) and returns the converted bytes; an image the conversion refuses is
+// refuse()d. Blocking: a large answer takes a second.
+Result<QByteArray, CommitFault> convert(const QString &dataFolder, StagedAnswer &answer, const AnswerShape &shape);
+// Marks the answer refused in its record, and only then moves its bytes aside, so that a kill in
+// between leaves a record that fails the job, never one that sends it. `refused`, or `unreadable`
+// when the record could not say so.
+CommitFault refuse(const QString &dataFolder, StagedAnswer &answer);
 Result<void, FileSystemError> writeRecord(const QString &dataFolder, const StagedAnswer &answer);
-// The staged answer passes the check of a received answer once more: its bytes are outside input.
-bool answerIsSound(const QString &dataFolder, const ImageJob &job);
+// The staged answer passes the check of its kind once more (a received answer's limits, or a
+// converted one's): its bytes are outside input.
+bool answerIsSound(const QString &dataFolder, const StagedAnswer &answer);
 
 // The believed records of one workflow, and the faults of those set aside: a record of ours (any
 // ".json" entry but those set aside before) that cannot be read, names another job or fails
@@ -202,11 +225,11 @@ std::optional<StagedAnswer> record(const QString &dataFolder, const QUuid &jobID
 bool setAside(const QString &dataFolder, const QUuid &jobID);
 // Records where the answer's bytes are now, and only then lets the staged copy go.
 StagedAnswer markCommitted(const QString &dataFolder, StagedAnswer answer, const QString &path);
-// Removes the record of an answer whose bytes reached their file, once its copy is gone; a record
-// that differs from `answer` when read again stays.
+// Removes the record of an answer whose bytes reached their file or were refused, once its copy is
+// gone; a record that differs from `answer` when read again stays.
 void forget(const QString &dataFolder, const StagedAnswer &answer);
 // Removes the record of a job whose answer was never staged (a kill between the record and its
-// answer), read again first: a record with an answer or a commit stays.
+// answer), read again first: a record with an answer, a commit or a refusal stays.
 void forgetUnanswered(const QString &dataFolder, const QUuid &jobID);
 // The copy a kill left beside the record of its commit goes once the named file holds its bytes.
 void dropCommittedCopy(const QString &dataFolder, const StagedAnswer &answer);

@@ -199,6 +199,15 @@ QRect cropRectangle(QSize size, double ratio)
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(QRect(QPoint(0, 0), size));
 }
 
+qint64 maximumConvertedBytes()
+{
+    // An encoder writes at most about the decoded pixels' bytes (PNG stores incompressible rows
+    // with a few bytes of framing each; JPEG at quality 100 stays below them); a quarter more
+    // leaves room for headers, colour profiles and text chunks.
+    const qint64 budget = ImageResourceValidator::decodeBudgetBytes;
+    return budget + budget / 4;
+}
+
 Result<QByteArray, ServiceError> imageBytes(QByteArray body)
 {
     if (body.size() > maximumBodyBytes)
@@ -255,7 +264,7 @@ Result<QByteArray, ServiceError> convertedImage(const QByteArray &received, Aspe
     QImageWriter writer(&output, wantedType);
     if (format == ImageOutputFormat::jpeg)
         writer.setQuality(jpegQuality(quality));
-    if (!writer.write(cropped))
+    if (!writer.write(cropped) || encoded.size() > maximumConvertedBytes())
         return invalidResponse();
     return encoded;
 }
@@ -275,7 +284,7 @@ QCoro::Task<Result<QByteArray, ServiceError>> imageBytesInBackground(QByteArray 
     // and can work in its buffer.
     const auto held = std::make_shared<QByteArray>(std::move(body));
     auto extract = [held] { return imageBytes(std::move(*held)); };
-    co_return co_await runInBackground(extract, BackgroundPriority::ImageDecoding);
+    co_return co_await runInBackground(extract, BackgroundPriority::PaidAnswers);
 }
 
 QCoro::Task<Result<QByteArray, ServiceError>> convertedImageInBackground(QByteArray received, AspectRatioOption ratio,

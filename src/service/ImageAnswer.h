@@ -20,6 +20,11 @@ namespace ImageAnswer {
 inline constexpr qint64 maximumBodyBytes = 40'000'000;
 inline constexpr qsizetype maximumBase64Characters = 33'333'341;
 inline constexpr qint64 maximumImageBytes = 25'000'000;
+// The most a converted image may hold: the encoded form of the largest image a decode may make,
+// with room for the format's own overhead. A square cut saved as PNG can be several times the size
+// of the JPEG it came from, so maximumImageBytes, which bounds what the backend sends, is no bound
+// for it.
+qint64 maximumConvertedBytes();
 
 // The image bytes of an answer as the backend sent them, before any decode: what is staged on
 // disk the moment the answer is in. Too large a body is responseTooLarge, any other problem with
@@ -36,9 +41,10 @@ Result<QByteArray, ServiceError> convertedImage(const QByteArray &received, Aspe
 Result<QByteArray, ServiceError> validatedImage(const QByteArray &body, AspectRatioOption ratio, ImageOutputFormat format,
                                                 ImageOutputQuality quality);
 
-// imageBytes() and convertedImage() on the pool of decodes someone waits for or has paid for: the
-// answer never queues behind thumbnails.
+// imageBytes() on the pool that takes paid bytes to the disk, where no decode can hold it up.
 QCoro::Task<Result<QByteArray, ServiceError>> imageBytesInBackground(QByteArray body);
+// convertedImage() on the pool of decodes someone waits for or has paid for: the answer never
+// queues behind thumbnails.
 QCoro::Task<Result<QByteArray, ServiceError>> convertedImageInBackground(QByteArray received, AspectRatioOption ratio,
                                                                          ImageOutputFormat format, ImageOutputQuality quality);
 

@@ -90,10 +90,12 @@ TEST(Background, RunsOnAPoolThreadOfItsPriorityAndResumesOnTheGuiThread)
     const Row rows[] = {
         {BackgroundPriority::Utility, QThread::LowPriority, 0},
         {BackgroundPriority::UserInitiated, QThread::NormalPriority, 0},
-        {BackgroundPriority::ImageDecoding, QThread::NormalPriority, 0},
+        {BackgroundPriority::PaidAnswers, QThread::NormalPriority, 0},
 #ifdef Q_OS_LINUX
+        {BackgroundPriority::ImageDecoding, QThread::NormalPriority, std::min(3, 19 - niceness())},
         {BackgroundPriority::Thumbnail, QThread::LowPriority, std::min(10, 19 - niceness())},
 #else
+        {BackgroundPriority::ImageDecoding, QThread::NormalPriority, 0},
         {BackgroundPriority::Thumbnail, QThread::LowPriority, 0},
 #endif
     };

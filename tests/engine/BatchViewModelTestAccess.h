@@ -57,6 +57,14 @@ public:
         engine.m_passes.m_stagedPass = std::make_shared<QPromise<void>>();
         engine.m_passes.m_stagedPass->start();
     }
+    // Holds every pass between its steps until `resume` finishes.
+    static void holdPassesBetweenSteps(BatchViewModel &engine, QFuture<void> resume) { engine.m_passes.m_betweenSteps = resume; }
+    // The launch's snapshot as the passes hold it, until a write of the window replaces it.
+    static std::optional<BatchSnapshot> savedSnapshot(const BatchViewModel &engine)
+    {
+        const std::optional<SavedSnapshot> &saved = engine.m_passes.savedSnapshot();
+        return saved ? std::optional(saved->snapshot) : std::nullopt;
+    }
     static void endHeldPass(BatchViewModel &engine)
     {
         engine.m_passes.m_answersInPass.clear();

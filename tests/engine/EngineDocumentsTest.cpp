@@ -199,7 +199,8 @@ TEST_F(EngineDocumentsTest, DamagedDraftsFallBackToTheTwinAndSpareOtherWindows)
     EXPECT_EQ(engine->mode(), GenerationMode::model);
 }
 
-TEST_F(EngineDocumentsTest, TheSavedOutputFolderComesBackOrWarnsOnce)
+// The saved folder is restored at the launch, or the window says it is missing until it is back.
+TEST_F(EngineDocumentsTest, TheSavedOutputFolderComesBackOrWarnsUntilItIsBack)
 {
     {
         const auto engine = makeEngine(LumerantWorkflow::faceSwap);
@@ -218,6 +219,15 @@ TEST_F(EngineDocumentsTest, TheSavedOutputFolderComesBackOrWarnsOnce)
     reload(*engine);
     EXPECT_TRUE(engine->outputLocation().isEmpty());
     EXPECT_EQ(engine->alertLocalizationKey(), QStringLiteral("outputLocationInvalid"));
+
+    // Put back, with nothing waiting for it: the next look takes it and withdraws the words.
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    QTest::qWait(20);
+    EXPECT_EQ(engine->alertLocalizationKey(), QStringLiteral("outputLocationInvalid"));
+    ASSERT_TRUE(QDir().rename(m_root.path() + QStringLiteral("/.Trash/output"), outputPath()));
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    ASSERT_TRUE(waitFor([&engine] { return !engine->alertLocalizationKey(); }));
+    EXPECT_EQ(engine->outputLocation(), QUrl::fromLocalFile(outputPath()));
 }
 
 TEST_F(EngineDocumentsTest, TheSnapshotCarriesTheQueueAndItsInputs)

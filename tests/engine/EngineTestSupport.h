@@ -35,6 +35,7 @@
 #include "engine/AccountStatusRefresher.h"
 #include "engine/BatchViewModel.h"
 #include "engine/BatchViewModelTestAccess.h"
+#include "support/HeldPool.h"
 #include "engine/EngineDesktop.h"
 #include "engine/LocalSignOut.h"
 #include "library/LibraryStore.h"
@@ -438,17 +439,6 @@ protected:
     }
 
     bool documentExists(const QString &name) const { return QFile::exists(dataPath() + u'/' + name); }
-
-    // Holds every thread of a background pool until the returned promise is set.
-    static std::promise<void> holdPool(BackgroundPriority priority)
-    {
-        QThreadPool &pool = backgroundPool(priority);
-        std::promise<void> release;
-        const std::shared_future<void> released = release.get_future().share();
-        for (int i = 0; i < pool.maxThreadCount(); ++i)
-            pool.start([released] { released.wait(); });
-        return release;
-    }
 
     // The data folder as a kill now would leave it, copied to `copy`.
     void copyDataFolder(const QString &copy) const

@@ -50,6 +50,24 @@ protected:
         engine.restore();
         ASSERT_TRUE(waitFor([&engine] { return !engine.isRestoring(); }));
     }
+
+    // A batch of one boot photo, ready to start.
+    void prepareNewBatch(BatchViewModel &engine)
+    {
+        makeReady(engine);
+        engine.loadItems({image(QStringLiteral("boots.png"))});
+        ASSERT_TRUE(waitForScan(engine));
+        engine.setPerImage(1);
+        engine.setPrompt(QStringLiteral("leather boots"));
+    }
+
+    void startNewBatch(BatchViewModel &engine)
+    {
+        prepareNewBatch(engine);
+        QSignalSpy finished(&engine, &BatchViewModel::runFinished);
+        engine.start();
+        ASSERT_TRUE(waitFor([&] { return finished.count() > 0 && engine.activeWorkers() == 0; }));
+    }
 };
 
 struct ValidityCase
@@ -294,17 +312,6 @@ protected:
         return std::nullopt;
     }
 
-    void startNewBatch(BatchViewModel &engine)
-    {
-        makeReady(engine);
-        engine.loadItems({image(QStringLiteral("boots.png"))});
-        ASSERT_TRUE(waitForScan(engine));
-        engine.setPerImage(1);
-        engine.setPrompt(QStringLiteral("leather boots"));
-        QSignalSpy finished(&engine, &BatchViewModel::runFinished);
-        engine.start();
-        ASSERT_TRUE(waitFor([&] { return finished.count() > 0 && engine.activeWorkers() == 0; }));
-    }
 };
 
 // The app was killed while the answer's check ran: the snapshot still says "generating", with the
@@ -680,6 +687,78 @@ TEST_F(PaidAnswerTest, AWorkerWaitsForThePassThatHoldsItsJob)
 }
 
 
+// A folder comes back, or a large batch was killed, with more answers waiting than a pass hands the
+// window in one step; the user clears the batch or starts a new one between two steps. The pass
+// goes on with what is left, the batch stays as the user left it, and every answer reaches its
+// file once.
+enum class UserAction { clear, newBatch };
+
+class PassInterruptedTest : public PaidAnswerTest, public ::testing::WithParamInterface<UserAction>
+{
+};
+
+TEST_P(PassInterruptedTest, AClearOrANewBatchBetweenAPasssStepsLeavesTheBatchAsTheUserLeftIt)
+{
+    const UserAction action = GetParam();
+    ASSERT_TRUE(QDir(stagingPath()).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(m_reserved).path()));
+    constexpr int answers = 150;
+    BatchSnapshot snapshot = snapshotFor(LumerantWorkflow::faceSwap, answers);
+    for (int i = 0; i < answers; ++i) {
+        ImageJob &job = snapshot.jobs[i];
+        job.status = JobStatus::generating;
+        job.outputPath = outputPath() + QStringLiteral("/AI_OUTPUT/GENERAL/jacket/jacket_GENERAL_AI_%1.jpg").arg(i + 1, 3, 10, QChar(u'0'));
+        ASSERT_TRUE(StagedAnswers::stage(dataPath(), StagedAnswer{job, LumerantWorkflow::faceSwap, outputPath(), std::nullopt}, m_paid));
+    }
+    write(snapshot, Persistence::activeSnapshotName(LumerantWorkflow::faceSwap));
+
+    QPromise<void> userActs;
+    userActs.start();
+    auto engine = std::make_unique<BatchViewModel>(m_library, LumerantWorkflow::faceSwap, Persistence(dataPath()), m_signOut,
+                                                   m_accountStatus, m_fakes.services(dataPath()));
+    BatchViewModelTestAccess::holdPassesBetweenSteps(*engine, userActs.future());
+    // The launch ends with its pass, which the user interrupts.
+    QCoro::Task<> launched = engine->reloadPersistedStateIfPristine();
+    if (action == UserAction::newBatch)
+        prepareNewBatch(*engine);
+    const auto handedOver = [&engine] {
+        const std::optional<BatchSnapshot> saved = BatchViewModelTestAccess::savedSnapshot(*engine);
+        return saved ? std::count_if(saved->jobs.cbegin(), saved->jobs.cend(), [](const ImageJob &job) { return job.status == JobStatus::completed; })
+                     : 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return handedOver() == 100; })) << "the first step";
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    if (action == UserAction::clear)
+        engine->clearBatch();
+    else
+        engine->start();
+    ASSERT_TRUE(waitFor([&engine] { return !BatchViewModelTestAccess::savedSnapshot(*engine); }));
+    userActs.finish();
+    QCoro::waitFor(std::move(launched));
+    if (action == UserAction::newBatch) {
+        ASSERT_TRUE(waitFor([&] { return finished.count() > 0 && engine->activeWorkers() == 0; }));
+    }
+    ASSERT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::passesDone(*engine); }));
+
+    EXPECT_EQ(engine->jobs().size(), action == UserAction::clear ? 0 : 1);
+    int saved = 0;
+    for (const ImageJob &job : std::as_const(snapshot.jobs))
+        saved += readFile(*job.outputPath) == m_paid ? 1 : 0;
+    EXPECT_EQ(saved, answers);
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+    engine.reset();
+    const auto next = launch(dataPath());
+    restore(*next);
+    // The new batch ran to its end, which lets its snapshot go: neither batch is offered again.
+    EXPECT_TRUE(next->jobs().isEmpty()) << "the launch after offers a batch the user left";
+    EXPECT_EQ(m_backend.calls.size(), action == UserAction::clear ? 0 : 1) << "an answer was bought again";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByTheUser, PassInterruptedTest, ::testing::Values(UserAction::clear, UserAction::newBatch),
+                         [](const ::testing::TestParamInfo<UserAction> &row) {
+                             return std::string(row.param == UserAction::clear ? "Clear" : "NewBatch");
+                         });
+
 // An answer a kill left on disk as it was received (its conversion never ran) is converted and
 // committed by the launch, and never bought again; one whose image cannot be read fails its job,
 // saying so, and its bytes are kept beside the records.
@@ -722,6 +801,57 @@ TEST_F(ReceivedAnswerTest, AnAnswerLeftAsReceivedThatIsNoImageFailsSayingWhereIt
     EXPECT_TRUE(job.error.value_or(QString()).contains(stagingPath()));
     EXPECT_EQ(readFile(StagedAnswers::receivedPath(dataPath(), m_job)), received);
     EXPECT_FALSE(StagedAnswers::record(dataPath(), m_job.id)) << "nothing tries it again";
+}
+
+// A copy found without a record of its own (an earlier version staged it, or its record was set
+// aside) may be the image as received: it is converted as its job asks before its commit, which
+// changes nothing of a copy converted already.
+TEST_F(ReceivedAnswerTest, ACopyWithoutARecordReachesItsFileInTheFilesForm)
+{
+    ASSERT_TRUE(QFile::remove(StagedAnswers::recordPath(dataPath(), m_job.id)));
+    const QByteArray received = encodedImage(QSize(20, 10), "png");
+    ASSERT_TRUE(writeFile(stagedCopy(), received));
+    const auto engine = launch(dataPath());
+    restore(*engine);
+    ASSERT_TRUE(waitFor([&engine] { return engine->jobs().value(0).status == JobStatus::completed; }));
+    const AnswerShape shape = BatchViewModelTestAccess::answerShape(*engine, m_job);
+    EXPECT_EQ(readFile(m_reserved), ImageAnswer::convertedImage(received, shape.ratio, shape.format, shape.quality).value());
+    EXPECT_TRUE(m_backend.calls.isEmpty());
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+}
+
+// Bytes an earlier version kept aside when it refused the job's image, and whose record it removed
+// at once: the job was paid for, and the launch fails it instead of sending it.
+TEST_F(ReceivedAnswerTest, BytesKeptAsideWithoutARecordFailTheirJobAtTheLaunch)
+{
+    ASSERT_TRUE(QFile::remove(StagedAnswers::recordPath(dataPath(), m_job.id)));
+    ASSERT_TRUE(QFile::rename(stagedCopy(), StagedAnswers::receivedPath(dataPath(), m_job)));
+    const auto engine = launch(dataPath());
+    restore(*engine);
+    ASSERT_EQ(engine->jobs().size(), 1);
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::failed);
+    EXPECT_TRUE(engine->jobs().first().error.value_or(QString()).contains(stagingPath()));
+    makeReady(*engine);
+    engine->start();
+    EXPECT_TRUE(waitForRunEnd(*engine));
+    for (const ScriptedBackend::Call &call : m_backend.calls)
+        EXPECT_NE(call.options.imageJobID, m_job.id) << "the refused answer was bought again";
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(dataPath(), m_job)), m_paid);
+    EXPECT_TRUE(waitFor([this] { return !StagedAnswers::record(dataPath(), m_job.id); })) << "the documents say it failed";
+}
+
+// "PendingResults" cannot be looked into at the launch, and no job waits for it: the words about it
+// are taken back once it can be, all the same.
+TEST_F(PaidAnswerTest, TheWordsAboutAnUnusableAnswersFolderGoOnceItIsBack)
+{
+    ASSERT_TRUE(QDir(stagingPath()).removeRecursively());
+    ASSERT_TRUE(writeFile(stagingPath(), "not a folder"));
+    const auto engine = launch(dataPath());
+    ASSERT_TRUE(engine->stagedAnswersNotice());
+    EXPECT_EQ(engine->stagedAnswersNotice()->unusablePlace, stagingPath());
+    ASSERT_TRUE(QFile::remove(stagingPath()));
+    m_clock.advance(BatchViewModel::waitingAnswerRetry);
+    EXPECT_TRUE(waitFor([&engine] { return !engine->stagedAnswersNotice(); })) << "the words outlive their fault";
 }
 
 // "PendingResults" cannot be looked into (here: something else holds its name): the job, whose

@@ -68,6 +68,28 @@ protected:
         return engine;
     }
 
+    // A prompt-only window launched on the data folder a kill left in `data`, restored.
+    std::unique_ptr<BatchViewModel> relaunchOn(const QString &data)
+    {
+        auto engine = std::make_unique<BatchViewModel>(m_library, LumerantWorkflow::promptOnly, Persistence(data), m_signOut,
+                                                       m_accountStatus, m_fakes.services(data));
+        QCoro::waitFor(engine->reloadPersistedStateIfPristine());
+        engine->restore();
+        EXPECT_TRUE(waitFor([&engine] { return !engine->isRestoring(); }));
+        return engine;
+    }
+
+    // One prompt-only job on the wire, its answer held.
+    std::unique_ptr<BatchViewModel> oneJobOnTheWire()
+    {
+        m_concurrency.update(1);
+        m_backend.hold = true;
+        auto engine = promptEngine(QStringLiteral("rain"), 1);
+        engine->start();
+        EXPECT_TRUE(waitFor([this] { return m_backend.inFlight() == 1; }));
+        return engine;
+    }
+
     QStringList stagedAnswers() const
     {
         return QDir(stagingPath()).entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files);
@@ -759,6 +781,145 @@ TEST_F(RunTest, AJoinedJobsRecordOutlivesTheSnapshotOnItsWay)
     ASSERT_EQ(relaunched.jobs().size(), 3);
     EXPECT_EQ(relaunched.jobs().last().id, joined);
     EXPECT_EQ(relaunched.jobs().last().status, JobStatus::completed) << "a start would buy the joined job again";
+}
+
+// The answer's bytes reach the disk while every other pool is busy: conversions, checks, previews,
+// thumbnails, saves and commits can hold none of it up.
+TEST_F(RunTest, APaidAnswerIsStagedWhileEveryOtherPoolIsBusy)
+{
+    const auto engine = oneJobOnTheWire();
+    std::vector<std::promise<void>> busy;
+    for (const BackgroundPriority other : {BackgroundPriority::Utility, BackgroundPriority::UserInitiated,
+                                           BackgroundPriority::ImageDecoding, BackgroundPriority::Thumbnail})
+        busy.push_back(holdPool(other));
+    m_backend.release();
+    const QUuid id = engine->jobs().first().id;
+    EXPECT_TRUE(waitFor([&] { return stagedAnswers().size() == 1 && StagedAnswers::record(dataPath(), id); }))
+        << "the answer waited behind other work";
+    for (std::promise<void> &pool : busy)
+        pool.set_value();
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+}
+
+// A kill after the answer was staged as received and before its conversion ran: the launch
+// converts it, as the job's settings ask, before it reaches its file.
+TEST_F(RunTest, AnAnswerKilledBeforeItsConversionIsConvertedAtTheLaunch)
+{
+    const QByteArray received = encodedImage(QSize(20, 10), "png");
+    m_backend.answer = [&received](const ScriptedBackend::Call &, int) -> Result<QByteArray, ServiceError> { return received; };
+    const auto engine = oneJobOnTheWire();
+    std::promise<void> conversions = holdPool(BackgroundPriority::ImageDecoding);
+    m_backend.release();
+    ASSERT_TRUE(waitFor([this] { return stagedAnswers().size() == 1; }));
+    const ImageJob job = engine->jobs().first();
+    ASSERT_TRUE(waitFor([&] { return StagedAnswers::record(dataPath(), job.id).has_value(); }));
+    const QString killed = m_root.path() + QStringLiteral("/data-after-the-kill");
+    copyDataFolder(killed);
+    conversions.set_value();
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    const AnswerShape shape = BatchViewModelTestAccess::answerShape(*engine, job);
+    const QByteArray converted = ImageAnswer::convertedImage(received, shape.ratio, shape.format, shape.quality).value();
+    ASSERT_NE(converted, received);
+    ASSERT_TRUE(QFile::remove(*job.outputPath));
+    engine->clearBatch();
+
+    const auto relaunched = relaunchOn(killed);
+    ASSERT_TRUE(waitFor([&] { return relaunched->jobs().value(0).status == JobStatus::completed; }));
+    EXPECT_EQ(readFile(relaunched->jobs().first().outputPath.value_or(QString())), converted);
+    EXPECT_EQ(m_backend.calls.size(), 1);
+}
+
+// An image refused after it was paid for fails its job; a kill before the documents say so leaves
+// its record, which fails the job again at the launch instead of sending it.
+TEST_F(RunTest, ARefusedAnswerKilledBeforeItsDocumentIsNeverBoughtAgain)
+{
+    m_backend.answer = [](const ScriptedBackend::Call &, int) -> Result<QByteArray, ServiceError> { return QByteArray("no image"); };
+    const auto engine = oneJobOnTheWire();
+    const ImageJob job = engine->jobs().first();
+    std::promise<void> documents = holdPool(BackgroundPriority::Utility);
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return engine->jobs().first().status == JobStatus::failed; }));
+    EXPECT_TRUE(engine->jobs().first().error.value_or(QString()).contains(stagingPath()));
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(dataPath(), job)), QByteArray("no image"));
+    const std::optional<StagedAnswer> refused = StagedAnswers::record(dataPath(), job.id);
+    ASSERT_TRUE(refused) << "the record went before any document said the job failed";
+    EXPECT_TRUE(refused->refused);
+    const QString killed = m_root.path() + QStringLiteral("/data-after-the-kill");
+    copyDataFolder(killed);
+    documents.set_value();
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    EXPECT_TRUE(waitFor([&] { return !StagedAnswers::record(dataPath(), job.id); })) << "the written document lets the record go";
+    engine->clearBatch();
+
+    m_backend.hold = false;
+    const auto relaunched = relaunchOn(killed);
+    ASSERT_EQ(relaunched->jobs().size(), 1);
+    EXPECT_EQ(relaunched->jobs().first().status, JobStatus::failed);
+    relaunched->start();
+    ASSERT_TRUE(waitForRunEnd(*relaunched));
+    EXPECT_EQ(std::count_if(m_backend.calls.cbegin(), m_backend.calls.cend(),
+                            [&job](const ScriptedBackend::Call &call) { return call.options.imageJobID == job.id; }),
+              1)
+        << "the refused answer was bought again";
+    EXPECT_TRUE(waitFor([&] { return !StagedAnswers::record(killed, job.id); }));
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(killed, job)), QByteArray("no image"));
+}
+
+// The data disk fails the answer's conversion in place (here its record cannot be rewritten): the
+// job fails saying so and where the answer is kept, and retrying it saves that answer instead of
+// buying another.
+TEST_F(RunTest, AnAnswerTheDataDiskCannotConvertInPlaceFailsSayingSoAndARetrySavesIt)
+{
+    const QByteArray received = encodedImage(QSize(20, 10), "png");
+    m_backend.answer = [&received](const ScriptedBackend::Call &, int) -> Result<QByteArray, ServiceError> { return received; };
+    const auto engine = oneJobOnTheWire();
+    const ImageJob job = engine->jobs().first();
+    std::promise<void> conversions = holdPool(BackgroundPriority::ImageDecoding);
+    m_backend.release();
+    ASSERT_TRUE(waitFor([&] { return stagedAnswers().size() == 1 && StagedAnswers::record(dataPath(), job.id); }));
+    const QString record = StagedAnswers::recordPath(dataPath(), job.id);
+    ASSERT_TRUE(QFile::remove(record) && QDir().mkdir(record));
+    conversions.set_value();
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    const ImageJob failed = engine->jobs().first();
+    EXPECT_EQ(failed.status, JobStatus::failed);
+    EXPECT_TRUE(failed.error.value_or(QString()).contains(stagingPath())) << failed.error.value_or(QString()).toStdString();
+    ASSERT_TRUE(engine->failureNotice());
+    EXPECT_EQ(stagedAnswers().size(), 1) << "the paid answer was not kept";
+
+    ASSERT_TRUE(QDir().rmdir(record));
+    engine->retryFailed();
+    ASSERT_TRUE(waitFor([&engine] { return engine->jobs().first().status == JobStatus::completed; }));
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    const AnswerShape shape = BatchViewModelTestAccess::answerShape(*engine, job);
+    EXPECT_EQ(readFile(engine->jobs().first().outputPath.value_or(QString())),
+              ImageAnswer::convertedImage(received, shape.ratio, shape.format, shape.quality).value());
+    EXPECT_EQ(m_backend.calls.size(), 1) << "the paid answer was bought again";
+}
+
+// A square cut saved as PNG can be larger than anything the backend may send: it reaches its file
+// all the same, with nothing held, told or left behind.
+TEST_F(RunTest, AConvertedAnswerLargerThanAnyReceivedOneReachesItsFile)
+{
+    m_preferences.setString(QStringLiteral("aiImageFormat"), QStringLiteral("png"));
+    const QByteArray received = encode(noise(QSize(2960, 3100)), "jpeg", 75);
+    ASSERT_LE(received.size(), ImageAnswer::maximumImageBytes);
+    m_backend.answer = [&received](const ScriptedBackend::Call &, int) -> Result<QByteArray, ServiceError> { return received; };
+    const auto engine = promptEngine(QStringLiteral("rain"), 1);
+    engine->setRatio(AspectRatioOption::square);
+    QSignalSpy finished(engine.get(), &BatchViewModel::runFinished);
+    engine->start();
+    ASSERT_TRUE(finish(*engine, finished));
+    const ImageJob job = engine->jobs().first();
+    ASSERT_EQ(job.status, JobStatus::completed);
+    const QByteArray saved = readFile(job.outputPath.value_or(QString()));
+    EXPECT_GT(saved.size(), ImageAnswer::maximumImageBytes);
+    EXPECT_EQ(saved, ImageAnswer::convertedImage(received, AspectRatioOption::square, ImageOutputFormat::png, job.generationSettings
+                                                     ? job.generationSettings->quality : ImageOutputQuality::medium).value());
+    EXPECT_FALSE(engine->failureNotice());
+    EXPECT_FALSE(engine->stagedAnswersNotice());
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
 }
 
 // The anchor request is on the wire when the user stops and starts again at once. Its late answer

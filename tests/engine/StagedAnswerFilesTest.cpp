@@ -4,6 +4,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "engine/StagedAnswers.h"
+#include "service/ImageAnswer.h"
 
 namespace lumerant::test {
 namespace {
@@ -80,6 +81,61 @@ TEST_F(StagedAnswerFilesTest, ACopyOrRecordGoesOnlyWhenTheFilesShowItRedundant)
     EXPECT_TRUE(QFile::exists(record())) << "a record that differs from the one taken went";
     StagedAnswers::forgetUnanswered(data(), m_answer.job.id);
     EXPECT_FALSE(QFile::exists(record()));
+}
+
+// A refusal says so in its record before its bytes move, so that a kill between the two leaves a
+// record that fails the job; the bytes of every refusal of the job are kept (the user may retry
+// it), and the record stays until its refusal is settled.
+TEST_F(StagedAnswerFilesTest, ARefusalRecordsItselfFirstAndKeepsEveryRefusedAnswer)
+{
+    StagedAnswer first = m_answer;
+    EXPECT_EQ(StagedAnswers::refuse(data(), first), CommitFault::refused);
+    ASSERT_TRUE(StagedAnswers::record(data(), m_answer.job.id));
+    EXPECT_TRUE(StagedAnswers::record(data(), m_answer.job.id)->refused);
+    EXPECT_FALSE(QFile::exists(copy()));
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(data(), m_answer.job)), m_bytes);
+    EXPECT_TRUE(StagedAnswers::hasRefusedBytes(data(), m_answer.job.id));
+    StagedAnswers::forgetUnanswered(data(), m_answer.job.id);
+    EXPECT_TRUE(QFile::exists(record())) << "a refusal's record went as if nothing was staged";
+
+    const QByteArray again = encodedImage(QSize(12, 12), "jpeg");
+    ASSERT_TRUE(StagedAnswers::stage(data(), m_answer, again));
+    StagedAnswer second = m_answer;
+    EXPECT_EQ(StagedAnswers::refuse(data(), second), CommitFault::refused);
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(data(), m_answer.job)), m_bytes) << "an earlier refusal's bytes were replaced";
+    const QStringList kept = QDir(StagedAnswers::folder(data())).entryList({QStringLiteral("*.received*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_TRUE(std::any_of(kept.cbegin(), kept.cend(), [&](const QString &name) {
+        return readFile(StagedAnswers::folder(data()) + u'/' + name) == again;
+    }));
+
+    StagedAnswers::forget(data(), m_answer);
+    EXPECT_TRUE(QFile::exists(record())) << "the record went for an answer that is not the refused one";
+    StagedAnswers::forget(data(), second);
+    EXPECT_FALSE(QFile::exists(record()));
+}
+
+// The converted form of an answer may be larger than anything the backend may send (a square cut
+// saved as PNG). A kill between its write and its record's leaves it under a record that says
+// "received": it is taken as the converted answer it is, not refused.
+TEST_F(StagedAnswerFilesTest, AConvertedAnswerPastWhatTheBackendMaySendIsTakenAsItIs)
+{
+    const QByteArray converted = encode(noise(QSize(3000, 3000)), "png");
+    ASSERT_GT(converted.size(), ImageAnswer::maximumImageBytes);
+    ASSERT_TRUE(QFile::remove(copy()));
+    m_answer.job.outputFormat = ImageOutputFormat::png;
+    m_answer.converted = false;
+    ASSERT_TRUE(StagedAnswers::writeRecord(data(), m_answer));
+    ASSERT_TRUE(writeFile(copy(), converted));
+    StagedAnswer answer = m_answer;
+    const Result<QByteArray, CommitFault> taken =
+        StagedAnswers::convert(data(), answer, {AspectRatioOption::square, ImageOutputFormat::png, ImageOutputQuality::high});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken.value(), converted);
+    EXPECT_TRUE(answer.converted);
+    EXPECT_TRUE(StagedAnswers::answerIsSound(data(), answer));
+    ASSERT_TRUE(StagedAnswers::record(data(), m_answer.job.id));
+    EXPECT_TRUE(StagedAnswers::record(data(), m_answer.job.id)->converted);
 }
 
 } // namespace

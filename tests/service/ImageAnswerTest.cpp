@@ -22,6 +22,7 @@
 #include "model/JpegDecoder.h"
 #include "model/ProductConsistencyChecker.h"
 #include "service/ImageAnswer.h"
+#include "support/HeldPool.h"
 #include "support/JpegCoefficientImages.h"
 #include "support/LargeDecodePermitWaits.h"
 #include "support/ScopedLargeDecodeBytes.h"
@@ -55,6 +56,12 @@ QCoro::Task<bool> convertAnswer(QByteArray body)
     const auto converted = co_await ImageAnswer::convertedImageInBackground(received.value(), AspectRatioOption::square,
                                                                             ImageOutputFormat::png, ImageOutputQuality::high);
     co_return converted.ok();
+}
+
+QCoro::Task<std::optional<QByteArray>> takeImage(QByteArray body)
+{
+    const auto received = co_await ImageAnswer::imageBytesInBackground(std::move(body));
+    co_return received ? std::optional(received.value()) : std::nullopt;
 }
 
 // What an answer holds read the plain way, the whole document parsed: the image bytes, or why not.
@@ -175,6 +182,27 @@ TEST(ImageAnswer, PaidAndAwaitedDecodesOfLargeImagesTakeThePermitFromThumbnails)
         thumbnail.reset();
         EXPECT_TRUE(QCoro::waitFor(std::move(work)));
     }
+}
+
+// A paid answer's image is taken out of its body while every other pool is busy (conversions,
+// checks, previews, thumbnails, saves, commits): nothing they hold keeps it from the disk.
+TEST(ImageAnswer, AnAnswersImageIsTakenOutWhileEveryOtherPoolIsBusy)
+{
+    std::vector<std::promise<void>> busy;
+    for (const BackgroundPriority other : {BackgroundPriority::Utility, BackgroundPriority::UserInitiated,
+                                           BackgroundPriority::ImageDecoding, BackgroundPriority::Thumbnail})
+        busy.push_back(holdPool(other));
+    const QByteArray image = encodedImage({64, 48}, "png");
+    QCoro::Task<std::optional<QByteArray>> taken = takeImage(imageAnswerBody(image));
+    // Only a guard against hanging: work that queues behind nothing ends at once.
+    const QDeadlineTimer guard(std::chrono::seconds(60));
+    while (!taken.isReady() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const bool ready = taken.isReady();
+    for (std::promise<void> &pool : busy)
+        pool.set_value();
+    ASSERT_TRUE(ready) << "it waited behind other work";
+    EXPECT_EQ(QCoro::waitFor(std::move(taken)), image);
 }
 
 TEST(ImageAnswer, BadAnswersAreRefused)

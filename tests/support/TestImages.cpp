@@ -361,6 +361,18 @@ QImage photoLike(QSize size)
     return image;
 }
 
+QImage noise(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = 0xff000000u | (random.generate() & 0x00ffffffu);
+    }
+    return image;
+}
+
 QByteArray progressivePhoto(QSize size, bool grey)
 {
     const QImage image = photoLike(size);

@@ -19,6 +19,8 @@ QByteArray encode(const QImage &image, const char *format, int quality = 90);
 QByteArray progressiveJpeg(QSize size);
 // Soft gradients and sensor-like noise, as a photo has.
 QImage photoLike(QSize size);
+// Every pixel random: no encoder can make it much smaller than its pixels.
+QImage noise(QSize size);
 // A photo-like progressive JPEG (Qt's writer, quality 90, ten scans): soft gradients and sensor-like
 // noise, about 0.4 bytes a pixel; in shades of grey when `grey`.
 QByteArray progressivePhoto(QSize size, bool grey = false);
