@@ -108,8 +108,12 @@ public:
     static QString waitingCount(AppLanguage language, int standbyCount);
     // The gallery sheet's "Selected 2".
     static QString selectedCountLine(AppLanguage language, qsizetype targetCount);
-    // "2 / 5", "1,234 / 10,000"; "0 / 0" when there is nothing to step through.
-    static QString counter(AppLanguage language, qsizetype index, qsizetype count);
+    // Where a preview's task or result stands among those it steps through, as a screen reader
+    // reads it too: "2 of 5", "1,234 of 10,000" ("第 2 张，共 5 张"); "0 of 0" when there is nothing
+    // to step through, "– of 5" for one that has no place among them.
+    static QString counter(AppLanguage language, std::optional<qsizetype> index, qsizetype count);
+    // Where an entry of a list stands among the list's entries of its kind: "3 of 30".
+    static QString listPosition(AppLanguage language, qsizetype index, qsizetype count);
 };
 
 } // namespace lumerant

@@ -551,13 +551,13 @@ TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
     ASSERT_TRUE(view().property("workspacePreviewSheet", "opened").toBool());
     EXPECT_EQ(m_engine.m_calls, QStringList{"select " + m_a2});
     // The third card, after the prompt-only card and the first image.
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "3 / 5");
-    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "1 / 1");
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "3 of 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "1 of 1");
     EXPECT_TRUE(view().isVisible("workspacePreviewSheet.openResult"));
 
     view().pressKey(Qt::Key_Down);
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 / 5");
-    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "0 / 0");
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 of 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "0 of 0");
     // A screen reader reads where the arrows took the preview, as the counters show it.
     for (const char *counter : {"workspacePreviewSheet.taskCounter", "workspacePreviewSheet.resultCounter"}) {
         const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view().find(QString::fromLatin1(counter)));
@@ -567,7 +567,7 @@ TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
     // The pictures hold the keys, so their description tells the step: the task and its place.
     const QAccessibleInterface *pictures = QAccessible::queryAccessibleInterface(view().find("workspacePreviewSheet.panes"));
     ASSERT_TRUE(pictures);
-    EXPECT_EQ(pictures->text(QAccessible::Description), QFileInfo(m_b1).fileName() + ", 4 / 5");
+    EXPECT_EQ(pictures->text(QAccessible::Description), QFileInfo(m_b1).fileName() + ", 4 of 5");
     EXPECT_FALSE(view().isVisible("workspacePreviewSheet.openResult"));
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1);
     view().pressKey(Qt::Key_Up);
@@ -622,10 +622,10 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_FALSE(m_state.queuePreviewSelection());
     EXPECT_EQ(workspacePreview.size(), 0);
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "1 / 2");
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "1 of 2");
     view().pressKey(Qt::Key_Down);
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1) << "the next card, not the next image the search hides";
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "2 / 2");
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "2 of 2");
     view().pressKey(Qt::Key_Escape);
     EXPECT_FALSE(m_model->galleryPreviewSheet());
     EXPECT_TRUE(m_state.isQueueGalleryPresented());
@@ -659,7 +659,7 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     EXPECT_EQ(focused(), card(3));
     press(Qt::Key_Return);
     ASSERT_TRUE(view().property("workspacePreviewSheet", "opened").toBool());
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 / 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 of 5");
     press(Qt::Key_Up);
     press(Qt::Key_Escape);
     ASSERT_FALSE(view().property("workspacePreviewSheet", "opened").toBool());
@@ -691,7 +691,7 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     view().savePng(QStringLiteral("queue-gallery-sheet-keys-") + QString::fromLatin1(GetParam()));
     press(Qt::Key_Return);
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 / 5") << "the task of the third card";
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 of 5") << "the task of the third card";
     // The preview takes the arrows where its ring goes round the pictures they step through.
     QQuickItem *panes = view().find(QStringLiteral("galleryPreviewSheet.panes"));
     EXPECT_EQ(focused(), panes);
@@ -699,7 +699,7 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     EXPECT_TRUE(view().isVisible(QStringLiteral("focusRing")));
     view().savePng(QStringLiteral("queue-preview-sheet-keys-") + QString::fromLatin1(GetParam()));
     press(Qt::Key_Down);
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "4 / 5");
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "4 of 5");
     EXPECT_EQ(ringTarget(), panes);
     EXPECT_EQ(test::accessibleMismatch(panes).toStdString(), "");
     EXPECT_EQ(test::accessibleContentMismatch(panes).toStdString(), "");
