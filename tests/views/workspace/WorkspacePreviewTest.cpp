@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <QSignalSpy>
+
 #include "views/queue/QueueViewModel.h"
 #include "views/workspace/WorkspaceTestSupport.h"
 
@@ -82,6 +84,12 @@ TEST_F(WorkspacePreviewTest, ResultIndexIsClampedAndStepsStopAtTheEnds)
     m_workspace->setSelectedResultIndex(2);
     BatchViewModelTestAccess::setPreview(*m_engine, QUuid::createUuid());
     EXPECT_EQ(m_workspace->selectedResultIndex(), 0) << "a new preview batch starts at its first result";
+
+    // The counters are worded in the interface language, and say so when it changes.
+    QSignalSpy counter(m_workspace.get(), &WorkspaceViewModel::resultCounterChanged);
+    m_preferences.setString(AppLanguages::preferenceKey, QStringLiteral("ja"));
+    EXPECT_EQ(m_workspace->resultCounter(), QStringLiteral("3件中1件目"));
+    EXPECT_EQ(counter.size(), 1);
 }
 
 TEST_F(WorkspacePreviewTest, SourceNavigationOverTheVisibleSources)
