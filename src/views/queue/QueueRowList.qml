@@ -15,6 +15,8 @@ ListView {
 
     clip: true
     reuseItems: true
+    Accessible.role: Accessible.List
+    Accessible.name: Localizer.t("taskQueue", Localizer.language)
     boundsBehavior: Flickable.StopAtBounds
     // The keys below are the list's: they also make the row they step to a Tab stop while it takes
     // the focus, which the view's own arrows would not.

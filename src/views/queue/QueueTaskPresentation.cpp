@@ -140,10 +140,11 @@ QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroup
                                                                        Localizer::number(metrics.failureCount, language))});
 }
 
-QString QueueTaskPresentation::rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines)
+QString QueueTaskPresentation::rowDescription(AppLanguage language, const QString &position, const QueueGroupMetrics &metrics,
+                                              const QStringList &errorLines)
 {
     const QString status = Localizer::tableText(statusStyle(metrics.status).key, language);
-    return LanguageJoins::list(language, QStringList{countsLine(language, metrics), status} + errorLines);
+    return LanguageJoins::list(language, QStringList{position, countsLine(language, metrics), status} + errorLines);
 }
 
 QString QueueTaskPresentation::cardName(AppLanguage language, const QString &title, JobStatus status)

@@ -91,10 +91,11 @@ public:
     static QString displayName(const QString &sourcePath, const QString &promptTitle);
     // "Completed 2/4 · Failed 1" ("完了2/4・失敗1" in Japanese)
     static QString countsLine(AppLanguage language, const QueueGroupMetrics &metrics);
-    // What a screen reader reads of a row beside its title, as the row shows it: the counts line,
-    // the status word and the error lines ("Completed 1/2 · Failed 1 · Failed · #2: timed out"),
-    // joined as the language lists them.
-    static QString rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines);
+    // What a screen reader reads of a row beside its title: its place in the list, then what the row
+    // shows, the counts line, the status word and the error lines ("3 of 30 · Completed 1/2 ·
+    // Failed 1 · Failed · #2: timed out"), joined as the language lists them.
+    static QString rowDescription(AppLanguage language, const QString &position, const QueueGroupMetrics &metrics,
+                                  const QStringList &errorLines);
     // What a screen reader reads of a gallery card's image area: its title and status word, joined
     // as the language joins phrases ("a.png, Completed", "a.png、完了").
     static QString cardName(AppLanguage language, const QString &title, JobStatus status);

@@ -221,12 +221,12 @@ QString QueueViewModel::countsLine(int doneCount, int expectedCount, int failure
     return QueueTaskPresentation::countsLine(textLanguage(language), {JobStatus::waiting, doneCount, expectedCount, failureCount});
 }
 
-QString QueueViewModel::rowDescription(const QString &status, int doneCount, int expectedCount, int failureCount,
-                                       const QStringList &errorLines, const QString &language) const
+QString QueueViewModel::rowDescription(const QString &position, const QString &status, int doneCount, int expectedCount,
+                                       int failureCount, const QStringList &errorLines, const QString &language) const
 {
     const QueueGroupMetrics metrics{fromRawValue<JobStatus>(status).value_or(JobStatus::waiting), doneCount, expectedCount,
                                     failureCount};
-    return QueueTaskPresentation::rowDescription(textLanguage(language), metrics, errorLines);
+    return QueueTaskPresentation::rowDescription(textLanguage(language), position, metrics, errorLines);
 }
 
 QString QueueViewModel::cardName(const QString &title, const QString &status, const QString &language) const

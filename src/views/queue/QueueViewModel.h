@@ -122,9 +122,10 @@ public:
     // "Completed 2/4 · Failed 1" in a text language (the view passes `language`, so that its
     // binding follows a change).
     Q_INVOKABLE QString countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const;
-    // What a screen reader reads of a row beside its title: counts, status word and error lines.
-    Q_INVOKABLE QString rowDescription(const QString &status, int doneCount, int expectedCount, int failureCount,
-                                       const QStringList &errorLines, const QString &language) const;
+    // What a screen reader reads of a row beside its title: its place in the list, counts, status
+    // word and error lines.
+    Q_INVOKABLE QString rowDescription(const QString &position, const QString &status, int doneCount, int expectedCount,
+                                       int failureCount, const QStringList &errorLines, const QString &language) const;
     // What a screen reader reads of a gallery card's image area: its title and status word.
     Q_INVOKABLE QString cardName(const QString &title, const QString &status, const QString &language) const;
     // What a task's buttons name as the task they act on: its title, or what the prompt-only task is.

@@ -256,6 +256,60 @@ TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
     EXPECT_EQ(view().property("rowRemove:" + m_a1, "tip").toString(), "Remove");
 }
 
+// A screen reader reads the job list as a list of the queue: a row as an entry of it, with its place
+// among the tasks before what it shows, and a folder's header as the heading of its section, with
+// its place among the folders, in every language; the gallery's cards tell their place too.
+TEST_F(QueueView, TheListReadsItsRowsAsEntriesAndItsHeadersAsHeadingsWithTheirPlace)
+{
+    const test::AccessibilityOn reader;
+    show();
+    const QString folderB = m_engine.m_roots.at(1).root;
+    const auto node = [this](const QString &control) { return QAccessible::queryAccessibleInterface(view().find(control)); };
+    const struct
+    {
+        const char *language;
+        const char16_t *row;
+        const char16_t *header;
+        const char16_t *card;
+    } cases[] = {
+        {"en", u"2 of 4 · Completed 1/2 · Failed 1 · Failed · #1: Backend refused", u"2 of 2", u"3 of 5"},
+        {"zhHans", u"第 2 项，共 4 项 · 已完成 1/2 · 失败 1 · 失败 · #1：Backend refused", u"第 2 项，共 2 项", u"第 3 项，共 5 项"},
+        {"ko", u"4개 중 2번째 · 완료 1/2 · 실패 1 · 실패 · #1: Backend refused", u"2개 중 2번째", u"5개 중 3번째"},
+        {"ja", u"4件中2件目・完了1/2・失敗1・失敗・#1：Backend refused", u"2件中2件目", u"5件中3件目"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        view().stores().setLanguage(QString::fromLatin1(c.language));
+        m_model->choosePresentation(false);
+        view().settle();
+        const QAccessibleInterface *list = node(QStringLiteral("queueRootSections"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(list->text(QAccessible::Name), view().stores().localizer().t(QStringLiteral("taskQueue")));
+
+        const QAccessibleInterface *row = node("rowArea:" + m_a2);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("two.png"));
+        EXPECT_EQ(row->text(QAccessible::Description), QString::fromUtf16(c.row));
+        const QAccessibleInterface *header = node("rootArea:" + folderB);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->role(), QAccessible::Heading);
+        EXPECT_EQ(header->text(QAccessible::Description), QString::fromUtf16(c.header));
+        for (const QString &control : {"rowArea:" + m_a2, "rootArea:" + folderB}) {
+            EXPECT_EQ(test::accessibleMismatch(view().find(control)).toStdString(), "") << control.toStdString();
+            EXPECT_EQ(test::accessibleContentMismatch(view().find(control)).toStdString(), "") << control.toStdString();
+        }
+
+        // The gallery lists the prompt-only task first.
+        m_model->choosePresentation(true);
+        view().settle();
+        const QAccessibleInterface *card = node("cardOpen:" + m_a2);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->text(QAccessible::Description), QString::fromUtf16(c.card));
+    }
+}
+
 // Each folder header's buttons read with the folder they act on, in each language's order, where
 // the list holds a header for every folder; their tips stay short.
 TEST_F(QueueView, FolderHeaderButtonsAreReadWithTheirFolder)
