@@ -41,8 +41,7 @@ ListView {
     }
 
     Keys.onPressed: event => {
-        const rowHeight = currentItem ? currentItem.height + spacing : 0;
-        const row = queue.keyStep(currentIndex, count, event.key, event.modifiers, 1, queue.pageRows(height, rowHeight));
+        const row = queue.keyStep(currentIndex, count, event.key, event.modifiers, 1, queue.pageEntries(list));
         if (row < 0)
             return;
         // At either end the keys stay where they are.

@@ -19,6 +19,8 @@
 #include "views/queue/QueuePreviewSheetModel.h"
 #include "views/queue/QueueTaskPresentation.h"
 
+class QQuickItem;
+
 namespace lumerant {
 
 class Preferences;
@@ -142,6 +144,8 @@ public:
     // Tab stop.
     Q_INVOKABLE int keyStep(int current, int count, int key, int modifiers, int columns, int pageRows) const;
     Q_INVOKABLE int pageRows(qreal viewHeight, qreal rowHeight) const;
+    // How many entries a page key moves in `list`, one of the queue's lists: the entries it shows.
+    Q_INVOKABLE int pageEntries(QQuickItem *list) const;
     Q_INVOKABLE bool holdsTabStop(int index, int current, int count) const;
 
     // Selection.

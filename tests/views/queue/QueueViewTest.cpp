@@ -941,7 +941,7 @@ TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTh
         int key;
         int entry;
     };
-    // Home and End go to either end; a page moves by the rows shown, less one, and stops at the end.
+    // Home and End go to either end.
     for (const Step &step : {Step{Qt::Key_Home, 0}, Step{Qt::Key_End, 32}, Step{Qt::Key_Up, 31}, Step{Qt::Key_Up, 30}, Step{Qt::Key_Up, 29}}) {
         press(step.key);
         EXPECT_EQ(focusedName(), m_entries.at(step.entry)) << "key " << step.key;
@@ -970,7 +970,7 @@ TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTh
     press(Qt::Key_PageDown);
     EXPECT_GT(m_entries.indexOf(focusedName()), paged);
     press(Qt::Key_PageUp);
-    EXPECT_EQ(m_entries.indexOf(focusedName()), paged);
+    EXPECT_NEAR(m_entries.indexOf(focusedName()), paged, 1) << "back by what the list shows, a folder's header more or less";
 
     // The row the keys are on goes (its Remove pressed): the keys stay in the list, on the row
     // that takes its place, drawn.
@@ -986,6 +986,48 @@ TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTh
         << focusedName().toStdString();
     EXPECT_EQ(ringTarget(), focused());
     EXPECT_EQ(view().takeWarnings(), QStringList());
+}
+
+// A page moves by the entries the list shows, from a folder's header as from a row, at the smallest
+// and at the ideal window: Page Down from the entry at the top of the list lands on the last entry
+// the list showed whole, and the next page goes about as far again.
+TEST_P(QueueScrolledListKeys, APageIsWhatTheListShowsFromAHeaderAsFromARow)
+{
+    for (const QSize window : {QSize(980, 680), QSize(1180, 763)}) {
+        m_view.reset();
+        showWithRing(window, 300);
+        view().stores().setAppearance(QString::fromLatin1(GetParam()));
+        QQuickItem *list = view().find(QStringLiteral("queueRootSections"));
+        ASSERT_NE(list, nullptr);
+        const auto *content = list->property("contentItem").value<QQuickItem *>();
+        // Whether the entry whose area has `name` lay whole in the list scrolled to `top`; an entry
+        // waiting in the pool for reuse is hidden.
+        const auto liesWhole = [list, content](const QString &name, qreal top) {
+            for (const QQuickItem *entry : content->childItems()) {
+                if (entry->isVisible() && entry->findChild<QQuickItem *>(name))
+                    return entry->y() >= top - 0.5 && entry->y() + entry->height() <= top + list->height() + 0.5;
+            }
+            return false;
+        };
+        // The second folder's header, then its first row.
+        for (const int start : {11, 12}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 from %3").arg(window.width()).arg(window.height()).arg(m_entries.at(start)).toStdString());
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, start), Q_ARG(int, 0));
+            view().settle();
+            view().find(m_entries.at(start))->forceActiveFocus(Qt::TabFocusReason);
+            // As one who came by the keys: the ring goes round the entry, and the list shows it
+            // whole (→ is no key of a list).
+            press(Qt::Key_Right);
+            const qreal top = list->property("contentY").toReal();
+            press(Qt::Key_PageDown);
+            const int landed = int(m_entries.indexOf(focusedName()));
+            ASSERT_GT(landed, start + 1) << "a page is more than a row";
+            EXPECT_TRUE(liesWhole(m_entries.at(landed), top)) << "beyond what the list showed";
+            EXPECT_FALSE(liesWhole(m_entries.at(landed + 1), top)) << "short of what the list showed";
+            press(Qt::Key_PageDown);
+            EXPECT_NEAR(m_entries.indexOf(focusedName()) - landed, landed - start, 1) << "the next page";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, QueueScrolledListKeys, ::testing::Values("light", "dark"));
