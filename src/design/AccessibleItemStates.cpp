@@ -5,6 +5,8 @@
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
+#include "design/AccessibleControl.h"
+
 namespace lumerant {
 namespace {
 
@@ -36,10 +38,13 @@ public:
 
     // Qt Quick 6.4 gives a menu bar's entries the menu bar's own role, which no QML role replaces;
     // read as the bar itself, an entry is never announced as something to open. Widget menu bars
-    // read their entries as menu items, and so do these.
+    // read their entries as menu items, and so do these. A control given a role of its own
+    // (AccessibleControl) reads as that.
     QAccessible::Role role() const override
     {
-        return isMenuBarEntry() ? QAccessible::MenuItem : QAccessibleQuickItem::role();
+        if (isMenuBarEntry())
+            return QAccessible::MenuItem;
+        return AccessibleControl::roleOf(item()).value_or(QAccessibleQuickItem::role());
     }
 
     // Qt Quick lists hidden items among an item's children too: a row would read the failure

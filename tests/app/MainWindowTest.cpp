@@ -177,6 +177,24 @@ TEST_F(RootWindowTest, PageShortcutsShowTheirPages)
     EXPECT_TRUE(view.isVisible("faceSwapPage"));
 }
 
+// The workflow pages' empty previews wrap their texts to the room they have. Resized between the
+// smallest and the ideal window, in Chinese, whose texts break anywhere but where they are kept
+// whole, each page comes without a word logged: at the size where users met a binding loop on the
+// desktop, and at one where the test platform's fonts meet it.
+TEST_F(RootWindowTest, WorkflowPagesComeQuietlyAfterAResizeInChinese)
+{
+    load(QStringLiteral("zhHans"));
+    for (const QSize size : {QSize(1024, 700), QSize(1088, 724)}) {
+        view.resizeWindow(size);
+        for (const int key : {Qt::Key_1, Qt::Key_2, Qt::Key_3}) {
+            view.pressKey(key, Qt::ControlModifier);
+            view.settle();
+            EXPECT_EQ(view.takeWarnings(), QStringList()) << size.width() << "x" << size.height() << ", Ctrl+" << key - Qt::Key_0;
+        }
+    }
+    EXPECT_EQ(root().routedPage(), "productModel");
+}
+
 TEST_F(RootWindowTest, TheQuitConfirmationKeepsItsKeysAndNoCommandRunsUnderIt)
 {
     load();

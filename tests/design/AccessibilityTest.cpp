@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAccessible>
 #include <QQuickItem>
 
@@ -142,6 +144,39 @@ TEST(Accessibility, AMenuBarsEntriesAreItsMenuItems)
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     view.settle();
     EXPECT_TRUE(entry->property("menu").value<QObject *>()->property("visible").toBool());
+}
+
+// Qt Quick 6.4 reads a control as its class's role whatever QML says: press areas given the role
+// of a list's entry or of a section's header read as those, whether the screen reader listened
+// when they were made or started later, and one given none reads as the button it is.
+TEST(Accessibility, APressAreaReadsAsTheRoleItIsGiven)
+{
+    for (const bool listeningFirst : {true, false}) {
+        SCOPED_TRACE(listeningFirst ? "listening first" : "listening later");
+        std::optional<test::AccessibilityOn> reader;
+        if (listeningFirst)
+            reader.emplace();
+        test::ViewHarness view(QSize(300, 100));
+        view.loadSource("import QtQuick\nimport Lumerant.Design\n"
+                        "Column {\n"
+                        "  Item { width: 200; height: 30\n"
+                        "    PressArea { objectName: 'entry'; Accessible.name: 'a.png'; AccessibleControl.role: Accessible.ListItem } }\n"
+                        "  Item { width: 200; height: 30\n"
+                        "    PressArea { objectName: 'header'; Accessible.name: '/photos'; AccessibleControl.role: Accessible.Heading } }\n"
+                        "  Item { width: 200; height: 30\n"
+                        "    PressArea { objectName: 'plain'; Accessible.name: 'Open' } } }\n");
+        if (!listeningFirst)
+            reader.emplace();
+        view.settle();
+        const std::pair<const char *, QAccessible::Role> rows[] = {
+            {"entry", QAccessible::ListItem}, {"header", QAccessible::Heading}, {"plain", QAccessible::Button}};
+        for (const auto &[name, role] : rows) {
+            QAccessibleInterface *node = nodeOf(view, name);
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_EQ(node->role(), role) << name;
+            EXPECT_EQ(test::accessibleMismatch(view.find(QString::fromLatin1(name))).toStdString(), "") << name;
+        }
+    }
 }
 
 TEST(Accessibility, TheRowsOfAChoiceMenuAreItsItemsAndCanBePressed)

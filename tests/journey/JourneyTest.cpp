@@ -754,10 +754,10 @@ protected:
         return window->pressKey(key) && window->waitFor(done);
     }
 
-    // The preview sheet's counters, "n / N" each: the task's, then the result's.
+    // The preview sheet's counters, "n of N" each: the task's, then the result's.
     static QStringList counters(const QList<AccessibleNode> &nodes)
     {
-        static const QRegularExpression counter(QStringLiteral("^\\d+ / \\d+$"));
+        static const QRegularExpression counter(QStringLiteral("^\\d+ of \\d+$"));
         QStringList texts;
         for (const AccessibleNode &node : nodes) {
             if (node.role == QLatin1String("label") && counter.match(node.name).hasMatch())
@@ -839,9 +839,9 @@ protected:
         ASSERT_TRUE(keyTo(QStringLiteral("Tab"), firstCard, 6)) << window->dump().toStdString();
         ASSERT_TRUE(keyUntil(QStringLiteral("Return"), [](const QList<AccessibleNode> &nodes) { return counters(nodes).size() == 2; }))
             << window->dump().toStdString();
-        EXPECT_EQ(counters(window->nodes()).value(0), QStringLiteral("1 / 6"));
+        EXPECT_EQ(counters(window->nodes()).value(0), QStringLiteral("1 of 6"));
         // ↓ steps to the next task, → to the task's next result.
-        ASSERT_TRUE(keyUntil(QStringLiteral("Down"), [](const QList<AccessibleNode> &nodes) { return counters(nodes).value(0) == QLatin1String("2 / 6"); }))
+        ASSERT_TRUE(keyUntil(QStringLiteral("Down"), [](const QList<AccessibleNode> &nodes) { return counters(nodes).value(0) == QLatin1String("2 of 6"); }))
             << window->dump().toStdString();
         const QString result = counters(window->nodes()).value(1);
         ASSERT_TRUE(keyUntil(QStringLiteral("Right"), [&](const QList<AccessibleNode> &nodes) {

@@ -22,16 +22,14 @@ Button {
     font: Theme.fonts.body
 
     // Laid out by hand: the natural width comes from the unwrapped text, and a narrower button
-    // wraps the text instead of cutting it. The text is measured apart from the label: a wrapping
-    // label's implicit width follows the width it is given, which would feed back into the measure
-    // when a new text (another language) lays it out again.
+    // wraps the text instead of cutting it.
     contentItem: Item {
         id: face
 
         readonly property real symbolSpace: symbolIcon.visible ? symbolIcon.implicitWidth + 6 : 0
-        readonly property real textWidth: Math.min(natural.implicitWidth, width - symbolSpace)
+        readonly property real textWidth: label.width
 
-        implicitWidth: symbolSpace + natural.implicitWidth
+        implicitWidth: symbolSpace + label.naturalWidth
         implicitHeight: Math.max(symbolIcon.implicitHeight, label.implicitHeight)
         opacity: control.enabled ? 1 : 0.45
 
@@ -45,26 +43,17 @@ Button {
             pixelSize: control.font.pixelSize
         }
 
-        Text {
+        WrappingText {
             id: label
             objectName: "borderedButtonText"
             x: symbolIcon.x + face.symbolSpace
-            width: face.textWidth
+            maximumWidth: face.width - face.symbolSpace
             anchors.verticalCenter: parent.verticalCenter
             text: DesignRules.unbrokenWords(control.text)
             textFormat: Text.PlainText
             font: control.font
             color: control.foreground
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-        }
-
-        Text {
-            id: natural
-            visible: false
-            text: label.text
-            textFormat: Text.PlainText
-            font: control.font
         }
     }
 

@@ -20,7 +20,7 @@ Button {
 
         readonly property real symbolSpace: symbolIcon.visible ? symbolIcon.implicitWidth + 5 : 0
 
-        implicitWidth: symbolSpace + label.implicitWidth
+        implicitWidth: symbolSpace + label.naturalWidth
         implicitHeight: Math.max(symbolIcon.implicitHeight, label.implicitHeight)
         opacity: control.enabled ? 1 : 0.45
 
@@ -33,17 +33,16 @@ Button {
             pixelSize: control.font.pixelSize
         }
 
-        Text {
+        WrappingText {
             id: label
             objectName: "borderlessButtonText"
             x: face.symbolSpace
-            width: Math.min(implicitWidth, face.width - face.symbolSpace)
+            maximumWidth: face.width - face.symbolSpace
             anchors.verticalCenter: parent.verticalCenter
             text: DesignRules.unbrokenWords(control.text)
             textFormat: Text.PlainText
             font: control.font
             color: control.down ? Theme.colors.secondaryLabel : Theme.colors.label
-            wrapMode: Text.Wrap
         }
     }
 

@@ -30,12 +30,11 @@ Item {
                                                                   actionsHeight,
                                                                   textInSquare.height)
 
-    component EmptyText: Text {
+    component EmptyText: WrappingText {
         font.family: Theme.fonts.body.family
         font.weight: Font.Medium
         color: Theme.colors.secondaryLabel
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
     }
 
     objectName: "imagePreviewPane"
@@ -82,7 +81,7 @@ Item {
             EmptyText {
                 id: textInSquare
                 visible: false
-                width: root.empty.squareTextWidth
+                maximumWidth: root.empty.squareTextWidth
                 text: emptyText.text
                 font.pixelSize: emptyText.font.pixelSize
             }
@@ -133,7 +132,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: DesignRules.unbrokenWords(root.emptyText)
                         font.pixelSize: root.empty.textSize
-                        width: Math.min(implicitWidth, root.emptyFrame.textWidth)
+                        maximumWidth: root.emptyFrame.textWidth
                     }
                 }
 

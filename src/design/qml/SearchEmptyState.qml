@@ -15,7 +15,6 @@ Item {
     Column {
         id: column
         anchors.centerIn: parent
-        width: Math.min(messageText.implicitWidth, root.width - 48)
         spacing: 10
 
         SymbolIcon {
@@ -25,15 +24,13 @@ Item {
             pixelSize: 24
         }
 
-        Text {
-            id: messageText
+        WrappingText {
             objectName: "searchEmptyStateMessage"
-            width: parent.width
+            maximumWidth: root.width - 48
             text: root.message
             font: Theme.fonts.headline
             color: Theme.colors.label
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
         }
     }
 }

@@ -21,14 +21,13 @@ Column {
         pixelSize: 30
     }
 
-    Text {
+    WrappingText {
         objectName: "compactEmptyText"
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(implicitWidth, 240, root.maximumWidth - root.leftPadding - root.rightPadding)
+        maximumWidth: Math.min(240, root.maximumWidth - root.leftPadding - root.rightPadding)
         text: DesignRules.unbrokenWords(root.title)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
         color: Theme.colors.secondaryLabel
         font.family: Theme.fonts.callout.family
         font.pixelSize: Theme.fonts.callout.pixelSize

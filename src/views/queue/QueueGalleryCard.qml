@@ -19,6 +19,8 @@ Item {
     property int failureCount
     property url previewUrl
     property bool selected
+    // Where the card stands among the tasks, as a screen reader tells it.
+    property string position
     // Whether Tab stops at the card's controls; a click reaches them either way.
     property bool tabStop: true
     readonly property int buttonFocus: tabStop ? Qt.StrongFocus : Qt.ClickFocus
@@ -156,6 +158,7 @@ Item {
                 focus: true
                 focusPolicy: root.tabStop ? Qt.TabFocus : Qt.NoFocus
                 Accessible.name: root.queue.cardName(root.title, root.status, Localizer.language)
+                Accessible.description: root.position
                 onClicked: root.inSheet ? root.queue.openGalleryCard(root.sourcePath) : root.queue.openCard(root.sourcePath)
             }
             HoverTip {

@@ -65,6 +65,7 @@ GridView {
         required property int failureCount
         required property url previewUrl
         required property bool selected
+        required property string position
         // Read through the view, typed: Qt 6.4's linter cannot follow the file's id into a delegate.
         readonly property QueueGalleryList grid: GridView.view as QueueGalleryList
 
@@ -106,6 +107,7 @@ GridView {
             failureCount: cell.failureCount
             previewUrl: cell.previewUrl
             selected: cell.selected
+            position: cell.position
             // One Tab stop for the grid: the card the arrows left the keys on. The grid makes and
             // recycles its cards in the order it scrolls, and Tab would follow that order; so Tab
             // enters the grid where its keys are and leaves it after that card's buttons. A card

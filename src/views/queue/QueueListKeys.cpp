@@ -65,6 +65,16 @@ int pageRows(qreal viewHeight, qreal rowHeight)
     return std::max(int(std::floor(viewHeight / rowHeight)) - 1, 1);
 }
 
+int pageEntries(const QList<Extent> &laidOut, qreal viewTop, qreal viewBottom)
+{
+    // Positions are fractions of a pixel; an entry that ends on the view's edge shows whole.
+    constexpr qreal tolerance = 0.5;
+    const auto shown = std::count_if(laidOut.begin(), laidOut.end(), [&](const Extent &extent) {
+        return extent.height > 0 && extent.top >= viewTop - tolerance && extent.top + extent.height <= viewBottom + tolerance;
+    });
+    return std::max(int(shown) - 1, 1);
+}
+
 int entry(int current, int count)
 {
     return current >= 0 && current < count ? current : 0;

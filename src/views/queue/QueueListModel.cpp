@@ -107,6 +107,8 @@ QVariant QueueListModel::data(const QModelIndex &index, int role) const
         return !header && row.group.sourcePath == m_selectedSource;
     case CollapsedRole:
         return row.collapsed;
+    case PositionRole:
+        return QueueTaskPresentation::listPosition(m_language, m_places.at(index.row()), m_kindCounts.value(row.kind));
     default:
         return {};
     }
@@ -139,6 +141,7 @@ QHash<int, QByteArray> QueueListModel::roleNames() const
         {SelectedRole, "selected"},
         {HighlightedRole, "highlighted"},
         {CollapsedRole, "collapsed"},
+        {PositionRole, "position"},
     };
 }
 
@@ -150,6 +153,8 @@ void QueueListModel::setRows(const QList<QueueListRow> &rows)
     if (!sameKeys) {
         applyStructure(rows);
         reindex();
+        // A row that came or went moves the places of the rows after it.
+        emitAllChanged({PositionRole});
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const bool changed = !showsTheSame(m_rows.at(i), rows.at(i));
@@ -219,9 +224,13 @@ int QueueListModel::rowOf(const QString &sourcePath) const
 void QueueListModel::reindex()
 {
     m_rowsBySource.clear();
+    m_places.clear();
+    m_kindCounts.clear();
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).kind == QueueListRow::Kind::task)
-            m_rowsBySource[m_rows.at(i).group.sourcePath].append(i);
+        const QueueListRow &row = m_rows.at(i);
+        if (row.kind == QueueListRow::Kind::task)
+            m_rowsBySource[row.group.sourcePath].append(i);
+        m_places.append(m_kindCounts[row.kind]++);
     }
 }
 
@@ -257,7 +266,7 @@ void QueueListModel::setLanguage(AppLanguage language)
         return;
     m_language = language;
     m_promptTitle = Localizer::tableText(QStringLiteral("generatedSource"), language);
-    emitAllChanged({TitleRole, ErrorLinesRole});
+    emitAllChanged({TitleRole, ErrorLinesRole, PositionRole});
 }
 
 void QueueListModel::setSelection(const QSet<QString> &selected)

@@ -74,6 +74,9 @@ public:
         HighlightedRole,
         // A header whose root is folded.
         CollapsedRole,
+        // Where the row stands among the list's rows of its kind ("3 of 30"), as a screen reader
+        // tells it: a task among the tasks, a header among the headers.
+        PositionRole,
     };
     Q_ENUM(Role)
 
@@ -113,6 +116,9 @@ private:
     QList<QueueListRow> m_rows;
     // Rows by standardised source path.
     QHash<QString, QList<qsizetype>> m_rowsBySource;
+    // Each row's place among the rows of its kind, and how many rows each kind has.
+    QList<qsizetype> m_places;
+    QHash<QueueListRow::Kind, qsizetype> m_kindCounts;
     QSet<QString> m_selected;
     QString m_selectedSource;
     int m_perImage = 1;

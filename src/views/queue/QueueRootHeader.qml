@@ -6,8 +6,8 @@ import Lumerant.Views
 // The header of an input root folder in the job list: select-all or remove, open folder, the
 // folder's path, its image count and the fold chevron. Each button's spoken name says which folder
 // it acts on, as the list holds one header per folder. The keys come to the header at its area,
-// which a screen reader reads as the folder and its count, so that walking the list tells where
-// each folder's rows begin.
+// which a screen reader reads as the heading of the folder's section, with the folder, its count
+// and its place, so that walking the list tells where each folder's rows begin.
 FocusScope {
     id: root
 
@@ -17,6 +17,8 @@ FocusScope {
     required property int imageCount
     required property bool selected
     required property bool collapsed
+    // Where the header stands among the list's folders, as a screen reader tells it.
+    required property string position
     // Whether Tab stops at the header's area and buttons; a click reaches the buttons either way.
     property bool tabStop: true
     readonly property int buttonFocus: tabStop ? Qt.StrongFocus : Qt.ClickFocus
@@ -38,8 +40,9 @@ FocusScope {
         objectName: "rootArea:" + root.rootPath
         focus: true
         focusPolicy: root.tabStop ? Qt.TabFocus : Qt.NoFocus
-        Accessible.role: Accessible.ListItem
+        AccessibleControl.role: Accessible.Heading
         Accessible.name: root.queue.sectionName(root.title, root.imageCount, Localizer.language)
+        Accessible.description: root.position
     }
 
     RowLayout {

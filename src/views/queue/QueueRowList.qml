@@ -15,6 +15,8 @@ ListView {
 
     clip: true
     reuseItems: true
+    Accessible.role: Accessible.List
+    Accessible.name: Localizer.t("taskQueue", Localizer.language)
     boundsBehavior: Flickable.StopAtBounds
     // The keys below are the list's: they also make the row they step to a Tab stop while it takes
     // the focus, which the view's own arrows would not.
@@ -39,8 +41,7 @@ ListView {
     }
 
     Keys.onPressed: event => {
-        const rowHeight = currentItem ? currentItem.height + spacing : 0;
-        const row = queue.keyStep(currentIndex, count, event.key, event.modifiers, 1, queue.pageRows(height, rowHeight));
+        const row = queue.keyStep(currentIndex, count, event.key, event.modifiers, 1, queue.pageEntries(list));
         if (row < 0)
             return;
         // At either end the keys stay where they are.

@@ -22,6 +22,7 @@ Loader {
     required property bool selected
     required property bool highlighted
     required property bool collapsed
+    required property string position
     // Whether Tab stops at the header or row: the list's current entry.
     property bool tabStop: true
 
@@ -39,6 +40,7 @@ Loader {
             imageCount: entry.imageCount
             selected: entry.selected
             collapsed: entry.collapsed
+            position: entry.position
         }
     }
 
@@ -65,6 +67,7 @@ Loader {
                 sourceUrl: rowItem.entry.sourceUrl
                 selected: rowItem.entry.selected
                 highlighted: rowItem.entry.highlighted
+                position: rowItem.entry.position
                 focus: true
                 tabStop: rowItem.entry.tabStop
             }

@@ -22,6 +22,8 @@ FocusScope {
     required property url sourceUrl
     required property bool selected
     required property bool highlighted
+    // Where the row stands in the list, as a screen reader tells it.
+    required property string position
     // Whether Tab stops at the row's area and buttons; a click reaches the buttons either way.
     property bool tabStop: true
     readonly property int buttonFocus: tabStop ? Qt.StrongFocus : Qt.ClickFocus
@@ -48,17 +50,17 @@ FocusScope {
         color: root.highlighted ? DesignRules.withAlpha(Theme.colors.coral, 0.08) : "transparent"
     }
 
-    // To a screen reader, an entry of the list it can press, read with what the row shows of its
+    // To a screen reader, an entry of the list, read with its place and what the row shows of its
     // task.
     PressArea {
         id: area
         objectName: "rowArea:" + root.sourcePath
         focus: true
         focusPolicy: root.tabStop ? Qt.TabFocus : Qt.NoFocus
-        Accessible.role: Accessible.ListItem
+        AccessibleControl.role: Accessible.ListItem
         Accessible.name: root.title
-        Accessible.description: root.queue.rowDescription(root.status, root.doneCount, root.expectedCount, root.failureCount,
-                                                          root.errorLines, Localizer.language)
+        Accessible.description: root.queue.rowDescription(root.position, root.status, root.doneCount, root.expectedCount,
+                                                          root.failureCount, root.errorLines, Localizer.language)
         Accessible.selected: root.selected
         onClicked: root.queue.rowClicked(root.sourcePath)
     }

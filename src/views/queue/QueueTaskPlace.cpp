@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "localisation/Localizer.h"
 #include "views/queue/QueueTaskPresentation.h"
 
 namespace lumerant {
@@ -31,9 +30,7 @@ std::optional<qsizetype> QueueTaskPlace::target(int step) const
 
 QString QueueTaskPlace::counter(AppLanguage language) const
 {
-    if (count > 0 && !index)
-        return QStringLiteral("\u2013 / ") + Localizer::number(count, language);
-    return QueueTaskPresentation::counter(language, index.value_or(0), count);
+    return QueueTaskPresentation::counter(language, index, count);
 }
 
 } // namespace lumerant

@@ -27,7 +27,7 @@ struct QueueTaskPlace
     // The listed task a step lands on, clamped to the ends (a step past an end stays there, a
     // step from no place starts at the first); none when nothing is listed.
     std::optional<qsizetype> target(int step) const;
-    // "2 / 5"; "– / 5" without a place; "0 / 0" when nothing is listed.
+    // "2 of 5"; "– of 5" without a place; "0 of 0" when nothing is listed.
     QString counter(AppLanguage language) const;
 
     bool operator==(const QueueTaskPlace &) const = default;

@@ -140,10 +140,11 @@ QString QueueTaskPresentation::countsLine(AppLanguage language, const QueueGroup
                                                                        Localizer::number(metrics.failureCount, language))});
 }
 
-QString QueueTaskPresentation::rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines)
+QString QueueTaskPresentation::rowDescription(AppLanguage language, const QString &position, const QueueGroupMetrics &metrics,
+                                              const QStringList &errorLines)
 {
     const QString status = Localizer::tableText(statusStyle(metrics.status).key, language);
-    return LanguageJoins::list(language, QStringList{countsLine(language, metrics), status} + errorLines);
+    return LanguageJoins::list(language, QStringList{position, countsLine(language, metrics), status} + errorLines);
 }
 
 QString QueueTaskPresentation::cardName(AppLanguage language, const QString &title, JobStatus status)
@@ -174,12 +175,27 @@ QString QueueTaskPresentation::selectedCountLine(AppLanguage language, qsizetype
     return LanguageJoins::labelledCount(language, text("selectedCount", language), Localizer::number(targetCount, language));
 }
 
-QString QueueTaskPresentation::counter(AppLanguage language, qsizetype index, qsizetype count)
+namespace {
+
+// `place` of `count` as the text of `key` words it.
+QString position(const char *key, AppLanguage language, const QString &place, qsizetype count)
 {
-    const auto place = [language](qsizetype number) { return Localizer::number(number, language); };
+    return text(key, language).replace(QStringLiteral("%1"), place).replace(QStringLiteral("%2"), Localizer::number(count, language));
+}
+
+} // namespace
+
+QString QueueTaskPresentation::counter(AppLanguage language, std::optional<qsizetype> index, qsizetype count)
+{
     if (count <= 0)
-        return place(0) + QStringLiteral(" / ") + place(0);
-    return place(index + 1) + QStringLiteral(" / ") + place(count);
+        return position("previewPosition", language, Localizer::number(0, language), 0);
+    const QString place = index ? Localizer::number(*index + 1, language) : QStringLiteral("\u2013");
+    return position("previewPosition", language, place, count);
+}
+
+QString QueueTaskPresentation::listPosition(AppLanguage language, qsizetype index, qsizetype count)
+{
+    return position("listPosition", language, Localizer::number(index + 1, language), count);
 }
 
 } // namespace lumerant

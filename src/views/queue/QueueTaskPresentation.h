@@ -91,10 +91,11 @@ public:
     static QString displayName(const QString &sourcePath, const QString &promptTitle);
     // "Completed 2/4 · Failed 1" ("完了2/4・失敗1" in Japanese)
     static QString countsLine(AppLanguage language, const QueueGroupMetrics &metrics);
-    // What a screen reader reads of a row beside its title, as the row shows it: the counts line,
-    // the status word and the error lines ("Completed 1/2 · Failed 1 · Failed · #2: timed out"),
-    // joined as the language lists them.
-    static QString rowDescription(AppLanguage language, const QueueGroupMetrics &metrics, const QStringList &errorLines);
+    // What a screen reader reads of a row beside its title: its place in the list, then what the row
+    // shows, the counts line, the status word and the error lines ("3 of 30 · Completed 1/2 ·
+    // Failed 1 · Failed · #2: timed out"), joined as the language lists them.
+    static QString rowDescription(AppLanguage language, const QString &position, const QueueGroupMetrics &metrics,
+                                  const QStringList &errorLines);
     // What a screen reader reads of a gallery card's image area: its title and status word, joined
     // as the language joins phrases ("a.png, Completed", "a.png、完了").
     static QString cardName(AppLanguage language, const QString &title, JobStatus status);
@@ -108,8 +109,12 @@ public:
     static QString waitingCount(AppLanguage language, int standbyCount);
     // The gallery sheet's "Selected 2".
     static QString selectedCountLine(AppLanguage language, qsizetype targetCount);
-    // "2 / 5", "1,234 / 10,000"; "0 / 0" when there is nothing to step through.
-    static QString counter(AppLanguage language, qsizetype index, qsizetype count);
+    // Where a preview's task or result stands among those it steps through, as a screen reader
+    // reads it too: "2 of 5", "1,234 of 10,000" ("第 2 张，共 5 张"); "0 of 0" when there is nothing
+    // to step through, "– of 5" for one that has no place among them.
+    static QString counter(AppLanguage language, std::optional<qsizetype> index, qsizetype count);
+    // Where an entry of a list stands among the list's entries of its kind: "3 of 30".
+    static QString listPosition(AppLanguage language, qsizetype index, qsizetype count);
 };
 
 } // namespace lumerant

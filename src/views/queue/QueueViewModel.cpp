@@ -1,5 +1,7 @@
 #include "views/queue/QueueViewModel.h"
 
+#include <QQuickItem>
+
 #include "base/RawValueEnum.h"
 #include "localisation/Localizer.h"
 #include "views/queue/QueueEngine.h"
@@ -221,12 +223,12 @@ QString QueueViewModel::countsLine(int doneCount, int expectedCount, int failure
     return QueueTaskPresentation::countsLine(textLanguage(language), {JobStatus::waiting, doneCount, expectedCount, failureCount});
 }
 
-QString QueueViewModel::rowDescription(const QString &status, int doneCount, int expectedCount, int failureCount,
-                                       const QStringList &errorLines, const QString &language) const
+QString QueueViewModel::rowDescription(const QString &position, const QString &status, int doneCount, int expectedCount,
+                                       int failureCount, const QStringList &errorLines, const QString &language) const
 {
     const QueueGroupMetrics metrics{fromRawValue<JobStatus>(status).value_or(JobStatus::waiting), doneCount, expectedCount,
                                     failureCount};
-    return QueueTaskPresentation::rowDescription(textLanguage(language), metrics, errorLines);
+    return QueueTaskPresentation::rowDescription(textLanguage(language), position, metrics, errorLines);
 }
 
 QString QueueViewModel::cardName(const QString &title, const QString &status, const QString &language) const
@@ -263,6 +265,22 @@ int QueueViewModel::keyStep(int current, int count, int key, int modifiers, int 
 int QueueViewModel::pageRows(qreal viewHeight, qreal rowHeight) const
 {
     return QueueListKeys::pageRows(viewHeight, rowHeight);
+}
+
+int QueueViewModel::pageEntries(QQuickItem *list) const
+{
+    const auto *content = list ? list->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!content)
+        return 1;
+    // The entries the list has made, in its content's coordinates; one waiting in the pool for
+    // reuse is hidden.
+    QList<QueueListKeys::Extent> laidOut;
+    for (const QQuickItem *entry : content->childItems()) {
+        if (entry->isVisible())
+            laidOut.append({entry->y(), entry->height()});
+    }
+    const qreal top = list->property("contentY").toReal();
+    return QueueListKeys::pageEntries(laidOut, top, top + list->height());
 }
 
 bool QueueViewModel::holdsTabStop(int index, int current, int count) const

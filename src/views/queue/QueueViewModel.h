@@ -19,6 +19,8 @@
 #include "views/queue/QueuePreviewSheetModel.h"
 #include "views/queue/QueueTaskPresentation.h"
 
+class QQuickItem;
+
 namespace lumerant {
 
 class Preferences;
@@ -122,9 +124,10 @@ public:
     // "Completed 2/4 · Failed 1" in a text language (the view passes `language`, so that its
     // binding follows a change).
     Q_INVOKABLE QString countsLine(int doneCount, int expectedCount, int failureCount, const QString &language) const;
-    // What a screen reader reads of a row beside its title: counts, status word and error lines.
-    Q_INVOKABLE QString rowDescription(const QString &status, int doneCount, int expectedCount, int failureCount,
-                                       const QStringList &errorLines, const QString &language) const;
+    // What a screen reader reads of a row beside its title: its place in the list, counts, status
+    // word and error lines.
+    Q_INVOKABLE QString rowDescription(const QString &position, const QString &status, int doneCount, int expectedCount,
+                                       int failureCount, const QStringList &errorLines, const QString &language) const;
     // What a screen reader reads of a gallery card's image area: its title and status word.
     Q_INVOKABLE QString cardName(const QString &title, const QString &status, const QString &language) const;
     // What a task's buttons name as the task they act on: its title, or what the prompt-only task is.
@@ -141,6 +144,8 @@ public:
     // Tab stop.
     Q_INVOKABLE int keyStep(int current, int count, int key, int modifiers, int columns, int pageRows) const;
     Q_INVOKABLE int pageRows(qreal viewHeight, qreal rowHeight) const;
+    // How many entries a page key moves in `list`, one of the queue's lists: the entries it shows.
+    Q_INVOKABLE int pageEntries(QQuickItem *list) const;
     Q_INVOKABLE bool holdsTabStop(int index, int current, int count) const;
 
     // Selection.

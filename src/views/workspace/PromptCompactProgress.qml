@@ -45,10 +45,10 @@ Rectangle {
                     pixelSize: Theme.fonts.callout.pixelSize
                 }
 
-                Text {
+                WrappingText {
                     objectName: "promptProgressStatusText"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, status.width - 2 * 8 - 20 - (spinner.visible ? spinner.width + 8 : 0))
+                    maximumWidth: status.width - 2 * 8 - 20 - (spinner.visible ? spinner.width + 8 : 0)
                     text: root.composer.progressStatusText
                     textFormat: Text.PlainText
                     color: Theme.colors.label

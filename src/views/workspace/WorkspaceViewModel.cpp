@@ -105,6 +105,11 @@ WorkspaceViewModel::WorkspaceViewModel(BatchViewModel &engine, GenerationConcurr
     connect(&m_state, &WorkspaceViewState::sourceWorkspaceFocusedChanged, this, &WorkspaceViewModel::sourceWorkspaceFocusedChanged);
     connect(&m_state, &WorkspaceViewState::promptEditorFocusedChanged, this, [this] { m_notifier.notify(); });
     connect(&m_state, &WorkspaceViewState::queueSearchChanged, this, &WorkspaceViewModel::refresh);
+    // The counters and the prompt-only task's title are worded in the interface language.
+    connect(&m_services.preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == AppLanguages::preferenceKey)
+            refresh();
+    });
     refresh();
     m_notifier.remember();
 }

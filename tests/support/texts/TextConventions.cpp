@@ -186,6 +186,18 @@ const QList<Concept> &concepts()
          QStringLiteral(R"(\bretry|\bretrying\b|\btry again\b)"),
          {{ko, QStringLiteral("다시 시도"), {QStringLiteral("재시도")}},
           {ja, QStringLiteral("再試行"), {QStringLiteral("もう一度お?試")}}}},
+        // A picture kept in a folder until it can be saved is kept there (보관), not waiting its
+        // turn: 대기 is the queue's "Waiting".
+        {"kept in a folder", QStringLiteral(R"(\bwaiting in “)"), {{ko, QStringLiteral("보관"), {}, {QStringLiteral("대기")}}}},
+        // A picture that was not saved, and will not be, is kept where it is; it waits for nothing.
+        {"not saved",
+         QStringLiteral(R"(\bnot saved\b)"),
+         {{en, QString(), {}, {QStringLiteral(R"((?i)\bwaiting\b)")}}, {ko, QString(), {}, {QStringLiteral("대기")}}}},
+        // Chinese speaks to the user as 你 throughout; one 您 reads as another voice.
+        {"addressing the user", QString(), {{zhHans, QString(), {QStringLiteral("您")}}}},
+        // Korean writes the particle that suits the word before it: "을(를)" reads as machine text.
+        // Where a name is put in, the words after it are ones any name takes ("‘%1’ 폴더를").
+        {"particle pairs", QString(), {{ko, QString(), {QStringLiteral(R"(\((을|를|이|가|은|는|와|과|으로|로)\))")}}}},
         // Japanese lists with its own middle dot, never the narrow one of the other languages.
         {"list separator", QString(), {{ja, QString(), {QStringLiteral("·")}}}},
         // The prompts name real windows too, so only the spelling is checked.

@@ -123,9 +123,11 @@ QString accessibleMismatch(QQuickItem *control)
     if (!node || !isInTree(node))
         return QStringLiteral("not in the accessibility tree");
     // An area that takes the keyboard's focus itself (a viewer stepped by the arrow keys) is
-    // tapped to give it that focus: it is read as the area it is, not as a control.
+    // tapped to give it that focus: it is read as the area it is, not as a control. So is the
+    // heading of a list's section, which the list's keys walk to.
     const auto *nodeItem = qobject_cast<const QQuickItem *>(node->object());
-    const bool focusArea = control->isFocusScope() || control->activeFocusOnTab() || (nodeItem && nodeItem->activeFocusOnTab());
+    const bool focusArea = control->isFocusScope() || control->activeFocusOnTab() || (nodeItem && nodeItem->activeFocusOnTab())
+                           || node->role() == QAccessible::Heading;
     if (!focusArea && !isActionable(node->role()))
         return QStringLiteral("read as %1, not as a control")
             .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(node->role())));

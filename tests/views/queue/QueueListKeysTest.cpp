@@ -65,6 +65,54 @@ TEST(QueueListKeys, APageIsTheWholeRowsShownLessOneAndAtLeastOne)
     EXPECT_EQ(QueueListKeys::pageRows(0, 60), 1);
 }
 
+namespace {
+
+// Entries of the given heights laid out from `top` down, two apart, as the queue's lists lay them.
+QList<QueueListKeys::Extent> laidOut(qreal top, const QList<qreal> &heights)
+{
+    QList<QueueListKeys::Extent> extents;
+    for (const qreal height : heights) {
+        extents.append({top, height});
+        top += height + 2;
+    }
+    return extents;
+}
+
+// A folder's header (32 high) and the rows after it (63 high), as the list lays them below the
+// first folder: the header at 684.
+const QList<QueueListKeys::Extent> folder = laidOut(684, {32, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63});
+
+} // namespace
+
+// A page in a list of headers and rows is the entries the view shows whole, less one: a header at
+// the top is one more entry shown, not a smaller measure of every entry. The queue panel's list is
+// 488 high in a window of the smallest size (980 x 680) and 571 in one of the ideal size (1180 x 763).
+TEST(QueueListKeys, APageOfEntriesIsWhatTheViewShowsWholeLessOne)
+{
+    const struct
+    {
+        const char *name;
+        QList<QueueListKeys::Extent> laidOut;
+        qreal top;
+        qreal height;
+        int expected;
+    } cases[] = {
+        {"a header at the top, smallest window", folder, 681, 488, 6},
+        {"a row at the top, smallest window", folder, 716, 488, 6},
+        {"a header at the top, ideal window", folder, 681, 571, 8},
+        {"a row at the top, ideal window", folder, 716, 571, 7},
+        {"rows alone", laidOut(0, {63, 63, 63, 63, 63, 63, 63, 63, 63}), 0, 488, 6},
+        {"entries cut at either edge do not count", folder, 700, 488, 6},
+        {"an entry ending half a pixel past the edge counts", laidOut(0, {63, 63, 63}), 0, 192.6, 2},
+        {"in the order the list keeps them", {{782, 63}, {684, 32}, {717, 63}, {1500, 63}}, 681, 488, 2},
+        {"nothing laid out yet", {}, 0, 488, 1},
+        {"entries not sized yet", laidOut(0, {0, 0, 0}), 0, 488, 1},
+        {"an entry taller than the view", laidOut(0, {600}), 0, 488, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QueueListKeys::pageEntries(c.laidOut, c.top, c.top + c.height), c.expected) << c.name;
+}
+
 TEST(QueueListKeys, TabEntersAtTheCurrentRowElseTheFirst)
 {
     EXPECT_EQ(QueueListKeys::entry(7, 10), 7);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <random>
@@ -107,6 +108,35 @@ TEST_F(QueueFeedTest, ProjectsGroupsAndRootSections)
     EXPECT_EQ(m_feed.groups()->data(m_feed.groups()->index(3), QueueListModel::PreviewUrlRole).toUrl(),
               QUrl::fromLocalFile("/out/green-0.png"));
     EXPECT_TRUE(QTest::qWaitFor([this] { return m_fileChecks == 1; }));
+}
+
+// A screen reader tells where a row stands among the list's rows of its kind: a task among the
+// tasks, a folder's header among the headers. A search that takes rows away moves the places of the
+// rows after them, and says so; another language words every place anew.
+TEST_F(QueueFeedTest, RowsTellTheirPlaceAmongTheRowsOfTheirKind)
+{
+    EXPECT_EQ(column(*m_feed.groups(), QueueListModel::PositionRole), QStringList({"1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
+    // Headers, then tasks: header, three tasks, header, two tasks.
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::PositionRole),
+              QStringList({"1 of 2", "1 of 5", "2 of 5", "3 of 5", "2 of 2", "4 of 5", "5 of 5"}));
+
+    ModelWatch sections(m_feed.sections());
+    m_feed.setSearch("blue");
+    ASSERT_EQ(kinds(*m_feed.sections()), QList({header, task, header, task}));
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::PositionRole), QStringList({"1 of 2", "1 of 2", "2 of 2", "2 of 2"}));
+    const auto announcesEveryPlace = [&sections] {
+        return std::ranges::any_of(sections.changes, [](const QList<QVariant> &change) {
+            return change.at(0).toModelIndex().row() == 0 && change.at(1).toModelIndex().row() == 3
+                   && change.at(2).value<QList<int>>().contains(QueueListModel::PositionRole);
+        });
+    };
+    EXPECT_TRUE(announcesEveryPlace());
+
+    sections.changes.clear();
+    m_feed.setLanguage(AppLanguage::ja);
+    EXPECT_EQ(column(*m_feed.sections(), QueueListModel::PositionRole),
+              QStringList({"2件中1件目", "2件中1件目", "2件中2件目", "2件中2件目"}));
+    EXPECT_TRUE(announcesEveryPlace());
 }
 
 // A scroll through thousands of cards must not wait on the disk: the files are looked at on a pool

@@ -44,11 +44,11 @@ TEST_F(QueuePreviewNavigatorTest, TasksAreTheQueuesRowsInItsOrder)
 {
     QueuePreviewNavigator navigator = make("/in/./a.png");
     EXPECT_EQ(navigator.taskPaths(), m_listed);
-    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "2 / 4");
+    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "2 of 4");
 
     navigator.moveTask(-1);
     EXPECT_EQ(navigator.currentSourcePath(), promptOnlyTask);
-    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "1 / 4");
+    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "1 of 4");
     EXPECT_FALSE(navigator.canMoveTask(-1));
     EXPECT_FALSE(navigator.sourcePath());
     EXPECT_EQ(navigator.status(), JobStatus::generating);
@@ -61,7 +61,7 @@ TEST_F(QueuePreviewNavigatorTest, TasksAreTheQueuesRowsInItsOrder)
     EXPECT_EQ(navigator.currentSourcePath(), "/in/b.png");
     EXPECT_EQ(navigator.outputPaths(), QStringList({"/out/b0", "/out/b1", "/out/b2", "/out/b3", "/out/b4"}));
     navigator.moveTask(1);
-    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "4 / 4");
+    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "4 of 4");
     EXPECT_FALSE(navigator.canMoveTask(1));
     EXPECT_EQ(m_selected, QStringList({"/in/a.png", "/in/b.png", "/in/c.png"}));
 }
@@ -71,7 +71,7 @@ TEST_F(QueuePreviewNavigatorTest, StepPastAnEndKeepsTheTaskButReturnsToTheFirstR
     QueuePreviewNavigator navigator = make("/in/b.png");
     navigator.moveResult(1);
     navigator.moveResult(1);
-    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "3 / 5");
+    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "3 of 5");
     navigator.moveResult(10);
     EXPECT_EQ(navigator.resultIndex(), 4);
     EXPECT_FALSE(navigator.canMoveResult(1));
@@ -94,7 +94,7 @@ TEST_F(QueuePreviewNavigatorTest, DeletedResultsDropOutAndTheShownResultIsClampe
     m_files.remove("/out/b4");
     navigator.refresh();
     EXPECT_EQ(navigator.resultIndex(), 3);
-    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "4 / 4");
+    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "4 of 4");
 
     // A result completed later with a smaller index goes before the shown one.
     m_jobs[1].outputIndex = 9;
@@ -105,7 +105,7 @@ TEST_F(QueuePreviewNavigatorTest, DeletedResultsDropOutAndTheShownResultIsClampe
 TEST_F(QueuePreviewNavigatorTest, ATaskWithoutResultsOrSourceShowsNothingToStep)
 {
     QueuePreviewNavigator navigator = make("/in/c.png");
-    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "0 / 0");
+    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "0 of 0");
     EXPECT_FALSE(navigator.canMoveResult(-1) || navigator.canMoveResult(1));
     EXPECT_FALSE(navigator.currentOutputPath());
     EXPECT_FALSE(navigator.sourcePath());
@@ -123,11 +123,11 @@ TEST_F(QueuePreviewNavigatorTest, ATaskTheQueueDoesNotListHasNoPlace)
     navigator.setInputs(m_listed, m_jobs);
     EXPECT_EQ(navigator.taskPaths(), m_listed);
     EXPECT_FALSE(navigator.taskPlace().index);
-    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "– / 2");
+    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "– of 2");
     EXPECT_FALSE(navigator.canMoveTask(-1));
     EXPECT_TRUE(navigator.canMoveTask(1));
-    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "1 / 5");
+    EXPECT_EQ(navigator.resultCounter(AppLanguage::en), "1 of 5");
     navigator.moveTask(1);
     EXPECT_EQ(navigator.currentSourcePath(), "/in/a.png");
-    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "1 / 2");
+    EXPECT_EQ(navigator.taskCounter(AppLanguage::en), "1 of 2");
 }

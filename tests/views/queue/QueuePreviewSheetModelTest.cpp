@@ -41,7 +41,7 @@ TEST_F(QueuePreviewSheetModelTest, ShowsTheTaskAndStepsThroughItsResults)
     QSignalSpy title(&m_sheet, &QueuePreviewSheetModel::titleChanged);
     EXPECT_EQ(m_sheet.title(), "a.png");
     EXPECT_EQ(m_sheet.statusKey(), "done");
-    EXPECT_EQ(m_sheet.resultCounter(), "1 / 2");
+    EXPECT_EQ(m_sheet.resultCounter(), "1 of 2");
     EXPECT_EQ(m_sheet.currentOutputUrl(), QUrl::fromLocalFile("/out/a0.png"));
     m_sheet.openResult();
     m_sheet.moveResult(1);
@@ -60,26 +60,26 @@ TEST_F(QueuePreviewSheetModelTest, ATaskWhoseSourceIsGoneIsNamedLikeThePromptOnl
     EXPECT_EQ(m_engine.m_calls, QStringList{"select /in/b.png"});
     EXPECT_EQ(m_sheet.title(), "AI-generated");
     EXPECT_EQ(m_sheet.sourceUrl(), QUrl());
-    EXPECT_EQ(m_sheet.resultCounter(), "0 / 0");
+    EXPECT_EQ(m_sheet.resultCounter(), "0 of 0");
     EXPECT_TRUE(m_sheet.focused());
 
     // Jobs published while the sheet is open appear at the next refresh.
     m_engine.m_jobs.append(queueJob("/in/b.png", 0, JobStatus::completed, "/out/b0.png"));
     m_files.insert("/out/b0.png");
     m_sheet.refresh();
-    EXPECT_EQ(m_sheet.resultCounter(), "1 / 1");
+    EXPECT_EQ(m_sheet.resultCounter(), "1 of 1");
 }
 
 TEST_F(QueuePreviewSheetModelTest, ArrowKeysStepTasksAndResults)
 {
     EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Right));
-    EXPECT_EQ(m_sheet.resultCounter(), "2 / 2");
+    EXPECT_EQ(m_sheet.resultCounter(), "2 of 2");
     EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Left));
-    EXPECT_EQ(m_sheet.resultCounter(), "1 / 2");
+    EXPECT_EQ(m_sheet.resultCounter(), "1 of 2");
     EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Down));
-    EXPECT_EQ(m_sheet.taskCounter(), "2 / 2");
+    EXPECT_EQ(m_sheet.taskCounter(), "2 of 2");
     EXPECT_TRUE(m_sheet.handleKey(Qt::Key_Up));
-    EXPECT_EQ(m_sheet.taskCounter(), "1 / 2");
+    EXPECT_EQ(m_sheet.taskCounter(), "1 of 2");
     EXPECT_FALSE(m_sheet.handleKey(Qt::Key_Escape));
     EXPECT_FALSE(m_sheet.handleKey(Qt::Key_PageDown));
 }
@@ -95,10 +95,10 @@ TEST_F(QueuePreviewSheetModelTest, EachTaskStepIsToldWithTheTasksNameAndPlace)
         const char *first;
         const char *second;
     } rows[] = {
-        {AppLanguage::en, "a.png, 1 / 2", "b.png, 2 / 2"},
-        {AppLanguage::ko, "a.png, 1 / 2", "b.png, 2 / 2"},
-        {AppLanguage::zhHans, "a.png，1 / 2", "b.png，2 / 2"},
-        {AppLanguage::ja, "a.png、1 / 2", "b.png、2 / 2"},
+        {AppLanguage::en, "a.png, 1 of 2", "b.png, 2 of 2"},
+        {AppLanguage::ko, "a.png, 2개 중 1번째", "b.png, 2개 중 2번째"},
+        {AppLanguage::zhHans, "a.png，第 1 张，共 2 张", "b.png，第 2 张，共 2 张"},
+        {AppLanguage::ja, "a.png、2件中1件目", "b.png、2件中2件目"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(static_cast<int>(row.language));

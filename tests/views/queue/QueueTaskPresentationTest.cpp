@@ -134,40 +134,55 @@ TEST(QueueTaskPresentation, CountTextsInTheUsersLanguage)
         const char16_t *counts;
         const char16_t *waiting;
         const char16_t *selected;
+        // A stopped row, third of thirty.
         const char16_t *stoppedRow;
         // Counts of four digits and more, grouped.
         const char16_t *largeCounts;
         const char16_t *largeWaiting;
+        // A preview's place among its tasks or results: the third of five, the 1,234th of
+        // 10,000, none of none, and one without a place among five; a list entry's place.
+        const char16_t *place;
+        const char16_t *largePlace;
+        const char16_t *noneOfNone;
+        const char16_t *noPlace;
+        const char16_t *listPlace;
     } cases[] = {
-        {AppLanguage::en, u"Completed 2/4 · Failed 1", u"Waiting 3 / ∞", u"Selected 2", u"Completed 2/4 · Failed 0 · Stopped",
-         u"Completed 1,000/1,200 · Failed 1,000", u"Waiting 12,345 / ∞"},
-        {AppLanguage::zhHans, u"已完成 2/4 · 失败 1", u"等待中 3 / ∞", u"已选 2", u"已完成 2/4 · 失败 0 · 已停止",
-         u"已完成 1,000/1,200 · 失败 1,000", u"等待中 12,345 / ∞"},
-        {AppLanguage::ko, u"완료 2/4 · 실패 1", u"대기 중 3 / ∞", u"선택됨 2", u"완료 2/4 · 실패 0 · 중지됨",
-         u"완료 1,000/1,200 · 실패 1,000", u"대기 중 12,345 / ∞"},
-        {AppLanguage::ja, u"完了2/4・失敗1", u"待機中3 / ∞", u"選択中2", u"完了2/4・失敗0・停止済み",
-         u"完了1,000/1,200・失敗1,000", u"待機中12,345 / ∞"},
+        {AppLanguage::en, u"Completed 2/4 · Failed 1", u"Waiting 3 / ∞", u"Selected 2", u"3 of 30 · Completed 2/4 · Failed 0 · Stopped",
+         u"Completed 1,000/1,200 · Failed 1,000", u"Waiting 12,345 / ∞", u"3 of 5", u"1,234 of 10,000", u"0 of 0", u"– of 5",
+         u"3 of 30"},
+        {AppLanguage::zhHans, u"已完成 2/4 · 失败 1", u"等待中 3 / ∞", u"已选 2", u"第 3 项，共 30 项 · 已完成 2/4 · 失败 0 · 已停止",
+         u"已完成 1,000/1,200 · 失败 1,000", u"等待中 12,345 / ∞", u"第 3 张，共 5 张", u"第 1,234 张，共 10,000 张",
+         u"第 0 张，共 0 张", u"第 – 张，共 5 张", u"第 3 项，共 30 项"},
+        {AppLanguage::ko, u"완료 2/4 · 실패 1", u"대기 중 3 / ∞", u"선택됨 2", u"30개 중 3번째 · 완료 2/4 · 실패 0 · 중지됨",
+         u"완료 1,000/1,200 · 실패 1,000", u"대기 중 12,345 / ∞", u"5개 중 3번째", u"10,000개 중 1,234번째", u"0개 중 0번째",
+         u"5개 중 –번째", u"30개 중 3번째"},
+        {AppLanguage::ja, u"完了2/4・失敗1", u"待機中3 / ∞", u"選択中2", u"30件中3件目・完了2/4・失敗0・停止済み",
+         u"完了1,000/1,200・失敗1,000", u"待機中12,345 / ∞", u"5件中3件目", u"10,000件中1,234件目", u"0件中0件目", u"5件中–件目",
+         u"30件中3件目"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(rawValue(c.language).toStdString());
         EXPECT_EQ(QueueTaskPresentation::countsLine(c.language, {JobStatus::failed, 2, 4, 1}), QString::fromUtf16(c.counts));
         EXPECT_EQ(QueueTaskPresentation::waitingCount(c.language, 3), QString::fromUtf16(c.waiting));
         EXPECT_EQ(QueueTaskPresentation::selectedCountLine(c.language, 2), QString::fromUtf16(c.selected));
-        EXPECT_EQ(QueueTaskPresentation::rowDescription(c.language, {JobStatus::stopped, 2, 4, 0}, {}),
-                  QString::fromUtf16(c.stoppedRow));
+        EXPECT_EQ(
+            QueueTaskPresentation::rowDescription(c.language, QString::fromUtf16(c.listPlace), {JobStatus::stopped, 2, 4, 0}, {}),
+            QString::fromUtf16(c.stoppedRow));
         EXPECT_EQ(QueueTaskPresentation::countsLine(c.language, {JobStatus::failed, 1000, 1200, 1000}),
                   QString::fromUtf16(c.largeCounts));
         EXPECT_EQ(QueueTaskPresentation::waitingCount(c.language, 12345), QString::fromUtf16(c.largeWaiting));
-        // A preview's place among its tasks or results, grouped as every count is.
-        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 1233, 10000), "1,234 / 10,000");
-        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 2, 5), "3 / 5");
-        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 0, 0), "0 / 0");
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 2, 5), QString::fromUtf16(c.place));
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 1233, 10000), QString::fromUtf16(c.largePlace));
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, 0, 0), QString::fromUtf16(c.noneOfNone));
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, std::nullopt, 0), QString::fromUtf16(c.noneOfNone));
+        EXPECT_EQ(QueueTaskPresentation::counter(c.language, std::nullopt, 5), QString::fromUtf16(c.noPlace));
+        EXPECT_EQ(QueueTaskPresentation::listPosition(c.language, 2, 30), QString::fromUtf16(c.listPlace));
     }
-    // A row reads all it shows beside its title: counts, status word, error lines.
-    EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::failed, 2, 4, 1}, {"#3: timed out"}),
-              "Completed 2/4 · Failed 1 · Failed · #3: timed out");
-    EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, {JobStatus::completed, 3, 3, 0}, {}),
-              "Completed 3/3 · Failed 0 · Completed");
+    // A row reads its place and all it shows beside its title: counts, status word, error lines.
+    EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, "3 of 30", {JobStatus::failed, 2, 4, 1}, {"#3: timed out"}),
+              "3 of 30 · Completed 2/4 · Failed 1 · Failed · #3: timed out");
+    EXPECT_EQ(QueueTaskPresentation::rowDescription(AppLanguage::en, "1 of 1", {JobStatus::completed, 3, 3, 0}, {}),
+              "1 of 1 · Completed 3/3 · Failed 0 · Completed");
 }
 
 // A task the queue does not list has no place: no position is borrowed, and a step lands on the
@@ -189,14 +204,14 @@ TEST(QueueTaskPlace, PositionCounterAndStepsAmongTheListedTasks)
         std::optional<qsizetype> up;
         std::optional<qsizetype> down;
     } cases[] = {
-        {"first", listed, "/a", "1 / 3", false, true, 0, 1},
-        {"middle", listed, "/b", "2 / 3", true, true, 0, 2},
-        {"last: a step past the end stays", listed, "/c", "3 / 3", true, false, 1, 2},
-        {"not listed", listed, "/hidden", "– / 3", false, true, 0, 0},
-        {"nothing shown", listed, QString(), "– / 3", false, true, 0, 0},
-        {"nothing listed", {}, "/a", "0 / 0", false, false, std::nullopt, std::nullopt},
-        {"among many, grouped", many, "/0", "1 / 1,500", false, true, 0, 1},
-        {"not listed among many", many, "/hidden", "– / 1,500", false, true, 0, 0},
+        {"first", listed, "/a", "1 of 3", false, true, 0, 1},
+        {"middle", listed, "/b", "2 of 3", true, true, 0, 2},
+        {"last: a step past the end stays", listed, "/c", "3 of 3", true, false, 1, 2},
+        {"not listed", listed, "/hidden", "– of 3", false, true, 0, 0},
+        {"nothing shown", listed, QString(), "– of 3", false, true, 0, 0},
+        {"nothing listed", {}, "/a", "0 of 0", false, false, std::nullopt, std::nullopt},
+        {"among many, grouped", many, "/0", "1 of 1,500", false, true, 0, 1},
+        {"not listed among many", many, "/hidden", "– of 1,500", false, true, 0, 0},
     };
     for (const auto &c : cases) {
         const QueueTaskPlace place = QueueTaskPlace::of(c.listed, c.shown);
@@ -227,12 +242,14 @@ TEST(QueueTaskPresentation, ComposedTextsKeepTheTextConventions)
         test::shownInEveryLanguage("row of a failed task",
                                    [&](AppLanguage language) {
                                        return QueueTaskPresentation::rowDescription(
-                                           language, {JobStatus::failed, 1, 2, 1},
-                                           QueueTaskPresentation::errorLines(language, jobs));
+                                           language, QueueTaskPresentation::listPosition(language, 2, 30),
+                                           {JobStatus::failed, 1, 2, 1}, QueueTaskPresentation::errorLines(language, jobs));
                                    }),
         test::shownInEveryLanguage("row of a stopped task",
                                    [](AppLanguage language) {
-                                       return QueueTaskPresentation::rowDescription(language, {JobStatus::stopped, 1, 2, 0}, {});
+                                       return QueueTaskPresentation::rowDescription(
+                                           language, QueueTaskPresentation::listPosition(language, 0, 1),
+                                           {JobStatus::stopped, 1, 2, 0}, {});
                                    }),
         test::shownInEveryLanguage("gallery card of a completed task",
                                    [](AppLanguage language) {

@@ -256,6 +256,60 @@ TEST_F(QueueView, RowAndCardButtonsAreReadWithTheirFileInTheLanguagesOrder)
     EXPECT_EQ(view().property("rowRemove:" + m_a1, "tip").toString(), "Remove");
 }
 
+// A screen reader reads the job list as a list of the queue: a row as an entry of it, with its place
+// among the tasks before what it shows, and a folder's header as the heading of its section, with
+// its place among the folders, in every language; the gallery's cards tell their place too.
+TEST_F(QueueView, TheListReadsItsRowsAsEntriesAndItsHeadersAsHeadingsWithTheirPlace)
+{
+    const test::AccessibilityOn reader;
+    show();
+    const QString folderB = m_engine.m_roots.at(1).root;
+    const auto node = [this](const QString &control) { return QAccessible::queryAccessibleInterface(view().find(control)); };
+    const struct
+    {
+        const char *language;
+        const char16_t *row;
+        const char16_t *header;
+        const char16_t *card;
+    } cases[] = {
+        {"en", u"2 of 4 · Completed 1/2 · Failed 1 · Failed · #1: Backend refused", u"2 of 2", u"3 of 5"},
+        {"zhHans", u"第 2 项，共 4 项 · 已完成 1/2 · 失败 1 · 失败 · #1：Backend refused", u"第 2 项，共 2 项", u"第 3 项，共 5 项"},
+        {"ko", u"4개 중 2번째 · 완료 1/2 · 실패 1 · 실패 · #1: Backend refused", u"2개 중 2번째", u"5개 중 3번째"},
+        {"ja", u"4件中2件目・完了1/2・失敗1・失敗・#1：Backend refused", u"2件中2件目", u"5件中3件目"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.language);
+        view().stores().setLanguage(QString::fromLatin1(c.language));
+        m_model->choosePresentation(false);
+        view().settle();
+        const QAccessibleInterface *list = node(QStringLiteral("queueRootSections"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        EXPECT_EQ(list->text(QAccessible::Name), view().stores().localizer().t(QStringLiteral("taskQueue")));
+
+        const QAccessibleInterface *row = node("rowArea:" + m_a2);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("two.png"));
+        EXPECT_EQ(row->text(QAccessible::Description), QString::fromUtf16(c.row));
+        const QAccessibleInterface *header = node("rootArea:" + folderB);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->role(), QAccessible::Heading);
+        EXPECT_EQ(header->text(QAccessible::Description), QString::fromUtf16(c.header));
+        for (const QString &control : {"rowArea:" + m_a2, "rootArea:" + folderB}) {
+            EXPECT_EQ(test::accessibleMismatch(view().find(control)).toStdString(), "") << control.toStdString();
+            EXPECT_EQ(test::accessibleContentMismatch(view().find(control)).toStdString(), "") << control.toStdString();
+        }
+
+        // The gallery lists the prompt-only task first.
+        m_model->choosePresentation(true);
+        view().settle();
+        const QAccessibleInterface *card = node("cardOpen:" + m_a2);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->text(QAccessible::Description), QString::fromUtf16(c.card));
+    }
+}
+
 // Each folder header's buttons read with the folder they act on, in each language's order, where
 // the list holds a header for every folder; their tips stay short.
 TEST_F(QueueView, FolderHeaderButtonsAreReadWithTheirFolder)
@@ -551,13 +605,13 @@ TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
     ASSERT_TRUE(view().property("workspacePreviewSheet", "opened").toBool());
     EXPECT_EQ(m_engine.m_calls, QStringList{"select " + m_a2});
     // The third card, after the prompt-only card and the first image.
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "3 / 5");
-    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "1 / 1");
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "3 of 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "1 of 1");
     EXPECT_TRUE(view().isVisible("workspacePreviewSheet.openResult"));
 
     view().pressKey(Qt::Key_Down);
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 / 5");
-    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "0 / 0");
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 of 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.resultCounter"), "0 of 0");
     // A screen reader reads where the arrows took the preview, as the counters show it.
     for (const char *counter : {"workspacePreviewSheet.taskCounter", "workspacePreviewSheet.resultCounter"}) {
         const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(view().find(QString::fromLatin1(counter)));
@@ -567,7 +621,7 @@ TEST_F(QueueView, GalleryCardOpensThePreviewWhoseKeysStepTasksAndResults)
     // The pictures hold the keys, so their description tells the step: the task and its place.
     const QAccessibleInterface *pictures = QAccessible::queryAccessibleInterface(view().find("workspacePreviewSheet.panes"));
     ASSERT_TRUE(pictures);
-    EXPECT_EQ(pictures->text(QAccessible::Description), QFileInfo(m_b1).fileName() + ", 4 / 5");
+    EXPECT_EQ(pictures->text(QAccessible::Description), QFileInfo(m_b1).fileName() + ", 4 of 5");
     EXPECT_FALSE(view().isVisible("workspacePreviewSheet.openResult"));
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1);
     view().pressKey(Qt::Key_Up);
@@ -622,10 +676,10 @@ TEST_F(QueueView, TheGallerySheetSharesSearchAndSelectionAndItsPreviewAloneTakes
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
     EXPECT_FALSE(m_state.queuePreviewSelection());
     EXPECT_EQ(workspacePreview.size(), 0);
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "1 / 2");
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "1 of 2");
     view().pressKey(Qt::Key_Down);
     EXPECT_EQ(m_engine.m_calls.last(), "select " + m_b1) << "the next card, not the next image the search hides";
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "2 / 2");
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "2 of 2");
     view().pressKey(Qt::Key_Escape);
     EXPECT_FALSE(m_model->galleryPreviewSheet());
     EXPECT_TRUE(m_state.isQueueGalleryPresented());
@@ -659,7 +713,7 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     EXPECT_EQ(focused(), card(3));
     press(Qt::Key_Return);
     ASSERT_TRUE(view().property("workspacePreviewSheet", "opened").toBool());
-    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 / 5");
+    EXPECT_EQ(view().text("workspacePreviewSheet.taskCounter"), "4 of 5");
     press(Qt::Key_Up);
     press(Qt::Key_Escape);
     ASSERT_FALSE(view().property("workspacePreviewSheet", "opened").toBool());
@@ -691,7 +745,7 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     view().savePng(QStringLiteral("queue-gallery-sheet-keys-") + QString::fromLatin1(GetParam()));
     press(Qt::Key_Return);
     ASSERT_TRUE(view().property("galleryPreviewSheet", "opened").toBool());
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 / 5") << "the task of the third card";
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "3 of 5") << "the task of the third card";
     // The preview takes the arrows where its ring goes round the pictures they step through.
     QQuickItem *panes = view().find(QStringLiteral("galleryPreviewSheet.panes"));
     EXPECT_EQ(focused(), panes);
@@ -699,7 +753,7 @@ TEST_P(QueueViewKeys, ArrowsMoveTheKeysFromCardToCardAndReturnOpensItsPreview)
     EXPECT_TRUE(view().isVisible(QStringLiteral("focusRing")));
     view().savePng(QStringLiteral("queue-preview-sheet-keys-") + QString::fromLatin1(GetParam()));
     press(Qt::Key_Down);
-    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "4 / 5");
+    EXPECT_EQ(view().text("galleryPreviewSheet.taskCounter"), "4 of 5");
     EXPECT_EQ(ringTarget(), panes);
     EXPECT_EQ(test::accessibleMismatch(panes).toStdString(), "");
     EXPECT_EQ(test::accessibleContentMismatch(panes).toStdString(), "");
@@ -887,7 +941,7 @@ TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTh
         int key;
         int entry;
     };
-    // Home and End go to either end; a page moves by the rows shown, less one, and stops at the end.
+    // Home and End go to either end.
     for (const Step &step : {Step{Qt::Key_Home, 0}, Step{Qt::Key_End, 32}, Step{Qt::Key_Up, 31}, Step{Qt::Key_Up, 30}, Step{Qt::Key_Up, 29}}) {
         press(step.key);
         EXPECT_EQ(focusedName(), m_entries.at(step.entry)) << "key " << step.key;
@@ -916,7 +970,7 @@ TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTh
     press(Qt::Key_PageDown);
     EXPECT_GT(m_entries.indexOf(focusedName()), paged);
     press(Qt::Key_PageUp);
-    EXPECT_EQ(m_entries.indexOf(focusedName()), paged);
+    EXPECT_NEAR(m_entries.indexOf(focusedName()), paged, 1) << "back by what the list shows, a folder's header more or less";
 
     // The row the keys are on goes (its Remove pressed): the keys stay in the list, on the row
     // that takes its place, drawn.
@@ -932,6 +986,48 @@ TEST_P(QueueScrolledListKeys, ArrowsWalkEveryHeaderAndRowOnceAndTabEntersWhereTh
         << focusedName().toStdString();
     EXPECT_EQ(ringTarget(), focused());
     EXPECT_EQ(view().takeWarnings(), QStringList());
+}
+
+// A page moves by the entries the list shows, from a folder's header as from a row, at the smallest
+// and at the ideal window: Page Down from the entry at the top of the list lands on the last entry
+// the list showed whole, and the next page goes about as far again.
+TEST_P(QueueScrolledListKeys, APageIsWhatTheListShowsFromAHeaderAsFromARow)
+{
+    for (const QSize window : {QSize(980, 680), QSize(1180, 763)}) {
+        m_view.reset();
+        showWithRing(window, 300);
+        view().stores().setAppearance(QString::fromLatin1(GetParam()));
+        QQuickItem *list = view().find(QStringLiteral("queueRootSections"));
+        ASSERT_NE(list, nullptr);
+        const auto *content = list->property("contentItem").value<QQuickItem *>();
+        // Whether the entry whose area has `name` lay whole in the list scrolled to `top`; an entry
+        // waiting in the pool for reuse is hidden.
+        const auto liesWhole = [list, content](const QString &name, qreal top) {
+            for (const QQuickItem *entry : content->childItems()) {
+                if (entry->isVisible() && entry->findChild<QQuickItem *>(name))
+                    return entry->y() >= top - 0.5 && entry->y() + entry->height() <= top + list->height() + 0.5;
+            }
+            return false;
+        };
+        // The second folder's header, then its first row.
+        for (const int start : {11, 12}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 from %3").arg(window.width()).arg(window.height()).arg(m_entries.at(start)).toStdString());
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, start), Q_ARG(int, 0));
+            view().settle();
+            view().find(m_entries.at(start))->forceActiveFocus(Qt::TabFocusReason);
+            // As one who came by the keys: the ring goes round the entry, and the list shows it
+            // whole (→ is no key of a list).
+            press(Qt::Key_Right);
+            const qreal top = list->property("contentY").toReal();
+            press(Qt::Key_PageDown);
+            const int landed = int(m_entries.indexOf(focusedName()));
+            ASSERT_GT(landed, start + 1) << "a page is more than a row";
+            EXPECT_TRUE(liesWhole(m_entries.at(landed), top)) << "beyond what the list showed";
+            EXPECT_FALSE(liesWhole(m_entries.at(landed + 1), top)) << "short of what the list showed";
+            press(Qt::Key_PageDown);
+            EXPECT_NEAR(m_entries.indexOf(focusedName()) - landed, landed - start, 1) << "the next page";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, QueueScrolledListKeys, ::testing::Values("light", "dark"));

@@ -279,15 +279,17 @@ TEST_F(RootRulesTest, StagedAnswersMessageWordsEachPartInItsLanguage)
          QStringLiteral("以前に生成した画像2枚を「/a%1」と「/b%2」に保存しました。\n\n"
                         "以前に生成した画像2枚が「/a%2%d」に一時保存されています。フォルダ「/b%1」が再び使えるようになると保存されます。")},
         {"one set aside, its record damaged", {0, {}, 0, {}, {}, {}, {}, 1, RecordFault::damaged, place},
-         QStringLiteral("1 image generated earlier is waiting in “") + place + QStringLiteral("”: its record is damaged, so it was not saved. The image is kept there."),
+         QStringLiteral("1 image generated earlier was not saved: its record is damaged. It is kept in “") + place + QStringLiteral("”."),
          QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」に一時保存されています。記録が壊れているため保存しませんでした。画像はそこに残してあります。")},
         {"saved, and set aside for a place nobody chose", {1, "/out", 0, {}, {}, {"/out"}, {}, 2, RecordFault::foreignPlace, place},
-         QStringLiteral("1 image generated earlier was saved to “/out”.\n\n2 images generated earlier are waiting in “") + place
-             + QStringLiteral("”: their records name places you did not choose for images, so they were not saved. The images are kept there."),
+         QStringLiteral("1 image generated earlier was saved to “/out”.\n\n2 images generated earlier were not saved: their records name "
+                        "places you did not choose for images. They are kept in “")
+             + place + QStringLiteral("”."),
          QStringLiteral("以前に生成した画像1枚を「/out」に保存しました。\n\n以前に生成した画像2枚が「") + place
              + QStringLiteral("」に一時保存されています。記録が選ばれていない場所を指しているため保存しませんでした。画像はそこに残してあります。")},
         {"set aside for a file without it", {0, {}, 0, {}, {}, {}, {}, 1, RecordFault::foreignFile, place},
-         QStringLiteral("1 image generated earlier is waiting in “") + place + QStringLiteral("”: its record names a file that does not hold it, so it was not saved. The image is kept there."),
+         QStringLiteral("1 image generated earlier was not saved: its record names a file that does not hold it. It is kept in “") + place
+             + QStringLiteral("”."),
          QStringLiteral("以前に生成した画像1枚が「") + place + QStringLiteral("」に一時保存されています。記録が画像を含まないファイルを指しているため保存しませんでした。画像はそこに残してあります。")},
         {"the waiting folder cannot be read", {0, {}, 0, {}, {}, {}, {}, 0, RecordFault::damaged, {}, place},
          QStringLiteral("The folder “") + place

@@ -128,14 +128,14 @@ TEST_F(RootViewTest, BecomingActiveRechecksTheShownWorkspacesFiles)
     job.outputPath = result;
     Access::setJobs(engine(LumerantWorkflow::promptOnly), {job});
     view.settle();
-    ASSERT_EQ(view.text("resultCounter"), "1 / 1");
+    ASSERT_EQ(view.text("resultCounter"), "1 of 1");
 
     ASSERT_TRUE(QFile::remove(result));
     view.settle();
-    EXPECT_EQ(view.text("resultCounter"), "1 / 1");
+    EXPECT_EQ(view.text("resultCounter"), "1 of 1");
     root().becameActive();
     view.settle();
-    EXPECT_EQ(view.text("resultCounter"), "0 / 0");
+    EXPECT_EQ(view.text("resultCounter"), "0 of 0");
 }
 
 TEST_F(RootViewTest, TwoEnginesAskingForSignInOpenOneSheet)

@@ -284,10 +284,10 @@ TEST_F(BatchViewTest, DownOnTheLastSourceReselectsItAtItsFirstResult)
     m_engine->selectSource(images.at(1));
     m_workspace->setSelectedResultIndex(1);
     view().settle();
-    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "2 / 2");
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "2 of 2");
     view().pressKey(Qt::Key_Down);
-    EXPECT_EQ(view().text(QStringLiteral("sourceCounter")), "2 / 2");
-    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
+    EXPECT_EQ(view().text(QStringLiteral("sourceCounter")), "2 of 2");
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 of 2");
 }
 
 TEST_F(BatchViewTest, CtrlReturnStartsFromTheEditorButNeverAcceptsTheConsentDisclosure)
@@ -329,7 +329,7 @@ TEST_F(BatchViewTest, ReopeningThePageResetsTheViewStateWhileTheEngineKeepsPromp
     state.setQueueGalleryPresented(true);
     state.setQueuePreviewSelection(ImageJob::promptOnlySourcePath);
     view().settle();
-    ASSERT_EQ(view().text(QStringLiteral("resultCounter")), "2 / 2");
+    ASSERT_EQ(view().text(QStringLiteral("resultCounter")), "2 of 2");
 
     reopen();
     // Every stored property starts again; the two focus properties follow the keyboard instead.
@@ -344,7 +344,7 @@ TEST_F(BatchViewTest, ReopeningThePageResetsTheViewStateWhileTheEngineKeepsPromp
     EXPECT_EQ(m_workspace->viewState().queuePresentation(), QueuePresentation::list);
     EXPECT_EQ(view().text(QStringLiteral("promptEditor")), "a fox");
     EXPECT_EQ(m_engine->jobs().size(), 2);
-    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 / 2");
+    EXPECT_EQ(view().text(QStringLiteral("resultCounter")), "1 of 2");
 }
 
 // From the smallest window's page to the full width, in a compact and a long language: the

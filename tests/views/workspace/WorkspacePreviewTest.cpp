@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <QSignalSpy>
+
 #include "views/queue/QueueViewModel.h"
 #include "views/workspace/WorkspaceTestSupport.h"
 
@@ -58,7 +60,7 @@ TEST_F(WorkspacePreviewTest, PromptOnlyResultsShowWithoutASelectedSource)
 TEST_F(WorkspacePreviewTest, ResultIndexIsClampedAndStepsStopAtTheEnds)
 {
     open(LumerantWorkflow::promptOnly);
-    EXPECT_EQ(m_workspace->resultCounter(), "0 / 0");
+    EXPECT_EQ(m_workspace->resultCounter(), "0 of 0");
     EXPECT_EQ(m_workspace->currentResultPath(), QString());
     EXPECT_FALSE(m_workspace->canStepResultBack());
     EXPECT_FALSE(m_workspace->canStepResultForward());
@@ -69,19 +71,25 @@ TEST_F(WorkspacePreviewTest, ResultIndexIsClampedAndStepsStopAtTheEnds)
     setJobs({result(prompt, 0, output(QStringLiteral("r0.png"))), result(prompt, 1, output(QStringLiteral("r1.png"))),
              result(prompt, 2, third)});
     m_workspace->setSelectedResultIndex(5);
-    EXPECT_EQ(m_workspace->resultCounter(), "3 / 3");
+    EXPECT_EQ(m_workspace->resultCounter(), "3 of 3");
     EXPECT_EQ(m_workspace->currentResultPath(), third);
     EXPECT_FALSE(m_workspace->canStepResultForward());
     m_workspace->moveResult(1);
     EXPECT_EQ(m_workspace->selectedResultIndex(), 2);
     EXPECT_TRUE(m_workspace->sourceWorkspaceFocused());
     m_workspace->moveResult(-7);
-    EXPECT_EQ(m_workspace->resultCounter(), "1 / 3");
+    EXPECT_EQ(m_workspace->resultCounter(), "1 of 3");
     EXPECT_FALSE(m_workspace->canStepResultBack());
 
     m_workspace->setSelectedResultIndex(2);
     BatchViewModelTestAccess::setPreview(*m_engine, QUuid::createUuid());
     EXPECT_EQ(m_workspace->selectedResultIndex(), 0) << "a new preview batch starts at its first result";
+
+    // The counters are worded in the interface language, and say so when it changes.
+    QSignalSpy counter(m_workspace.get(), &WorkspaceViewModel::resultCounterChanged);
+    m_preferences.setString(AppLanguages::preferenceKey, QStringLiteral("ja"));
+    EXPECT_EQ(m_workspace->resultCounter(), QStringLiteral("3件中1件目"));
+    EXPECT_EQ(counter.size(), 1);
 }
 
 TEST_F(WorkspacePreviewTest, SourceNavigationOverTheVisibleSources)
@@ -93,12 +101,12 @@ TEST_F(WorkspacePreviewTest, SourceNavigationOverTheVisibleSources)
     setJobs({result(prompt, 0, output(QStringLiteral("p.png"))), running, result(c, 0, output(QStringLiteral("c0.png"))),
              result(c, 1, output(QStringLiteral("c1.png")))});
     EXPECT_EQ(m_workspace->navigableSourceGroups().size(), 3) << "the prompt-only task is no stop";
-    EXPECT_EQ(m_workspace->sourceCounter(), "1 / 3");
+    EXPECT_EQ(m_workspace->sourceCounter(), "1 of 3");
     EXPECT_FALSE(m_workspace->canStepSourceBack());
     EXPECT_EQ(m_workspace->statusWordKey(), "waiting");
 
     EXPECT_FALSE(m_workspace->moveCommand(Qt::Key_Down)) << "arrows act only while a viewer has focus";
-    EXPECT_EQ(m_workspace->sourceCounter(), "1 / 3");
+    EXPECT_EQ(m_workspace->sourceCounter(), "1 of 3");
     m_workspace->setSourceWorkspaceFocused(true);
     EXPECT_TRUE(m_workspace->moveCommand(Qt::Key_Down));
     EXPECT_EQ(m_engine->selectedSourcePath(), images.at(1).toLocalFile());
@@ -107,16 +115,16 @@ TEST_F(WorkspacePreviewTest, SourceNavigationOverTheVisibleSources)
 
     m_workspace->moveSource(1);
     m_workspace->moveResult(1);
-    EXPECT_EQ(m_workspace->resultCounter(), "2 / 2");
+    EXPECT_EQ(m_workspace->resultCounter(), "2 of 2");
     EXPECT_FALSE(m_workspace->canStepSourceForward());
     m_workspace->moveCommand(Qt::Key_Down);
     EXPECT_EQ(m_engine->selectedSourcePath(), c);
-    EXPECT_EQ(m_workspace->sourceCounter(), "3 / 3");
-    EXPECT_EQ(m_workspace->resultCounter(), "1 / 2") << "down on the last source re-selects it at its first result";
+    EXPECT_EQ(m_workspace->sourceCounter(), "3 of 3");
+    EXPECT_EQ(m_workspace->resultCounter(), "1 of 2") << "down on the last source re-selects it at its first result";
     EXPECT_EQ(m_workspace->statusWordKey(), "done");
 
     m_workspace->setQueueSearch(QStringLiteral("  a.png "));
-    EXPECT_EQ(m_workspace->sourceCounter(), "– / 1") << "a source hidden by the search has no place";
+    EXPECT_EQ(m_workspace->sourceCounter(), "– of 1") << "a source hidden by the search has no place";
     EXPECT_EQ(m_workspace->statusWordKey(), QString());
     m_workspace->moveSource(1);
     EXPECT_EQ(m_engine->selectedSourcePath(), images.at(0).toLocalFile());
@@ -134,14 +142,14 @@ TEST_F(WorkspacePreviewTest, ASourceTheSearchHidesClaimsNoPlaceAmongTheListedOne
     m_workspace->setQueueSearch(QStringLiteral("img-01"));
 
     EXPECT_EQ(m_workspace->selectedSourceName(), "img-002.png");
-    EXPECT_EQ(m_workspace->sourceCounter(), "– / 10");
+    EXPECT_EQ(m_workspace->sourceCounter(), "– of 10");
     EXPECT_FALSE(m_workspace->selectedSourceGroup());
     EXPECT_FALSE(m_workspace->canStepSourceBack());
     EXPECT_TRUE(m_workspace->canStepSourceForward());
     m_workspace->setSourceWorkspaceFocused(true);
     m_workspace->moveCommand(Qt::Key_Down);
     EXPECT_EQ(m_engine->selectedSourcePath(), images.at(1).toLocalFile()) << "down lands on the first listed source";
-    EXPECT_EQ(m_workspace->sourceCounter(), "1 / 10");
+    EXPECT_EQ(m_workspace->sourceCounter(), "1 of 10");
 }
 
 // The case: three portraits done with two results each, then portrait-1 regenerated,
@@ -177,7 +185,7 @@ TEST_F(WorkspacePreviewTest, EveryPreviewShowsATasksResultsWhicheverBatchIsPrevi
     ASSERT_TRUE(row);
     EXPECT_EQ(QueueGroupMetrics::of(*row, 2), (QueueGroupMetrics{JobStatus::completed, 2, 2, 0}));
     EXPECT_EQ(m_workspace->statusWordKey(), "done");
-    EXPECT_EQ(m_workspace->resultCounter(), "1 / 2");
+    EXPECT_EQ(m_workspace->resultCounter(), "1 of 2");
     EXPECT_EQ(m_workspace->currentResultPath(), outputPath() + QStringLiteral("/p2-0.png"));
 
     QueueViewModel &queue = m_workspace->queue();
@@ -189,14 +197,14 @@ TEST_F(WorkspacePreviewTest, EveryPreviewShowsATasksResultsWhicheverBatchIsPrevi
     for (const QueuePreviewSheetModel *sheet : {queue.previewSheet(), queue.galleryPreviewSheet()}) {
         EXPECT_EQ(sheet->title(), "portrait-2.png");
         EXPECT_EQ(sheet->statusKey(), "done");
-        EXPECT_EQ(sheet->resultCounter(), "1 / 2");
-        EXPECT_EQ(sheet->taskCounter(), "2 / 3");
+        EXPECT_EQ(sheet->resultCounter(), "1 of 2");
+        EXPECT_EQ(sheet->taskCounter(), "2 of 3");
     }
 
     // Portrait-1 shows its two earlier results while its regeneration waits, as its row counts it.
     m_engine->selectSource(images.at(0));
     EXPECT_EQ(m_workspace->statusWordKey(), "waiting");
-    EXPECT_EQ(m_workspace->resultCounter(), "1 / 2");
+    EXPECT_EQ(m_workspace->resultCounter(), "1 of 2");
 }
 
 TEST_F(WorkspacePreviewTest, SourceNameIsOneLineOfPlainText)
@@ -212,7 +220,7 @@ TEST_F(WorkspacePreviewTest, OnlyPromptOnlyJobsGiveNoNavigableSource)
     open(LumerantWorkflow::promptOnly);
     setJobs({result(prompt, 0, output(QStringLiteral("p.png")))});
     EXPECT_TRUE(m_workspace->navigableSourceGroups().isEmpty());
-    EXPECT_EQ(m_workspace->sourceCounter(), "0 / 0");
+    EXPECT_EQ(m_workspace->sourceCounter(), "0 of 0");
     EXPECT_FALSE(m_workspace->canStepSourceForward());
     m_workspace->moveSource(1);
     EXPECT_FALSE(m_engine->selectedSourcePath());
