@@ -155,17 +155,21 @@ double stagedOnce(const QByteArray &body, const QString &dataFolder)
 
 // Work that keeps the other pools busy until `stop`: paid answers converted (decoded, cut and
 // encoded as PNG) one after another, and thumbnails of a large photo loaded one after another.
-QCoro::Task<> keepConverting(QByteArray received, std::shared_ptr<bool> stop)
+QCoro::Task<> keepConverting(QByteArray received, std::shared_ptr<bool> stop, std::shared_ptr<int> done)
 {
-    while (!*stop)
+    while (!*stop) {
         co_await ImageAnswer::convertedImageInBackground(received, AspectRatioOption::square, ImageOutputFormat::png,
                                                          ImageOutputQuality::high);
+        ++*done;
+    }
 }
 
-QCoro::Task<> keepThumbnailing(QString path, std::shared_ptr<bool> stop)
+QCoro::Task<> keepThumbnailing(QString path, std::shared_ptr<bool> stop, std::shared_ptr<int> done)
 {
-    while (!*stop)
+    while (!*stop) {
         co_await ImageThumbnailLoader::load(path, 512);
+        ++*done;
+    }
 }
 
 // The same answer staged alone and while two large conversions and 16 thumbnails run, on the app's
@@ -189,19 +193,28 @@ void stagedAnswerUnderLoad(benchmark::State &state)
             alone.push_back(stagedOnce(body, dataFolder.path()));
 
         const auto stop = std::make_shared<bool>(false);
+        const auto conversions = std::make_shared<int>(0);
+        const auto thumbnails = std::make_shared<int>(0);
         std::vector<QCoro::Task<>> load;
         for (int i = 0; i < 2; ++i)
-            load.push_back(keepConverting(largeJpeg, stop));
+            load.push_back(keepConverting(largeJpeg, stop, conversions));
         for (int i = 0; i < 16; ++i)
-            load.push_back(keepThumbnailing(photoPath, stop));
+            load.push_back(keepThumbnailing(photoPath, stop, thumbnails));
         // Let the load reach its stride: both conversions decoding, the thumbnails queued.
         QElapsedTimer warmUp;
         warmUp.start();
         while (warmUp.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         std::vector<double> loaded;
+        const int conversionsBefore = *conversions;
+        const int thumbnailsBefore = *thumbnails;
+        QElapsedTimer loadedTime;
+        loadedTime.start();
         for (int round = 0; round < rounds; ++round)
             loaded.push_back(stagedOnce(body, dataFolder.path()));
+        // The load kept going meanwhile: what it finished per second of the staged rounds.
+        state.counters["conversions_per_s"] = (*conversions - conversionsBefore) / (loadedTime.elapsed() / 1e3);
+        state.counters["thumbnails_per_s"] = (*thumbnails - thumbnailsBefore) / (loadedTime.elapsed() / 1e3);
         *stop = true;
         for (QCoro::Task<> &work : load)
             QCoro::waitFor(std::move(work));

@@ -33,7 +33,7 @@ int nicenessOf(BackgroundPriority priority)
     case BackgroundPriority::Thumbnail:
         return 10;
     case BackgroundPriority::ImageDecoding:
-        return 3;
+        return 5;
     case BackgroundPriority::Utility:
     case BackgroundPriority::UserInitiated:
     case BackgroundPriority::PaidAnswers:

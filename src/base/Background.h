@@ -46,7 +46,7 @@ namespace lumerant {
 //   thumbnails, and never wait for a thumbnail's decode). Thumbnail threads also yield the CPU:
 //   QThread::LowPriority, and on Linux, where that does nothing under the default scheduler, a
 //   nice value of 10 per thread (about a tenth of the weight of a normal thread when both want a
-//   core). Decoding threads run at normal priority, nicer only than the paid answers' pool below.
+//   core). Decoding threads yield a little (see PaidAnswers below).
 //   Thumbnails run first come, first served: a
 //   thumbnail whose item is gone is dropped when its turn comes (its CancelToken), so the queue
 //   holds only pictures still on screen, in the order they appeared.
@@ -54,7 +54,7 @@ namespace lumerant {
 //   of the answer, then staged with its record): work the user has paid for and would lose at a
 //   kill, which no decode, scan, save or commit may hold up. Nothing else runs there. It has as
 //   many threads as answers can arrive at once (the admission gate's highest limit), at normal
-//   priority, while the decoding pool's threads yield to it a little (a nice value of 3 on Linux):
+//   priority, while the decoding pool's threads yield to it a little (a nice value of 5 on Linux):
 //   two large conversions on a two-core machine then leave it a core of its own.
 //
 // GCC 12 destroys a lambda written inside a co_await expression twice (a double release of every

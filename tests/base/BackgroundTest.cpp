@@ -92,7 +92,7 @@ TEST(Background, RunsOnAPoolThreadOfItsPriorityAndResumesOnTheGuiThread)
         {BackgroundPriority::UserInitiated, QThread::NormalPriority, 0},
         {BackgroundPriority::PaidAnswers, QThread::NormalPriority, 0},
 #ifdef Q_OS_LINUX
-        {BackgroundPriority::ImageDecoding, QThread::NormalPriority, std::min(3, 19 - niceness())},
+        {BackgroundPriority::ImageDecoding, QThread::NormalPriority, std::min(5, 19 - niceness())},
         {BackgroundPriority::Thumbnail, QThread::LowPriority, std::min(10, 19 - niceness())},
 #else
         {BackgroundPriority::ImageDecoding, QThread::NormalPriority, 0},
