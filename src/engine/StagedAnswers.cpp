@@ -295,9 +295,10 @@ bool isUsable(const QString &dataFolder)
     return S_ISDIR(status.st_mode) && ::access(place.constData(), R_OK | W_OK | X_OK) == 0;
 }
 
-QString receivedPath(const QString &dataFolder, const ImageJob &job)
+QString receivedPath(const QString &dataFolder, const ImageJob &job, int refusal)
 {
-    return folder(dataFolder) + u'/' + jobName(job.id) + QStringLiteral(".received.") + job.fileExtension();
+    const QString number = refusal > 1 ? QStringLiteral("-%1").arg(refusal) : QString();
+    return folder(dataFolder) + u'/' + jobName(job.id) + QStringLiteral(".received") + number + u'.' + job.fileExtension();
 }
 
 bool hasRefusedBytes(const QString &dataFolder, const QUuid &jobID)
@@ -370,11 +371,8 @@ CommitFault refuse(const QString &dataFolder, StagedAnswer &answer)
     const QString copy = answerPath(dataFolder, answer.job);
     if (!PersistedFileKind::probe(copy).isRegularFile())
         return CommitFault::refused;
-    const QString kept = receivedPath(dataFolder, answer.job);
-    for (int number = 1; number < 100; ++number) {
-        const QString name = number == 1 ? kept : QFileInfo(kept).path() + u'/' + jobName(answer.job.id)
-                + QStringLiteral(".received-%1.").arg(number) + answer.job.fileExtension();
-        const auto moved = AtomicFile::moveWithoutReplacing(copy, name);
+    for (int refusal = 1; refusal < 100; ++refusal) {
+        const auto moved = AtomicFile::moveWithoutReplacing(copy, receivedPath(dataFolder, answer.job, refusal));
         if (moved || moved.error().code != EEXIST)
             break;
     }

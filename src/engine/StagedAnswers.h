@@ -178,9 +178,9 @@ bool hasAnswer(const QString &dataFolder, const ImageJob &job);
 Presence presence(const QString &dataFolder, const ImageJob &job);
 // "PendingResults" can be listed and written, or is not there yet (it is made on the first answer).
 bool isUsable(const QString &dataFolder);
-// Where the bytes of an answer whose image was refused are kept; a second refusal of the job (the
-// user retried it) keeps its bytes beside the first's, numbered.
-QString receivedPath(const QString &dataFolder, const ImageJob &job);
+// Where the bytes of an answer whose image was refused are kept; a later refusal of the job (the
+// user retried it) keeps its bytes beside the first's, numbered from 2.
+QString receivedPath(const QString &dataFolder, const ImageJob &job, int refusal = 1);
 // Bytes of a refused answer of the job lie in "PendingResults".
 bool hasRefusedBytes(const QString &dataFolder, const QUuid &jobID);
 

@@ -103,11 +103,7 @@ TEST_F(StagedAnswerFilesTest, ARefusalRecordsItselfFirstAndKeepsEveryRefusedAnsw
     StagedAnswer second = m_answer;
     EXPECT_EQ(StagedAnswers::refuse(data(), second), CommitFault::refused);
     EXPECT_EQ(readFile(StagedAnswers::receivedPath(data(), m_answer.job)), m_bytes) << "an earlier refusal's bytes were replaced";
-    const QStringList kept = QDir(StagedAnswers::folder(data())).entryList({QStringLiteral("*.received*")}, QDir::Files);
-    ASSERT_EQ(kept.size(), 2);
-    EXPECT_TRUE(std::any_of(kept.cbegin(), kept.cend(), [&](const QString &name) {
-        return readFile(StagedAnswers::folder(data()) + u'/' + name) == again;
-    }));
+    EXPECT_EQ(readFile(StagedAnswers::receivedPath(data(), m_answer.job, 2)), again);
 
     StagedAnswers::forget(data(), m_answer);
     EXPECT_TRUE(QFile::exists(record())) << "the record went for an answer that is not the refused one";
