@@ -65,6 +65,17 @@ QByteArray noisePng(int side)
     return encoded(noise(QSize(side, side)), "png");
 }
 
+// A PNG answer of a new job, and a copy of the body of its own, as the network hands each answer
+// its own buffer.
+std::pair<StagedAnswer, QByteArray> freshAnswer(const QByteArray &body)
+{
+    StagedAnswer answer;
+    answer.job.outputFormat = ImageOutputFormat::png;
+    QByteArray received = body;
+    received.detach();
+    return {answer, received};
+}
+
 // A staged answer's files go once it is timed, so that every round writes anew.
 void removeStaged(const QString &dataFolder, const StagedAnswer &answer)
 {
@@ -96,11 +107,7 @@ void stagedAnswer(benchmark::State &state)
         std::vector<double> staged;
         std::vector<double> bare;
         for (int round = 0; round < rounds; ++round) {
-            StagedAnswer answer;
-            answer.job.outputFormat = ImageOutputFormat::png;
-            QByteArray received = body;
-            received.detach();
-
+            auto [answer, received] = freshAnswer(body);
             QElapsedTimer timer;
             timer.start();
             const Result<QByteArray, ServiceError> bytes = ImageAnswer::imageBytes(std::move(received));
@@ -140,10 +147,7 @@ QCoro::Task<bool> takeAndStage(QByteArray body, QString dataFolder, StagedAnswer
 
 double stagedOnce(const QByteArray &body, const QString &dataFolder)
 {
-    StagedAnswer answer;
-    answer.job.outputFormat = ImageOutputFormat::png;
-    QByteArray received = body;
-    received.detach();
+    auto [answer, received] = freshAnswer(body);
     QElapsedTimer timer;
     timer.start();
     if (!QCoro::waitFor(takeAndStage(std::move(received), dataFolder, answer)))
