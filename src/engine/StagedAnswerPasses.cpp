@@ -201,10 +201,14 @@ QCoro::Task<> StagedAnswerPasses::stagedPass()
     auto [usable, checked] = co_await runInBackground(list, BackgroundPriority::UserInitiated);
     if (!self)
         co_return;
+    co_await QFuture<void>(m_listed);
+    if (!self)
+        co_return;
     noteUsable(usable);
     tellSetAside(checked.setAside);
     QList<StagedAnswer> &answers = checked.believed;
-    // An answer a run holds is that run's to commit.
+    // An answer a run holds is that run's to commit, also one whose job a run took while the
+    // listing ran.
     answers.removeIf([&self](const StagedAnswer &answer) { return self->m_claims.contains(answer.job.id); });
     QList<std::pair<StagedAnswer, BatchViewModel::ReservationPlan>> work;
     for (StagedAnswer &answer : answers) {

@@ -165,6 +165,9 @@ private:
     // What a pass waits for between two steps besides a frame: nothing, but a test holds it there
     // as long as the user takes to act.
     QFuture<void> m_betweenSteps = QtFuture::makeReadyFuture();
+    // What a pass waits for once it has listed the folder: nothing, but a test holds it there while
+    // a run takes a job the listing found.
+    QFuture<void> m_listed = QtFuture::makeReadyFuture();
 };
 
 } // namespace lumerant

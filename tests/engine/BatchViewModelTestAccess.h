@@ -57,6 +57,8 @@ public:
         engine.m_passes.m_stagedPass = std::make_shared<QPromise<void>>();
         engine.m_passes.m_stagedPass->start();
     }
+    // Holds every pass once it has listed the folder, before it takes what it found, until `resume` finishes.
+    static void holdPassesOnceListed(BatchViewModel &engine, QFuture<void> resume) { engine.m_passes.m_listed = resume; }
     // Holds every pass between its steps until `resume` finishes.
     static void holdPassesBetweenSteps(BatchViewModel &engine, QFuture<void> resume) { engine.m_passes.m_betweenSteps = resume; }
     // The launch's snapshot as the passes hold it, until a write of the window replaces it.

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -440,15 +442,37 @@ protected:
 
     bool documentExists(const QString &name) const { return QFile::exists(dataPath() + u'/' + name); }
 
-    // The data folder as a kill now would leave it, copied to `copy`.
+    // The data folder as a kill now would leave it, copied to `copy`. The engine's file work goes on
+    // meanwhile (a staged copy renamed, a document replaced), and a copy taken while a file moves
+    // could hold it twice or not at all, which no kill leaves: the copy counts only when the folder
+    // looked the same before and after it, and is taken again otherwise.
     void copyDataFolder(const QString &copy) const
     {
-        for (QDirIterator it(dataPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
-            const QString file = it.next();
-            const QString target = copy + file.mid(dataPath().size());
-            QDir().mkpath(QFileInfo(target).path());
-            ASSERT_TRUE(QFile::copy(file, target));
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const QHash<QString, QDateTime> before = dataFolderListing();
+            ASSERT_TRUE(QDir(copy).removeRecursively());
+            bool copied = true;
+            for (auto file = before.cbegin(); copied && file != before.cend(); ++file) {
+                const QString target = copy + file.key().mid(dataPath().size());
+                QDir().mkpath(QFileInfo(target).path());
+                copied = QFile::copy(file.key(), target);
+            }
+            if (copied && dataFolderListing() == before)
+                return;
+            QTest::qWait(10);
         }
+        FAIL() << "the data folder never held still long enough to be copied";
+    }
+
+    // Each file of the data folder with the time it last changed.
+    QHash<QString, QDateTime> dataFolderListing() const
+    {
+        QHash<QString, QDateTime> files;
+        for (QDirIterator it(dataPath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QFileInfo file = it.nextFileInfo();
+            files.insert(file.filePath(), file.fileTime(QFileDevice::FileModificationTime));
+        }
+        return files;
     }
 
     QTemporaryDir m_root;

@@ -431,6 +431,18 @@ protected:
         EXPECT_TRUE(waitFor([&data] { return QDir(StagedAnswers::folder(data)).isEmpty(); })) << "PendingResults keeps a file";
     }
 
+    // The launch and the restore while the output folder is away, so that the answer waits; then
+    // the folder comes back, unnoticed until something looks.
+    void launchWhileTheFolderIsAway(std::unique_ptr<BatchViewModel> &engine)
+    {
+        const QString unplugged = outputPath() + QStringLiteral("-unplugged");
+        ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
+        engine = launch(dataPath());
+        restore(*engine);
+        ASSERT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::passesDone(*engine); }));
+        ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
+    }
+
     void expectOnceInItsFile()
     {
         EXPECT_EQ(readFile(m_reserved), m_paid);
@@ -656,12 +668,8 @@ TEST_F(PaidAnswerTest, AClearRemovesTheOlderLayoutsSnapshotToo)
 // gone by then.
 TEST_F(PaidAnswerTest, AWorkerWaitsForThePassThatHoldsItsJob)
 {
-    const QString unplugged = outputPath() + QStringLiteral("-unplugged");
-    ASSERT_TRUE(QDir().rename(outputPath(), unplugged));
-    const auto engine = launch(dataPath());
-    restore(*engine);
-    ASSERT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::passesDone(*engine); }));
-    ASSERT_TRUE(QDir().rename(unplugged, outputPath()));
+    std::unique_ptr<BatchViewModel> engine;
+    ASSERT_NO_FATAL_FAILURE(launchWhileTheFolderIsAway(engine));
     BatchViewModelTestAccess::holdAsPass(*engine, m_job.id);
     makeReady(*engine);
     engine->start();
@@ -686,6 +694,38 @@ TEST_F(PaidAnswerTest, AWorkerWaitsForThePassThatHoldsItsJob)
     expectOnceInItsFile();
 }
 
+// A run takes a job while a pass lists the answers folder: the listing began before the claim, so
+// it found the job's answer free, but the run holds the job by the time the pass would take it,
+// and the answer is the run's alone to commit.
+TEST_F(PaidAnswerTest, AJobARunTakesWhileAPassListsIsLeftToTheRun)
+{
+    // Bytes as received: the run's commit converts them, on a pool held until the pass is over.
+    std::optional<StagedAnswer> received = StagedAnswers::record(dataPath(), m_job.id);
+    ASSERT_TRUE(received);
+    received->converted = false;
+    ASSERT_TRUE(StagedAnswers::writeRecord(dataPath(), *received));
+    std::unique_ptr<BatchViewModel> engine;
+    ASSERT_NO_FATAL_FAILURE(launchWhileTheFolderIsAway(engine));
+
+    QPromise<void> listed;
+    listed.start();
+    BatchViewModelTestAccess::holdPassesOnceListed(*engine, listed.future());
+    std::promise<void> conversions = holdPool(BackgroundPriority::ImageDecoding);
+    // Choosing the folder sends a pass for the answer that waited for it.
+    makeReady(*engine);
+    ASSERT_FALSE(BatchViewModelTestAccess::passesDone(*engine));
+    engine->start();
+    ASSERT_TRUE(waitFor([&] { return BatchViewModelTestAccess::admitted(*engine).contains(m_job.id); }));
+    listed.finish();
+    ASSERT_TRUE(waitFor([&engine] { return BatchViewModelTestAccess::passesDone(*engine); }));
+    conversions.set_value();
+    ASSERT_TRUE(waitForRunEnd(*engine));
+    EXPECT_EQ(engine->jobs().first().status, JobStatus::completed);
+    // A pass that took the run's answer would tell it as an image generated earlier.
+    EXPECT_FALSE(engine->stagedAnswersNotice());
+    expectOnceInItsFile();
+    EXPECT_TRUE(waitFor([this] { return QDir(stagingPath()).isEmpty(); })) << "PendingResults keeps a file";
+}
 
 // A folder comes back, or a large batch was killed, with more answers waiting than a pass hands the
 // window in one step; the user clears the batch or starts a new one between two steps. The pass

@@ -8,6 +8,8 @@ import Lumerant.Design
 // one, or the only one where there is no secondary button, on the topmost dialog only; Tab moves between its
 // buttons. While it is shown it dims the whole window, which takes no pointer, hover or key
 // input: the page that asked, the sidebar and the menu bar included (in a sheet, the sheet).
+// A dialog the user did not ask for (`unasked`) lets pointer and keys through to the page for its
+// first moment, so that a click or key already on its way there is not lost on the dialog.
 Item {
     id: root
 
@@ -25,12 +27,17 @@ Item {
     // The corner radius of the surface the dialog covers, so that the dim layer keeps a rounded
     // sheet's corners instead of showing square ones past them.
     property real coverRadius: 0
+    // Comes of itself, not of the user's own action.
+    property bool unasked
     signal primary
     signal secondary
 
     readonly property var metrics: DesignRules.dialogMetrics(dialogStyle)
     readonly property color accent: primaryIsDestructive ? Theme.colors.red : Theme.colors.coral
     readonly property bool topmost: DialogStack.top === root
+    // Blocks the page and takes its own pointer and key input: once presented, past an unasked
+    // dialog's first moment.
+    readonly property bool takesInput: presented && (!unasked || grace.over)
     // What the dim layer covers, found when the dialog shows in a window.
     readonly property Item cover: visible && Window.window !== null ? DialogStack.cover(root) : null
 
@@ -41,6 +48,11 @@ Item {
     visible: presented || opacity > 0
     opacity: presented ? 1 : 0
     enabled: presented
+
+    InputGrace {
+        id: grace
+        running: root.presented && root.unasked
+    }
 
     Behavior on opacity {
         NumberAnimation {
@@ -66,7 +78,7 @@ Item {
         z: root.topmost ? 1001 : 1000
         visible: root.visible
         opacity: root.opacity
-        enabled: root.enabled
+        enabled: root.takesInput
         active: root.cover !== null
         Component.onCompleted: setSource("InWindowDialogBody.qml", { dialog: root })
     }

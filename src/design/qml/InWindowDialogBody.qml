@@ -7,7 +7,8 @@ import Lumerant.Design
 // on the primary (default) button, where a screen reader starts: Return runs the primary action
 // (or presses the focused button), Escape the secondary one (the only one on an alert with one), and Tab and Shift+Tab go round the
 // buttons without ever leaving the dialog. To assistive technology it is a dialog named by its
-// title.
+// title. It takes no input while its dialog does not (an unasked dialog's first moment): pointer
+// and keys reach the page as if it were not there.
 FocusScope {
     id: body
 
@@ -16,14 +17,19 @@ FocusScope {
     property bool appeared
 
     objectName: "inWindowDialogKeys"
-    focus: dialog.topmost
+    focus: dialog.topmost && dialog.takesInput
     Accessible.role: Accessible.Dialog
     Accessible.name: dialog.title
     Accessible.description: dialog.message
 
     Component.onCompleted: {
         appeared = true;
-        if (dialog.topmost)
+        takeKeys();
+    }
+
+    // The keys come to the dialog once it is on top and takes input.
+    function takeKeys() {
+        if (dialog.topmost && dialog.takesInput)
             primaryButton.forceActiveFocus();
     }
 
@@ -31,8 +37,11 @@ FocusScope {
         target: body.dialog
 
         function onTopmostChanged() {
-            if (body.dialog.topmost)
-                primaryButton.forceActiveFocus();
+            body.takeKeys();
+        }
+
+        function onTakesInputChanged() {
+            body.takeKeys();
         }
     }
 

@@ -685,9 +685,12 @@ Item {
     }
 
     // --- Dialogs, from the innermost to the outermost -------------------------------------------------
+    // Those that come of themselves (a run's alert, what the launch found, an update) are unasked:
+    // a click or key already on its way to the page reaches it.
 
     InWindowDialog {
         objectName: "engineAlertDialog"
+        unasked: true
         presented: Root.alertPresented
         title: root.t("app")
         message: Root.alertMessage
@@ -700,6 +703,7 @@ Item {
 
     InWindowDialog {
         objectName: "stagedAnswersDialog"
+        unasked: true
         presented: Root.stagedAnswersPresented
         title: root.t("stagedAnswersTitle")
         message: Root.stagedAnswersMessage
@@ -712,6 +716,7 @@ Item {
 
     InWindowDialog {
         objectName: "storageErrorDialog"
+        unasked: true
         presented: Root.storageErrorPresented
         title: root.t("storageErrorTitle")
         message: Root.storageErrorMessage
@@ -732,6 +737,7 @@ Item {
 
     InWindowDialog {
         objectName: "updateAvailableDialog"
+        unasked: true
         presented: Root.showingAutomaticUpdate
         title: root.t("updateAvailable")
         message: Root.automaticUpdateMessage

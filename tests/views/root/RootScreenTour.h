@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include "design/InputGrace.h"
 #include "model/PromptPreset.h"
 #include "support/TestImages.h"
 #include "support/views/ScreenTour.h"
@@ -119,10 +120,13 @@ inline void addRootScreens(ScreenTour &tour, RootFixture &fixture, ViewHarness &
                   BatchViewModelTestAccess::setNotice(fixture.engine(LumerantWorkflow::promptOnly), std::nullopt);
                   BatchViewModelTestAccess::setJobs(fixture.engine(LumerantWorkflow::promptOnly), *jobsBefore);
               }});
+    // An alert comes of itself: it takes the keys and clicks once its first moment is over.
     tour.add({QStringLiteral("engine alert"),
-              [&root, &fixture] {
+              [&root, &fixture, &view] {
                   root.setPage(QStringLiteral("faceSwap"));
                   BatchViewModelTestAccess::setAlert(fixture.engine(LumerantWorkflow::faceSwap), std::nullopt, QStringLiteral("Something went wrong"));
+                  view.settle();
+                  fixture.m_clock.advance(InputGrace::duration);
               },
               [&fixture] { fixture.engine(LumerantWorkflow::faceSwap).dismissAlert(); }});
 

@@ -11,6 +11,7 @@
 
 #include "base/PendingWrites.h"
 #include "base/Preferences.h"
+#include "design/ClockStore.h"
 #include "design/Theme.h"
 #include "engine/BatchViewModel.h"
 #include "engine/BatchViewModelTestAccess.h"
@@ -184,6 +185,7 @@ public:
         view.addStore(QStringLiteral("Pages"), &m_pages);
         view.addStore(QStringLiteral("Localizer"), &m_l);
         view.addStore(QStringLiteral("Library"), &m_library);
+        view.addStore(QStringLiteral("Clock"), &m_clockStore);
     }
 
     // The theme over the fixture's preferences, text table and desktop scheme, as in the
@@ -226,6 +228,8 @@ public:
     FakeAuthenticationAccess m_auth;
     FakeAccount m_settingsAccount;
     VirtualClock m_clock;
+    // What the window times itself (an unasked dialog's first moment) runs on m_clock too.
+    ClockStore m_clockStore{m_clock};
     EngineServiceFakes m_engineServices{m_clock, m_preferences};
     PendingWrites m_pendingWrites;
     std::shared_ptr<FakeRemoteHistory> m_history = std::make_shared<FakeRemoteHistory>();

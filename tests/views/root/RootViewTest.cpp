@@ -19,6 +19,7 @@
 
 #include "base/AppInfo.h"
 #include "design/AccessiblePopup.h"
+#include "design/InputGrace.h"
 #include "support/views/AccessibleState.h"
 #include "support/service/InMemoryHttpTransport.h"
 #include "views/root/RootTestSupport.h"
@@ -46,9 +47,17 @@ protected:
         return loader ? loader->objectName() : QString();
     }
 
-    // Clicks the button `inner` of the in-window dialog `dialog`.
+    // What comes of itself takes input once its first moment is over: the time a user takes to see it.
+    void pastGrace()
+    {
+        m_clock.advance(InputGrace::duration);
+        view.settle();
+    }
+
+    // Clicks the button `inner` of the in-window dialog `dialog`, once it takes clicks.
     void clickInDialog(const QString &dialog, const QString &inner)
     {
+        pastGrace();
         QQuickItem *item = view.find(dialog)->findChild<QQuickItem *>(inner);
         ASSERT_NE(item, nullptr) << inner.toStdString();
         QTest::mouseClick(view.window(), Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
@@ -170,6 +179,7 @@ TEST_F(RootViewTest, AFaceSwapAlertRaisedOnPresetsWaitsForItsPage)
     view.settle();
     ASSERT_TRUE(view.property("engineAlertDialog", "presented").toBool());
     EXPECT_EQ(view.property("engineAlertDialog", "message").toString(), m_l.t("storageErrorTitle"));
+    pastGrace();
     view.pressKey(Qt::Key_Return);
     view.settle();
     EXPECT_FALSE(view.property("engineAlertDialog", "presented").toBool());
@@ -459,6 +469,7 @@ TEST_F(RootViewTest, DownloadRevealsTheVerifiedFileAndNothingOnADigestMismatch)
     EXPECT_TRUE(view.property("updateAvailableDialog", "message").toString().contains("1.5.30"));
     EXPECT_EQ(transport->requests().size(), 1) << "nothing is downloaded before the button is pressed";
 
+    pastGrace();
     view.pressKey(Qt::Key_Return);
     ASSERT_TRUE(turnUntil([&] { return !m_desktop.calls.isEmpty(); }));
     const QStringList files = QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden);
@@ -517,9 +528,9 @@ TEST_F(RootViewTest, StagedAnswersDialogTellsWhatWasSavedOnAnyPage)
         std::function<void()> put;
     };
     const Row rows[] = {
-        {"Escape beside Show", {1, out, 0, {}, {}, {out}, {}}, [&] { view.pressKey(Qt::Key_Escape); }},
+        {"Escape beside Show", {1, out, 0, {}, {}, {out}, {}}, [&] { pastGrace(); view.pressKey(Qt::Key_Escape); }},
         {"OK beside Show", {1, out, 0, {}, {}, {out}, {}}, [&] { clickInDialog(dialog, "inWindowDialogSecondary"); }},
-        {"Escape on OK alone", {0, {}, 1, {}, pending, {}, {{}}}, [&] { view.pressKey(Qt::Key_Escape); }},
+        {"Escape on OK alone", {0, {}, 1, {}, pending, {}, {{}}}, [&] { pastGrace(); view.pressKey(Qt::Key_Escape); }},
         {"OK alone", {0, {}, 1, {}, pending, {}, {{}}}, [&] { clickInDialog(dialog, "inWindowDialogPrimary"); }},
     };
     for (const Row &row : rows) {
@@ -535,6 +546,56 @@ TEST_F(RootViewTest, StagedAnswersDialogTellsWhatWasSavedOnAnyPage)
         EXPECT_EQ(m_engineServices.desktop.openedFolders.size(), 1) << row.name;
         EXPECT_EQ(view.window()->activeFocusItem(), focusBefore) << row.name;
     }
+}
+
+// A dialog that comes of itself (what the launch found, as its pass ends) lets what is already on its
+// way reach the page for its first moment: a press of Restore restores, under the dialog that came up
+// as it was pressed, and a key goes where the keys were. After that moment the dialog takes both.
+TEST_F(RootViewTest, AnUnaskedDialogLetsInputOnItsWayReachThePageForItsFirstMoment)
+{
+    m_preferences.setString(RootViewModel::pageKey, "promptOnly");
+    BatchViewModel &prompt = engine(LumerantWorkflow::promptOnly);
+    ImageJob done;
+    done.sourcePath = ImageJob::promptOnlySourcePath;
+    done.status = JobStatus::completed;
+    Access::setJobs(prompt, {done});
+    Access::setFolder(prompt, QUrl::fromLocalFile(m_folder.path()));
+    ASSERT_TRUE(prompt.saveCurrent());
+    ASSERT_TRUE(turnUntil([&] { return QFile::exists(m_folder.filePath("data/" + Persistence::activeSnapshotName(LumerantWorkflow::promptOnly))); }));
+    Access::setJobs(prompt, {});
+    open();
+    ASSERT_TRUE(view.isVisible("restoreButton"));
+    QQuickItem *restore = view.find("restoreButton");
+    const QPointF offer = restore->mapToScene(QPointF(restore->width() / 2, restore->height() / 2));
+    view.pressKey(Qt::Key_Tab);
+    QQuickItem *focusBefore = view.window()->activeFocusItem();
+
+    const QString dialog = QStringLiteral("stagedAnswersDialog");
+    const QString out = m_folder.filePath("output");
+    Access::setStagedAnswersNotice(prompt, StagedAnswersNotice{1, out, 0, {}, {}, {out}, {}});
+    view.settle();
+    ASSERT_TRUE(view.property(dialog, "presented").toBool());
+    EXPECT_EQ(restore->mapToScene(QPointF(restore->width() / 2, restore->height() / 2)), offer) << "the offer moved";
+    EXPECT_EQ(view.window()->activeFocusItem(), focusBefore) << "the dialog took the keys at once";
+    view.pressKey(Qt::Key_Escape);
+    EXPECT_TRUE(view.property(dialog, "presented").toBool()) << "a key on its way put the dialog away";
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, offer.toPoint());
+    ASSERT_TRUE(turnUntil([&] { return prompt.jobs().size() == 1; })) << "the press of Restore was lost";
+    EXPECT_TRUE(view.property(dialog, "presented").toBool()) << "the press reached the dialog";
+
+    // Its moment over, the dialog has the keys and keeps the page out of reach.
+    Access::setJobs(prompt, {});
+    view.settle();
+    pastGrace();
+    EXPECT_EQ(view.window()->activeFocusItem()->objectName(), "inWindowDialogPrimary");
+    ASSERT_TRUE(view.isVisible("restoreButton"));
+    QTest::mouseClick(view.window(), Qt::LeftButton, {}, offer.toPoint());
+    view.settle();
+    EXPECT_TRUE(prompt.jobs().isEmpty()) << "the page took a click through the dialog";
+    view.pressKey(Qt::Key_Escape);
+    view.settle();
+    EXPECT_FALSE(view.property(dialog, "presented").toBool());
+    EXPECT_FALSE(prompt.stagedAnswersNotice());
 }
 
 TEST(RootViewTexts, EveryKeyOfTheRootScreensExistsInAllFourLanguages)
