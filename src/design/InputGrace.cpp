@@ -10,32 +10,52 @@ namespace lumerant {
 
 InputGrace::~InputGrace() { m_wait.cancel(); }
 
-void InputGrace::setRunning(bool running)
+void InputGrace::setPresented(bool presented)
 {
-    if (running == m_running)
+    if (presented == m_presented)
         return;
-    m_running = running;
-    m_wait.cancel();
-    m_wait = running ? CancelToken::create() : CancelToken();
-    setOver(false);
-    if (running)
-        endAfter(this, clock(), m_wait);
-    Q_EMIT runningChanged();
+    change([&] {
+        m_presented = presented;
+        restart();
+    });
+    Q_EMIT presentedChanged();
 }
 
-void InputGrace::setOver(bool over)
+void InputGrace::setUnasked(bool unasked)
 {
-    if (over == m_over)
+    if (unasked == m_unasked)
         return;
-    m_over = over;
-    Q_EMIT overChanged();
+    change([&] {
+        m_unasked = unasked;
+        restart();
+    });
+    Q_EMIT unaskedChanged();
+}
+
+template<typename Change>
+void InputGrace::change(Change &&apply)
+{
+    const bool took = takesInput();
+    apply();
+    if (takesInput() != took)
+        Q_EMIT takesInputChanged();
+}
+
+void InputGrace::restart()
+{
+    m_wait.cancel();
+    m_over = false;
+    const bool held = m_presented && m_unasked;
+    m_wait = held ? CancelToken::create() : CancelToken();
+    if (held)
+        endAfter(this, clock(), m_wait);
 }
 
 QCoro::Task<> InputGrace::endAfter(QPointer<InputGrace> grace, Clock &clock, CancelToken wait)
 {
     const bool elapsed = co_await clock.sleep(duration, wait);
     if (grace && elapsed)
-        grace->setOver(true);
+        grace->change([&grace] { grace->m_over = true; });
 }
 
 Clock &InputGrace::clock() const

@@ -17,7 +17,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "design/ClockStore.h"
 #include "design/ComponentStyles.h"
+#include "design/InputGrace.h"
 #include "design/ImageLoad.h"
 #include "design/MenuEntries.h"
 #include "design/Theme.h"
@@ -130,6 +132,38 @@ TEST_F(InWindowDialogTest, ThePageBelowTakesNoClicksOrKeys)
     view.pressKey(Qt::Key_A);
     EXPECT_EQ(view.text(QStringLiteral("pageField")), QString()) << "the dialog takes the keys";
     EXPECT_TRUE(view.property(QStringLiteral("dialog"), "presented").toBool()) << "clicking the dim keeps it";
+}
+
+// What is on its way to the page as a dialog comes of itself reaches the page, each time it comes;
+// then the dialog takes the page's input and its own.
+TEST_F(InWindowDialogTest, AnUnaskedDialogTakesInputOnlyOnceItsFirstMomentIsOver)
+{
+    VirtualClock clock;
+    ClockStore clockStore(clock);
+    view.addStore(QStringLiteral("Clock"), &clockStore);
+    load("InWindowDialog { objectName: 'dialog'; unasked: true; presented: false; title: 'Found'; primaryTitle: 'OK'\n"
+         "  onPrimary: { primaries++; presented = false } }\n");
+    QQuickItem *dialog = view.find(QStringLiteral("dialog"));
+    const auto count = [this](const char *name) { return view.root()->property(name).toInt(); };
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown);
+        const int clicksBefore = count("pageClicks");
+        dialog->setProperty("presented", true);
+        view.settle();
+        view.click(QStringLiteral("pageButton"));
+        clock.advance(InputGrace::duration - std::chrono::milliseconds(1));
+        view.settle();
+        view.click(QStringLiteral("pageButton"));
+        EXPECT_EQ(count("pageClicks"), clicksBefore + 2) << "within its first moment";
+        EXPECT_EQ(count("primaries"), shown - 1);
+
+        clock.advance(std::chrono::milliseconds(1));
+        view.settle();
+        view.click(QStringLiteral("pageButton"));
+        EXPECT_EQ(count("pageClicks"), clicksBefore + 2) << "the dim layer takes the click";
+        view.pressKey(Qt::Key_Return);
+        EXPECT_EQ(count("primaries"), shown) << "the dialog takes the keys";
+    }
 }
 
 // A page's dialog, as the settings page asks one beside the window's sidebar.

@@ -37,7 +37,7 @@ Item {
     readonly property bool topmost: DialogStack.top === root
     // Blocks the page and takes its own pointer and key input: once presented, past an unasked
     // dialog's first moment.
-    readonly property bool takesInput: presented && (!unasked || grace.over)
+    readonly property bool takesInput: grace.takesInput
     // What the dim layer covers, found when the dialog shows in a window.
     readonly property Item cover: visible && Window.window !== null ? DialogStack.cover(root) : null
 
@@ -51,7 +51,8 @@ Item {
 
     InputGrace {
         id: grace
-        running: root.presented && root.unasked
+        presented: root.presented
+        unasked: root.unasked
     }
 
     Behavior on opacity {
